@@ -1,0 +1,149 @@
+# Build helpers shared by every module.
+
+set(MVX_TOOLS_DIR ${CMAKE_SOURCE_DIR}/tools)
+set(MVX_EMULATOR ${CMAKE_BINARY_DIR}/wine-emulator)
+set(MVX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(${MVX_TOOLS_DIR}/wine-emulator.in ${MVX_EMULATOR} @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${MVX_EMULATOR})
+
+# Where tests put generated fixtures (host side); tests read it from
+# MVX_FIXTURE_DIR (a Unix path; Wine maps it through Z:).
+set(MVX_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures)
+file(MAKE_DIRECTORY ${MVX_FIXTURE_DIR})
+
+add_compile_options(-Wall -Wextra -mms-bitfields)
+add_compile_definitions(WIN32 _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800 _CRT_SECURE_NO_WARNINGS)
+# ANSI Win32 throughout: never UNICODE.
+add_compile_options(-UUNICODE -U_UNICODE)
+# A dynamically linked exe does not start under Wine without the MinGW
+# runtime DLLs beside it.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+add_library(mvx_tinyxml INTERFACE)
+target_include_directories(mvx_tinyxml SYSTEM INTERFACE ${MVX_DEPS_PREFIX}/include)
+target_compile_definitions(mvx_tinyxml INTERFACE TIXML_USE_STL)
+target_link_libraries(mvx_tinyxml INTERFACE ${MVX_DEPS_PREFIX}/lib/libtinyxml.a)
+
+add_library(mvx_gtest INTERFACE)
+target_include_directories(mvx_gtest SYSTEM INTERFACE ${MVX_DEPS_PREFIX}/include)
+target_link_libraries(mvx_gtest INTERFACE
+  ${MVX_DEPS_PREFIX}/lib/libgmock.a ${MVX_DEPS_PREFIX}/lib/libgtest.a)
+add_library(mvx_gtest_main INTERFACE)
+target_link_libraries(mvx_gtest_main INTERFACE ${MVX_DEPS_PREFIX}/lib/libgtest_main.a mvx_gtest)
+
+include(GoogleTest)
+
+# The ctest label of a test folder: tests/app/foundation -> foundation,
+# tests/filters/mpgsplitter -> mpgsplitter, tests/platform/* -> platform.
+function(mvx_folder_label out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${rel}")
+  list(GET parts 0 first)
+  if(first STREQUAL "platform")
+    set(${out} platform PARENT_SCOPE)
+  else()
+    list(GET parts -1 last)
+    set(${out} ${last} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
+#           [TIMEOUT s] [WINDOW] [NO_MAIN] [RESOURCES x.rc ...])
+# A GoogleTest exe run under Wine; each test case becomes a ctest test
+# labelled after its folder (and "window" with WINDOW).
+function(mvx_gtest)
+  cmake_parse_arguments(T "WINDOW;NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  mvx_folder_label(label)
+  set(labels ${label} ${T_LABELS})
+  if(T_WINDOW)
+    list(APPEND labels window)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES} ${T_RESOURCES})
+  if(T_NO_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mvx_gtest)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mvx_gtest_main)
+  endif()
+  if(TARGET mvx_testsupport)
+    target_link_libraries(${T_NAME} PRIVATE mvx_testsupport)
+  endif()
+  set(fixtures mvx_com_registered ${T_FIXTURES})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    TEST_LIST ${T_NAME}_TESTS)
+  # gtest_discover_tests flattens list-valued PROPERTIES, so the labels,
+  # fixtures and environment are set by a script ctest reads after the
+  # discovered tests.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake)
+  file(GENERATE OUTPUT ${props} CONTENT
+"if(${T_NAME}_TESTS)
+  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES
+    LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}
+    FIXTURES_REQUIRED \"${fixtures}\"
+    ENVIRONMENT \"MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+endfunction()
+
+# mvx_host_fixture(NAME n SCRIPT path [ARGS ...] [DEPENDS_FIXTURES ...])
+# A host-side (Linux) step that makes test data before the tests that name
+# it in FIXTURES; runs once per ctest run.
+function(mvx_host_fixture)
+  cmake_parse_arguments(F "" "NAME;SCRIPT" "ARGS;DEPENDS_FIXTURES" ${ARGN})
+  mvx_folder_label(label)
+  add_test(NAME fixture_${F_NAME}
+    COMMAND bash ${F_SCRIPT} ${MVX_FIXTURE_DIR} ${F_ARGS}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(fixture_${F_NAME} PROPERTIES
+    FIXTURES_SETUP ${F_NAME} LABELS "${label}" TIMEOUT 300
+    FIXTURES_REQUIRED "${F_DEPENDS_FIXTURES}")
+endfunction()
+
+# mvx_host_test(NAME n COMMAND ... [FIXTURES ...] [LABELS ...])
+# A host-side check (ffprobe, libdvdread tools, isoinfo) of outputs that
+# Wine-side tests leave behind.
+function(mvx_host_test)
+  cmake_parse_arguments(H "" "NAME" "COMMAND;FIXTURES;LABELS" ${ARGN})
+  mvx_folder_label(label)
+  add_test(NAME ${H_NAME} COMMAND ${H_COMMAND} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT 300
+    FIXTURES_REQUIRED "${H_FIXTURES}"
+    ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_EMULATOR=${MVX_EMULATOR}")
+endfunction()
+
+# mvx_com_dll(NAME n DEF file.def SOURCES ... [LIBS ...] [NO_REGISTER])
+# An in-process COM server; unless NO_REGISTER it is registered with
+# regsvr32 into the test prefix before any test runs.
+function(mvx_com_dll)
+  cmake_parse_arguments(D "NO_REGISTER" "NAME;DEF;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${D_NAME} SHARED ${D_SOURCES} ${D_DEF})
+  set_target_properties(${D_NAME} PROPERTIES PREFIX "")
+  if(D_OUTPUT_NAME)
+    set_target_properties(${D_NAME} PROPERTIES OUTPUT_NAME ${D_OUTPUT_NAME})
+  endif()
+  target_link_options(${D_NAME} PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+  target_link_libraries(${D_NAME} PRIVATE ${D_LIBS} ole32 oleaut32 uuid strmiids advapi32 user32 gdi32 winmm)
+  if(NOT D_NO_REGISTER)
+    set_property(GLOBAL APPEND PROPERTY MVX_COM_DLLS ${D_NAME})
+  endif()
+endfunction()
+
+# One setup test registers every COM server of the build; every Wine test
+# needs it, so ctest runs it first even for a single label.
+function(mvx_finish_com_registration)
+  get_property(dlls GLOBAL PROPERTY MVX_COM_DLLS)
+  set(files)
+  foreach(d IN LISTS dlls)
+    list(APPEND files $<TARGET_FILE:${d}>)
+  endforeach()
+  add_test(NAME register_com_servers
+    COMMAND bash ${MVX_TOOLS_DIR}/register-com ${MVX_EMULATOR} ${files})
+  set_tests_properties(register_com_servers PROPERTIES
+    FIXTURES_SETUP mvx_com_registered TIMEOUT 300 LABELS setup)
+endfunction()
