@@ -1,0 +1,1 @@
+int verfix_dummy(void) { return 0; }
