@@ -1,0 +1,273 @@
+#include "nArchive.h"
+
+#include <cstring>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+const char kRootName[] = "Morvantix";
+const char kEmptyDocument[] = "<?xml version=\"1.0\" standalone=\"no\" ?><Morvantix />";
+const char kHexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int CountChildElements(const TiXmlElement* element)
+{
+    int n = 0;
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        ++n;
+    return n;
+}
+
+// Writes the whole text to a temporary file beside the target and moves it
+// over the target; false (and the target untouched) on any failure.
+bool WriteFileReplacing(const char* fileName, const std::string& text)
+{
+    std::string temporary = std::string(fileName) + ".tmp";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        DWORD chunk = static_cast<DWORD>(text.size() - done > 0x100000 ? 0x100000 : text.size() - done);
+        DWORD written = 0;
+        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written == chunk;
+        done += written;
+    }
+    if (!CloseHandle(file))
+        ok = false;
+    if (ok)
+        ok = MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!ok)
+        DeleteFileA(temporary.c_str());
+    return ok;
+}
+
+}  // namespace
+
+nArchive::nArchive() = default;
+
+nArchive::~nArchive()
+{
+    while (!m_Children.empty())
+        delete m_Children.back();  // each child takes itself off the list
+    if (m_pParent) {
+        auto& siblings = m_pParent->m_Children;
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if (*it == this) {
+                siblings.erase(it);
+                break;
+            }
+    }
+}
+
+nArchive* CreateArchive()
+{
+    nArchive* archive = new nArchive;
+    archive->m_Document.Parse(kEmptyDocument);
+    archive->m_pCurrent = archive->m_Document.RootElement();
+    return archive;
+}
+
+nArchive* nArchive::MakeChild(TiXmlElement* element)
+{
+    nArchive* child = new nArchive;
+    child->m_bStoring = m_bStoring;
+    child->m_FileName = m_FileName;
+    child->m_pCurrent = element;
+    child->m_pParent = this;
+    m_Children.push_back(child);
+    return child;
+}
+
+TiXmlElement* nArchive::FindChild(const char* name) const
+{
+    if (!m_pCurrent || !name)
+        return nullptr;
+    return m_pCurrent->FirstChildElement(name);
+}
+
+TiXmlElement* nArchive::AppendChild(const char* name)
+{
+    if (!m_pCurrent || !name || !*name)
+        return nullptr;
+    TiXmlNode* node = m_pCurrent->LinkEndChild(new TiXmlElement(name));
+    return node ? node->ToElement() : nullptr;
+}
+
+bool nArchive::ReadString(const char* name, CString& text)
+{
+    TiXmlElement* element = FindChild(name);
+    if (!element)
+        return false;
+    const char* content = element->GetText();
+    text = content ? content : "";
+    return true;
+}
+
+bool nArchive::ReadBinary(const char* name, void* buffer, int bufferSize)
+{
+    TiXmlElement* element = FindChild(name);
+    if (!element)
+        return false;
+    int size = 0;
+    if (element->QueryIntAttribute("Size", &size) != TIXML_SUCCESS)
+        return false;
+    if (!buffer || bufferSize < 0)
+        bufferSize = 0;
+    int n = size < bufferSize ? size : bufferSize;
+    const char* hex = element->GetText();
+    size_t length = hex ? std::strlen(hex) : 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    for (int i = 0; i < n; ++i) {
+        size_t at = static_cast<size_t>(i) * 2;
+        int high = at < length ? HexValue(hex[at]) : -1;
+        int low = at + 1 < length ? HexValue(hex[at + 1]) : -1;
+        out[i] = (high < 0 || low < 0) ? 0 : static_cast<unsigned char>(high * 16 + low);
+    }
+    return true;
+}
+
+void nArchive::WriteString(const char* name, const char* text)
+{
+    TiXmlElement* element = AppendChild(name);
+    if (element && text && *text)
+        element->LinkEndChild(new TiXmlText(text));
+}
+
+void nArchive::WriteBinary(const char* name, const void* data, int size)
+{
+    TiXmlElement* element = AppendChild(name);
+    if (!element)
+        return;
+    if (!data || size < 0)
+        size = 0;
+    element->SetAttribute("Size", size);
+    if (size == 0)
+        return;
+    std::string hex(static_cast<size_t>(size) * 2, '0');
+    auto* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < size; ++i) {
+        hex[2 * i] = kHexDigits[bytes[i] >> 4];
+        hex[2 * i + 1] = kHexDigits[bytes[i] & 15];
+    }
+    element->LinkEndChild(new TiXmlText(hex.c_str()));
+}
+
+iArchive* nArchive::OpenCollection(const char* name, int& count)
+{
+    if (m_bStoring) {
+        TiXmlElement* element = AppendChild(name);
+        if (!element)
+            return nullptr;
+        element->SetAttribute("Count", count);
+        return MakeChild(element);
+    }
+    TiXmlElement* element = FindChild(name);
+    if (!element)
+        return nullptr;
+    int stored = 0;
+    if (element->QueryIntAttribute("Count", &stored) != TIXML_SUCCESS || stored < 0)
+        stored = 0;
+    // Every member of a stored collection is a child element; a larger
+    // count is damage and must not make the reader allocate for it.
+    int present = CountChildElements(element);
+    count = stored < present ? stored : present;
+    return MakeChild(element);
+}
+
+void nArchive::Release()
+{
+    delete this;
+}
+
+bool nArchive::IsStoring()
+{
+    return m_bStoring;
+}
+
+bool nArchive::SetStoring(int value)
+{
+    m_bStoring = value > 0;
+    return m_bStoring;
+}
+
+const char* nArchive::GetFileName()
+{
+    return m_FileName;
+}
+
+bool nArchive::Load(const char* fileName)
+{
+    m_bStoring = false;
+    m_FileName = fileName ? fileName : "";
+    while (!m_Children.empty())
+        delete m_Children.back();  // their elements belong to the old document
+    m_pCurrent = nullptr;
+    try {
+        m_Document.Clear();
+        if (!fileName || !m_Document.LoadFile(fileName)) {
+            m_Document.Clear();
+            return false;
+        }
+        TiXmlElement* root = m_Document.RootElement();
+        if (!root || std::strcmp(root->Value(), kRootName) != 0)
+            return false;
+        m_pCurrent = root;
+        return true;
+    } catch (...) {
+        m_pCurrent = nullptr;
+        return false;
+    }
+}
+
+bool nArchive::Save(const char* fileName)
+{
+    m_bStoring = true;
+    m_FileName = fileName ? fileName : "";
+    if (!fileName || !*fileName)
+        return false;
+    try {
+        TiXmlPrinter printer;
+        printer.SetIndent("    ");
+        printer.SetLineBreak("\r\n");
+        m_Document.Accept(&printer);
+        return WriteFileReplacing(fileName, std::string(printer.CStr(), printer.Size()));
+    } catch (...) {
+        return false;
+    }
+}
+
+void nArchive::SerializeItem(const char* name, iArchiveItem* item)
+{
+    if (!item)
+        return;
+    TiXmlElement* element = FindChild(name);
+    if (m_bStoring) {
+        if (element)
+            return;  // an item name is stored once per element
+        element = AppendChild(name);
+    }
+    if (!element)
+        return;
+    nArchive* child = MakeChild(element);
+    try {
+        item->Serialize(child);
+    } catch (...) {
+        delete child;
+        throw;
+    }
+    delete child;
+}

@@ -1,0 +1,152 @@
+// The open, save and folder dialogs of nFilePath, and the program-wide file
+// dialog helpers.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include "nFilePath.h"
+
+namespace {
+
+static_assert(sizeof(OPENFILENAMEA) == 88, "the Windows 2000 layout of the open-file record");
+
+// A dialog filter "desc|patterns|...||" with every bar made a NUL; empty
+// when there is no filter.
+std::vector<char> DialogFilter(const char* filter)
+{
+    std::vector<char> result;
+    if (!filter || !*filter)
+        return result;
+    size_t length = std::strlen(filter);
+    result.assign(filter, filter + length);
+    for (char& c : result)
+        if (c == '|')
+            c = 0;
+    // Two NULs end the list even when the text lacks its closing bars.
+    result.push_back(0);
+    result.push_back(0);
+    return result;
+}
+
+// The open-file record of one dialog run.
+OPENFILENAMEA FileRecord(HWND owner, std::vector<char>& filter, char* file, DWORD fileSize, DWORD flags)
+{
+    OPENFILENAMEA record = {};
+    record.lStructSize = sizeof(record);
+    record.hwndOwner = owner;
+    record.lpstrFilter = filter.empty() ? nullptr : filter.data();
+    record.lpstrFile = file;
+    record.nMaxFile = fileSize;
+    record.Flags = flags;
+    return record;
+}
+
+// The folder shown first by BrowseFolder (the path being edited).
+char g_BrowseStartFolder[MAX_PATH];
+
+// The result of RunFileDialog, valid until the next call.
+char g_FileDialogResult[MAX_PATH];
+
+// The window that owns the folder browser: the application's main window.
+HWND MainWindow()
+{
+    HWND window = GetActiveWindow();
+    while (window && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+        window = GetParent(window);
+    return window;
+}
+
+}  // namespace
+
+bool nFilePath::BrowseOpen(const CString& filter)
+{
+    std::vector<char> filterText = DialogFilter(filter);
+    char file[BufferSize];
+    std::memcpy(file, m_szPath, sizeof(file));
+    OPENFILENAMEA record =
+        FileRecord(GetForegroundWindow(), filterText, file, BufferSize, OFN_ENABLESIZING | OFN_FILEMUSTEXIST);
+    bool chosen = GetOpenFileNameA(&record) != FALSE;
+    if (chosen)
+        SetPath(file);
+    else
+        Recompute();
+    return chosen;
+}
+
+bool nFilePath::BrowseSave(const CString& filter, const char* defaultExtension)
+{
+    std::vector<char> filterText = DialogFilter(filter);
+    char file[BufferSize];
+    std::memcpy(file, m_szPath, sizeof(file));
+    OPENFILENAMEA record = FileRecord(GetForegroundWindow(), filterText, file, BufferSize, OFN_ENABLESIZING);
+    if (!GetSaveFileNameA(&record)) {
+        CommDlgExtendedError();  // cancelled or failed: nothing to report
+        return false;
+    }
+    nFilePath chosen(file);
+    if (chosen.IsEmpty() || !chosen.AddDefaultExtension(defaultExtension))
+        return false;
+    SetPath(chosen);
+    return true;
+}
+
+int CALLBACK nFilePath::BrowseFolderCallback(HWND window, UINT message, LPARAM lParam, LPARAM)
+{
+    if (message == BFFM_INITIALIZED) {
+        SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(g_BrowseStartFolder));
+    } else if (message == BFFM_SELCHANGED) {
+        char folder[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lParam), folder))
+            SendMessageA(window, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(folder));
+    }
+    return 0;
+}
+
+bool nFilePath::BrowseFolder(const CString& title, bool noNewFolder)
+{
+    std::memcpy(g_BrowseStartFolder, m_szPath, BufferSize);
+    char display[MAX_PATH] = {};
+    BROWSEINFOA info = {};
+    info.hwndOwner = MainWindow();
+    info.pszDisplayName = display;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_NEWDIALOGSTYLE;
+    if (noNewFolder)
+        info.ulFlags |= BIF_NONEWFOLDERBUTTON;
+    info.lpfn = &nFilePath::BrowseFolderCallback;
+    LPITEMIDLIST items = SHBrowseForFolderA(&info);
+    if (!items)
+        return false;
+    char folder[MAX_PATH] = {};
+    bool ok = SHGetPathFromIDListA(items, folder) && std::strlen(folder) <= static_cast<size_t>(MaxLength);
+    CoTaskMemFree(items);
+    if (!ok)
+        return false;
+    SetPath(folder);
+    return true;
+}
+
+const char* RunFileDialog(const char* filter, bool open, const char* defaultExtension)
+{
+    std::vector<char> filterText = DialogFilter(filter);
+    char file[MAX_PATH] = {};
+    OPENFILENAMEA record = FileRecord(GetActiveWindow(), filterText, file, MAX_PATH,
+                                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_EXPLORER);
+    record.lpstrDefExt = defaultExtension;
+    BOOL chosen = open ? GetOpenFileNameA(&record) : GetSaveFileNameA(&record);
+    if (!chosen)
+        return nullptr;
+    std::memcpy(g_FileDialogResult, file, sizeof(g_FileDialogResult));
+    return g_FileDialogResult;
+}
+
+const char* FileDialog(UINT filterId, bool open, const char* defaultExtension)
+{
+    CString filter;
+    filter.LoadString(filterId);
+    return RunFileDialog(filter, open, defaultExtension);
+}
