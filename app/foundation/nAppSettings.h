@@ -1,0 +1,35 @@
+#pragma once
+// Window placements and list-view column layouts remembered by name for the
+// run of the program (never written to disk), and a table of named texts
+// the shell uses as scratch memory ("ArchiveAddTracksDir").
+#include "afx.h"
+#include "nMap.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+class nAppSettings {
+public:
+    typedef nMap<int, int, LVCOLUMNA, const LVCOLUMNA&> ColumnMap;
+
+    nAppSettings();
+    virtual ~nAppSettings();
+
+    BOOL StoreWindowPlacement(const char* name, HWND window);
+    // Nothing stored under the name: 0, the window is left alone.
+    BOOL RestoreWindowPlacement(const char* name, HWND window, bool keepVisibility = false);
+
+    // Widths and order of every column; records of columns beyond the
+    // list's current count, stored earlier, stay.
+    bool StoreListColumns(const char* name, HWND listView);
+    bool RestoreListColumns(const char* name, HWND listView);
+
+    // Named texts (a missing name reads as an empty text and is created).
+    CString& Text(const char* name) { return m_texts[name]; }
+    CString& operator[](const char* name) { return m_texts[name]; }
+
+private:
+    nMap<CString, const char*, WINDOWPLACEMENT, const WINDOWPLACEMENT&> m_placements;
+    nMap<CString, const char*, ColumnMap, const ColumnMap&> m_columns;
+    nMap<CString, const char*, CString, const char*> m_texts;
+};
