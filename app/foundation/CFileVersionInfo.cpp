@@ -199,33 +199,17 @@ void FileVersionReader::QueryValue(CString& out, const char* valueName, DWORD tr
     if (!queryText(m_block, path, out)) out.Empty();
 }
 
-CString FileVersionReader::GetFileDescription() const
+CString FileVersionReader::Value(const char* name) const
 {
     CString s;
-    QueryValue(s, "FileDescription");
+    QueryValue(s, name);
     return s;
 }
 
-CString FileVersionReader::GetFileVersion() const
-{
-    CString s;
-    QueryValue(s, "FileVersion");
-    return s;
-}
-
-CString FileVersionReader::GetProductName() const
-{
-    CString s;
-    QueryValue(s, "ProductName");
-    return s;
-}
-
-CString FileVersionReader::GetProductVersion() const
-{
-    CString s;
-    QueryValue(s, "ProductVersion");
-    return s;
-}
+CString FileVersionReader::GetFileDescription() const { return Value("FileDescription"); }
+CString FileVersionReader::GetFileVersion() const { return Value("FileVersion"); }
+CString FileVersionReader::GetProductName() const { return Value("ProductName"); }
+CString FileVersionReader::GetProductVersion() const { return Value("ProductVersion"); }
 
 bool FileVersionReader::GetFixedFileInfo(VS_FIXEDFILEINFO& info) const
 {

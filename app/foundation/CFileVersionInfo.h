@@ -92,6 +92,7 @@ public:
     DWORD GetTranslation() const { return m_translation; }
 
 private:
+    CString Value(const char* name) const;
     FileVersionReader(const FileVersionReader&) = delete;
     FileVersionReader& operator=(const FileVersionReader&) = delete;
 
