@@ -10,8 +10,6 @@
 #pragma once
 
 #include <mmintrin.h>
-#include <string.h>
-
 #include "MmxExtInstructions.h"
 
 #include "IdctKernels.h"
@@ -60,12 +58,8 @@ constexpr RowTable kRowTables[4] = {
     MakeRowTable(kRowCoefficients[0]), MakeRowTable(kRowCoefficients[1]),
     MakeRowTable(kRowCoefficients[2]), MakeRowTable(kRowCoefficients[3])};
 
-inline __m64 Load(const void* p) {
-  __m64 v;
-  memcpy(&v, p, 8);
-  return v;
-}
-inline void Store(void* p, __m64 v) { memcpy(p, &v, 8); }
+inline __m64 Load(const void* p) { return *static_cast<const UnalignedM64*>(p); }
+inline void Store(void* p, __m64 v) { *static_cast<UnalignedM64*>(p) = v; }
 
 inline __m64 Set16(int16_t v) { return _mm_set1_pi16(v); }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CpuFeatures.h"
+#include "DebugTrace.h"
 #include "RegistryHelpers.h"
 
 namespace {
@@ -45,6 +46,10 @@ SliceKernels SelectSliceKernelsFor(uint32_t features, const char* settingsKey, I
   const int plaviqueDct = getRegistryKeyInt(settingsKey, "PlaviqueDct", 1);
   const SliceKernels k = ChooseKernels(features, plaviqueDct);
   once.Run(k.idctInit);
+  if (k.accurateCopy)
+    DbgLog((LOG_TRACE, 1, "Using Intel-IPP DCT"));
+  else
+    DbgLog((LOG_TRACE, 1, "Using Alternative DCT"));
   return k;
 }
 

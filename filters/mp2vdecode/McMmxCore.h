@@ -7,20 +7,14 @@
 #pragma once
 
 #include <mmintrin.h>
-#include <string.h>
-
 #include "MmxExtInstructions.h"
 
 #include "McKernels.h"
 
 namespace mcmmx {
 
-inline __m64 Load(const uint8_t* p) {
-  __m64 v;
-  memcpy(&v, p, 8);
-  return v;
-}
-inline void Store(uint8_t* p, __m64 v) { memcpy(p, &v, 8); }
+inline __m64 Load(const void* p) { return *static_cast<const UnalignedM64*>(p); }
+inline void Store(void* p, __m64 v) { *static_cast<UnalignedM64*>(p) = v; }
 
 template <bool Ext>
 inline __m64 Avg2(__m64 u, __m64 v) {

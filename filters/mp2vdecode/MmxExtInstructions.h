@@ -6,10 +6,17 @@
 
 #include <mmintrin.h>
 
+// Eight bytes at any address, moved straight into an MMX register (a
+// memcpy would go through general registers and the stack).
+typedef __m64 UnalignedM64 __attribute__((aligned(1), may_alias));
+
 // pavgb: (u + v + 1) >> 1 in each byte.
+// (Inputs and output are separate MMX operands: with a read-write operand
+// the compiler would route the value through general registers.)
 inline __m64 AverageBytes(__m64 u, __m64 v) {
-  __asm__("pavgb %1, %0" : "+y"(u) : "y"(v));
-  return u;
+  __m64 r;
+  __asm__("movq %1, %0\n\tpavgb %2, %0" : "=&y"(r) : "y"(u), "y"(v));
+  return r;
 }
 
 // pshufw: result word i = source word ((Order >> 2i) & 3).

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "DebugTrace.h"
+
 namespace {
 
 // The first of the current user's and the machine's keys that opens.
@@ -30,7 +32,11 @@ const DWORD kIntValueBufferSize = 512;
 
 extern "C" int getRegistryKeyInt(const char* key, const char* name, int defaultValue) {
   HKEY h = OpenForReading(key);
-  if (!h) return defaultValue;
+  if (!h) {
+    DbgLog((LOG_TRACE, 1, "getRegistryKey %s %s returns %d (default %d)", key, name, defaultValue,
+            defaultValue));
+    return defaultValue;
+  }
   // One byte beyond the value's room keeps a text that fills it terminated.
   BYTE data[kIntValueBufferSize + 1];
   DWORD size = kIntValueBufferSize;
@@ -48,6 +54,8 @@ extern "C" int getRegistryKeyInt(const char* key, const char* name, int defaultV
                      (uint32_t)data[3] << 24);
     }
   }
+  DbgLog((LOG_TRACE, 1, "getRegistryKey %s %s returns %d (default %d)", key, name, result,
+          defaultValue));
   return result;
 }
 
@@ -80,6 +88,10 @@ extern "C" int getRegistryKeyString(const char* key, const char* name, char* buf
       buffer[bufferSize - 1] = 0;
     }
   }
+  // After a failed query the buffer holds what the caller put there, which
+  // need not be terminated: never read past its size.
+  DbgLog((LOG_TRACE, 1, "getRegistryKey %s %s returns %.*s", key, name,
+          (int)strnlen(buffer, (size_t)bufferSize), buffer));
   return result;
 }
 

@@ -137,9 +137,18 @@ std::vector<std::vector<int16_t>> TestBlocks() {
   return blocks;
 }
 
-TEST_P(IdctFamilyTest, SimdKernelsEqualTheirModelBitForBit) {
+// The SIMD families, which have a scalar model of their arithmetic.
+class IdctSimdFamilyTest : public IdctFamilyTest {};
+
+std::vector<IdctFamily> SimdFamilies() {
+  std::vector<IdctFamily> simd;
+  for (const IdctFamily& f : IdctFamilies())
+    if (f.model) simd.push_back(f);
+  return simd;
+}
+
+TEST_P(IdctSimdFamilyTest, KernelsEqualTheirModelBitForBit) {
   const IdctFamily& f = GetParam();
-  if (!f.model) GTEST_SKIP() << f.name << " is its own reference";
   AlignedBuffer blockBuffer(128);
   int16_t* block = blockBuffer.int16();
   TestRandom random(7);
@@ -220,6 +229,7 @@ TEST_P(IdctFamilyTest, DcOnlyBlockIsFlat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, IdctFamilyTest, ::testing::ValuesIn(IdctFamilies()), FamilyName);
+INSTANTIATE_TEST_SUITE_P(Families, IdctSimdFamilyTest, ::testing::ValuesIn(SimdFamilies()), FamilyName);
 
 TEST(IdctKernels, MmxAndMmxExtGiveIdenticalBytes) {
   if (!Supports(CpuMmx | CpuMmxExt)) GTEST_SKIP();

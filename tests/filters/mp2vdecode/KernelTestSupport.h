@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct IdctFamily {
   void (*model)(const int16_t*, int16_t*);  // null where the kernel is its own model
 };
 
+// Test names show the family's name.
+inline void PrintTo(const IdctFamily& f, std::ostream* os) { *os << f.name; }
+
 inline std::vector<IdctFamily> IdctFamilies() {
   return {
       {"plain", IdctLayoutPlain, 0, IdctTransformPlain, IdctCopyPlain, IdctAddPlain, true, nullptr},
@@ -65,6 +69,8 @@ struct McFamily {
   const McFn* table;
   bool approximateDiagonal;
 };
+
+inline void PrintTo(const McFamily& f, std::ostream* os) { *os << f.name; }
 
 inline std::vector<McFamily> McFamilies() {
   return {
