@@ -10,8 +10,8 @@
 #pragma once
 
 #include <mmintrin.h>
-#include "MmxExtInstructions.h"
 
+#include "MmxExtInstructions.h"
 #include "IdctKernels.h"
 #include "ScanTables.h"
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <mmintrin.h>
-#include "MmxExtInstructions.h"
 
+#include "MmxExtInstructions.h"
 #include "McKernels.h"
 
 namespace mcmmx {
