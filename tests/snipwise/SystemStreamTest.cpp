@@ -405,6 +405,93 @@ TEST(SystemStream, ScannersOnFixtures) {
   qorv::StreamState::setPackAlignment(0);
 }
 
+// The picture scanners against what ffprobe decodes. Scanning the whole
+// program stream also meets start-code look-alikes outside video payloads
+// (DVD navigation packets, a picture start split by a pack), so the counts
+// are compared on the VCD stream, which holds none of the first kind;
+// every stop is checked on both.
+TEST(SystemStream, PictureScannersAgreeWithFfprobe) {
+  for (const char* name : {"vcd.mpg", "dvd_ac3.mpg"}) {
+    SCOPED_TRACE(name);
+    const bool compareCounts = std::string(name) == "vcd.mpg";
+    std::map<std::string, std::string> types = swtest::probeValues(std::string(name) + ".pictypes");
+    ASSERT_FALSE(types.empty()) << "no ffprobe output";
+    const int iCount = atoi(types["I"].c_str()), bCount = atoi(types["B"].c_str());
+    ASSERT_GT(bCount, 0);
+    hugefile f;
+    ASSERT_TRUE(f.open(swtest::fixture(name).c_str(), hugefile::ModeRead));
+    SystemStream s(&f);
+
+    int b = 0;
+    while (!f.isEOF())
+      b += s.nextFrameIsBFrame();
+    if (compareCounts) {
+      EXPECT_EQ(b, bCount);
+    }
+
+    f.seek(0);
+    int intra = 0;
+    while (!f.isEOF()) {
+      if (s.findIFrame() == 0) {
+        ++intra;
+        unsigned char code[4];
+        ASSERT_EQ(f.read(code, 4), 4);
+        EXPECT_EQ(Bytes(code, code + 4), (Bytes{0, 0, 1, 0}));
+      }
+    }
+    if (compareCounts) {
+      EXPECT_EQ(intra, iCount);
+    }
+
+    // Each stop is a sequence header or a non-B picture.
+    f.seek(0);
+    int stops = 0;
+    for (int result; (result = s.seekPictureStartOrSequenceHeaderNotBFrame()) >= 0;) {
+      if (result != 0)
+        continue;
+      ++stops;
+      const __int64 after = f.tell();
+      f.seek(after - 1);
+      unsigned char c = 0;
+      f.readByte(&c);
+      if (c == 0) {
+        qorv::PictureHeader picture;
+        picture.read(&f);
+        EXPECT_NE(picture.pictureCodingType, qorv::PICTURE_B);
+      } else {
+        EXPECT_EQ(c, 0xB3);
+      }
+      f.seek(after);
+    }
+    EXPECT_GE(stops, intra);
+
+    // Inside single video packets.
+    f.seek(0);
+    int packetsWithB = 0;
+    for (unsigned code; (code = s.nextStartCode()) != qorv::MPEG_NO_START_CODE;) {
+      if (code != qorv::MPEG2_VIDEO_STREAM)
+        continue;
+      const __int64 after = f.tell();
+      const __int64 at = s.locateBFrameInPacket();
+      EXPECT_EQ(f.tell(), after);
+      if (at > 1) {
+        ++packetsWithB;
+        f.seek(at + 4);
+        qorv::PictureHeader picture;
+        picture.read(&f);
+        EXPECT_EQ(picture.pictureCodingType, qorv::PICTURE_B);
+      }
+      f.seek(after);
+      int type = 0;
+      if (s.locateNonBFrameInPacket(&type) > 1) {
+        EXPECT_NE(type, qorv::PICTURE_B);
+      }
+      f.seek(after);
+    }
+    EXPECT_GT(packetsWithB, 0);
+  }
+}
+
 TEST(SystemStream, PacketCopying) {
   // A video packet of 6 bytes, two bytes of stuffing, a pack start code;
   // a padding-sized packet; a packet cut short by the end of the file.

@@ -5,12 +5,13 @@
 #   <name>.packets   first and last PTS (90 kHz) of the video and audio PES
 #                    packets, as "video_first=..." lines
 #   <name>.frames    ffprobe -count_frames of the video stream
+#   <name>.pictypes  how many I, P and B pictures the video stream holds
 set -euo pipefail
 out=${1:?fixture folder}
 dir=$out/snipwise
 mkdir -p "$dir"
 cd "$dir"
-stamp=.made-v1
+stamp=.made-v2
 [ -f "$stamp" ] && exit 0
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -23,11 +24,11 @@ ff $(video 720x576 25) -c:v mpeg2video -b:v 4000k -f mpeg2video es2.m2v
 ff $(video 720x576 25) -c:v mpeg2video -b:v 4000k -aspect 16:9 -f mpeg2video es2_169.m2v
 ff $(audio 48000) -c:a mp2 -b:a 224k -f mp2 audio.mp2
 
-# Program streams.
-ff $(video 352x288 25 3) $(audio 44100 3) -target pal-vcd vcd.mpg
-ff $(video 480x480 30000/1001 3) $(audio 44100 3) -target ntsc-svcd svcd.mpg
-ff $(video 720x576 25 3) $(audio 48000 3) -target pal-dvd -c:a mp2 -b:a 224k dvd_mp2.mpg
-ff $(video 720x576 25 3) $(audio 48000 3) -target pal-dvd dvd_ac3.mpg
+# Program streams, with B pictures as discs carry them.
+ff $(video 352x288 25 3) $(audio 44100 3) -target pal-vcd -bf 2 vcd.mpg
+ff $(video 480x480 30000/1001 3) $(audio 44100 3) -target ntsc-svcd -bf 2 svcd.mpg
+ff $(video 720x576 25 3) $(audio 48000 3) -target pal-dvd -bf 2 -c:a mp2 -b:a 224k dvd_mp2.mpg
+ff $(video 720x576 25 3) $(audio 48000 3) -target pal-dvd -bf 2 dvd_ac3.mpg
 ff $(video 720x576 25 3) -c:v mpeg2video -b:v 4000k -f vob video_only.mpg
 ff $(audio 48000 3) -c:a mp2 -b:a 224k -f vob audio_only.mpg
 # Junk before the first pack: 3,000 bytes that hold no start code.
@@ -47,5 +48,10 @@ for f in vcd.mpg svcd.mpg dvd_mp2.mpg dvd_ac3.mpg; do
         if (!($1 in first)) first[$1] = $2; last[$1] = $2 }
       END { print "video_first=" first["video"]; print "video_last=" last["video"];
             print "audio_first=" first["audio"]; print "audio_last=" last["audio"] }' > "$f.packets"
+done
+for f in vcd.mpg dvd_ac3.mpg; do
+  ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv=p=0 "$f" |
+    awk -F, '$1 != "" { n[$1]++ } END { print "I=" n["I"] + 0; print "P=" n["P"] + 0; print "B=" n["B"] + 0 }' \
+    > "$f.pictypes"
 done
 touch "$stamp"
