@@ -3,7 +3,7 @@
 #include "snipwise/HugeFile.h"
 #include "snipwise/StartCodes.h"
 #include "snipwise/StreamState.h"
-#include "SwTrace.h"
+#include "DebugTrace.h"
 
 #include <string.h>
 

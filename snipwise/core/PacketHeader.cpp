@@ -2,7 +2,7 @@
 
 #include "snipwise/HugeFile.h"
 #include "snipwise/StartCodes.h"
-#include "SwTrace.h"
+#include "DebugTrace.h"
 
 namespace qorv {
 

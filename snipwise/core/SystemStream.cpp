@@ -6,7 +6,7 @@
 #include "snipwise/StartCodes.h"
 #include "snipwise/StreamState.h"
 #include "StartCodeScan.h"
-#include "SwTrace.h"
+#include "DebugTrace.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 #include "snipwise/HugeFile.h"
 #include "snipwise/StreamState.h"
 #include "snipwise/SystemStream.h"
-#include "SwTrace.h"
+#include "DebugTrace.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 #include "snipwise/SequenceHeader.h"
 #include "snipwise/StartCodes.h"
 #include "StartCodeScan.h"
-#include "SwTrace.h"
+#include "DebugTrace.h"
 
 #include <string.h>
 
