@@ -122,6 +122,14 @@ bool writeHeader(FileWriter& out, const u8* header, int sectors)
     return out.write(header, sectors * kSector) == sectors * kSector;
 }
 
+// The main and the reserve copy of a volume descriptor, by absolute offset.
+void findPair(const u8* buffer, int tagId, int& first, int& second)
+{
+    first = findTag(buffer, kHeaderSize, tagId, kSector);
+    const int from = first + kSector;
+    second = findTag(buffer + from, kHeaderSize - from, tagId, kSector) + from;
+}
+
 int failImage(LogCallback& log, const std::string& image, const std::string& why, bool created)
 {
     log << "udfimage: " << why << logerror;
@@ -293,13 +301,10 @@ int udfimage(DvdAuthorParams* params)
 
     pvd.volumeSpaceSize().set(N);
 
-    int first = findTag(buffer, kHeaderSize, udf::tagPrimaryVolume, kSector);
-    int second = findTag(buffer + first + kSector, kHeaderSize - first - kSector, udf::tagPrimaryVolume, kSector) +
-                 first + kSector;
-    log << "first Primary Volume Descriptor found at position 0x" << hexText(first) << ", block " << first / kSector
-        << " (0x" << hexText(first / kSector) << ")" << logdebug;
-    log << "second Primary Volume Descriptor found at position 0x" << hexText(second) << ", block "
-        << second / kSector << " (0x" << hexText(second / kSector) << ")" << logdebug;
+    int first, second;
+    findPair(buffer, udf::tagPrimaryVolume, first, second);
+    logFound(log, "first Primary Volume Descriptor", first);
+    logFound(log, "second Primary Volume Descriptor", second);
     const std::string volumeSet = hexText(u32(clockNow())) + "00000000";
     log << volumeSet << logdebug;
     for (int position : {first, second}) {
@@ -311,13 +316,9 @@ int udfimage(DvdAuthorParams* params)
         log << descriptor << logdebug;
     }
 
-    first = findTag(buffer, kHeaderSize, udf::tagPartition, kSector);
-    second = findTag(buffer + first + kSector, kHeaderSize - first - kSector, udf::tagPartition, kSector) + first +
-             kSector;
-    log << "first Partition Descriptor found at position 0x" << hexText(first) << ", block " << first / kSector
-        << " (0x" << hexText(first / kSector) << ")" << logdebug;
-    log << "second Partition Descriptor found at position 0x" << hexText(second) << ", block " << second / kSector
-        << " (0x" << hexText(second / kSector) << ")" << logdebug;
+    findPair(buffer, udf::tagPartition, first, second);
+    logFound(log, "first Partition Descriptor", first);
+    logFound(log, "second Partition Descriptor", second);
     for (int position : {first, second}) {
         udf::PartitionDescriptor descriptor(buffer + position);
         log << descriptor << logdebug;
