@@ -1,0 +1,31 @@
+// Media-type GUIDs of MPEG splitting that MinGW-w64's uuids.h lacks, and the
+// wave-format subtype helper. Each GUID is a selectany definition, so any
+// number of translation units may include this header.
+#pragma once
+
+#include <windows.h>
+#include <mmreg.h>
+
+#define MVX_SELECTANY_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+    extern "C" __declspec(selectany) const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+
+// Sub-picture streams of CVD and SVCD discs.
+MVX_SELECTANY_GUID(MEDIASUBTYPE_CVD_SUBPICTURE, 0x7B57308F, 0x5154, 0x4C36, 0xB9, 0x03, 0x52, 0xFE, 0x76, 0xE1, 0x84, 0xFC);
+MVX_SELECTANY_GUID(MEDIASUBTYPE_SVCD_SUBPICTURE, 0xDA5B82EE, 0x6BD2, 0x426F, 0xBF, 0x1E, 0x30, 0x11, 0x2D, 0xA7, 0x8A, 0xE1);
+// Text and bitmap subtitle streams, and the subtitle form of private stream 1
+// that begins FF 90.
+MVX_SELECTANY_GUID(MEDIATYPE_Subtitle, 0xE487EB08, 0x6B26, 0x4BE9, 0x9D, 0xD3, 0x99, 0x34, 0x34, 0xD3, 0x13, 0xFD);
+MVX_SELECTANY_GUID(MEDIASUBTYPE_FF90_SUBTITLE, 0x4F3D3D21, 0x6D7C, 0x4F73, 0xAA, 0x05, 0xE3, 0x97, 0xB5, 0xEA, 0xE0, 0xAA);
+// H.264 with length-prefixed NAL units ("AVC1").
+MVX_SELECTANY_GUID(MEDIASUBTYPE_AVC1, 0x31435641, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+// PVA files (a byte-stream subtype of the splitter's input).
+MVX_SELECTANY_GUID(MEDIASUBTYPE_PVA, 0x0E3A2342, 0xF6E2, 0x4C91, 0xBD, 0xAE, 0x87, 0xC7, 0x1E, 0xAD, 0x0D, 0x63);
+// Wave-format subtypes of MPEG Layer III and AAC.
+MVX_SELECTANY_GUID(MEDIASUBTYPE_MP3, 0x00000055, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+MVX_SELECTANY_GUID(MEDIASUBTYPE_AAC, 0x000000FF, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
+
+// The subtype GUID {tag-0000-0010-8000-00AA00389B71} of a wave format tag.
+inline GUID WaveFormatSubtype(DWORD tag) {
+    GUID g = {tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    return g;
+}
