@@ -139,26 +139,25 @@ bool MpegHeaderReader::ReadAvcHeader(AvcHeader& h, int limit, CMediaType* mediaT
     return ok;
 }
 
-bool MpegHeaderReader::ReadDvdSubpictureHeader(SubpictureHeader& header, CMediaType* mediaType) {
+bool MpegHeaderReader::SetTypeOnly(SubpictureHeader& header, CMediaType* mediaType, const GUID& major,
+                                   const GUID& subtype) {
     header = SubpictureHeader();
-    if (mediaType) SetMediaType(mediaType, MEDIATYPE_Video, MEDIASUBTYPE_DVD_SUBPICTURE, FORMAT_None, nullptr, 0);
+    if (mediaType) SetMediaType(mediaType, major, subtype, FORMAT_None, nullptr, 0);
     return true;
+}
+
+bool MpegHeaderReader::ReadDvdSubpictureHeader(SubpictureHeader& header, CMediaType* mediaType) {
+    return SetTypeOnly(header, mediaType, MEDIATYPE_Video, MEDIASUBTYPE_DVD_SUBPICTURE);
 }
 
 bool MpegHeaderReader::ReadCvdSubpictureHeader(SubpictureHeader& header, CMediaType* mediaType) {
-    header = SubpictureHeader();
-    if (mediaType) SetMediaType(mediaType, MEDIATYPE_Video, MEDIASUBTYPE_CVD_SUBPICTURE, FORMAT_None, nullptr, 0);
-    return true;
+    return SetTypeOnly(header, mediaType, MEDIATYPE_Video, MEDIASUBTYPE_CVD_SUBPICTURE);
 }
 
 bool MpegHeaderReader::ReadSvcdSubpictureHeader(SubpictureHeader& header, CMediaType* mediaType) {
-    header = SubpictureHeader();
-    if (mediaType) SetMediaType(mediaType, MEDIATYPE_Video, MEDIASUBTYPE_SVCD_SUBPICTURE, FORMAT_None, nullptr, 0);
-    return true;
+    return SetTypeOnly(header, mediaType, MEDIATYPE_Video, MEDIASUBTYPE_SVCD_SUBPICTURE);
 }
 
 bool MpegHeaderReader::ReadFf90SubtitleHeader(SubpictureHeader& header, CMediaType* mediaType) {
-    header = SubpictureHeader();
-    if (mediaType) SetMediaType(mediaType, MEDIATYPE_Subtitle, MEDIASUBTYPE_FF90_SUBTITLE, FORMAT_None, nullptr, 0);
-    return true;
+    return SetTypeOnly(header, mediaType, MEDIATYPE_Subtitle, MEDIASUBTYPE_FF90_SUBTITLE);
 }

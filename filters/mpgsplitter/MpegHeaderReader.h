@@ -79,6 +79,8 @@ protected:
     // when the format block cannot be copied.
     bool SetMediaType(CMediaType* mediaType, const GUID& major, const GUID& subtype, const GUID& formatType,
                       const void* format, ULONG formatLength);
+    // The sub-picture and subtitle readers: a type without a format block.
+    bool SetTypeOnly(SubpictureHeader& header, CMediaType* mediaType, const GUID& major, const GUID& subtype);
     // Reads a 33-bit time stamp in the 3/15/15 bit form with its three
     // marker bits; false when a marker is not 1.
     bool ReadTimestamp33(LONGLONG& stamp);

@@ -8,6 +8,16 @@ constexpr int kMaxProgramPids = 16;
 // A section is at most 4095 bytes, so a PAT lists at most 1021 programs.
 constexpr int kMaxAssociations = (4095 - 9) / 4;
 
+using SubpictureReader = bool (MpegHeaderReader::*)(SubpictureHeader&, CMediaType*);
+
+// The sub-picture form of a private-stream-1 sub-stream id, if it is one.
+SubpictureReader SubpictureReaderFor(BYTE subId) {
+    if (subId >= 0x20 && subId <= 0x3F) return &MpegHeaderReader::ReadDvdSubpictureHeader;
+    if (subId >= 0x70 && subId <= 0x7F) return &MpegHeaderReader::ReadSvcdSubpictureHeader;
+    if (subId <= 0x0F) return &MpegHeaderReader::ReadCvdSubpictureHeader;
+    return nullptr;
+}
+
 }  // namespace
 
 bool MpegStreamParser::IsKnown(MpegStreamKind kind, DWORD track) const {
@@ -160,27 +170,13 @@ DWORD MpegStreamParser::IdentifyPrivateStream(MpegStreamEntry& candidate, int le
         LpcmHeader lpcm;
         recognised = ReadLpcmHeader(lpcm, &candidate.mt);
         if (recognised && known(MpegStreamKind::Audio)) recognised = false;
-    } else if (b >= 0x20 && b <= 0x3F) {
+    } else if (const SubpictureReader reader = SubpictureReaderFor(b)) {
         candidate.subId = b;
         consume(1);
         kind = MpegStreamKind::Subpicture;
         if (known(kind)) return StreamTrackId(candidate);
         SubpictureHeader sp;
-        recognised = ReadDvdSubpictureHeader(sp, &candidate.mt);
-    } else if (b >= 0x70 && b <= 0x7F) {
-        candidate.subId = b;
-        consume(1);
-        kind = MpegStreamKind::Subpicture;
-        if (known(kind)) return StreamTrackId(candidate);
-        SubpictureHeader sp;
-        recognised = ReadSvcdSubpictureHeader(sp, &candidate.mt);
-    } else if (b <= 0x0F) {
-        candidate.subId = b;
-        consume(1);
-        kind = MpegStreamKind::Subpicture;
-        if (known(kind)) return StreamTrackId(candidate);
-        SubpictureHeader sp;
-        recognised = ReadCvdSubpictureHeader(sp, &candidate.mt);
+        recognised = (this->*reader)(sp, &candidate.mt);
     } else if (w == 0xFFA0 || w == 0xFFA1) {
         keyFromPrefix();
         if (known(MpegStreamKind::Audio)) return StreamTrackId(candidate);

@@ -3,11 +3,7 @@
 // number of translation units may include this header.
 #pragma once
 
-#include <windows.h>
-#include <mmreg.h>
-
-#define MVX_SELECTANY_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-    extern "C" __declspec(selectany) const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#include "selectany_guid.h"
 
 // Sub-picture streams of CVD and SVCD discs.
 MVX_SELECTANY_GUID(MEDIASUBTYPE_CVD_SUBPICTURE, 0x7B57308F, 0x5154, 0x4C36, 0xB9, 0x03, 0x52, 0xFE, 0x76, 0xE1, 0x84, 0xFC);
