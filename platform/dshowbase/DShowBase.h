@@ -1,0 +1,22 @@
+// The base classes for filter modules, in one include.
+#pragma once
+
+#include "ComBase.h"
+#include "ClassFactory.h"
+#include "CritSec.h"
+#include "AMEvent.h"
+#include "AMThread.h"
+#include "RefTime.h"
+#include "MediaType.h"
+#include "MediaSample.h"
+#include "BaseAllocator.h"
+#include "BaseFilter.h"
+#include "BasePin.h"
+#include "BaseInputPin.h"
+#include "BaseOutputPin.h"
+#include "TransformFilter.h"
+#include "PosPassThru.h"
+#include "Source.h"
+#include "DShowUtil.h"
+#include "TraceSupport.h"
+#include "dshow_subtypes.h"
