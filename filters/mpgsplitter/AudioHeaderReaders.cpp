@@ -107,7 +107,7 @@ bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool a
     wf.nAvgBytesPerSec = static_cast<DWORD>(h.byteRate);
     wf.nBlockAlign = static_cast<WORD>(h.frameSize);
     wf.wBitsPerSample = 0;
-    return SetMediaType(mediaType, MEDIATYPE_Audio, WaveFormatSubtype(wf.wFormatTag), FORMAT_WaveFormatEx, &format,
+    return SetMediaType(mediaType, MEDIATYPE_Audio, FourCCSubtype(wf.wFormatTag), FORMAT_WaveFormatEx, &format,
                         blockLength);
 }
 
@@ -239,6 +239,6 @@ bool MpegHeaderReader::ReadSsAudioHeader(SsAudioHeader& h, CMediaType* mediaType
     std::memcpy(block, &wf, sizeof(wf));
     const DWORD interleave = static_cast<DWORD>(h.interleave);
     std::memcpy(block + 20, &interleave, sizeof(interleave));
-    return SetMediaType(mediaType, MEDIATYPE_Audio, WaveFormatSubtype(wf.wFormatTag), FORMAT_WaveFormatEx, block,
+    return SetMediaType(mediaType, MEDIATYPE_Audio, FourCCSubtype(wf.wFormatTag), FORMAT_WaveFormatEx, block,
                         sizeof(block));
 }
