@@ -57,9 +57,9 @@ bool MpegHeaderReader::ReadSystemHeader(SystemHeader& h) {
     if (ReadBits(1) != 1) return false;
     h.videoBound = static_cast<BYTE>(ReadBits(5));
     ReadBits(8);
-    // Stream entries of 3 bytes each; none of them is kept. The count is
-    // bounded by the 16-bit header length.
-    for (WORD n = static_cast<WORD>(headerLength - 6); n > 3; n = static_cast<WORD>(n - 3)) ReadBits(24);
+    // Stream entries of 3 bytes each, up to the end of the header; none of
+    // them is kept.
+    for (WORD n = static_cast<WORD>(headerLength - 6); n >= 3; n = static_cast<WORD>(n - 3)) ReadBits(24);
     return true;
 }
 
