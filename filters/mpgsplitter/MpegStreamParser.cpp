@@ -140,10 +140,14 @@ void MpegStreamParser::MeasureByteRate() {
         measured = 10000000 * bytes / time;
     else
         measured = static_cast<LONGLONG>(10000000.0 * static_cast<double>(bytes) / static_cast<double>(time));
-    const LONG rate = static_cast<LONG>(measured);
-    const LONGLONG difference = static_cast<LONGLONG>(rate) - byteRate;
-    if (byteRate == 0 || static_cast<double>(rate) / byteRate < 1.1 || std::llabs(difference) < 51200)
-        byteRate = rate;
+    byteRate = ChooseByteRate(byteRate, static_cast<LONG>(measured));
+}
+
+LONG ChooseByteRate(LONG current, LONG measured) {
+    if (current == 0) return measured;
+    const LONGLONG difference = static_cast<LONGLONG>(measured) - current;
+    if (static_cast<double>(measured) / current < 1.1 || std::llabs(difference) < 51200) return measured;
+    return current;
 }
 
 // --- scanning ---------------------------------------------------------------

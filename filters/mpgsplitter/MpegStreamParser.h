@@ -45,6 +45,11 @@ struct MpegProgram {
     WORD pids[16] = {};  // elementary PIDs in map-section order; unused ones 0
 };
 
+// The byte rate to keep when a rate has been measured from time stamps: the
+// measured one, unless a pack-header rate is known and the measured one is
+// 10 % or more above it and differs by 51200 bytes/s or more.
+LONG ChooseByteRate(LONG current, LONG measured);
+
 class MpegStreamParser : public MpegHeaderReader {
 public:
     // Builds the reader (2048-byte cache) and, when that worked, runs Open.
