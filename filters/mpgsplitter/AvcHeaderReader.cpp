@@ -70,33 +70,39 @@ static bool ParseSps(BufferedInputReader& r, AvcHeader& h) {
 bool MpegHeaderReader::ReadAvcHeader(AvcHeader& h, int limit, CMediaType* mediaType) {
     std::memset(&h, 0, sizeof(h));
     const LONGLONG end = GetPosition() + limit + 4;
-    if (GetPosition() >= end || ReadBits(32, true) != 1) return false;
+    // 4 for 00 00 00 01, 3 for 00 00 01, else 0.
+    auto startCode = [this]() { return ReadBits(32, true) == 1 ? 4 : ReadBits(24, true) == 1 ? 3 : 0; };
+    if (GetPosition() >= end || startCode() != 4) return false;
 
-    // Each set runs from its four-byte start code to the next one; the
+    // Parameter sets are taken only behind four-byte start codes (the
+    // three-byte ones of MPEG-2 slices 0x67 and 0x68 never pass for them),
+    // and each runs to the next start code of either length, so that a
+    // following SEI with a three-byte code does not become part of it. The
     // first complete copy of each goes into the format block.
     LONGLONG spsPos = -1, spsSize = 0, ppsPos = -1, ppsSize = 0;
     for (;;) {
         const LONGLONG p = GetPosition();
-        ReadBits(32);
+        const int codeLength = startCode();
+        ReadBits(8 * codeLength);
         const BYTE nal = static_cast<BYTE>(ReadBits(8));
         if (spsPos >= 0 && spsSize == 0)
             spsSize = p - spsPos;
         else if (ppsPos >= 0 && ppsSize == 0)
             ppsSize = p - ppsPos;
 
-        if ((nal & 0x9F) == 7 && (nal & 0x60) != 0) {
+        if (codeLength == 4 && (nal & 0x9F) == 7 && (nal & 0x60) != 0) {
             AvcHeader parsed = h;
             if (ParseSps(*this, parsed)) {
                 h = parsed;
                 if (spsPos < 0) spsPos = p;
             }
-        } else if ((nal & 0x9F) == 8 && (nal & 0x60) != 0) {
+        } else if (codeLength == 4 && (nal & 0x9F) == 8 && (nal & 0x60) != 0) {
             if (ppsPos < 0) ppsPos = p;
         }
 
         AlignToByte();
-        while (GetPosition() < end && GetLength() - GetPosition() > 0 && ReadBits(32, true) != 1) ReadBits(8);
-        if (GetPosition() >= end || GetLength() - GetPosition() <= 0 || ReadBits(32, true) != 1) break;
+        while (GetPosition() < end && GetLength() - GetPosition() > 0 && startCode() == 0) ReadBits(8);
+        if (GetPosition() >= end || GetLength() - GetPosition() <= 0 || startCode() == 0) break;
     }
     if (spsPos < 0 || spsSize == 0 || ppsPos < 0 || ppsSize == 0) return false;
     if (!mediaType) return true;

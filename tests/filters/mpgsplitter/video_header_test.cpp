@@ -267,6 +267,23 @@ TEST(AvcHeader, ParameterSetsGoIntoTheFormatBlock) {
     EXPECT_EQ(0, std::memcmp(seq + 4 + spsUnit, kPps.data() + 4, 4));
 }
 
+TEST(AvcHeader, AThreeByteStartCodeEndsAParameterSet) {
+    // An SEI behind a three-byte start code right after the PPS (as x264
+    // writes it) ends the PPS; no four-byte code needs to follow in the window.
+    BitWriter w;
+    WriteSps(w, Sps());
+    w.Append(kPps).Bytes({0, 0, 1, 0x06, 0x05, 0x10, 0xAA, 0xBB, 0xCC});
+    ReaderOver in(w.Data());
+    AvcHeader h;
+    CMediaType mt;
+    ASSERT_TRUE(in.reader.ReadAvcHeader(h, static_cast<int>(w.Size()), &mt));
+    const MPEG2VIDEOINFO* info = reinterpret_cast<const MPEG2VIDEOINFO*>(mt.Format());
+    const BYTE* seq = reinterpret_cast<const BYTE*>(info->dwSequenceHeader);
+    const DWORD spsUnit = seq[0] * 256 + seq[1];
+    EXPECT_EQ(seq[2 + spsUnit] * 256 + seq[3 + spsUnit], 4);  // 68 CE 38 80 only
+    EXPECT_EQ(info->cbSequenceHeader, spsUnit + 2 + 4 + 2);
+}
+
 TEST(AvcHeader, SizesFromTheSequenceParameterSet) {
     struct Case {
         Sps sps;
