@@ -1,5 +1,7 @@
 #include "MpegStreamParser.h"
 
+#include <DebugTrace.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -85,7 +87,12 @@ HRESULT MpegStreamParser::Open() {
     else
         DetectProgramOrPesStream();
     Seek(0);
-    if (containerType == MpegContainerType::None) return E_FAIL;
+    if (containerType == MpegContainerType::None) {
+        DbgLog((LOG_ERROR, 1, "MpegStreamParser: no MPEG container recognised in %I64d bytes", GetLength()));
+        return E_FAIL;
+    }
+    DbgLog((LOG_TRACE, 1, "MpegStreamParser: container %d, %I64d bytes%s", static_cast<int>(containerType),
+            GetLength(), IsStreaming() ? " (growing)" : ""));
 
     firstTimestamp = firstTimestampPos = kUnsetTimestamp;
     lastTimestamp = lastTimestampPos = 0;
@@ -113,8 +120,13 @@ HRESULT MpegStreamParser::Open() {
         if (FAILED(hr)) return hr;
     }
 
-    if (lastTimestampPos - firstTimestampPos <= 0 || lastTimestamp - firstTimestamp <= 0) return E_FAIL;
+    if (lastTimestampPos - firstTimestampPos <= 0 || lastTimestamp - firstTimestamp <= 0) {
+        DbgLog((LOG_ERROR, 1, "MpegStreamParser: fewer than two increasing time stamps"));
+        return E_FAIL;
+    }
     MeasureByteRate();
+    DbgLog((LOG_TRACE, 1, "MpegStreamParser: time stamps %I64d .. %I64d, %ld bytes/s", firstTimestamp,
+            lastTimestamp, byteRate));
 
     // The empty entry that stands for "no sub-picture" on the sub-picture pin.
     if (!streams[static_cast<int>(MpegStreamKind::Video)].IsEmpty() ||
@@ -184,7 +196,7 @@ HRESULT MpegStreamParser::ScanStreams(LONGLONG start, LONGLONG stop) {
             } else if (IsPesStreamId(code)) {
                 PesHeader pes;
                 if (!ReadPesHeader(pes, code)) break;
-                if (pes.syntaxType == 2 && pes.scrambling) return E_FAIL;
+                if (pes.syntaxType == 2 && pes.scrambling) return Scrambled();
                 if (pes.ptsPresent) NoteTimestamp(pes.pts);
                 const LONGLONG p = GetPosition();
                 IdentifyStream(0, code, pes.length);
@@ -205,7 +217,7 @@ HRESULT MpegStreamParser::ScanStreams(LONGLONG start, LONGLONG stop) {
                     BYTE code = 0;
                     PesHeader pes;
                     if (h.payloadUnitStart && NextStartCode(code, 4) && ReadPesHeader(pes, code)) {
-                        if (pes.syntaxType == 2 && pes.scrambling) return E_FAIL;
+                        if (pes.syntaxType == 2 && pes.scrambling) return Scrambled();
                         if (pes.ptsPresent) NoteTimestamp(pes.pts);
                     } else {
                         code = 0;
@@ -233,6 +245,11 @@ HRESULT MpegStreamParser::ScanStreams(LONGLONG start, LONGLONG stop) {
         if (GetPosition() <= before) break;
     }
     return m_allocationFailed ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT MpegStreamParser::Scrambled() {
+    DbgLog((LOG_ERROR, 1, "MpegStreamParser: scrambled PES packet before %I64d", GetPosition()));
+    return E_FAIL;
 }
 
 void MpegStreamParser::OnInputComplete() {

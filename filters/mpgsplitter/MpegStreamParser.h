@@ -110,6 +110,7 @@ private:
     bool DetectPvaStream();
     bool DetectProgramOrPesStream();
     void NoteTimestamp(REFERENCE_TIME pts);
+    HRESULT Scrambled();
     void MeasureByteRate();
 
     bool IsKnown(MpegStreamKind kind, DWORD track) const;

@@ -2,6 +2,8 @@
 // met for the first time, and the transport program table.
 #include "MpegStreamParser.h"
 
+#include <DebugTrace.h>
+
 namespace {
 
 constexpr int kMaxProgramPids = 16;
@@ -48,7 +50,10 @@ void MpegStreamParser::AddStream(MpegStreamKind kind, const MpegStreamEntry& ent
     if (!added || list.GetAt(added).mt.FormatLength() != entry.mt.FormatLength()) {
         if (added) list.RemoveAt(added);
         m_allocationFailed = true;
+        return;
     }
+    DbgLog((LOG_TRACE, 2, "MpegStreamParser: stream %04lx of kind %d (pid %04x, id %02x, sub %02x)", track,
+            static_cast<int>(kind), entry.pid, entry.pesId, entry.subId));
 }
 
 DWORD MpegStreamParser::IdentifyStream(WORD pid, BYTE pesId, int length) {
