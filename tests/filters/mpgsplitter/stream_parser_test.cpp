@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 using namespace mpegtest;
 
@@ -355,4 +356,82 @@ TEST(StreamParser, AGrowingInputIsRescannedWhenComplete) {
     EXPECT_TRUE(parser.IsRandomAccess());
     EXPECT_EQ(Tracks(parser, MpegStreamKind::Audio), (std::vector<DWORD>{0xC000, 0xC100}));
     EXPECT_EQ(parser.GetLastTimestamp(), 50000000);
+}
+
+TEST(StreamParser, ALargeInputIsSampledNotReadThrough) {
+    // 24 MB of program stream: a pack and a 64 KB video packet 25 times a
+    // second, the pack headers telling that rate.
+    std::vector<BYTE> data;
+    const std::vector<BYTE> filler(65000, 0x00);
+    const unsigned muxRate = static_cast<unsigned>((Pack().size() + Pes2(0xE0, filler, 0).size()) * 25 / 50);
+    long long pts = 90000;
+    while (data.size() < 24u * 1024 * 1024) {
+        const std::vector<BYTE> pack = PackHeader2(0, 0, muxRate);
+        const std::vector<BYTE> pes = Pes2(0xE0, data.empty() ? Cat({kVideo, filler}) : filler, pts);
+        data.insert(data.end(), pack.begin(), pack.end());
+        data.insert(data.end(), pes.begin(), pes.end());
+        pts += 3600;
+    }
+    ParserOver in(data);
+    ASSERT_EQ(in.hr, S_OK);
+    const LONGLONG length = in.source.Size();
+    const LONGLONG mb5 = 5242880, kb128 = 131072, slack = 70000;
+    const LONGLONG ranges[][2] = {{0, mb5},
+                                  {mb5, mb5 + kb128},
+                                  {length * 2 / 5, length * 2 / 5 + kb128},
+                                  {length * 3 / 5, length * 3 / 5 + kb128},
+                                  {length * 4 / 5, length * 4 / 5 + kb128},
+                                  {length - kb128, length}};
+    LONGLONG total = 0;
+    for (const auto& r : in.source.Reads()) {
+        total += r.length;
+        bool inside = false;
+        for (const auto& range : ranges) inside |= r.position >= range[0] && r.position < range[1] + slack;
+        EXPECT_TRUE(inside) << "read at " << r.position;
+    }
+    EXPECT_LT(total, mb5 + 5 * kb128);
+    // The duration the filter derives from the byte rate.
+    const double seconds = static_cast<double>(length) / in.parser.GetByteRate();
+    const double expected = static_cast<double>(pts - 90000) / 90000;
+    EXPECT_NEAR(seconds, expected, expected * 0.01);
+}
+
+TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded) {
+    const std::vector<BYTE> data = TransportBase();
+    ParserOver in(data);
+    ASSERT_EQ(in.hr, S_OK);
+    const size_t before = in.parser.GetStreamCount(MpegStreamKind::Video);
+    // The payload of the first video packet, whose sequence header makes
+    // every new PID a new video stream.
+    in.parser.Seek(2 * 188);
+    TransportPacketHeader h;
+    ASSERT_TRUE(in.parser.ReadTransportPacketHeader(h, false));
+    const LONGLONG payload = in.parser.GetPosition();
+
+    volatile bool done = false;
+    size_t walks = 0;
+    std::thread reader([&] {
+        MpegStreamEntry e;
+        while (!done) {
+            for (size_t i = 0; in.parser.GetStream(MpegStreamKind::Video, i, e); ++i) {
+            }
+            CComCritSecLock<CComAutoCriticalSection> lock(in.parser.StreamLock());
+            DWORD last = 0;
+            const auto& list = in.parser.Streams(MpegStreamKind::Video);
+            for (POSITION pos = list.GetHeadPosition(); pos;) {
+                const DWORD track = StreamTrackId(list.GetNext(pos));
+                EXPECT_GT(track, last);  // always whole and in order
+                last = track;
+            }
+            ++walks;
+        }
+    });
+    for (int i = 0; i < 400; ++i) {
+        in.parser.Seek(payload);
+        in.parser.IdentifyStream(static_cast<WORD>(0x1200 + (i * 7919) % 4000), 0xE0, h.payloadBytes);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(in.parser.GetStreamCount(MpegStreamKind::Video), before + 400);
+    EXPECT_GT(walks, 0u);
 }

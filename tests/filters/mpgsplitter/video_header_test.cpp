@@ -335,6 +335,22 @@ TEST(AvcHeader, IncompleteOrUnusableWindowsAreRefused) {
     }
 }
 
+TEST(AvcHeader, AParameterSetTooLongForItsLengthFieldIsRefused) {
+    BitWriter w;
+    WriteSps(w, Sps());
+    w.Append(kPps);
+    for (int i = 0; i < 70000; ++i) w.Byte(0x11);  // the PPS runs on past 65535 bytes
+    w.Append(kSlice);
+    ReaderOver in(w.Data());
+    AvcHeader h;
+    const int limit = static_cast<int>(w.Size());
+    EXPECT_TRUE(in.reader.ReadAvcHeader(h, limit, nullptr));  // complete, but it cannot be carried
+    in.reader.Seek(0);
+    CMediaType mt;
+    EXPECT_FALSE(in.reader.ReadAvcHeader(h, limit, &mt));
+    EXPECT_EQ(mt.FormatLength(), 0u);
+}
+
 TEST(SubpictureTypes, TypeOnlyReaders) {
     struct Case {
         bool (MpegHeaderReader::*read)(SubpictureHeader&, CMediaType*);
