@@ -16,6 +16,7 @@
 #include "BaseOutputPin.h"
 #include "TransformFilter.h"
 #include "PosPassThru.h"
+#include "PersistStream.h"
 #include "Source.h"
 #include "DShowUtil.h"
 #include "TraceSupport.h"
