@@ -1,5 +1,5 @@
 #include "BaseAllocator.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 void CSampleList::Add(CMediaSample* pSample)
 {

@@ -19,5 +19,5 @@
 #include "PersistStream.h"
 #include "Source.h"
 #include "DShowUtil.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 #include "dshow_subtypes.h"

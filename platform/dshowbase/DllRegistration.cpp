@@ -1,7 +1,7 @@
 // Registration of a module's whole template table (reads g_Templates, so
 // only modules that define one link it).
 #include "ClassFactory.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Self-registration of filter modules: server keys and filter-mapper entries.
 #include "ClassFactory.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 #include <cstdio>
 #include <string>
