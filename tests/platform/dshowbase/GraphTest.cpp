@@ -93,7 +93,7 @@ struct Chain {
         return hr;
     }
 
-    HRESULT RunToCompletion(long* code)
+    HRESULT Run()
     {
         IMediaControl* control = nullptr;
         IMediaEvent* events = nullptr;
@@ -104,13 +104,23 @@ struct Chain {
         LONG_PTR p1 = 0, p2 = 0;
         while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) events->FreeEventParams(ev, p1, p2);
         HRESULT hr = control->Run();
-        // The graph queues EC_COMPLETE once every renderer has reported it.
-        // Wait on the queue's handle: a blocking GetEvent of Wine's keeps
-        // the other threads of the process from progressing.
+        control->Release();
+        events->Release();
+        return hr;
+    }
+
+    // Waits for the graph to queue EC_COMPLETE (or an abort), which it does
+    // once every renderer has reported it. Waits on the queue's handle: a
+    // blocking GetEvent of Wine's keeps the process's other threads from
+    // progressing.
+    HRESULT WaitForCompletion(long* code, DWORD timeoutMs = 10000)
+    {
+        IMediaEvent* events = nullptr;
+        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
         *code = 0;
         HANDLE hQueue = nullptr;
-        if (SUCCEEDED(hr)) hr = events->GetEventHandle(reinterpret_cast<OAEVENT*>(&hQueue));
-        DWORD deadline = GetTickCount() + 10000;
+        HRESULT hr = events->GetEventHandle(reinterpret_cast<OAEVENT*>(&hQueue));
+        DWORD deadline = GetTickCount() + timeoutMs;
         while (SUCCEEDED(hr) && *code == 0) {
             DWORD now = GetTickCount();
             if (static_cast<LONG>(deadline - now) <= 0) {
@@ -118,14 +128,21 @@ struct Chain {
                 break;
             }
             if (WaitForSingleObject(hQueue, deadline - now) != WAIT_OBJECT_0) continue;
+            long ev = 0;
+            LONG_PTR p1 = 0, p2 = 0;
             while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
                 events->FreeEventParams(ev, p1, p2);
                 if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) *code = ev;
             }
         }
-        control->Release();
         events->Release();
         return hr;
+    }
+
+    HRESULT RunToCompletion(long* code)
+    {
+        HRESULT hr = Run();
+        return SUCCEEDED(hr) ? WaitForCompletion(code) : hr;
     }
 
     HRESULT Stop()
@@ -239,6 +256,77 @@ TEST(DShowGraph, RefusedTypeMakesConnectFailWithVfwError)
         EXPECT_EQ(c->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
         EXPECT_EQ(peer, nullptr);
         for (IPin* p : {a, b, c, d}) p->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, FlushDuringRunDropsQueuedSamples)
+{
+    ComScope com;
+    {
+        Chain chain;
+        kit::PushSourceConfig sc = CountingSource(10, 64);
+        kit::CaptureSinkConfig kc;
+        kc.holdSamples = 2;  // both output buffers stay with the sink: the stream stalls
+        ASSERT_EQ(chain.Build(sc, kc), S_OK);
+        ASSERT_EQ(chain.Connect(), S_OK);
+        ASSERT_EQ(chain.Run(), S_OK);
+        ASSERT_TRUE(chain.sink->WaitForSamples(2, 5000));
+        EXPECT_EQ(chain.sink->HeldCount(), 2);
+        EXPECT_TRUE(chain.sink->Samples().empty());
+
+        // A seek on the source flushes the queued samples away and restarts
+        // at sample 5.
+        IMediaSeeking* seeking = nullptr;
+        ASSERT_EQ(chain.source->Pin()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+        LONGLONG pos = sc.samples[5].start;
+        EXPECT_EQ(seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
+        seeking->Release();
+
+        long code = 0;
+        ASSERT_EQ(chain.WaitForCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(chain.sink->DroppedCount(), 2);
+        std::vector<kit::SinkEvent> events = chain.sink->Events();
+        ASSERT_GE(events.size(), 4u);
+        EXPECT_EQ(events[0].kind, kit::EventKind::BeginFlush);
+        EXPECT_EQ(events[1].kind, kit::EventKind::EndFlush);
+        EXPECT_EQ(events[2].kind, kit::EventKind::NewSegment);
+        EXPECT_EQ(events[2].start, pos);
+        EXPECT_EQ(events.back().kind, kit::EventKind::EndOfStream);
+        ExpectInvertedCopies(std::vector<kit::SampleScript>(sc.samples.begin() + 5, sc.samples.end()),
+                             chain.sink->Samples());
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, SeekingPassesUpstreamThroughTransformAndSink)
+{
+    ComScope com;
+    {
+        Chain chain;
+        ASSERT_EQ(chain.Build(CountingSource(8, 16), kit::CaptureSinkConfig()), S_OK);
+        ASSERT_EQ(chain.Connect(), S_OK);
+        // The graph asks its renderer, whose pass-through asks the transform's
+        // output pin, whose pass-through asks the source pin.
+        IMediaSeeking* seeking = nullptr;
+        ASSERT_EQ(chain.graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+        LONGLONG duration = 0;
+        EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+        EXPECT_EQ(duration, 8 * 400000);
+        seeking->Release();
+
+        IPin* out = PinOf(chain.fTransform, PINDIR_OUTPUT);
+        IMediaPosition* position = nullptr;
+        ASSERT_EQ(out->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
+        // The pin's interfaces answer for the filter's lifetime.
+        IUnknown* fromPosition = nullptr;
+        ASSERT_EQ(position->QueryInterface(IID_IPin, reinterpret_cast<void**>(&fromPosition)), S_OK);
+        EXPECT_EQ(fromPosition, static_cast<IUnknown*>(out));
+        fromPosition->Release();
+        position->Release();
+        out->Release();
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }
