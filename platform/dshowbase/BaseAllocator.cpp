@@ -1,5 +1,5 @@
 #include "BaseAllocator.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 void CSampleList::Add(CMediaSample* pSample)
 {
@@ -213,18 +213,23 @@ HRESULT CMemAllocator::Alloc()
     if (m_lFree.GetCount() != m_lAllocated) return VFW_E_BUFFERS_OUTSTANDING;
 
     ReallyFree();
-    LONGLONG alignedSize = static_cast<LONGLONG>(m_lSize) + m_lPrefix;
-    LONGLONG totalBytes = alignedSize * m_lCount;
+    // Every buffer starts on the alignment with its prefix just before it:
+    // the stride (prefix + size) is a multiple of the alignment (see
+    // SetProperties) and the first buffer is placed on the alignment.
+    LONGLONG stride = static_cast<LONGLONG>(m_lSize) + m_lPrefix;
+    LONGLONG totalBytes = stride * m_lCount + m_lAlignment;
     if (totalBytes > 0x7FFFFFFF) return E_OUTOFMEMORY;
     m_pBuffer = static_cast<LPBYTE>(
         VirtualAlloc(nullptr, static_cast<SIZE_T>(totalBytes), MEM_COMMIT, PAGE_READWRITE));
     if (!m_pBuffer) return E_OUTOFMEMORY;
 
-    LPBYTE p = m_pBuffer;
-    for (LONG i = 0; i < m_lCount; i++, p += alignedSize) {
+    ULONG_PTR first = reinterpret_cast<ULONG_PTR>(m_pBuffer) + static_cast<ULONG_PTR>(m_lPrefix);
+    ULONG_PTR align = static_cast<ULONG_PTR>(m_lAlignment);
+    first = (first + align - 1) & ~(align - 1);
+    LPBYTE p = reinterpret_cast<LPBYTE>(first);
+    for (LONG i = 0; i < m_lCount; i++, p += stride) {
         hr = S_OK;
-        CMediaSample* pSample =
-            new (std::nothrow) CMediaSample(NAME("Memory sample"), this, &hr, p + m_lPrefix, m_lSize);
+        CMediaSample* pSample = new (std::nothrow) CMediaSample(NAME("Memory sample"), this, &hr, p, m_lSize);
         if (!pSample || FAILED(hr)) {
             delete pSample;
             ReallyFree();

@@ -1,6 +1,6 @@
 #include "BaseFilter.h"
 #include "BasePin.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 #include <cwchar>
 

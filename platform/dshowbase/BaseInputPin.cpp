@@ -1,6 +1,6 @@
 #include "BaseInputPin.h"
 #include "BaseAllocator.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 CBaseInputPin::CBaseInputPin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                              LPCWSTR pName)

@@ -1,6 +1,6 @@
 #include "BaseOutputPin.h"
 #include "BaseAllocator.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 CBaseOutputPin::CBaseOutputPin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                                LPCWSTR pName)

@@ -1,5 +1,5 @@
 #include "BasePin.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 #include <cstring>
 #include <cwchar>

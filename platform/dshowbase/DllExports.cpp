@@ -1,6 +1,6 @@
 // The module exports that read the module's template table.
 #include "ClassFactory.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** pv)
 {

@@ -1,6 +1,6 @@
 // Self-registration of filter modules: server keys and filter-mapper entries.
 #include "ClassFactory.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 #include <cstdio>
 #include <string>
@@ -30,17 +30,6 @@ LONG SetStringValue(HKEY key, const char* name, const std::string& value)
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>(value.size() + 1));
 }
-
-// COM may or may not be initialised on the registering thread (regsvr32
-// does, a test calling the export directly may not).
-struct ComScope {
-    HRESULT hr;
-    ComScope() : hr(CoInitialize(nullptr)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(hr)) CoUninitialize();
-    }
-};
 
 } // namespace
 
@@ -91,57 +80,3 @@ STDAPI AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilterM
                                  &rf2);
 }
 
-STDAPI AMovieDllRegisterServer2(BOOL bRegister)
-{
-    WCHAR path[MAX_PATH] = {};
-    if (!GetModuleFileNameW(g_hInst, path, MAX_PATH)) return HRESULT_FROM_WIN32(GetLastError());
-
-    ComScope com;
-    HRESULT hr = S_OK;
-    IFilterMapper2* pMapper = nullptr;
-    bool needMapper = false;
-    for (int i = 0; i < g_cTemplates; i++)
-        if (g_Templates[i].m_pAMovieSetup_Filter) needMapper = true;
-    if (needMapper) {
-        hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                              reinterpret_cast<void**>(&pMapper));
-        if (FAILED(hr)) {
-            DbgLog((LOG_ERROR, 0, "Registration: no filter mapper (0x%08lx)", hr));
-            return hr;
-        }
-    }
-
-    // Registration stops at the first failure; unregistration removes what
-    // it can and reports the first failure.
-    for (int i = 0; i < g_cTemplates; i++) {
-        const CFactoryTemplate& t = g_Templates[i];
-        HRESULT hrStep = S_OK;
-        if (bRegister) {
-            hrStep = AMovieSetupRegisterServer(*t.m_ClsID, t.m_Name, path);
-            if (SUCCEEDED(hrStep) && t.m_pAMovieSetup_Filter)
-                hrStep = AMovieSetupRegisterFilter2(t.m_pAMovieSetup_Filter, pMapper, TRUE);
-        } else {
-            if (t.m_pAMovieSetup_Filter)
-                hrStep = AMovieSetupRegisterFilter2(t.m_pAMovieSetup_Filter, pMapper, FALSE);
-            HRESULT hrServer = AMovieSetupUnregisterServer(*t.m_ClsID);
-            if (SUCCEEDED(hrStep)) hrStep = hrServer;
-        }
-        if (FAILED(hrStep)) {
-            DbgLog((LOG_ERROR, 0, "Registration of template %d failed (0x%08lx)", i, hrStep));
-            if (SUCCEEDED(hr)) hr = hrStep;
-            if (bRegister) break;
-        }
-    }
-    if (pMapper) pMapper->Release();
-    return hr;
-}
-
-STDAPI AMovieDllRegisterServer()
-{
-    return AMovieDllRegisterServer2(TRUE);
-}
-
-STDAPI AMovieDllUnregisterServer()
-{
-    return AMovieDllRegisterServer2(FALSE);
-}

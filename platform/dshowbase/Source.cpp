@@ -1,5 +1,5 @@
 #include "Source.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 CSource::CSource(const char* pName, LPUNKNOWN lpunk, CLSID clsid, HRESULT*)
     : CBaseFilter(pName, lpunk, &m_cStateLock, clsid), m_iPins(0), m_paStreams(nullptr)

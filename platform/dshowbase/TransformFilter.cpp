@@ -1,6 +1,6 @@
 #include "TransformFilter.h"
 #include "PosPassThru.h"
-#include "TraceSupport.h"
+#include "DebugTrace.h"
 
 #include <cstring>
 #include <cwchar>
