@@ -20,12 +20,12 @@
 #include <new>
 #include <utility>
 
-#ifndef MVX_POSITION_DEFINED
-#define MVX_POSITION_DEFINED
-// An opaque iterator of the collection classes; null means "none".
-struct MvxPositionTag {};
-typedef MvxPositionTag* POSITION;
-#endif
+// An opaque iterator of the collection classes; null means "none". The
+// same declaration as the MFC layer's (platform/afx), so that both layers
+// can be used in one file: the struct is only declared here, and repeating
+// an identical typedef is allowed.
+struct __POSITION;
+typedef __POSITION* POSITION;
 
 // How a container hashes and compares its elements. Integral and pointer
 // keys work as they are; other key types specialise this template.

@@ -187,3 +187,12 @@ TEST(CritSecLock, LocksForItsScope) {
     EXPECT_TRUE(TryEnterCriticalSection(&cs.m_sec));
     LeaveCriticalSection(&cs.m_sec);
 }
+
+// The MFC layer declares POSITION too; both layers work in one file.
+#include <AfxDefs.h>
+
+TEST(AtlList, PositionIsTheMfcLayersType) {
+    CAtlList<int> list;
+    const POSITION pos = list.AddTail(1);
+    EXPECT_EQ(list.GetAt(pos), 1);
+}
