@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -408,8 +409,8 @@ TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded) {
     ASSERT_TRUE(in.parser.ReadTransportPacketHeader(h, false));
     const LONGLONG payload = in.parser.GetPosition();
 
-    volatile bool done = false;
-    size_t walks = 0;
+    std::atomic<bool> done(false);
+    std::atomic<int> walks(0);
     std::thread reader([&] {
         MpegStreamEntry e;
         while (!done) {
@@ -426,6 +427,7 @@ TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded) {
             ++walks;
         }
     });
+    while (walks == 0) Sleep(1);  // the reader walks while streams are added
     for (int i = 0; i < 400; ++i) {
         in.parser.Seek(payload);
         in.parser.IdentifyStream(static_cast<WORD>(0x1200 + (i * 7919) % 4000), 0xE0, h.payloadBytes);
@@ -433,5 +435,4 @@ TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded) {
     done = true;
     reader.join();
     EXPECT_EQ(in.parser.GetStreamCount(MpegStreamKind::Video), before + 400);
-    EXPECT_GT(walks, 0u);
 }
