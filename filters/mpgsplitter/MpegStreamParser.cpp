@@ -1,0 +1,331 @@
+#include "MpegStreamParser.h"
+
+#include <DebugTrace.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kParserCacheSize = 2048;
+constexpr LONGLONG kStartCodeSearchLimit = 65536;
+constexpr LONGLONG kDetectionWindow = 65536;
+constexpr LONGLONG kFirstScanSpan = 5242880;   // 5 MB at the start
+constexpr LONGLONG kLaterScanSpan = 131072;    // 128 KB at each later point
+constexpr LONGLONG kCompletionScanSpan = 512000;
+constexpr int kScanPoints = 6;
+constexpr LONGLONG kTFrcHeaderLength = 1660;
+
+bool IsPesStreamId(BYTE code) { return code >= 0xBD && code < 0xF0; }
+bool IsElementaryPid(WORD pid) { return pid >= 16 && pid <= 8190; }
+
+}  // namespace
+
+MpegStreamParser::MpegStreamParser(IAsyncReader* reader, HRESULT& result)
+    : MpegHeaderReader(reader, result, kParserCacheSize, false) {
+    if (SUCCEEDED(result)) result = Open();
+}
+
+MpegStreamParser::~MpegStreamParser() {
+    programs.RemoveAll();
+    for (auto& list : streams) list.RemoveAll();
+    pidToPesId.RemoveAll();
+}
+
+// --- detection --------------------------------------------------------------
+
+bool MpegStreamParser::DetectTransportStream() {
+    Seek(0);
+    if (ReadBits(32, true) == 0x54467263) Seek(kTFrcHeaderLength);  // "TFrc" recorder header
+    TransportPacketHeader h;
+    for (int count = 0; ReadTransportPacketHeader(h, true);) {
+        Seek(h.nextPacketPos);
+        if (++count == 4) return true;
+    }
+    return false;
+}
+
+bool MpegStreamParser::DetectPvaStream() {
+    Seek(0);
+    PvaHeader h;
+    for (int count = 0; ReadPvaHeader(h, true);) {
+        Seek(GetPosition() + h.length);
+        if (++count == 4) return true;
+    }
+    return false;
+}
+
+bool MpegStreamParser::DetectProgramOrPesStream() {
+    Seek(0);
+    for (int count = 0;;) {
+        BYTE code = 0;
+        if (!NextStartCode(code, kStartCodeSearchLimit)) return false;
+        if (code == 0xBA) {
+            PackHeader pack;
+            if (ReadPackHeader(pack)) {
+                containerType = MpegContainerType::ProgramStream;
+                byteRate = static_cast<LONG>(pack.bitRate >> 3);
+                return true;
+            }
+        } else if ((code >= 0xC0 && code <= 0xEF) || code == 0xBD) {
+            PesHeader pes;
+            if (ReadPesHeader(pes, code) && ReadBits(24, true) == 1) {
+                containerType = MpegContainerType::PesStream;
+                return true;
+            }
+        }
+        if (++count >= 4 && GetPosition() >= kDetectionWindow) return false;
+    }
+}
+
+HRESULT MpegStreamParser::Open() {
+    containerType = MpegContainerType::None;
+    if (DetectTransportStream())
+        containerType = MpegContainerType::TransportStream;
+    else if (DetectPvaStream())
+        containerType = MpegContainerType::PvaStream;
+    else
+        DetectProgramOrPesStream();
+    Seek(0);
+    if (containerType == MpegContainerType::None) {
+        DbgLog((LOG_ERROR, 1, "MpegStreamParser: no MPEG container recognised in %I64d bytes", GetLength()));
+        return E_FAIL;
+    }
+    DbgLog((LOG_TRACE, 1, "MpegStreamParser: container %d, %I64d bytes%s", static_cast<int>(containerType),
+            GetLength(), IsStreaming() ? " (growing)" : ""));
+
+    firstTimestamp = firstTimestampPos = kUnsetTimestamp;
+    lastTimestamp = lastTimestampPos = 0;
+
+    if (IsStreaming()) {
+        for (int i = 0; i < 30 && HasMoreData(102400, 100) != S_OK; ++i) {
+        }
+    }
+    if (IsStreaming() || IsRandomAccess()) {
+        // Sample the input at six points: the first 5 MB, then 128 KB at
+        // each fifth of the length, the last range ending at the end.
+        LONGLONG points[kScanPoints];
+        for (int i = 0; i < kScanPoints; ++i) points[i] = GetLength() * i / (kScanPoints - 1);
+        LONGLONG lastStop = 0;
+        for (LONGLONG start : points) {
+            if (start > GetLength() - kLaterScanSpan) start = GetLength() - kLaterScanSpan;
+            if (start < lastStop) start = lastStop;
+            const LONGLONG stop = start + (lastStop == 0 ? kFirstScanSpan : kLaterScanSpan);
+            lastStop = stop;
+            const HRESULT hr = ScanStreams(start, stop);
+            if (FAILED(hr)) return hr;
+        }
+    } else {
+        const HRESULT hr = ScanStreams(0, kLaterScanSpan);
+        if (FAILED(hr)) return hr;
+    }
+
+    if (lastTimestampPos - firstTimestampPos <= 0 || lastTimestamp - firstTimestamp <= 0) {
+        DbgLog((LOG_ERROR, 1, "MpegStreamParser: fewer than two increasing time stamps"));
+        return E_FAIL;
+    }
+    MeasureByteRate();
+    DbgLog((LOG_TRACE, 1, "MpegStreamParser: time stamps %I64d .. %I64d, %ld bytes/s", firstTimestamp,
+            lastTimestamp, byteRate));
+
+    // The empty entry that stands for "no sub-picture" on the sub-picture pin.
+    if (!streams[static_cast<int>(MpegStreamKind::Video)].IsEmpty() ||
+        !streams[static_cast<int>(MpegStreamKind::Subpicture)].IsEmpty()) {
+        MpegStreamEntry none;
+        none.mt.SetType(&MEDIATYPE_Video);
+        none.mt.SetSubtype(&MEDIASUBTYPE_DVD_SUBPICTURE);
+        none.mt.SetFormatType(&FORMAT_None);
+        m_allocationFailed = false;
+        AddStream(MpegStreamKind::Subpicture, none);
+        if (m_allocationFailed) return E_OUTOFMEMORY;
+    }
+    Seek(0);
+    return S_OK;
+}
+
+void MpegStreamParser::MeasureByteRate() {
+    const LONGLONG bytes = lastTimestampPos - firstTimestampPos;
+    const LONGLONG time = lastTimestamp - firstTimestamp;
+    if (bytes <= 0 || time <= 0) return;
+    LONGLONG measured;
+    if (bytes < 0x7FFFFFFFFFFFFFFFLL / 10000000)
+        measured = 10000000 * bytes / time;
+    else
+        measured = static_cast<LONGLONG>(10000000.0 * static_cast<double>(bytes) / static_cast<double>(time));
+    byteRate = ChooseByteRate(byteRate, static_cast<LONG>(measured));
+}
+
+LONG ChooseByteRate(LONG current, LONG measured) {
+    if (current == 0) return measured;
+    const LONGLONG difference = static_cast<LONGLONG>(measured) - current;
+    if (static_cast<double>(measured) / current < 1.1 || std::llabs(difference) < 51200) return measured;
+    return current;
+}
+
+// --- scanning ---------------------------------------------------------------
+
+void MpegStreamParser::NoteTimestamp(REFERENCE_TIME pts) {
+    if (firstTimestamp == kUnsetTimestamp) {
+        firstTimestamp = pts;
+        firstTimestampPos = GetPosition();
+    }
+    if (firstTimestamp < pts && lastTimestamp < pts) {
+        lastTimestamp = pts;
+        lastTimestampPos = GetPosition();
+    }
+}
+
+HRESULT MpegStreamParser::ScanStreams(LONGLONG start, LONGLONG stop) {
+    Seek(start);
+    if (stop > GetLength()) stop = GetLength();
+    m_allocationFailed = false;
+
+    while (GetPosition() < stop) {
+        const LONGLONG before = GetPosition();
+        switch (containerType) {
+        case MpegContainerType::ProgramStream:
+        case MpegContainerType::PesStream: {
+            BYTE code = 0;
+            if (!NextStartCode(code, kStartCodeSearchLimit)) break;
+            if (code == 0xBA) {
+                PackHeader pack;
+                ReadPackHeader(pack);
+            } else if (code == 0xBB) {
+                SystemHeader system;
+                ReadSystemHeader(system);
+            } else if (IsPesStreamId(code)) {
+                PesHeader pes;
+                if (!ReadPesHeader(pes, code)) break;
+                if (pes.syntaxType == 2 && pes.scrambling) return Scrambled();
+                if (pes.ptsPresent) NoteTimestamp(pes.pts);
+                const LONGLONG p = GetPosition();
+                IdentifyStream(0, code, pes.length);
+                if (pes.length) Seek(p + pes.length);
+            }
+            break;
+        }
+        case MpegContainerType::TransportStream: {
+            TransportPacketHeader h;
+            if (!ReadTransportPacketHeader(h, true)) break;
+            const LONGLONG p = GetPosition();
+            if (h.payload) {
+                if (h.payloadUnitStart) {
+                    ParseProgramTables(h);
+                    Seek(p);
+                }
+                if (IsElementaryPid(h.pid)) {
+                    BYTE code = 0;
+                    PesHeader pes;
+                    if (h.payloadUnitStart && NextStartCode(code, 4) && ReadPesHeader(pes, code)) {
+                        if (pes.syntaxType == 2 && pes.scrambling) return Scrambled();
+                        if (pes.ptsPresent) NoteTimestamp(pes.pts);
+                    } else {
+                        code = 0;
+                    }
+                    IdentifyStream(h.pid, code, h.payloadBytes - static_cast<int>(GetPosition() - p));
+                }
+            }
+            Seek(h.nextPacketPos);
+            break;
+        }
+        case MpegContainerType::PvaStream: {
+            PvaHeader h;
+            if (!ReadPvaHeader(h, true)) break;
+            if (h.ptsPresent) NoteTimestamp(h.pts);
+            const LONGLONG p = GetPosition();
+            if (h.streamId == 1) IdentifyStream(1, 0xE0, h.length);
+            else if (h.streamId == 2) IdentifyStream(2, 0xC0, h.length);
+            if (h.length) Seek(p + h.length);
+            break;
+        }
+        case MpegContainerType::None:
+            return S_OK;
+        }
+        // A reader that no longer delivers data cannot move the scan on.
+        if (GetPosition() <= before) break;
+    }
+    return m_allocationFailed ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT MpegStreamParser::Scrambled() {
+    DbgLog((LOG_ERROR, 1, "MpegStreamParser: scrambled PES packet before %I64d", GetPosition()));
+    return E_FAIL;
+}
+
+void MpegStreamParser::OnInputComplete() {
+    const ReadState state = SaveState();
+    const bool allocationFailed = m_allocationFailed;
+    if (SUCCEEDED(ScanStreams(GetLength() - kCompletionScanSpan, GetLength()))) MeasureByteRate();
+    m_allocationFailed = allocationFailed;
+    RestoreState(state);
+}
+
+LONGLONG MpegStreamParser::FindNextTimestamp(DWORD track) {
+    LONGLONG result = -1;
+    LONGLONG packetPos = -1;
+    while (result < 0 && GetLength() - GetPosition() > 0) {
+        const LONGLONG before = GetPosition();
+        if (containerType == MpegContainerType::ProgramStream || containerType == MpegContainerType::PesStream) {
+            BYTE code = 0;
+            if (!NextStartCode(code, kStartCodeSearchLimit)) break;
+            packetPos = GetPosition() - 4;
+            if (IsPesStreamId(code)) {
+                PesHeader pes;
+                if (ReadPesHeader(pes, code) && pes.length) {
+                    const LONGLONG p = GetPosition();
+                    if (pes.ptsPresent && IdentifyStream(0, code, pes.length) == track) {
+                        result = pes.pts;
+                        break;
+                    }
+                    Seek(p + pes.length);
+                }
+            }
+        } else if (containerType == MpegContainerType::TransportStream) {
+            TransportPacketHeader h;
+            if (ReadTransportPacketHeader(h, true)) {
+                packetPos = h.nextPacketPos - GetTransportPacketLength();
+                const LONGLONG p = GetPosition();
+                BYTE code = 0;
+                PesHeader pes;
+                if (h.payload && h.payloadUnitStart && IsElementaryPid(h.pid) && NextStartCode(code, 4) &&
+                    ReadPesHeader(pes, code) && pes.ptsPresent &&
+                    IdentifyStream(h.pid, code, h.payloadBytes - static_cast<int>(GetPosition() - p)) == track) {
+                    result = pes.pts;
+                    break;
+                }
+                Seek(h.nextPacketPos);
+            }
+        } else if (containerType == MpegContainerType::PvaStream) {
+            PvaHeader h;
+            if (ReadPvaHeader(h, true)) {
+                if (h.ptsPresent) {
+                    result = h.pts;
+                    break;
+                }
+                Seek(GetPosition() + h.length);
+            }
+        } else {
+            break;
+        }
+        if (GetPosition() <= before) break;
+    }
+    if (packetPos >= 0) Seek(packetPos);
+    if (result >= 0) result -= firstTimestamp;
+    return result;
+}
+
+// --- stream lists -------------------------------------------------------------
+
+size_t MpegStreamParser::GetStreamCount(MpegStreamKind kind) {
+    CComCritSecLock<CComAutoCriticalSection> lock(streamLock);
+    return streams[static_cast<int>(kind)].GetCount();
+}
+
+bool MpegStreamParser::GetStream(MpegStreamKind kind, size_t index, MpegStreamEntry& entry) {
+    CComCritSecLock<CComAutoCriticalSection> lock(streamLock);
+    const CAtlList<MpegStreamEntry>& list = streams[static_cast<int>(kind)];
+    const POSITION pos = list.FindIndex(index);
+    if (!pos) return false;
+    entry = list.GetAt(pos);
+    return true;
+}

@@ -1,0 +1,23 @@
+// The base classes for filter modules, in one include.
+#pragma once
+
+#include "ComBase.h"
+#include "ClassFactory.h"
+#include "CritSec.h"
+#include "AMEvent.h"
+#include "AMThread.h"
+#include "RefTime.h"
+#include "MediaType.h"
+#include "MediaSample.h"
+#include "BaseAllocator.h"
+#include "BaseFilter.h"
+#include "BasePin.h"
+#include "BaseInputPin.h"
+#include "BaseOutputPin.h"
+#include "TransformFilter.h"
+#include "PosPassThru.h"
+#include "PersistStream.h"
+#include "Source.h"
+#include "DShowUtil.h"
+#include "DebugTrace.h"
+#include "dshow_subtypes.h"

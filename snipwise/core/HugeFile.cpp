@@ -1,0 +1,172 @@
+#include "snipwise/HugeFile.h"
+
+#include <string.h>
+
+hugefile::hugefile()
+    : m_handle(INVALID_HANDLE_VALUE), m_pos(0), m_buf(nullptr), m_bufStart(0), m_bufLen(0),
+      m_eof(false), m_open(false) {}
+
+hugefile::~hugefile() {
+  close();
+  delete[] m_buf;
+}
+
+bool hugefile::open(const char* path, int mode) {
+  close();
+  if (!path)
+    return false;
+  DWORD access = 0;
+  if (mode & 1)
+    access |= GENERIC_READ;
+  if (mode & 2)
+    access |= GENERIC_WRITE;
+  DWORD creation;
+  switch (mode) {
+  case ModeCreate: creation = CREATE_ALWAYS; break;
+  case ModeReadWrite:
+  case ModeAppend: creation = OPEN_ALWAYS; break;
+  default: creation = OPEN_EXISTING; break;
+  }
+  if (!access)
+    access = GENERIC_READ;
+  m_handle = CreateFileA(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_handle == INVALID_HANDLE_VALUE)
+    return false;
+  m_open = true;
+  m_bufLen = 0;
+  __int64 length = size();
+  m_pos = mode == ModeAppend ? length : 0;
+  m_eof = length == 0;
+  return true;
+}
+
+bool hugefile::close() {
+  if (m_handle == INVALID_HANDLE_VALUE)
+    return false;
+  if (!CloseHandle(m_handle))
+    return false;
+  m_handle = INVALID_HANDLE_VALUE;
+  m_open = false;
+  m_bufLen = 0;
+  return true;
+}
+
+bool hugefile::moveTo(__int64 position) {
+  LARGE_INTEGER to, now;
+  to.QuadPart = position;
+  return SetFilePointerEx(m_handle, to, &now, FILE_BEGIN) != 0;
+}
+
+void hugefile::dropBuffer() { m_bufLen = 0; }
+
+bool hugefile::fill() {
+  if (!m_buf)
+    m_buf = new unsigned char[BufferSize];
+  m_bufLen = 0;
+  if (!moveTo(m_pos))
+    return false;
+  DWORD got = 0;
+  if (!ReadFile(m_handle, m_buf, BufferSize, &got, nullptr))
+    return false;
+  m_bufStart = m_pos;
+  m_bufLen = (int)got;
+  return got > 0;
+}
+
+int hugefile::read(void* buffer, int count) {
+  if (!m_open || count <= 0 || !buffer)
+    return 0;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    if (m_bufLen > 0 && m_pos >= m_bufStart && m_pos < m_bufStart + m_bufLen) {
+      int offset = (int)(m_pos - m_bufStart);
+      int n = m_bufLen - offset;
+      if (n > count - done)
+        n = count - done;
+      memcpy(out + done, m_buf + offset, n);
+      done += n;
+      m_pos += n;
+      continue;
+    }
+    if (count - done >= BufferSize) {
+      // Large reads go straight into the caller's buffer.
+      dropBuffer();
+      DWORD got = 0;
+      if (!moveTo(m_pos) || !ReadFile(m_handle, out + done, count - done, &got, nullptr) || got == 0)
+        break;
+      done += (int)got;
+      m_pos += got;
+      continue;
+    }
+    if (!fill())
+      break;
+  }
+  if (done < count)
+    m_eof = true;
+  return done;
+}
+
+bool hugefile::readByte(void* buffer) {
+  if (m_bufLen > 0 && m_pos >= m_bufStart && m_pos < m_bufStart + m_bufLen && buffer) {
+    *static_cast<unsigned char*>(buffer) = m_buf[m_pos - m_bufStart];
+    ++m_pos;
+    return true;
+  }
+  return read(buffer, 1) == 1;
+}
+
+unsigned hugefile::readUntil(char* buffer, unsigned max, char delimiter) {
+  unsigned n = 0;
+  if (m_eof || !buffer)
+    return 0;
+  while (n < max) {
+    if (!readByte(buffer + n))
+      break;
+    if (buffer[n++] == delimiter)
+      break;
+  }
+  return n;
+}
+
+int hugefile::write(const void* buffer, int count) {
+  if (!m_open || count <= 0 || !buffer)
+    return 0;
+  // What was read ahead may be overwritten now.
+  dropBuffer();
+  DWORD put = 0;
+  if (!moveTo(m_pos) || !WriteFile(m_handle, buffer, (DWORD)count, &put, nullptr))
+    return 0;
+  m_pos += put;
+  return (int)put;
+}
+
+__int64 hugefile::seek(__int64 position) {
+  if (!m_open || position < 0) {
+    m_eof = true;
+    return 0xFFFFFFFF;
+  }
+  m_pos = position;
+  m_eof = false;
+  return m_pos;
+}
+
+__int64 hugefile::skip(__int64 distance) {
+  if (!m_open || m_pos + distance < 0) {
+    m_eof = true;
+    return m_pos;
+  }
+  if (distance < 0)
+    m_eof = false;
+  m_pos += distance;
+  return m_pos;
+}
+
+__int64 hugefile::tell() const { return m_open ? m_pos : 0; }
+
+__int64 hugefile::size() const {
+  LARGE_INTEGER length;
+  if (!m_open || !GetFileSizeEx(m_handle, &length))
+    return 0;
+  return length.QuadPart;
+}

@@ -1,0 +1,44 @@
+#include "StartCodeScan.h"
+
+#include "snipwise/HugeFile.h"
+
+namespace qorv {
+namespace scan {
+
+int nextCodeByte(hugefile* file, long long limit) {
+  if (!file)
+    return -1;
+  int zeros = 0;
+  unsigned char b;
+  while ((limit < 0 || file->tell() < limit) && file->readByte(&b)) {
+    if (b == 0) {
+      ++zeros;
+      continue;
+    }
+    if (b == 1 && zeros >= 2)
+      return (limit < 0 || file->tell() < limit) && file->readByte(&b) ? b : -1;
+    zeros = 0;
+  }
+  return -1;
+}
+
+unsigned nextCodeOf(hugefile* file, const unsigned char* codes, int n) {
+  for (;;) {
+    int code = nextCodeByte(file);
+    if (code < 0)
+      return 0;
+    for (int i = 0; i < n; ++i)
+      if (codes[i] == code)
+        return 0x100 + code;
+  }
+}
+
+void putCode(hugefile* file, unsigned code) {
+  unsigned char b[4] = {(unsigned char)(code >> 24), (unsigned char)(code >> 16), (unsigned char)(code >> 8),
+                        (unsigned char)code};
+  if (file)
+    file->write(b, 4);
+}
+
+} // namespace scan
+} // namespace qorv

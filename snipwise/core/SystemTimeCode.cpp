@@ -1,0 +1,84 @@
+#include "snipwise/SystemTimeCode.h"
+
+#include <math.h>
+
+void SystemTimeCode::create(const char* field) {
+  if (!field)
+    return;
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(field);
+  m_high = (b[0] >> 3) & 1;
+  m_low = ((unsigned)((b[0] >> 1) & 3) << 30) | ((unsigned)b[1] << 22) | ((unsigned)(b[2] >> 1) << 15) |
+          ((unsigned)b[3] << 7) | (unsigned)(b[4] >> 1);
+}
+
+void SystemTimeCode::encode(unsigned char* field, unsigned char prefix) const {
+  unsigned long long t = ticks();
+  field[0] = (unsigned char)((prefix & 0xF0) | ((t >> 29) & 0x0E) | 1);
+  field[1] = (unsigned char)(t >> 22);
+  field[2] = (unsigned char)(((t >> 14) & 0xFE) | 1);
+  field[3] = (unsigned char)(t >> 7);
+  field[4] = (unsigned char)(((t << 1) & 0xFE) | 1);
+}
+
+unsigned SystemTimeCode::getMS() const { return (unsigned)(ticks() / 90); }
+
+void SystemTimeCode::add(const SystemTimeCode* other) {
+  if (!other)
+    return;
+  unsigned sum = m_low + other->m_low;
+  if (sum < m_low) {
+    m_high += 1;
+  } else {
+    m_high += other->m_high;
+  }
+  m_low = sum;
+}
+
+void SystemTimeCode::sub(const SystemTimeCode* other) {
+  if (!other)
+    return;
+  if ((m_high == other->m_high && m_low >= other->m_low) || m_high != 0) {
+    m_high = 0;
+    m_low -= other->m_low;
+  } else if (m_low < other->m_low) {
+    m_low = 0;
+  }
+}
+
+bool SystemTimeCode::isGreater(const SystemTimeCode* other) const {
+  if (m_high != other->m_high)
+    return m_high > other->m_high;
+  return m_low > other->m_low;
+}
+
+bool SystemTimeCode::isGreaterEqual(const SystemTimeCode* other) const {
+  if (m_high != other->m_high)
+    return m_high > other->m_high;
+  return m_low >= other->m_low;
+}
+
+bool SystemTimeCode::isEqual(const SystemTimeCode* other) const {
+  return m_high == other->m_high && m_low == other->m_low;
+}
+
+int SystemTimeCode::frameDistance(const SystemTimeCode* other, double rate) const {
+  unsigned d = m_high == other->m_high ? other->m_low - m_low : m_low - other->m_low;
+  return (int)floor((double)d * rate * (1.0 / 90000.0));
+}
+
+void SystemTimeCode::diff(const SystemTimeCode* a, const SystemTimeCode* b) {
+  if (a->isGreater(b)) {
+    *this = *a;
+    sub(b);
+  } else {
+    *this = *b;
+    sub(a);
+  }
+}
+
+void SystemTimeCode::createFromMS(int ms) {
+  // A negative time has no clock value; it counts as 0.
+  unsigned long long t = ms > 0 ? (unsigned long long)ms * 90u : 0;
+  m_high = t >= 0x100000000ull ? 1 : 0;
+  m_low = (unsigned)t;
+}

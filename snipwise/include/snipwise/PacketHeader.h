@@ -1,0 +1,67 @@
+// qorv::PacketHeader: the PES header of an audio, video or private-stream
+// packet: its length, time stamps and MPEG-1 STD fields.
+#ifndef SNIPWISE_PACKETHEADER_H
+#define SNIPWISE_PACKETHEADER_H
+
+#include "snipwise/SnipwiseApi.h"
+#include "snipwise/SystemTimeCode.h"
+
+class hugefile;
+
+namespace qorv {
+
+class SNIPWISE_API PacketHeader {
+public:
+  // How the packet was laid out.
+  enum Kind { KIND_MPEG1 = 0, KIND_MPEG1_STD = 1, KIND_MPEG2 = 2 };
+  // Which time stamps it carried (PTS only: the DTS is set equal to it).
+  enum TimeKind { TIME_NONE = 0, TIME_PTS = 1, TIME_PTS_DTS = 2 };
+  // The time-stamp flags as read.
+  enum { FLAGS_PTS = 0x20, FLAGS_PTS_DTS = 0x30 };
+
+  PacketHeader();
+  virtual ~PacketHeader();
+
+  // With the file just after the start code: reads the length, the
+  // stuffing and the header. Returns 0 when a time stamp was read, 1 when
+  // there is none (also for an empty or padding packet), -96 when the file
+  // ends inside the header. Afterwards the file stands at the first payload
+  // byte (for an empty or padding packet, just after the length). Nothing
+  // beyond the packet's length is taken as header.
+  int read(hugefile* file, unsigned startCode);
+  // Takes PTS, DTS, packet length, header data length and flags.
+  void copy(const PacketHeader* other);
+
+  SystemTimeCode* getPTS() { return &m_pts; }
+  SystemTimeCode* getDTS() { return &m_dts; }
+  const SystemTimeCode* getPTS() const { return &m_pts; }
+  const SystemTimeCode* getDTS() const { return &m_dts; }
+  int getPacketLength() const { return m_packetLength; }
+  int getHeaderDataLength() const { return m_headerDataLength; }
+  int getFlags() const { return m_flags; }
+  int getStdBufferSize() const { return m_stdBufferSize; }
+  int getStdBufferScale() const { return m_stdBufferScale; }
+  int getKind() const { return m_kind; }
+  int getTimeKind() const { return m_timeKind; }
+  bool hasTimeStamp() const { return m_flags == FLAGS_PTS || m_flags == FLAGS_PTS_DTS; }
+  // File positions of the byte after the length field and of the packet's
+  // end, as found by the last read.
+  __int64 bodyStart() const { return m_bodyStart; }
+  __int64 bodyEnd() const { return m_bodyStart + m_packetLength; }
+
+private:
+  SystemTimeCode m_pts;
+  SystemTimeCode m_dts;
+  int m_packetLength;
+  int m_headerDataLength;
+  int m_flags;
+  int m_stdBufferSize;
+  int m_stdBufferScale;
+  int m_kind;
+  int m_timeKind;
+  __int64 m_bodyStart;
+};
+
+} // namespace qorv
+
+#endif

@@ -1,0 +1,32 @@
+// Media types, class ids and live-object counters of the test filter kit.
+#pragma once
+
+#include "DShowBase.h"
+
+#include <atomic>
+
+namespace kit {
+
+// A major type and subtypes no real filter handles, so that a graph never
+// inserts anything between kit filters.
+extern const GUID MEDIATYPE_KitTest;
+extern const GUID MEDIASUBTYPE_KitA;
+extern const GUID MEDIASUBTYPE_KitB;
+
+extern const CLSID CLSID_KitPushSource;
+extern const CLSID CLSID_KitCaptureSink;
+extern const CLSID CLSID_KitByteTransform;
+extern const CLSID CLSID_KitAsyncPuller;
+
+// A test type: major MEDIATYPE_KitTest, the given subtype, fixed-size
+// samples of sampleSize bytes and an optional format block of formatBytes
+// bytes counting up from formatSeed.
+CMediaType MakeType(const GUID& subtype, ULONG sampleSize = 1, ULONG formatBytes = 0, BYTE formatSeed = 0);
+
+// Kit objects alive in this module; each kit filter counts itself on
+// construction and destruction, so a test can prove a graph released all.
+long LiveObjects();
+void CountConstruction();
+void CountDestruction();
+
+} // namespace kit

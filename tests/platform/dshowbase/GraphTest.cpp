@@ -1,0 +1,332 @@
+// Kit filters and the registered test transform in Wine's filter graph
+// manager: intelligent Connect, Run to EC_COMPLETE, Stop and Run again,
+// refusal, flushing, and release of everything afterwards.
+#include <gtest/gtest.h>
+
+#include "ByteTransform.h"
+#include "CaptureSink.h"
+#include "PushSource.h"
+#include "TestFilterIds.h"
+
+namespace {
+
+struct ComScope {
+    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+template <class T> IBaseFilter* AsFilter(T* p)
+{
+    IBaseFilter* f = nullptr;
+    p->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&f));
+    return f;
+}
+
+IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
+{
+    IEnumPins* e = nullptr;
+    if (FAILED(f->EnumPins(&e))) return nullptr;
+    IPin* p = nullptr;
+    while (e->Next(1, &p, nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        p->QueryDirection(&d);
+        if (d == dir) break;
+        p->Release();
+        p = nullptr;
+    }
+    e->Release();
+    return p;
+}
+
+HRESULT TestModuleCanUnload()
+{
+    HMODULE h = GetModuleHandleA("dshowbase_testfilters.dll");
+    if (!h) return S_OK;  // never loaded or already unloaded
+    auto fn = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(h, "DllCanUnloadNow"));
+    return fn ? fn() : E_FAIL;
+}
+
+bool IsVfwError(HRESULT hr)
+{
+    return FAILED(hr) && HRESULT_FACILITY(hr) == FACILITY_ITF && (HRESULT_CODE(hr) & 0xFF00) == 0x0200;
+}
+
+// Source -> registered invert filter -> sink, in a graph of Wine's.
+struct Chain {
+    IGraphBuilder* graph = nullptr;
+    kit::PushSource* source = nullptr;
+    kit::CaptureSink* sink = nullptr;
+    IBaseFilter* fSource = nullptr;
+    IBaseFilter* fTransform = nullptr;
+    IBaseFilter* fSink = nullptr;
+
+    HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc)
+    {
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      reinterpret_cast<void**>(&graph));
+        if (FAILED(hr)) return hr;
+        source = kit::PushSource::Create(sc, &hr);
+        if (!source) return hr;
+        fSource = AsFilter(source);
+        sink = kit::CaptureSink::Create(kc, &hr);
+        if (!sink) return hr;
+        fSink = AsFilter(sink);
+        hr = CoCreateInstance(CLSID_TestInvertFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              reinterpret_cast<void**>(&fTransform));
+        if (FAILED(hr)) return hr;
+        if (FAILED(hr = graph->AddFilter(fSource, L"Source"))) return hr;
+        if (FAILED(hr = graph->AddFilter(fTransform, L"Invert"))) return hr;
+        if (FAILED(hr = graph->AddFilter(fSink, L"Sink"))) return hr;
+        return S_OK;
+    }
+
+    HRESULT Connect()
+    {
+        IPin* a = PinOf(fSource, PINDIR_OUTPUT);
+        IPin* b = PinOf(fTransform, PINDIR_INPUT);
+        IPin* c = PinOf(fTransform, PINDIR_OUTPUT);
+        IPin* d = PinOf(fSink, PINDIR_INPUT);
+        HRESULT hr = graph->Connect(a, b);
+        if (SUCCEEDED(hr)) hr = graph->Connect(c, d);
+        for (IPin* p : {a, b, c, d})
+            if (p) p->Release();
+        return hr;
+    }
+
+    HRESULT Run()
+    {
+        IMediaControl* control = nullptr;
+        IMediaEvent* events = nullptr;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+        // Events of an earlier run stay queued until taken.
+        long ev = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) events->FreeEventParams(ev, p1, p2);
+        HRESULT hr = control->Run();
+        control->Release();
+        events->Release();
+        return hr;
+    }
+
+    // Waits for the graph to queue EC_COMPLETE (or an abort), which it does
+    // once every renderer has reported it. Waits on the queue's handle: a
+    // blocking GetEvent of Wine's keeps the process's other threads from
+    // progressing.
+    HRESULT WaitForCompletion(long* code, DWORD timeoutMs = 10000)
+    {
+        IMediaEvent* events = nullptr;
+        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+        *code = 0;
+        HANDLE hQueue = nullptr;
+        HRESULT hr = events->GetEventHandle(reinterpret_cast<OAEVENT*>(&hQueue));
+        DWORD deadline = GetTickCount() + timeoutMs;
+        while (SUCCEEDED(hr) && *code == 0) {
+            DWORD now = GetTickCount();
+            if (static_cast<LONG>(deadline - now) <= 0) {
+                hr = E_ABORT;
+                break;
+            }
+            if (WaitForSingleObject(hQueue, deadline - now) != WAIT_OBJECT_0) continue;
+            long ev = 0;
+            LONG_PTR p1 = 0, p2 = 0;
+            while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
+                events->FreeEventParams(ev, p1, p2);
+                if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) *code = ev;
+            }
+        }
+        events->Release();
+        return hr;
+    }
+
+    HRESULT RunToCompletion(long* code)
+    {
+        HRESULT hr = Run();
+        return SUCCEEDED(hr) ? WaitForCompletion(code) : hr;
+    }
+
+    HRESULT Stop()
+    {
+        IMediaControl* control = nullptr;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        HRESULT hr = control->Stop();
+        control->Release();
+        return hr;
+    }
+
+    void Release()
+    {
+        for (IUnknown** pp : {reinterpret_cast<IUnknown**>(&fSource), reinterpret_cast<IUnknown**>(&fTransform),
+                              reinterpret_cast<IUnknown**>(&fSink), reinterpret_cast<IUnknown**>(&graph)}) {
+            if (*pp) (*pp)->Release();
+            *pp = nullptr;
+        }
+        source = nullptr;
+        sink = nullptr;
+    }
+    ~Chain()
+    {
+        if (graph) Stop();
+        Release();
+    }
+};
+
+kit::PushSourceConfig CountingSource(int count, int size)
+{
+    kit::PushSourceConfig c;
+    c.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitA, static_cast<ULONG>(size)));
+    c.samples = kit::CountingSamples(count, size, 400000);
+    c.samples[4].discontinuity = true;
+    c.samples[5].hasStop = false;
+    c.samples[6].preroll = true;
+    c.samples[7].hasTime = false;
+    return c;
+}
+
+void ExpectInvertedCopies(const std::vector<kit::SampleScript>& sent, const std::vector<kit::CapturedSample>& got)
+{
+    ASSERT_EQ(got.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); i++) {
+        SCOPED_TRACE(i);
+        const kit::SampleScript& s = sent[i];
+        const kit::CapturedSample& g = got[i];
+        ASSERT_EQ(g.data.size(), s.data.size());
+        for (size_t k = 0; k < s.data.size(); k++) ASSERT_EQ(g.data[k], static_cast<BYTE>(~s.data[k]));
+        EXPECT_EQ(g.hasTime, s.hasTime);
+        if (s.hasTime) {
+            EXPECT_EQ(g.start, s.start);
+            EXPECT_EQ(g.hasStop, s.hasStop);
+            if (s.hasStop) {
+                EXPECT_EQ(g.stop, s.stop);
+            }
+        }
+        EXPECT_EQ(g.sync, s.sync);
+        EXPECT_EQ(g.discontinuity, s.discontinuity);
+        EXPECT_EQ(g.preroll, s.preroll);
+    }
+}
+
+} // namespace
+
+TEST(DShowGraph, SourceInvertSinkRunsToCompletionTwice)
+{
+    ComScope com;
+    {
+        Chain chain;
+        kit::PushSourceConfig sc = CountingSource(12, 100);
+        ASSERT_EQ(chain.Build(sc, kit::CaptureSinkConfig()), S_OK);
+        ASSERT_EQ(chain.Connect(), S_OK);
+
+        long code = 0;
+        HRESULT hrRun = chain.RunToCompletion(&code);
+        printf("DEBUG events %d filled %d eos %d\n", (int)chain.sink->Events().size(), chain.source->Pin()->SamplesDelivered(), chain.sink->EndOfStreamSeen());
+        ASSERT_EQ(hrRun, S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        ExpectInvertedCopies(sc.samples, chain.sink->Samples());
+        ASSERT_EQ(chain.Stop(), S_OK);
+
+        // A second run after Stop delivers the whole stream again.
+        chain.sink->ClearRecords();
+        ASSERT_EQ(chain.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        ExpectInvertedCopies(sc.samples, chain.sink->Samples());
+        ASSERT_EQ(chain.Stop(), S_OK);
+    }
+    // Releasing the graph released every filter.
+    EXPECT_EQ(kit::LiveObjects(), 0);
+    EXPECT_EQ(TestModuleCanUnload(), S_OK);
+}
+
+TEST(DShowGraph, RefusedTypeMakesConnectFailWithVfwError)
+{
+    ComScope com;
+    {
+        Chain chain;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitB};  // the source offers only KitA
+        ASSERT_EQ(chain.Build(CountingSource(3, 10), kc), S_OK);
+        IPin* a = PinOf(chain.fSource, PINDIR_OUTPUT);
+        IPin* b = PinOf(chain.fTransform, PINDIR_INPUT);
+        IPin* c = PinOf(chain.fTransform, PINDIR_OUTPUT);
+        IPin* d = PinOf(chain.fSink, PINDIR_INPUT);
+        ASSERT_EQ(chain.graph->Connect(a, b), S_OK);
+        HRESULT hr = chain.graph->Connect(c, d);
+        EXPECT_TRUE(IsVfwError(hr)) << std::hex << hr;
+        IPin* peer = nullptr;
+        EXPECT_EQ(c->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
+        EXPECT_EQ(peer, nullptr);
+        for (IPin* p : {a, b, c, d}) p->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, FlushDuringRunDropsQueuedSamples)
+{
+    ComScope com;
+    {
+        Chain chain;
+        kit::PushSourceConfig sc = CountingSource(10, 64);
+        kit::CaptureSinkConfig kc;
+        kc.holdSamples = 2;  // both output buffers stay with the sink: the stream stalls
+        ASSERT_EQ(chain.Build(sc, kc), S_OK);
+        ASSERT_EQ(chain.Connect(), S_OK);
+        ASSERT_EQ(chain.Run(), S_OK);
+        ASSERT_TRUE(chain.sink->WaitForSamples(2, 5000));
+        EXPECT_EQ(chain.sink->HeldCount(), 2);
+        EXPECT_TRUE(chain.sink->Samples().empty());
+
+        // A seek on the source flushes the queued samples away and restarts
+        // at sample 5.
+        IMediaSeeking* seeking = nullptr;
+        ASSERT_EQ(chain.source->Pin()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+        LONGLONG pos = sc.samples[5].start;
+        EXPECT_EQ(seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
+        seeking->Release();
+
+        long code = 0;
+        ASSERT_EQ(chain.WaitForCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(chain.sink->DroppedCount(), 2);
+        std::vector<kit::SinkEvent> events = chain.sink->Events();
+        ASSERT_GE(events.size(), 4u);
+        EXPECT_EQ(events[0].kind, kit::EventKind::BeginFlush);
+        EXPECT_EQ(events[1].kind, kit::EventKind::EndFlush);
+        EXPECT_EQ(events[2].kind, kit::EventKind::NewSegment);
+        EXPECT_EQ(events[2].start, pos);
+        EXPECT_EQ(events.back().kind, kit::EventKind::EndOfStream);
+        ExpectInvertedCopies(std::vector<kit::SampleScript>(sc.samples.begin() + 5, sc.samples.end()),
+                             chain.sink->Samples());
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, SeekingPassesUpstreamThroughTransformAndSink)
+{
+    ComScope com;
+    {
+        Chain chain;
+        ASSERT_EQ(chain.Build(CountingSource(8, 16), kit::CaptureSinkConfig()), S_OK);
+        ASSERT_EQ(chain.Connect(), S_OK);
+        // The graph asks its renderer, whose pass-through asks the transform's
+        // output pin, whose pass-through asks the source pin.
+        IMediaSeeking* seeking = nullptr;
+        ASSERT_EQ(chain.graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+        LONGLONG duration = 0;
+        EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+        EXPECT_EQ(duration, 8 * 400000);
+        seeking->Release();
+
+        IPin* out = PinOf(chain.fTransform, PINDIR_OUTPUT);
+        IMediaPosition* position = nullptr;
+        ASSERT_EQ(out->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
+        // The pin's interfaces answer for the filter's lifetime.
+        IUnknown* fromPosition = nullptr;
+        ASSERT_EQ(position->QueryInterface(IID_IPin, reinterpret_cast<void**>(&fromPosition)), S_OK);
+        EXPECT_EQ(fromPosition, static_cast<IUnknown*>(out));
+        fromPosition->Release();
+        position->Release();
+        out->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}

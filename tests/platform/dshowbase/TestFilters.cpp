@@ -1,0 +1,51 @@
+// A filter module with one inverting transform, built on the base classes'
+// COM server plumbing and registered with regsvr32 like every filter.
+#include "ByteTransform.h"
+#include "TestFilterIds.h"
+
+#ifdef TEST_FILTERS_CYCLE
+#define TEST_FILTER_CLSID CLSID_TestInvertFilterCycle
+#define TEST_FILTER_NAME L"Morvantix Test Invert Filter (registration cycle)"
+#else
+#define TEST_FILTER_CLSID CLSID_TestInvertFilter
+#define TEST_FILTER_NAME L"Morvantix Test Invert Filter"
+#endif
+
+namespace {
+
+const AMOVIESETUP_MEDIATYPE sudPinTypes[] = {
+    {&kit::MEDIATYPE_KitTest, &kit::MEDIASUBTYPE_KitA},
+    {&kit::MEDIATYPE_KitTest, &kit::MEDIASUBTYPE_KitB},
+};
+
+const AMOVIESETUP_PIN sudPins[] = {
+    {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, sudPinTypes},
+    {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, sudPinTypes},
+};
+
+const AMOVIESETUP_FILTER sudFilter = {&TEST_FILTER_CLSID, TEST_FILTER_NAME, MERIT_DO_NOT_USE, 2, sudPins};
+
+CUnknown* CALLBACK CreateInvertFilter(LPUNKNOWN pUnk, HRESULT* phr)
+{
+    kit::ByteTransformConfig config;
+    config.invert = true;
+    config.inputSubtypes = {kit::MEDIASUBTYPE_KitA, kit::MEDIASUBTYPE_KitB};
+    return kit::ByteTransform::Create(config, pUnk, TEST_FILTER_CLSID, phr);
+}
+
+} // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {TEST_FILTER_NAME, &TEST_FILTER_CLSID, CreateInvertFilter, nullptr, &sudFilter},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}
