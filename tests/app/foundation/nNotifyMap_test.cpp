@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kstListEntry.h"
 #include "nArchive.h"
 #include "nNotifyMap.h"
 
@@ -224,4 +225,33 @@ TEST(nNotifyMap, LoadingWithoutCollectionGivesAnEmptyMap)
     map.Serialize(ar);  // loading, nothing stored
     ar->Release();
     EXPECT_EQ(map.GetCount(), 0);
+}
+
+TEST(nNotifyMap, ConvertListKeysAreTheir292ByteImage)
+{
+    class Track : public iDisplayItem {};
+    nNotifyMap<kstListEntry, kstListEntryKey*, Track, Track&> list;
+    kstListEntry key;
+    key.m_Image[0] = 'A';
+    key.m_Image[291] = 0x7F;
+    list[&key];
+    key.m_Image[0] = 'B';
+    list[&key];
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.Lookup(&key));
+
+    nArchive* ar = CreateArchive();
+    ar->SetStoring(1);
+    list.Serialize(ar);
+    TiXmlElement* stored = ar->GetCurrentElement()->FirstChildElement("NotifyMap")->FirstChildElement("Key_1");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(stored->Attribute("Size"), "292");
+    ar->SetStoring(0);
+    nNotifyMap<kstListEntry, kstListEntryKey*, Track, Track&> back;
+    back.Serialize(ar);
+    ar->Release();
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.GetKeyAt(0)->m_Image[0], 'A');
+    EXPECT_EQ(back.GetKeyAt(1)->m_Image[291], 0x7F);
+    EXPECT_TRUE(back.Lookup(&key));
 }
