@@ -210,7 +210,11 @@ TEST(nFilePath, FilesFoldersAndSizes)
     nFilePath p(file.c_str());
     EXPECT_TRUE(p.Exists());
     EXPECT_TRUE(p.IsFile());
-    EXPECT_EQ(p.GetSize(), 1234);
+    {
+        TraceCapture trace;
+        EXPECT_EQ(p.GetSize(), 1234);
+        EXPECT_EQ(trace.Lines(), std::vector<std::string>{"nFilePath::GetSize " + file + ", 1234"});
+    }
     nFilePath dir(folder.c_str());
     EXPECT_TRUE(dir.Exists());
     EXPECT_FALSE(dir.IsFile());
