@@ -86,7 +86,7 @@ TEST(ArchiveItemFile, WrongTagRaisesBadSchemaAndLeavesTheItem)
 TEST(ArchiveItemFile, FailedSaveIsReported)
 {
     Profile item;
-    EXPECT_FALSE(ArchiveItemPath(&item, false, "Z:\\proc\\read-only-folder.pro.qzpf", ITEMFILE_PROFILE_TAG));
+    EXPECT_FALSE(ArchiveItemPath(&item, false, (ReadOnlyFolder() + "\\x.pro.qzpf").c_str(), ITEMFILE_PROFILE_TAG));
     EXPECT_FALSE(ArchiveItemPath(&item, false, (CaseFolder() + "\\missing\\x.pro.qzpf").c_str(), ITEMFILE_PROFILE_TAG));
     EXPECT_FALSE(ArchiveItemPath(&item, false, (CaseFolder() + "\\x.pro.qzpf").c_str(), ""));  // no tag
     EXPECT_FALSE(ArchiveItemFile(&item, true, ITEMFILE_PROFILE_FILTER, "", ITEMFILE_PROFILE_EXT));  // no dialog
