@@ -215,6 +215,9 @@ TEST(nFilePath, FilesFoldersAndSizes)
         EXPECT_EQ(p.GetSize(), 1234);
         EXPECT_EQ(trace.Lines(), std::vector<std::string>{"nFilePath::GetSize " + file + ", 1234"});
     }
+    int icon = p.GetIconIndex();
+    EXPECT_GE(icon, 0);
+    EXPECT_EQ(p.GetIconIndex(), icon);
     nFilePath dir(folder.c_str());
     EXPECT_TRUE(dir.Exists());
     EXPECT_FALSE(dir.IsFile());
