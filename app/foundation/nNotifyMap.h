@@ -58,6 +58,7 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 class nNotifyMap : public nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>, public nDisplayItems {
     typedef nMap<KEY, ARG_KEY, VALUE, ARG_VALUE> Map;
     typedef typename Map::CAssoc CAssoc;
+    static_assert(std::is_base_of<iDisplayItem, VALUE>::value, "the values of a list model are list rows (iDisplayItem)");
 
 public:
     explicit nNotifyMap(int blockSize = 10) : Map(blockSize) {}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DebugTrace.h"
+
 namespace {
 
 void RemoveTree(const std::string& folder)
@@ -61,14 +63,23 @@ std::string FreshTestFolder(const std::string& name)
     return folder;
 }
 
-std::string CaseFolder()
+namespace {
+
+std::string CaseName()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/')
             c = '_';
-    return FreshTestFolder(name);
+    return name;
+}
+
+}  // namespace
+
+std::string CaseFolder()
+{
+    return FreshTestFolder(CaseName());
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text)
@@ -92,4 +103,49 @@ std::string ReadTextFile(const std::string& path)
         text.append(buffer, n);
     std::fclose(file);
     return text;
+}
+
+TraceCapture::TraceCapture()
+{
+    m_Module = "mvx" + CaseName() + ".exe";
+    m_LogFile = FreshTestFolder(CaseName() + "_trace") + "\\trace.log";
+    std::string keyName = "SOFTWARE\\DebugVexa\\" + m_Module;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
+        DWORD level = 2;
+        RegSetValueExA(key, "TRACE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof(level));
+        RegSetValueExA(key, "LogToFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_LogFile.c_str()),
+                       static_cast<DWORD>(m_LogFile.size() + 1));
+        RegCloseKey(key);
+    }
+    DbgSetModuleName(m_Module.c_str());
+    DbgInitialise(nullptr);  // reads the settings now, while the key is there
+    RegDeleteKeyA(HKEY_CURRENT_USER, keyName.c_str());
+}
+
+TraceCapture::~TraceCapture()
+{
+    DbgTerminate();
+    DbgSetModuleName(nullptr);
+}
+
+std::vector<std::string> TraceCapture::Lines()
+{
+    DbgTerminate();  // closes the file; a later line opens it again
+    std::vector<std::string> lines;
+    std::string text = ReadTextFile(m_LogFile);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t colon = line.find(" : ");
+        lines.push_back(colon == std::string::npos ? line : line.substr(colon + 3));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
 }

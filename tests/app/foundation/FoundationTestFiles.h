@@ -8,7 +8,29 @@
 std::string FreshTestFolder(const std::string& name);
 // The current test case's own folder (suite_name).
 std::string CaseFolder();
+// A folder nobody may create files in, not even root (the tests run as
+// root, so permission bits would not stop them): /proc, seen through Wine.
+inline std::string ReadOnlyFolder() { return "Z:\\proc"; }
 // Writes text to a file; false on failure.
 bool WriteTextFile(const std::string& path, const std::string& text);
 // The whole file, or "" when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+
+#include <vector>
+
+// Sends this process's debug trace at TRACE level 2 into a log file of the
+// current test case while it lives (configured under a module name of its
+// own, so that parallel tests do not meet).
+class TraceCapture {
+public:
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+    // The lines written so far, each without its module and time prefix.
+    std::vector<std::string> Lines();
+
+private:
+    std::string m_Module;
+    std::string m_LogFile;
+};

@@ -234,7 +234,7 @@ TEST(nArchive, FailedSaveLeavesThePreviousFile)
     EXPECT_FALSE(ar->Save(file.c_str()));
     EXPECT_EQ(ReadTextFile(file), before);
     EXPECT_FALSE(ar->Save((folder + "\\no\\such\\folder\\x.xml").c_str()));
-    EXPECT_FALSE(ar->Save("Z:\\proc\\mvx-cannot-write.xml"));
+    EXPECT_FALSE(ar->Save((ReadOnlyFolder() + "\\x.xml").c_str()));
 }
 
 TEST(nArchive, ChildArchivesMayBeReleasedOrLeftToTheirRoot)

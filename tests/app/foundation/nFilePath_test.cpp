@@ -210,7 +210,14 @@ TEST(nFilePath, FilesFoldersAndSizes)
     nFilePath p(file.c_str());
     EXPECT_TRUE(p.Exists());
     EXPECT_TRUE(p.IsFile());
-    EXPECT_EQ(p.GetSize(), 1234);
+    {
+        TraceCapture trace;
+        EXPECT_EQ(p.GetSize(), 1234);
+        EXPECT_EQ(trace.Lines(), std::vector<std::string>{"nFilePath::GetSize " + file + ", 1234"});
+    }
+    int icon = p.GetIconIndex();
+    EXPECT_GE(icon, 0);
+    EXPECT_EQ(p.GetIconIndex(), icon);
     nFilePath dir(folder.c_str());
     EXPECT_TRUE(dir.Exists());
     EXPECT_FALSE(dir.IsFile());

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "FoundationTestFiles.h"
+#include "kstListEntry.h"
 #include "nArchive.h"
 #include "nNotifyMap.h"
 
@@ -164,8 +166,12 @@ TEST(nNotifyMap, SumPropertyAddsSelectedSizes)
     result = {&total, {}, DISPPROP_SUM_INT64};
     EXPECT_FALSE(map.SumProperty(&result, 10, 1));  // nothing selected
     map.SelectRange(1, 3, true, 0);
+    TraceCapture trace;
     EXPECT_TRUE(map.SumProperty(&result, 10, 1));
     EXPECT_EQ(total, 0x100000000LL * 9);
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"dispGetPropertyBig(10) = 8589934592",
+                                                       "dispGetPropertyBig(10) = 12884901888",
+                                                       "dispGetPropertyBig(10) = 17179869184"}));
     EXPECT_FALSE(map.SumProperty(&result, 11, 0));  // no row has property 11
 }
 
@@ -224,4 +230,33 @@ TEST(nNotifyMap, LoadingWithoutCollectionGivesAnEmptyMap)
     map.Serialize(ar);  // loading, nothing stored
     ar->Release();
     EXPECT_EQ(map.GetCount(), 0);
+}
+
+TEST(nNotifyMap, ConvertListKeysAreTheir292ByteImage)
+{
+    class Track : public iDisplayItem {};
+    nNotifyMap<kstListEntry, kstListEntryKey*, Track, Track&> list;
+    kstListEntry key;
+    key.m_Image[0] = 'A';
+    key.m_Image[291] = 0x7F;
+    list[&key];
+    key.m_Image[0] = 'B';
+    list[&key];
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.Lookup(&key));
+
+    nArchive* ar = CreateArchive();
+    ar->SetStoring(1);
+    list.Serialize(ar);
+    TiXmlElement* stored = ar->GetCurrentElement()->FirstChildElement("NotifyMap")->FirstChildElement("Key_1");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(stored->Attribute("Size"), "292");
+    ar->SetStoring(0);
+    nNotifyMap<kstListEntry, kstListEntryKey*, Track, Track&> back;
+    back.Serialize(ar);
+    ar->Release();
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.GetKeyAt(0)->m_Image[0], 'A');
+    EXPECT_EQ(back.GetKeyAt(1)->m_Image[291], 0x7F);
+    EXPECT_TRUE(back.Lookup(&key));
 }
