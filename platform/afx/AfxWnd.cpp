@@ -203,7 +203,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     PostNcDestroy();
     return FALSE;
   }
-  AfxHookWindowCreate(this, cs.hwndParent);
+  AfxHookWindowCreate(this);
   HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, (DWORD)cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
   DWORD dwError = ::GetLastError();
@@ -841,24 +841,22 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
   return ::CallNextHookEx(state.hCbtHook, code, wParam, lParam);
 }
 
-void AfxHookWindowCreate(CWnd* pWnd, HWND hWndParent) {
+void AfxHookWindowCreate(CWnd* pWnd) {
   AfxWinState& state = AfxGetWinState();
   if (state.hCbtHook == NULL) {
     state.hCbtHook = ::SetWindowsHookExA(WH_CBT, AfxCbtFilterHook, NULL, ::GetCurrentThreadId());
     if (state.hCbtHook == NULL) DbgLog((LOG_ERROR, 0, "Window creation hook failed, error %lu", ::GetLastError()));
   }
   state.nCbtHookUsers++;
-  state.savedInit.push_back({state.pWndInit, state.hWndInitParent});
+  state.savedInit.push_back(state.pWndInit);
   state.pWndInit = pWnd;
-  state.hWndInitParent = hWndParent;
 }
 
 BOOL AfxUnhookWindowCreate() {
   AfxWinState& state = AfxGetWinState();
   BOOL bAttached = state.pWndInit == nullptr;
   if (!state.savedInit.empty()) {
-    state.pWndInit = state.savedInit.back().pWnd;
-    state.hWndInitParent = state.savedInit.back().hWndParent;
+    state.pWndInit = state.savedInit.back();
     state.savedInit.pop_back();
   } else {
     state.pWndInit = nullptr;

@@ -433,8 +433,9 @@ class CWnd : public CCmdTarget {
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
 // Window creation through an object: between the two calls the next window
-// created on this thread whose parent is hWndParent is attached to pWnd.
-void AfxHookWindowCreate(CWnd* pWnd, HWND hWndParent);
+// created on this thread (system helper windows aside) is attached to pWnd;
+// AfxUnhookWindowCreate answers whether that happened.  Calls nest.
+void AfxHookWindowCreate(CWnd* pWnd);
 BOOL AfxUnhookWindowCreate();
 
 // Sets a window's text only when it differs (no flicker).
