@@ -25,7 +25,7 @@ T* Checked(T* p) {
 }
 }  // namespace
 
-CStringList::CStringList() : m_pNodeHead(NULL), m_pNodeTail(NULL), m_nCount(0) {}
+CStringList::CStringList(INT_PTR) : m_pNodeHead(NULL), m_pNodeTail(NULL), m_nCount(0) {}
 
 CStringList::CStringList(const CStringList& other) : CStringList() { AddTail(&other); }
 

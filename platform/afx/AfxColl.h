@@ -9,7 +9,7 @@
 class CStringList : public CObject {
   DECLARE_DYNAMIC(CStringList)
  public:
-  CStringList();
+  explicit CStringList(INT_PTR nBlockSize = 10);  // the block size is not used
   CStringList(const CStringList& other);
   CStringList& operator=(const CStringList& other);
   ~CStringList() override;

@@ -31,22 +31,22 @@ void FillStatus(CFileStatus& s, const FILETIME& created, const FILETIME& accesse
 
 }  // namespace
 
-CFile::CFile() : m_hFile(hFileNull), m_bCloseOnDelete(FALSE) {}
+CFile::CFile() : m_hFile(INVALID_HANDLE_VALUE), m_bCloseOnDelete(FALSE) {}
 
 CFile::CFile(HANDLE hFile) : m_hFile(hFile), m_bCloseOnDelete(TRUE) {}
 
-CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) : m_hFile(hFileNull), m_bCloseOnDelete(FALSE) {
+CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) : m_hFile(INVALID_HANDLE_VALUE), m_bCloseOnDelete(FALSE) {
   CFileException e;
   if (!Open(lpszFileName, nOpenFlags, &e))
     AfxThrowFileException(e.m_cause, e.m_lOsError, e.m_strFileName);
 }
 
 CFile::~CFile() {
-  if (m_hFile != hFileNull && m_bCloseOnDelete) Abort();
+  if (m_hFile != INVALID_HANDLE_VALUE && m_bCloseOnDelete) Abort();
 }
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
-  if (m_hFile != hFileNull) Abort();
+  if (m_hFile != INVALID_HANDLE_VALUE) Abort();
   if (!lpszFileName || !*lpszFileName) {
     if (pError) {
       pError->m_cause = CFileException::badPath;
@@ -166,7 +166,7 @@ void CFile::UnlockRange(ULONGLONG dwPos, ULONGLONG dwCount) {
 }
 
 void CFile::Flush() {
-  if (m_hFile == hFileNull) return;
+  if (m_hFile == INVALID_HANDLE_VALUE) return;
   if (!FlushFileBuffers(m_hFile))
     CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
 }
@@ -174,11 +174,11 @@ void CFile::Flush() {
 void CFile::Close() {
   BOOL ok = TRUE;
   DWORD error = 0;
-  if (m_hFile != hFileNull) {
+  if (m_hFile != INVALID_HANDLE_VALUE) {
     ok = CloseHandle(m_hFile);
     if (!ok) error = GetLastError();
   }
-  m_hFile = hFileNull;
+  m_hFile = INVALID_HANDLE_VALUE;
   m_bCloseOnDelete = FALSE;
   CString name = m_strFileName;
   m_strFileName.Empty();
@@ -186,8 +186,8 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
-  if (m_hFile != hFileNull) CloseHandle(m_hFile);
-  m_hFile = hFileNull;
+  if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
   m_bCloseOnDelete = FALSE;
   m_strFileName.Empty();
 }
@@ -213,7 +213,7 @@ BOOL CFile::GetStatus(CFileStatus& rStatus) const {
   rStatus = CFileStatus();
   lstrcpynA(rStatus.m_szFullName, m_strFileName, MAX_PATH);
   BY_HANDLE_FILE_INFORMATION info;
-  if (m_hFile == hFileNull || !GetFileInformationByHandle(m_hFile, &info)) return FALSE;
+  if (m_hFile == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(m_hFile, &info)) return FALSE;
   FillStatus(rStatus, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime,
              info.nFileSizeHigh, info.nFileSizeLow, info.dwFileAttributes);
   return TRUE;

@@ -129,6 +129,8 @@ CString::CString(LPCSTR text, int length) : m_pchData(NilChars()) {
 
 CString::CString(const unsigned char* text) : CString(reinterpret_cast<LPCSTR>(text)) {}
 
+CString::CString(LPCWSTR text) : m_pchData(NilChars()) { *this = text; }
+
 CString::CString(char ch, int repeat) : m_pchData(NilChars()) {
   if (repeat <= 0) return;
   AllocBuffer(repeat);
@@ -155,6 +157,19 @@ CString& CString::operator=(CString&& other) noexcept {
 CString& CString::operator=(LPCSTR text) {
   AssignCopy(text, SafeLength(text));
   return *this;
+}
+
+CString& CString::operator=(LPCWSTR text) {
+  int wide = text ? static_cast<int>(wcslen(text)) : 0;
+  int n = wide ? WideCharToMultiByte(CP_ACP, 0, text, wide, NULL, 0, NULL, NULL) : 0;
+  if (n <= 0) {
+    Empty();
+    return *this;
+  }
+  CString converted;
+  WideCharToMultiByte(CP_ACP, 0, text, wide, converted.GetBuffer(n), n, NULL, NULL);
+  converted.ReleaseBuffer(n);
+  return *this = static_cast<CString&&>(converted);
 }
 
 CString& CString::operator=(char ch) {

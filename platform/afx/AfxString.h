@@ -16,12 +16,14 @@ class CString {
   CString(LPCSTR text);                  // null gives ""
   CString(LPCSTR text, int length);      // the first length chars (stops at none)
   CString(const unsigned char* text);
+  CString(LPCWSTR text);                 // converted to the ANSI code page
   explicit CString(char ch, int repeat = 1);
   ~CString();
 
   CString& operator=(const CString& other);
   CString& operator=(CString&& other) noexcept;
   CString& operator=(LPCSTR text);
+  CString& operator=(LPCWSTR text);
   CString& operator=(char ch);
   CString& operator+=(const CString& other);
   CString& operator+=(LPCSTR text);
@@ -34,6 +36,7 @@ class CString {
   LPCSTR GetString() const { return m_pchData; }
   char GetAt(int index) const;           // index within 0..GetLength()-1
   char operator[](int index) const { return GetAt(index); }
+  char operator[](unsigned int index) const { return GetAt(static_cast<int>(index)); }
   void SetAt(int index, char ch);
   void SetString(LPCSTR text, int length);
   void Append(LPCSTR text, int length);
@@ -123,6 +126,9 @@ class CString {
 
   char* m_pchData;
 };
+
+// Records that embed a CString rely on it being one pointer wide.
+static_assert(sizeof(CString) == sizeof(char*), "CString is one pointer");
 
 CString operator+(const CString& a, const CString& b);
 CString operator+(const CString& a, LPCSTR b);

@@ -6,6 +6,12 @@
 
 #include <time.h>
 
+// winbase.h maps GetCurrentTime() to GetTickCount(); the name belongs to
+// CTime here.
+#ifdef GetCurrentTime
+#undef GetCurrentTime
+#endif
+
 class CTimeSpan {
  public:
   CTimeSpan() : m_timeSpan(0) {}

@@ -152,6 +152,12 @@ void OpenOutput(TraceState& s) {
     SetConsoleTitleA(kConsoleTitle);
     s.handle = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                            OPEN_EXISTING, 0, NULL);
+    // No console to be had (a service, a redirected run): the standard
+    // output, when there is one, is the nearest thing.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (s.handle == INVALID_HANDLE_VALUE && out && out != INVALID_HANDLE_VALUE)
+      DuplicateHandle(GetCurrentProcess(), out, GetCurrentProcess(), &s.handle, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
   } else if (s.output == Output::File) {
     // Append-only access keeps every line whole when several modules or
     // processes share one file.

@@ -139,7 +139,10 @@ TEST(CString, BufferAccess) {
 
   BSTR w = CString("wide").AllocSysString();
   EXPECT_EQ(0, wcscmp(L"wide", w));
+  EXPECT_STREQ("wide", CString(w)) << "and back from UTF-16";
   SysFreeString(w);
+  CString fromWide(L"");
+  EXPECT_TRUE(fromWide.IsEmpty());
 }
 
 TEST(CString, ExtractSubString) {

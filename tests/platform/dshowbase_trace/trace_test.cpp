@@ -266,4 +266,43 @@ TEST_F(TraceTest, ModuleNameComesFromTheModuleFileUnlessSet) {
   EXPECT_STREQ("mvxTraceNamed.exe", DbgGetModuleName()) << "a set name survives re-initialisation";
 }
 
+// "Console" opens a console titled "vexaco Debug Output" and writes there.
+TEST_F(TraceTest, ConsoleOutputOpensATitledConsole) {
+  const std::string module = "mvxTraceConsole.exe";
+  ScopedKey key(HKEY_CURRENT_USER, module);
+  key.SetString("LogToFile", "Console");
+
+  SECURITY_ATTRIBUTES sa = {sizeof(sa), NULL, TRUE};
+  HANDLE readEnd = NULL, writeEnd = NULL;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  char exe[MAX_PATH];
+  GetModuleFileNameA(NULL, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\" --console-child " + module;
+  STARTUPINFOA si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(NULL, &command[0], NULL, NULL, TRUE, DETACHED_PROCESS, NULL, NULL,
+                             &si, &pi));
+  CloseHandle(writeEnd);
+  std::string output;
+  char buffer[512];
+  DWORD n = 0;
+  while (ReadFile(readEnd, buffer, sizeof(buffer), &n, NULL) && n) output.append(buffer, n);
+  CloseHandle(readEnd);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 10000));
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  std::vector<std::string> lines = Lines(output);
+  ASSERT_EQ(2u, lines.size()) << output;
+  EXPECT_EQ("title=vexaco Debug Output", lines[0]);
+  EXPECT_EQ(0u, lines[1].find("screen=" + module + "(tid ")) << lines[1];
+  EXPECT_NE(std::string::npos, lines[1].find(" : to the console 7")) << lines[1];
+}
+
 }  // namespace
