@@ -281,6 +281,13 @@ TEST(Application, ParseCommandLineReadsTheProcessArguments) {
   }
 }
 
+TEST(Application, OleInitialisesTheThreadOnce) {
+  EXPECT_TRUE(AfxOleInit());
+  EXPECT_TRUE(AfxOleInit());  // a second call is balanced at once
+  // OLE is up: the clipboard needs it.
+  EXPECT_EQ(::OleFlushClipboard(), S_OK);
+}
+
 TEST(Application, ProfileValuesRoundTripUnderTheRegistryKey) {
   theApp.SetRegistryKey(IDS_REGISTRY_KEY);
   EXPECT_STREQ(theApp.m_pszRegistryKey, "Morvantix Tests");

@@ -368,6 +368,15 @@ TEST(FileDialog, SelectionBufferGivesEveryChosenFile) {
 
 namespace {
 
+// The temporary folder, without its final backslash.
+CString TempFolder() {
+  char folder[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, folder);
+  CString path = folder;
+  path.TrimRight('\\');
+  return path;
+}
+
 // Acts as the user of a file dialog: types a name and confirms, or cancels.
 bool g_bCancelFileDialog = false;
 const char* g_pszTypedName = "picked";
@@ -385,10 +394,7 @@ UINT_PTR CALLBACK FileDialogUser(HWND hWndChild, UINT message, WPARAM, LPARAM lP
 }
 
 TEST(FileDialog, SaveDialogAddsTheDefaultExtensionAndCancelGivesNothing) {
-  char folder[MAX_PATH];
-  ::GetTempPathA(MAX_PATH, folder);
-  CString start = folder;
-  start.TrimRight('\\');
+  CString start = TempFolder();
 
   CFileDialog dlg(FALSE, "txt", NULL, OFN_OVERWRITEPROMPT, "Text files|*.txt|All files|*||");
   dlg.m_ofn.Flags |= OFN_ENABLEHOOK;
@@ -412,10 +418,7 @@ TEST(FileDialog, SaveDialogAddsTheDefaultExtensionAndCancelGivesNothing) {
 }
 
 TEST(FileDialog, OpenDialogWalksAMultipleSelection) {
-  char folder[MAX_PATH];
-  ::GetTempPathA(MAX_PATH, folder);
-  CString start = folder;
-  start.TrimRight('\\');
+  CString start = TempFolder();
   const char* names[] = {"mvx_afx_a.mpg", "mvx_afx_b.mpg"};
   for (const char* name : names) {
     HANDLE h = ::CreateFileA(start + "\\" + name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
