@@ -14,7 +14,9 @@
 //   object is detached and PostNcDestroy runs (an object that deletes itself
 //   does it there).  Destroying a permanent object whose window still exists
 //   destroys a window it created, or gives a subclassed window its previous
-//   window procedure back.
+//   window procedure back (when another subclass was put on top meanwhile,
+//   the framework's procedure stays in the chain and passes every message
+//   on; a later object of the window is served by it).
 //   SubclassWindow fails (FALSE, trace line) for a window that already
 //   belongs to another object or for an object that holds another window;
 //   repeating it with the same object and window changes nothing.

@@ -217,6 +217,28 @@ TEST_F(SubclassTest, ObjectGoingAwayUnderAForeignSubclassKeepsTheChainWorking) {
   ::RemovePropA(m_hWndButton, "TestOuter");
 }
 
+TEST_F(SubclassTest, NewObjectUnderAForeignSubclassIsCalledOnce) {
+  auto* pFirst = new CProbeButton;
+  ASSERT_TRUE(pFirst->SubclassWindow(m_hWndButton));
+  LONG_PTR ours = ::SetWindowLongPtrA(m_hWndButton, GWLP_WNDPROC, (LONG_PTR)OuterSubclass);
+  ::SetPropA(m_hWndButton, "TestOuter", (HANDLE)ours);
+  delete pFirst;
+  // A second object takes the window while the foreign subclass stays on
+  // top: its map answers, and the button's own processing still follows.
+  CProbeButton second;
+  ASSERT_TRUE(second.SubclassWindow(m_hWndButton));
+  EXPECT_EQ(::GetWindowLongPtrA(m_hWndButton, GWLP_WNDPROC), (LONG_PTR)OuterSubclass);
+  EXPECT_EQ(::SendMessageA(m_hWndButton, WM_APP + 1, 0, 0), 77);
+  EXPECT_EQ(::SendMessageA(m_hWndButton, WM_APP + 2, 0, 0), 5);
+  second.SetWindowText("renamed");
+  char text[16] = {};
+  ::GetWindowTextA(m_hWndButton, text, sizeof text);
+  EXPECT_STREQ(text, "renamed");
+  second.UnsubclassWindow();
+  EXPECT_EQ(::SendMessageA(m_hWndButton, WM_APP + 1, 0, 0), 0);
+  ::RemovePropA(m_hWndButton, "TestOuter");
+}
+
 TEST_F(SubclassTest, AttachWithoutSubclassingAndDetach) {
   CWnd wnd;
   ASSERT_TRUE(wnd.Attach(m_hWndButton));
