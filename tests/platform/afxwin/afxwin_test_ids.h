@@ -1,0 +1,29 @@
+// Resource ids of the window-layer tests.
+#pragma once
+
+#define IDD_TEST 100
+#define IDD_PAGE 101
+#define IDD_MISSING 199
+
+#define IDC_NAME 1001
+#define IDC_COUNT 1002
+#define IDC_FLAG 1003
+#define IDC_LABEL 1004
+#define IDC_PLAIN 1005
+#define IDC_WITH_HANDLER 1006
+#define IDC_NO_HANDLER 1007
+#define IDC_AUTO_CHECK 1008
+#define IDC_REFLECT 1009
+#define IDC_UPDATED 1010
+#define IDC_SELF_UPDATED 1011
+#define IDC_CHECKED 1012
+#define IDC_LIST 1013
+
+#define IDS_PROMPT 2001
+#define IDS_REGISTRY_KEY 2002
+
+#define ID_CMD_DIALOG 32001
+#define ID_CMD_OWNER 32002
+#define ID_CMD_APP 32003
+#define ID_CMD_NOWHERE 32004
+#define ID_CMD_DISABLED 32005
