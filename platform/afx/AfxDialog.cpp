@@ -54,7 +54,7 @@ HWND CDialog::CreateFromTemplate(LPCDLGTEMPLATEA lpTemplate, HWND hWndParent) {
     DbgLog((LOG_ERROR, 1, "CDialog: object already holds window %p", (void*)m_hWnd));
     return NULL;
   }
-  AfxHookWindowCreate(this, hWndParent);
+  AfxHookWindowCreate(this);
   HWND hWnd = ::CreateDialogIndirectParamA(AfxGetResourceHandle(), lpTemplate, hWndParent, AfxDlgProc, 0);
   DWORD dwError = ::GetLastError();
   AfxUnhookWindowCreate();

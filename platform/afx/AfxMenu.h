@@ -2,8 +2,9 @@
 // attached to it, is permanent (FromHandle finds the object) and destroyed
 // with it unless it is detached first; FromHandle of another menu gives a
 // temporary holder (deleted when the menu is gone and the loop is idle).
-// WM_DRAWITEM / WM_MEASUREITEM of an owner-drawn item of a permanent menu
-// reach its virtual DrawItem / MeasureItem.
+// WM_DRAWITEM of an owner-drawn item of a permanent menu reaches its
+// virtual DrawItem; WM_MEASUREITEM of menu items (it names no menu) is left
+// to the window's own handler.
 #pragma once
 
 #include "AfxWnd.h"

@@ -22,12 +22,7 @@ struct AfxWinState {
   AfxRoutingGuard routing;
   // Window creation through an object (the WH_CBT hook).
   CWnd* pWndInit = nullptr;
-  HWND hWndInitParent = NULL;
-  struct SavedInit {
-    CWnd* pWnd;
-    HWND hWndParent;
-  };
-  std::vector<SavedInit> savedInit;
+  std::vector<CWnd*> savedInit;  // outer creations in progress
   HHOOK hCbtHook = NULL;
   int nCbtHookUsers = 0;
 };

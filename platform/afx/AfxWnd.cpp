@@ -115,16 +115,22 @@ HWND CWnd::Detach() {
 }
 
 void CWnd::InstallWndProc() {
-  WNDPROC old = (WNDPROC)::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC);
-  if (old == AfxWndProc) {
-    // A class registered with the framework's procedure (or subclassed by
-    // us before): the system's default processing follows ours.
-    if (m_pfnSuper == NULL) m_pfnSuper = (WNDPROC)::GetPropA(m_hWnd, kSuperProcProp);
-    if (m_pfnSuper == NULL) m_pfnSuper = ::DefWindowProcA;
+  // AfxWndProc already in the chain (an earlier object's, perhaps under a
+  // foreign subclass): it dispatches to the object now in the map, and the
+  // window's original procedure follows it.
+  WNDPROC original = (WNDPROC)::GetPropA(m_hWnd, kSuperProcProp);
+  if (original != NULL) {
+    m_pfnSuper = original;
     return;
   }
-  m_pfnSuper = old;
-  ::SetPropA(m_hWnd, kSuperProcProp, (HANDLE)old);
+  WNDPROC current = (WNDPROC)::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC);
+  if (current == AfxWndProc) {
+    // A class registered with the framework's procedure.
+    m_pfnSuper = ::DefWindowProcA;
+    return;
+  }
+  m_pfnSuper = current;
+  ::SetPropA(m_hWnd, kSuperProcProp, (HANDLE)current);
   ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)AfxWndProc);
 }
 
@@ -155,10 +161,12 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
 
 HWND CWnd::UnsubclassWindow() {
   if (m_hWnd == NULL) return NULL;
-  if (m_pfnSuper != NULL && (WNDPROC)::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == AfxWndProc) {
-    // Another subclass on top of ours keeps AfxWndProc in the chain; it then
-    // finds the previous procedure through the window property.
-    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
+  WNDPROC original = (WNDPROC)::GetPropA(m_hWnd, kSuperProcProp);
+  // Only when ours is on top can the original procedure come back; under a
+  // foreign subclass AfxWndProc stays in the chain and, without an object,
+  // passes every message to the original through the window property.
+  if (original != NULL && (WNDPROC)::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == AfxWndProc) {
+    ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (LONG_PTR)original);
     ::RemovePropA(m_hWnd, kSuperProcProp);
   }
   m_pfnSuper = NULL;
@@ -203,13 +211,15 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     PostNcDestroy();
     return FALSE;
   }
-  AfxHookWindowCreate(this, cs.hwndParent);
+  AfxHookWindowCreate(this);
   HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, (DWORD)cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
   DWORD dwError = ::GetLastError();
   AfxUnhookWindowCreate();
   if (hWnd == NULL) {
     DbgLog((LOG_ERROR, 1, "CWnd::CreateEx: CreateWindowEx failed, error %lu", dwError));
+    // Attached by the hook to a window that never came to be.
+    if (m_hWnd != NULL && !::IsWindow(m_hWnd)) Detach();
     return FALSE;
   }
   if (m_hWnd != hWnd) {
@@ -841,24 +851,22 @@ LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
   return ::CallNextHookEx(state.hCbtHook, code, wParam, lParam);
 }
 
-void AfxHookWindowCreate(CWnd* pWnd, HWND hWndParent) {
+void AfxHookWindowCreate(CWnd* pWnd) {
   AfxWinState& state = AfxGetWinState();
   if (state.hCbtHook == NULL) {
     state.hCbtHook = ::SetWindowsHookExA(WH_CBT, AfxCbtFilterHook, NULL, ::GetCurrentThreadId());
     if (state.hCbtHook == NULL) DbgLog((LOG_ERROR, 0, "Window creation hook failed, error %lu", ::GetLastError()));
   }
   state.nCbtHookUsers++;
-  state.savedInit.push_back({state.pWndInit, state.hWndInitParent});
+  state.savedInit.push_back(state.pWndInit);
   state.pWndInit = pWnd;
-  state.hWndInitParent = hWndParent;
 }
 
 BOOL AfxUnhookWindowCreate() {
   AfxWinState& state = AfxGetWinState();
   BOOL bAttached = state.pWndInit == nullptr;
   if (!state.savedInit.empty()) {
-    state.pWndInit = state.savedInit.back().pWnd;
-    state.hWndInitParent = state.savedInit.back().hWndParent;
+    state.pWndInit = state.savedInit.back();
     state.savedInit.pop_back();
   } else {
     state.pWndInit = nullptr;

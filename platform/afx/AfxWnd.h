@@ -14,7 +14,9 @@
 //   object is detached and PostNcDestroy runs (an object that deletes itself
 //   does it there).  Destroying a permanent object whose window still exists
 //   destroys a window it created, or gives a subclassed window its previous
-//   window procedure back.
+//   window procedure back (when another subclass was put on top meanwhile,
+//   the framework's procedure stays in the chain and passes every message
+//   on; a later object of the window is served by it).
 //   SubclassWindow fails (FALSE, trace line) for a window that already
 //   belongs to another object or for an object that holds another window;
 //   repeating it with the same object and window changes nothing.
@@ -433,8 +435,9 @@ class CWnd : public CCmdTarget {
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
 // Window creation through an object: between the two calls the next window
-// created on this thread whose parent is hWndParent is attached to pWnd.
-void AfxHookWindowCreate(CWnd* pWnd, HWND hWndParent);
+// created on this thread (system helper windows aside) is attached to pWnd;
+// AfxUnhookWindowCreate answers whether that happened.  Calls nest.
+void AfxHookWindowCreate(CWnd* pWnd);
 BOOL AfxUnhookWindowCreate();
 
 // Sets a window's text only when it differs (no flicker).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ModalScript.h"
 #include "afxwin_test_util.h"
 
 namespace {
@@ -80,6 +81,22 @@ TEST(Dialog, DataExchangeFillsControlsAndReadsThemBackOnOK) {
   EXPECT_EQ(dlg.m_bFlag, 0);
   // The control's object let go of the destroyed window.
   EXPECT_EQ(dlg.m_btnReflect.m_hWnd, (HWND)NULL);
+}
+
+TEST(Dialog, AnyDialogCanBeDrivenFromOutsideItsCode) {
+  // A dialog class that knows nothing of tests.
+  CDataDialog dlg;
+  dlg.m_script = nullptr;
+  ModalScript script([] {
+    HWND hDlg = FindModalDialog();
+    if (hDlg == NULL) return false;
+    ::SetDlgItemTextA(hDlg, IDC_COUNT, "99");
+    ::PostMessageA(hDlg, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(dlg.m_nCount, 99);
 }
 
 TEST(Dialog, CancelLeavesMembersAlone) {

@@ -238,4 +238,90 @@ TEST(MenuUpdate, DisabledMenuCommandIsNotRun) {
   wnd.DestroyWindow();
 }
 
+// ---- a dialog that hands every command to a separate target -------------------------
+
+class CSwitchTarget : public CCmdTarget {
+ public:
+  BOOL m_bOn = FALSE;
+  int m_nToggles = 0;
+  CWnd* m_pSender = nullptr;  // the control the command came from
+
+ protected:
+  afx_msg BOOL OnToggle(UINT) {
+    m_nToggles++;
+    m_bOn = !m_bOn;
+    return TRUE;
+  }
+  afx_msg void OnUpdateFollower(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bOn); }
+  afx_msg void OnUpdateCheck(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bOn ? 1 : 0);
+    pCmdUI->Enable(TRUE);
+  }
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID == IDC_WITH_HANDLER && nCode == CN_COMMAND && pHandlerInfo == nullptr && pExtra != nullptr)
+      m_pSender = static_cast<CCmdUI*>(pExtra)->m_pOther;
+    return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+};
+
+BEGIN_MESSAGE_MAP(CSwitchTarget, CCmdTarget)
+  ON_COMMAND_EX(IDC_WITH_HANDLER, OnToggle)
+  ON_UPDATE_COMMAND_UI(IDC_UPDATED, OnUpdateFollower)
+  ON_UPDATE_COMMAND_UI(IDC_CHECKED, OnUpdateCheck)
+END_MESSAGE_MAP()
+
+class CForwardingDialog : public CDialog {
+ public:
+  explicit CForwardingDialog(CCmdTarget* pTarget) : CDialog(IDD_TEST), m_pTarget(pTarget) {}
+
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID == IDOK || nID == IDCANCEL) return CDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    CCmdUI sender;
+    if (pExtra == nullptr && nCode != CN_UPDATE_COMMAND_UI) {
+      sender.m_nID = nID;
+      sender.m_pOther = GetDlgItem((int)nID);
+      pExtra = &sender;
+    }
+    m_pTarget->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (nCode >= 0 && nCode <= 0x8000 && pHandlerInfo == nullptr) UpdateDialogControls(m_pTarget, FALSE);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT lResult = CDialog::WindowProc(message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+      UpdateDialogControls(this, FALSE);
+      UpdateDialogControls(m_pTarget, FALSE);
+    }
+    return lResult;
+  }
+
+ private:
+  CCmdTarget* m_pTarget;
+};
+
+TEST(CommandDialog, CommandsGoToTheTargetAndTheControlsFollowIt) {
+  CSwitchTarget target;
+  CForwardingDialog dlg(&target);
+  ASSERT_TRUE(dlg.Create(IDD_TEST));
+  // Opened with the target's state.
+  EXPECT_FALSE(Enabled(dlg, IDC_UPDATED));
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_CHECKED), (UINT)BST_UNCHECKED);
+
+  HWND hWndButton = ::GetDlgItem(dlg.m_hWnd, IDC_WITH_HANDLER);
+  ::SendMessageA(hWndButton, BM_CLICK, 0, 0);
+  EXPECT_EQ(target.m_nToggles, 1);
+  ASSERT_NE(target.m_pSender, nullptr);
+  EXPECT_EQ(target.m_pSender->m_hWnd, hWndButton);
+  EXPECT_TRUE(Enabled(dlg, IDC_UPDATED));
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_CHECKED), (UINT)BST_CHECKED);
+
+  ::SendMessageA(hWndButton, BM_CLICK, 0, 0);
+  EXPECT_EQ(target.m_nToggles, 2);
+  EXPECT_FALSE(Enabled(dlg, IDC_UPDATED));
+  dlg.DestroyWindow();
+}
+
 }  // namespace

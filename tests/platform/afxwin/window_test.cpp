@@ -217,6 +217,28 @@ TEST_F(SubclassTest, ObjectGoingAwayUnderAForeignSubclassKeepsTheChainWorking) {
   ::RemovePropA(m_hWndButton, "TestOuter");
 }
 
+TEST_F(SubclassTest, NewObjectUnderAForeignSubclassIsCalledOnce) {
+  auto* pFirst = new CProbeButton;
+  ASSERT_TRUE(pFirst->SubclassWindow(m_hWndButton));
+  LONG_PTR ours = ::SetWindowLongPtrA(m_hWndButton, GWLP_WNDPROC, (LONG_PTR)OuterSubclass);
+  ::SetPropA(m_hWndButton, "TestOuter", (HANDLE)ours);
+  delete pFirst;
+  // A second object takes the window while the foreign subclass stays on
+  // top: its map answers, and the button's own processing still follows.
+  CProbeButton second;
+  ASSERT_TRUE(second.SubclassWindow(m_hWndButton));
+  EXPECT_EQ(::GetWindowLongPtrA(m_hWndButton, GWLP_WNDPROC), (LONG_PTR)OuterSubclass);
+  EXPECT_EQ(::SendMessageA(m_hWndButton, WM_APP + 1, 0, 0), 77);
+  EXPECT_EQ(::SendMessageA(m_hWndButton, WM_APP + 2, 0, 0), 5);
+  second.SetWindowText("renamed");
+  char text[16] = {};
+  ::GetWindowTextA(m_hWndButton, text, sizeof text);
+  EXPECT_STREQ(text, "renamed");
+  second.UnsubclassWindow();
+  EXPECT_EQ(::SendMessageA(m_hWndButton, WM_APP + 1, 0, 0), 0);
+  ::RemovePropA(m_hWndButton, "TestOuter");
+}
+
 TEST_F(SubclassTest, AttachWithoutSubclassingAndDetach) {
   CWnd wnd;
   ASSERT_TRUE(wnd.Attach(m_hWndButton));
@@ -361,6 +383,87 @@ TEST(FileDialog, SelectionBufferGivesEveryChosenFile) {
     std::vector<std::string> got;
     for (const CString& f : files) got.emplace_back(f);
     EXPECT_EQ(got, c.files);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary folder, without its final backslash.
+CString TempFolder() {
+  char folder[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, folder);
+  CString path = folder;
+  path.TrimRight('\\');
+  return path;
+}
+
+// Acts as the user of a file dialog: types a name and confirms, or cancels.
+bool g_bCancelFileDialog = false;
+const char* g_pszTypedName = "picked";
+UINT_PTR CALLBACK FileDialogUser(HWND hWndChild, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_NOTIFY || reinterpret_cast<OFNOTIFYA*>(lParam)->hdr.code != CDN_INITDONE) return 0;
+  HWND hWndDialog = ::GetParent(hWndChild);
+  if (g_bCancelFileDialog) {
+    ::PostMessageA(hWndDialog, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  }
+  ::SendMessageA(hWndDialog, CDM_SETCONTROLTEXT, cmb13, (LPARAM)g_pszTypedName);
+  ::SendMessageA(hWndDialog, CDM_SETCONTROLTEXT, edt1, (LPARAM)g_pszTypedName);
+  ::PostMessageA(hWndDialog, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+TEST(FileDialog, SaveDialogAddsTheDefaultExtensionAndCancelGivesNothing) {
+  CString start = TempFolder();
+
+  CFileDialog dlg(FALSE, "txt", NULL, OFN_OVERWRITEPROMPT, "Text files|*.txt|All files|*||");
+  dlg.m_ofn.Flags |= OFN_ENABLEHOOK;
+  dlg.m_ofn.lpfnHook = FileDialogUser;
+  dlg.m_ofn.lpstrInitialDir = start;
+  g_bCancelFileDialog = false;
+  g_pszTypedName = "picked";
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  CString path = dlg.GetPathName();
+  EXPECT_STREQ(dlg.GetFileName(), "picked.txt");
+  EXPECT_STREQ(dlg.GetFileExt(), "txt");
+  EXPECT_STREQ(dlg.GetFileTitle(), "picked");
+  EXPECT_EQ(path.CompareNoCase(start + "\\picked.txt"), 0) << (LPCSTR)path;
+  POSITION pos = dlg.GetStartPosition();
+  EXPECT_STREQ(dlg.GetNextPathName(pos), path);
+  EXPECT_EQ(pos, (POSITION)NULL);
+
+  g_bCancelFileDialog = true;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.GetStartPosition(), (POSITION)NULL);
+}
+
+TEST(FileDialog, OpenDialogWalksAMultipleSelection) {
+  CString start = TempFolder();
+  const char* names[] = {"mvx_afx_a.mpg", "mvx_afx_b.mpg"};
+  for (const char* name : names) {
+    HANDLE h = ::CreateFileA(start + "\\" + name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ::CloseHandle(h);
+  }
+  // A caller's own large buffer, as multiple selections need.
+  std::vector<char> buffer(24000, '\0');
+  CFileDialog dlg(TRUE, NULL, NULL, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Video files|*.mpg|All files|*||");
+  dlg.m_ofn.lpstrFile = buffer.data();
+  dlg.m_ofn.nMaxFile = (DWORD)buffer.size();
+  dlg.m_ofn.Flags |= OFN_ENABLEHOOK;
+  dlg.m_ofn.lpfnHook = FileDialogUser;
+  dlg.m_ofn.lpstrInitialDir = start;
+  g_bCancelFileDialog = false;
+  g_pszTypedName = "\"mvx_afx_a.mpg\" \"mvx_afx_b.mpg\"";
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  std::vector<std::string> got;
+  for (POSITION pos = dlg.GetStartPosition(); pos != NULL;) got.emplace_back(dlg.GetNextPathName(pos));
+  ASSERT_EQ(got.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_EQ(CString(got[i].c_str()).CompareNoCase(start + "\\" + names[i]), 0) << got[i];
+    ::DeleteFileA(start + "\\" + names[i]);
   }
 }
 

@@ -1,0 +1,88 @@
+// Driving modal loops from a test: a ModalScript calls its step from every
+// message loop of the creating thread (a dialog's DoModal, a message box, a
+// common dialog) about every periodMs milliseconds, until the step returns
+// true or the script is destroyed.  The step acts as the user would (sets
+// texts, posts WM_COMMAND IDOK to the dialog) and must not throw.
+//
+//   ModalScript script([] {
+//     HWND hDlg = FindModalDialog();
+//     if (hDlg == NULL) return false;          // not open yet
+//     SetDlgItemTextA(hDlg, IDC_NAME, "x");
+//     PostMessageA(hDlg, WM_COMMAND, IDOK, 0);
+//     return true;                             // done
+//   });
+//   EXPECT_EQ(dlg.DoModal(), IDOK);
+//
+// It uses a thread timer, so nothing of the dialog has to be prepared for
+// the test.  A step that opens a loop of its own is not called again until
+// it returns.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <utility>
+
+class ModalScript {
+ public:
+  explicit ModalScript(std::function<bool()> step, UINT periodMs = 10) : m_step(std::move(step)) {
+    m_id = ::SetTimer(NULL, 0, periodMs, &ModalScript::OnTimer);
+    if (m_id != 0) Scripts()[m_id] = this;
+  }
+  ~ModalScript() { Stop(); }
+  ModalScript(const ModalScript&) = delete;
+  ModalScript& operator=(const ModalScript&) = delete;
+
+  // True once the step has returned true.
+  bool Done() const { return m_bDone; }
+
+ private:
+  void Stop() {
+    if (m_id == 0) return;
+    ::KillTimer(NULL, m_id);
+    Scripts().erase(m_id);
+    m_id = 0;
+  }
+  static std::map<UINT_PTR, ModalScript*>& Scripts() {
+    static std::map<UINT_PTR, ModalScript*> s_scripts;
+    return s_scripts;
+  }
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = Scripts().find(id);
+    if (it == Scripts().end()) {
+      ::KillTimer(NULL, id);
+      return;
+    }
+    ModalScript* self = it->second;
+    if (self->m_bRunning) return;
+    self->m_bRunning = true;
+    bool bDone = self->m_step();
+    self->m_bRunning = false;
+    if (bDone) {
+      self->m_bDone = true;
+      self->Stop();
+    }
+  }
+
+  std::function<bool()> m_step;
+  UINT_PTR m_id = 0;
+  bool m_bRunning = false;
+  bool m_bDone = false;
+};
+
+inline BOOL CALLBACK FindModalDialogVisit(HWND hWnd, LPARAM lParam) {
+  char name[16] = {};
+  ::GetClassNameA(hWnd, name, sizeof name);
+  if (lstrcmpA(name, "#32770") != 0 || !::IsWindowVisible(hWnd) || !::IsWindowEnabled(hWnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lParam) = hWnd;
+  return FALSE;
+}
+
+// The dialog the user would be looking at: the first visible and enabled
+// dialog window of this thread in z-order (the innermost modal one), or null.
+inline HWND FindModalDialog() {
+  HWND hFound = NULL;
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindModalDialogVisit, (LPARAM)&hFound);
+  return hFound;
+}
