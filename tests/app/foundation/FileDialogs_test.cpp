@@ -165,6 +165,12 @@ TEST(FileDialogs, OpenTakesTheChosenFile)
 
     const char* result;
     {
+        DialogAnswer answer(file);
+        result = RunFileDialog("All files|*.*||", true, nullptr);
+    }
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result), file);
+    {
         DialogAnswer answer("", false);
         result = RunFileDialog("All files|*.*||", true, nullptr);
     }
