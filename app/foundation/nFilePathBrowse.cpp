@@ -8,6 +8,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include "AfxFileDialog.h"
+#include "AfxWinApp.h"
 #include "nFilePath.h"
 
 namespace {
@@ -51,13 +53,12 @@ char g_BrowseStartFolder[MAX_PATH];
 // The result of RunFileDialog, valid until the next call.
 char g_FileDialogResult[MAX_PATH];
 
-// The window that owns the folder browser: the application's main window.
+// The window that owns the folder browser: the application's main window
+// (none without one).
 HWND MainWindow()
 {
-    HWND window = GetActiveWindow();
-    while (window && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
-        window = GetParent(window);
-    return window;
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
 }
 
 }  // namespace
@@ -132,15 +133,14 @@ bool nFilePath::BrowseFolder(const CString& title, bool noNewFolder)
 
 const char* RunFileDialog(const char* filter, bool open, const char* defaultExtension)
 {
-    std::vector<char> filterText = DialogFilter(filter);
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA record = FileRecord(GetActiveWindow(), filterText, file, MAX_PATH,
-                                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_EXPLORER);
-    record.lpstrDefExt = defaultExtension;
-    BOOL chosen = open ? GetOpenFileNameA(&record) : GetSaveFileNameA(&record);
-    if (!chosen)
+    CFileDialog dialog(open, defaultExtension, nullptr,
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_EXPLORER, filter);
+    if (dialog.DoModal() != IDOK)
         return nullptr;
-    std::memcpy(g_FileDialogResult, file, sizeof(g_FileDialogResult));
+    CString path = dialog.GetPathName();
+    if (path.GetLength() >= static_cast<int>(sizeof(g_FileDialogResult)))
+        return nullptr;
+    std::memcpy(g_FileDialogResult, static_cast<const char*>(path), static_cast<size_t>(path.GetLength()) + 1);
     return g_FileDialogResult;
 }
 

@@ -64,51 +64,67 @@ std::string TreeSelection(HWND dialog)
     return text;
 }
 
-// Waits for the dialog of the calling thread, types the name (when given)
-// and presses OK, or Cancel without a name.
+// Answers the next dialog of the calling thread as a user would: types the
+// name (when given) and presses OK, or presses Cancel. Under load a dialog
+// may take seconds to settle, so the answer is repeated until the dialog
+// has gone (30 s at most). With a tree selection given, OK waits (25 s at
+// most) until the dialog's tree shows that item selected, and gives Cancel
+// when it never does.
 class DialogAnswer {
 public:
-    // With a tree selection given, OK waits (10 s at most) until the
-    // dialog's tree shows that item selected.
     explicit DialogAnswer(std::string name, bool ok = true, std::string treeSelection = std::string())
         : m_Thread(GetCurrentThreadId()), m_Name(std::move(name)), m_Ok(ok), m_TreeSelection(std::move(treeSelection)),
           m_Helper([this] { Answer(); })
     {
     }
     ~DialogAnswer() { m_Helper.join(); }
-    bool Answered() const { return m_Answered; }
 
 private:
     void Answer()
     {
-        for (int i = 0; i < 200; ++i) {
+        DWORD start = GetTickCount();
+        bool answered = false;
+        while (GetTickCount() - start < 30000) {
             HWND dialog = FindDialogOf(m_Thread);
-            if (dialog) {
-                Sleep(300);  // let the dialog finish its initialisation
-                for (int wait = 0; !m_TreeSelection.empty() && wait < 100; ++wait) {
-                    if (TreeSelection(dialog) == m_TreeSelection)
-                        break;
-                    Sleep(100);
-                }
-                if (!m_Name.empty()) {
-                    for (int id : {0x47c, 0x480})  // file-name combo or edit
-                        if (HWND field = GetDlgItem(dialog, id))
-                            SetWindowTextA(field, m_Name.c_str());
-                }
-                int button = m_Ok ? IDOK : IDCANCEL;
-                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-                m_Answered = true;
-                return;
+            if (!dialog) {
+                if (answered)
+                    return;
+                Sleep(50);
+                continue;
             }
-            Sleep(50);
+            // Returns once the dialog's thread takes messages again, that is
+            // when the dialog has initialised itself.
+            DWORD_PTR ignored;
+            SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &ignored);
+            Sleep(200);
+            int button = m_Ok ? IDOK : IDCANCEL;
+            if (!m_TreeSelection.empty() && m_Ok && !WaitForTreeSelection(dialog))
+                button = IDCANCEL;
+            if (!m_Name.empty()) {
+                for (int id : {0x47c, 0x480})  // file-name combo or edit
+                    if (HWND field = GetDlgItem(dialog, id))
+                        SetWindowTextA(field, m_Name.c_str());
+            }
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+            answered = true;
+            for (int wait = 0; wait < 60 && IsWindow(dialog); ++wait)
+                Sleep(50);
         }
+    }
+    bool WaitForTreeSelection(HWND dialog)
+    {
+        for (int wait = 0; wait < 250; ++wait) {
+            if (TreeSelection(dialog) == m_TreeSelection)
+                return true;
+            Sleep(100);
+        }
+        return false;
     }
     DWORD m_Thread;
     std::string m_Name;
     bool m_Ok;
     std::string m_TreeSelection;
-    bool m_Answered = false;
     std::thread m_Helper;
 };
 
@@ -164,6 +180,12 @@ TEST(FileDialogs, OpenTakesTheChosenFile)
     EXPECT_STREQ(path.Extension, ".mpg");
 
     const char* result;
+    {
+        DialogAnswer answer(file);
+        result = RunFileDialog("All files|*.*||", true, nullptr);
+    }
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result), file);
     {
         DialogAnswer answer("", false);
         result = RunFileDialog("All files|*.*||", true, nullptr);
