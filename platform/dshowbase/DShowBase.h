@@ -21,5 +21,6 @@
 #include "AsyncIo.h"
 #include "AsyncReader.h"
 #include "DShowUtil.h"
+#include "BasePropertyPage.h"
 #include "DebugTrace.h"
 #include "dshow_subtypes.h"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ByteTransform.h"
+#include "ClassRegistration.h"
+#include "FakeMoniker.h"
 #include "CaptureSink.h"
 #include "PushSource.h"
 #include "TestFilterIds.h"
@@ -327,6 +329,51 @@ TEST(DShowGraph, SeekingPassesUpstreamThroughTransformAndSink)
         fromPosition->Release();
         position->Release();
         out->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, KitFiltersByClassIdAndMoniker)
+{
+    ComScope com;
+    {
+        // Registered in the process, a kit filter is created by class id...
+        kit::ClassRegistration registration(kit::CLSID_KitCaptureSink, [](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+            return kit::CaptureSink::Create(kit::CaptureSinkConfig(), phr);
+        });
+        ASSERT_EQ(registration.Result(), S_OK);
+        IBaseFilter* direct = nullptr;
+        ASSERT_EQ(CoCreateInstance(kit::CLSID_KitCaptureSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&direct)),
+                  S_OK);
+        direct->Release();
+
+        // ...and by the graph manager through a moniker whose bag names it.
+        kit::PropertyBag* bag = kit::PropertyBag::Create();
+        WCHAR clsid[40];
+        StringFromGUID2(kit::CLSID_KitCaptureSink, clsid, 40);
+        bag->WriteString(L"CLSID", clsid);
+        bag->WriteString(L"FriendlyName", L"Kit Capture Sink");
+        kit::FakeMoniker* moniker = kit::FakeMoniker::Create(bag, L"@device:kit:capture");
+        IFilterGraph2* graph = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        IBaseFilter* added = nullptr;
+        ASSERT_EQ(graph->AddSourceFilterForMoniker(moniker, nullptr, L"Sink", &added), S_OK);
+        EXPECT_EQ(moniker->Binds(), 1);
+        EXPECT_EQ(registration.Created(), 2);
+        CLSID got = GUID_NULL;
+        added->GetClassID(&got);
+        EXPECT_EQ(got, kit::CLSID_KitCaptureSink);
+        IPin* pin = PinOf(added, PINDIR_INPUT);
+        EXPECT_EQ(GetPinFilterClassId(pin), kit::CLSID_KitCaptureSink);
+        EXPECT_EQ(GetPinFilterClassId(nullptr), GUID_NULL);
+        pin->Release();
+        added->Release();
+        graph->Release();
+        moniker->Release();
+        bag->Release();
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }
