@@ -98,8 +98,9 @@ STDMETHODIMP CAsyncOutputPin::RequestAllocator(IMemAllocator* pPreferred, ALLOCA
     return S_OK;
 }
 
-HRESULT CAsyncOutputPin::SampleRange(IMediaSample* pSample, LONGLONG* pllPos, LONG* plLength)
+HRESULT CAsyncOutputPin::SampleRange(IMediaSample* pSample, LONGLONG* pllPos, LONG* plLength, BYTE** ppBuffer)
 {
+    if (!pSample) return E_POINTER;
     REFERENCE_TIME tStart = 0, tStop = 0;
     HRESULT hr = pSample->GetTime(&tStart, &tStop);
     if (FAILED(hr)) return hr;
@@ -114,18 +115,15 @@ HRESULT CAsyncOutputPin::SampleRange(IMediaSample* pSample, LONGLONG* pllPos, LO
     if (llLength > pSample->GetSize()) return VFW_E_BUFFER_OVERFLOW;
     *pllPos = llPos;
     *plLength = static_cast<LONG>(llLength);
-    return S_OK;
+    return pSample->GetPointer(ppBuffer);
 }
 
 STDMETHODIMP CAsyncOutputPin::Request(IMediaSample* pSample, DWORD_PTR dwUser)
 {
-    if (!pSample) return E_POINTER;
     LONGLONG llPos = 0;
     LONG lLength = 0;
-    HRESULT hr = SampleRange(pSample, &llPos, &lLength);
-    if (FAILED(hr)) return hr;
     BYTE* pBuffer = nullptr;
-    hr = pSample->GetPointer(&pBuffer);
+    HRESULT hr = SampleRange(pSample, &llPos, &lLength, &pBuffer);
     if (FAILED(hr)) return hr;
     return m_pIo->Request(llPos, lLength, TRUE, pBuffer, pSample, dwUser);
 }
@@ -144,13 +142,10 @@ STDMETHODIMP CAsyncOutputPin::WaitForNext(DWORD dwTimeout, IMediaSample** ppSamp
 
 STDMETHODIMP CAsyncOutputPin::SyncReadAligned(IMediaSample* pSample)
 {
-    if (!pSample) return E_POINTER;
     LONGLONG llPos = 0;
     LONG lLength = 0;
-    HRESULT hr = SampleRange(pSample, &llPos, &lLength);
-    if (FAILED(hr)) return hr;
     BYTE* pBuffer = nullptr;
-    hr = pSample->GetPointer(&pBuffer);
+    HRESULT hr = SampleRange(pSample, &llPos, &lLength, &pBuffer);
     if (FAILED(hr)) return hr;
     LONG cbActual = 0;
     hr = m_pIo->SyncReadAligned(llPos, lLength, pBuffer, &cbActual, pSample);

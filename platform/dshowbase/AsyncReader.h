@@ -44,8 +44,8 @@ public:
 
 private:
     // Byte range of a sample's times, cut at the end of the stream (rounded
-    // up to the alignment, so an aligned read may return less).
-    HRESULT SampleRange(IMediaSample* pSample, LONGLONG* pllPos, LONG* plLength);
+    // up to the alignment, so an aligned read may return less), and its buffer.
+    HRESULT SampleRange(IMediaSample* pSample, LONGLONG* pllPos, LONG* plLength, BYTE** ppBuffer);
 
     CAsyncReader* m_pReader;
     CAsyncIo* m_pIo;

@@ -51,14 +51,9 @@ MemoryReader::~MemoryReader()
 
 MemoryReader* MemoryReader::Create(std::vector<BYTE> data, DWORD alignment, const CMediaType& type, HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    MemoryReader* p = new (std::nothrow) MemoryReader(std::move(data), alignment, type, &hr);
-    if (p && FAILED(hr)) {
-        delete p;
-        p = nullptr;
-    }
-    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return p;
+    return CreateChecked<MemoryReader>(phr, [&](HRESULT* h) {
+        return new (std::nothrow) MemoryReader(std::move(data), alignment, type, h);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -118,14 +113,9 @@ AsyncPuller::~AsyncPuller()
 
 AsyncPuller* AsyncPuller::Create(HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    AsyncPuller* p = new (std::nothrow) AsyncPuller(&hr);
-    if (p && FAILED(hr)) {
-        delete p;
-        p = nullptr;
-    }
-    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return p;
+    return CreateChecked<AsyncPuller>(phr, [&](HRESULT* h) {
+        return new (std::nothrow) AsyncPuller(h);
+    });
 }
 
 } // namespace kit

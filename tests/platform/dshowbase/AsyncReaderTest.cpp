@@ -2,22 +2,12 @@
 // graph of Wine's.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "AsyncKit.h"
 #include "CaptureSink.h"
 
 namespace {
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
-
-template <class T> IBaseFilter* AsFilter(T* p)
-{
-    IBaseFilter* f = nullptr;
-    p->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&f));
-    return f;
-}
 
 std::vector<BYTE> Pattern(size_t n)
 {

@@ -3,6 +3,8 @@
 // refusal, flushing, and release of everything afterwards.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "ByteTransform.h"
 #include "ClassRegistration.h"
 #include "FakeMoniker.h"
@@ -11,34 +13,6 @@
 #include "TestFilterIds.h"
 
 namespace {
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
-
-template <class T> IBaseFilter* AsFilter(T* p)
-{
-    IBaseFilter* f = nullptr;
-    p->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&f));
-    return f;
-}
-
-IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
-{
-    IEnumPins* e = nullptr;
-    if (FAILED(f->EnumPins(&e))) return nullptr;
-    IPin* p = nullptr;
-    while (e->Next(1, &p, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        p->QueryDirection(&d);
-        if (d == dir) break;
-        p->Release();
-        p = nullptr;
-    }
-    e->Release();
-    return p;
-}
 
 HRESULT TestModuleCanUnload()
 {

@@ -1,6 +1,8 @@
 // Locks, events, the worker thread's command channel, and stream persistence.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "DShowBase.h"
 #include "PushSource.h"
 
@@ -40,11 +42,6 @@ protected:
             }
         }
     }
-};
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
 };
 
 std::vector<BYTE> StreamBytes(IStream* stm)
