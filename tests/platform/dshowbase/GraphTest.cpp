@@ -351,3 +351,134 @@ TEST(DShowGraph, KitFiltersByClassIdAndMoniker)
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }
+
+namespace {
+
+// Source straight into sink, in a graph.
+struct Pair {
+    IGraphBuilder* graph = nullptr;
+    kit::PushSource* source = nullptr;
+    kit::CaptureSink* sink = nullptr;
+    IBaseFilter* fSource = nullptr;
+    IBaseFilter* fSink = nullptr;
+    Chain runner;  // only for its Run and WaitForCompletion
+
+    HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc)
+    {
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      reinterpret_cast<void**>(&graph));
+        if (FAILED(hr)) return hr;
+        source = kit::PushSource::Create(sc, &hr);
+        if (!source) return hr;
+        fSource = AsFilter(source);
+        sink = kit::CaptureSink::Create(kc, &hr);
+        if (!sink) return hr;
+        fSink = AsFilter(sink);
+        graph->AddFilter(fSource, L"Source");
+        graph->AddFilter(fSink, L"Sink");
+        runner.graph = graph;
+        graph->AddRef();
+        return S_OK;
+    }
+    HRESULT Connect() { return graph->Connect(source->GetPin(0), sink->GetPin(0)); }
+    ~Pair()
+    {
+        runner.Stop();
+        for (IUnknown* p : {static_cast<IUnknown*>(fSource), static_cast<IUnknown*>(fSink),
+                            static_cast<IUnknown*>(graph)})
+            if (p) p->Release();
+    }
+};
+
+} // namespace
+
+TEST(DShowGraph, SampleTypeChangesAreCheckedByTheInputPin)
+{
+    ComScope com;
+    kit::PushSourceConfig sc = CountingSource(5, 8);
+    sc.samples[2].typeChange = std::make_shared<CMediaType>(kit::MakeType(kit::MEDIASUBTYPE_KitB, 8));
+    {
+        // Accepted: the sample arrives carrying its new type.
+        Pair pair;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitA, kit::MEDIASUBTYPE_KitB};
+        ASSERT_EQ(pair.Build(sc, kc), S_OK);
+        ASSERT_EQ(pair.Connect(), S_OK);
+        long code = 0;
+        ASSERT_EQ(pair.runner.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        std::vector<kit::CapturedSample> got = pair.sink->Samples();
+        ASSERT_EQ(got.size(), 5u);
+        EXPECT_FALSE(got[1].typeChanged);
+        ASSERT_TRUE(got[2].typeChanged);
+        EXPECT_TRUE(got[2].type == *sc.samples[2].typeChange);
+        EXPECT_FALSE(got[3].typeChanged);
+    }
+    {
+        // Refused: the stream stops there and the graph reports the abort.
+        Pair pair;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitA};
+        ASSERT_EQ(pair.Build(sc, kc), S_OK);
+        ASSERT_EQ(pair.Connect(), S_OK);
+        long code = 0;
+        ASSERT_EQ(pair.runner.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_ERRORABORT);
+        EXPECT_EQ(pair.sink->Samples().size(), 2u);
+        EXPECT_FALSE(pair.sink->EndOfStreamSeen());
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, SourceOptionsAndSinkAllocatorRequirements)
+{
+    ComScope com;
+    kit::PushSourceConfig sc = CountingSource(3, 8);
+    sc.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitB, 8));
+    {
+        Pair pair;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitA, kit::MEDIASUBTYPE_KitB};
+        kc.requirements = {6, 10000, 1, 0};
+        ASSERT_EQ(pair.Build(sc, kc), S_OK);
+
+        IFileSourceFilter* file = nullptr;
+        ASSERT_EQ(pair.fSource->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+        EXPECT_EQ(file->Load(L"C:\\media\\clip.dat", nullptr), S_OK);
+        LPOLESTR name = nullptr;
+        EXPECT_EQ(file->GetCurFile(&name, nullptr), S_OK);
+        EXPECT_STREQ(name, L"C:\\media\\clip.dat");
+        CoTaskMemFree(name);
+        file->Release();
+
+        // The stream configuration narrows the pin's proposals to one type.
+        IAMStreamConfig* config = nullptr;
+        ASSERT_EQ(pair.source->GetPin(0)->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)),
+                  S_OK);
+        int count = 0, size = 0;
+        EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(config->SetFormat(&sc.types[1]), S_OK);
+        CMediaType other = kit::MakeType(kit::MEDIASUBTYPE_KitA, 8, 4);  // a format block no type has
+        EXPECT_EQ(config->SetFormat(&other), VFW_E_TYPE_NOT_ACCEPTED);
+        ASSERT_EQ(pair.Connect(), S_OK);
+        AM_MEDIA_TYPE* pmt = nullptr;
+        ASSERT_EQ(config->GetFormat(&pmt), S_OK);
+        EXPECT_EQ(pmt->subtype, kit::MEDIASUBTYPE_KitB);
+        DeleteMediaType(pmt);
+        EXPECT_EQ(config->SetFormat(&sc.types[0]), VFW_E_ALREADY_CONNECTED);
+        config->Release();
+
+        // The output pin asked the allocator for at least what the input pin requires.
+        ALLOCATOR_PROPERTIES props = {};
+        ASSERT_NE(pair.sink->Pin()->Allocator(), nullptr);
+        pair.sink->Pin()->Allocator()->GetProperties(&props);
+        EXPECT_GE(props.cBuffers, 6);
+        EXPECT_GE(props.cbBuffer, 10000);
+        long code = 0;
+        ASSERT_EQ(pair.runner.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(pair.sink->Samples().size(), 3u);
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
