@@ -482,3 +482,50 @@ TEST(DShowGraph, SourceOptionsAndSinkAllocatorRequirements)
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }
+
+TEST(DShowPins, NegotiationWithCompleteAndPartialTypes)
+{
+    ComScope com;
+    {
+        kit::PushSourceConfig sc = CountingSource(2, 8);
+        sc.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitB, 8));
+        HRESULT hr = S_OK;
+        kit::PushSource* source = kit::PushSource::Create(sc, &hr);
+        IBaseFilter* fSource = AsFilter(source);
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitB};
+        kit::CaptureSink* sink = kit::CaptureSink::Create(kc, &hr);
+        IBaseFilter* fSink = AsFilter(sink);
+        IPin* out = source->GetPin(0);
+        IPin* in = sink->GetPin(0);
+
+        AM_MEDIA_TYPE mt = {};
+        EXPECT_EQ(out->ConnectionMediaType(&mt), VFW_E_NOT_CONNECTED);
+        EXPECT_EQ(out->Connect(source->GetPin(0), nullptr), VFW_E_INVALID_DIRECTION);
+        // A complete type is tried as it is; the sink refuses KitA.
+        EXPECT_EQ(out->Connect(in, &sc.types[0]), VFW_E_TYPE_NOT_ACCEPTED);
+        EXPECT_FALSE(sink->Pin()->IsConnected());
+        // A partial type picks the first proposal that matches it.
+        CMediaType partial(&kit::MEDIATYPE_KitTest);
+        ASSERT_EQ(out->Connect(in, &partial), S_OK);
+        ASSERT_EQ(in->ConnectionMediaType(&mt), S_OK);
+        EXPECT_EQ(mt.subtype, kit::MEDIASUBTYPE_KitB);
+        FreeMediaType(mt);
+        EXPECT_EQ(out->Connect(in, nullptr), VFW_E_ALREADY_CONNECTED);
+        EXPECT_EQ(in->QueryAccept(&sc.types[0]), S_FALSE);
+        EXPECT_EQ(in->QueryAccept(&sc.types[1]), S_OK);
+
+        // Connections change only while stopped.
+        ASSERT_EQ(fSink->Pause(), S_OK);
+        EXPECT_EQ(in->Disconnect(), VFW_E_NOT_STOPPED);
+        ASSERT_EQ(fSink->Stop(), S_OK);
+        EXPECT_EQ(out->Disconnect(), S_OK);
+        EXPECT_EQ(in->Disconnect(), S_OK);
+        EXPECT_EQ(in->Disconnect(), S_FALSE);
+        // Unconnected, an output pin cannot deliver.
+        EXPECT_EQ(source->Pin()->DeliverEndOfStream(), VFW_E_NOT_CONNECTED);
+        fSource->Release();
+        fSink->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
