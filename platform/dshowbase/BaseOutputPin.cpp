@@ -70,32 +70,24 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
     pPin->GetAllocatorRequirements(&prop);
     if (prop.cbAlign == 0) prop.cbAlign = 1;
 
-    HRESULT hr = pPin->GetAllocator(ppAlloc);
-    if (SUCCEEDED(hr) && *ppAlloc) {
-        hr = DecideBufferSize(*ppAlloc, &prop);
-        if (SUCCEEDED(hr)) {
-            hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
+    // Sets up an allocator and tells the input pin; keeps it on success.
+    auto settle = [&](HRESULT hr) {
+        if (SUCCEEDED(hr) && *ppAlloc) {
+            ALLOCATOR_PROPERTIES request = prop;
+            hr = DecideBufferSize(*ppAlloc, &request);
+            if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
             if (SUCCEEDED(hr)) return S_OK;
         }
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
-
-    hr = InitAllocator(ppAlloc);
-    if (SUCCEEDED(hr)) {
-        hr = DecideBufferSize(*ppAlloc, &prop);
-        if (SUCCEEDED(hr)) {
-            hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-            if (SUCCEEDED(hr)) return S_OK;
+        if (*ppAlloc) {
+            (*ppAlloc)->Release();
+            *ppAlloc = nullptr;
         }
-    }
-    if (*ppAlloc) {
-        (*ppAlloc)->Release();
-        *ppAlloc = nullptr;
-    }
-    DbgLog((LOG_ERROR, 1, "DecideAllocator failed (0x%08lx)", hr));
+        return FAILED(hr) ? hr : E_FAIL;
+    };
+    // The input pin's own allocator first, then one of ours.
+    if (SUCCEEDED(settle(pPin->GetAllocator(ppAlloc)))) return S_OK;
+    HRESULT hr = settle(InitAllocator(ppAlloc));
+    if (FAILED(hr)) DbgLog((LOG_ERROR, 1, "DecideAllocator failed (0x%08lx)", hr));
     return hr;
 }
 

@@ -143,35 +143,30 @@ BOOL CMediaType::SetFormat(const BYTE* pformat, ULONG length)
     return TRUE;
 }
 
-BYTE* CMediaType::AllocFormatBuffer(ULONG length)
+BYTE* CMediaType::ResizeFormatBuffer(ULONG length, bool keep)
 {
     if (length == 0) {
         ResetFormatBuffer();
         return nullptr;
     }
     BYTE* p = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!p) return nullptr;
+    if (!p) return nullptr;  // the old block stays
     memset(p, 0, length);
+    if (keep && pbFormat) memcpy(p, pbFormat, cbFormat < length ? cbFormat : length);
     CoTaskMemFree(pbFormat);
     pbFormat = p;
     cbFormat = length;
     return p;
 }
 
+BYTE* CMediaType::AllocFormatBuffer(ULONG length)
+{
+    return ResizeFormatBuffer(length, false);
+}
+
 BYTE* CMediaType::ReallocFormatBuffer(ULONG length)
 {
-    if (length == 0) {
-        ResetFormatBuffer();
-        return nullptr;
-    }
-    BYTE* p = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!p) return nullptr;
-    memset(p, 0, length);
-    if (pbFormat) memcpy(p, pbFormat, cbFormat < length ? cbFormat : length);
-    CoTaskMemFree(pbFormat);
-    pbFormat = p;
-    cbFormat = length;
-    return p;
+    return ResizeFormatBuffer(length, true);
 }
 
 void CMediaType::ResetFormatBuffer()

@@ -59,4 +59,7 @@ public:
     // A type with a null major type, subtype or format type matches any value there.
     BOOL IsPartiallySpecified() const;
     BOOL MatchesPartial(const CMediaType* ppartial) const;
+
+private:
+    BYTE* ResizeFormatBuffer(ULONG length, bool keep);
 };

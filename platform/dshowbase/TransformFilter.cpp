@@ -89,11 +89,15 @@ STDMETHODIMP CTransformInputPin::EndOfStream()
     return hr;
 }
 
+bool CTransformInputPin::BothConnected() const
+{
+    return IsConnected() && m_pTransformFilter->m_pOutput && m_pTransformFilter->m_pOutput->IsConnected();
+}
+
 STDMETHODIMP CTransformInputPin::BeginFlush()
 {
     CAutoLock lock(&m_pTransformFilter->m_csFilter);
-    if (!IsConnected() || !m_pTransformFilter->m_pOutput || !m_pTransformFilter->m_pOutput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
+    if (!BothConnected()) return VFW_E_NOT_CONNECTED;
     HRESULT hr = CBaseInputPin::BeginFlush();
     if (FAILED(hr)) return hr;
     return m_pTransformFilter->BeginFlush();
@@ -102,8 +106,7 @@ STDMETHODIMP CTransformInputPin::BeginFlush()
 STDMETHODIMP CTransformInputPin::EndFlush()
 {
     CAutoLock lock(&m_pTransformFilter->m_csFilter);
-    if (!IsConnected() || !m_pTransformFilter->m_pOutput || !m_pTransformFilter->m_pOutput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
+    if (!BothConnected()) return VFW_E_NOT_CONNECTED;
     HRESULT hr = m_pTransformFilter->EndFlush();
     if (FAILED(hr)) return hr;
     return CBaseInputPin::EndFlush();

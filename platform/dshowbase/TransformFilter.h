@@ -40,6 +40,9 @@ public:
     CMediaType& CurrentMediaType() { return m_mt; }
 
 protected:
+    // Flushing passes through only when both pins are connected.
+    bool BothConnected() const;
+
     CTransformFilter* m_pTransformFilter;
 };
 

@@ -16,14 +16,9 @@ ByteTransform::~ByteTransform()
 ByteTransform* ByteTransform::Create(const ByteTransformConfig& config, LPUNKNOWN pUnk, const CLSID& clsid,
                                      HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    ByteTransform* p = new (std::nothrow) ByteTransform(config, pUnk, clsid, &hr);
-    if (p && FAILED(hr)) {
-        delete p;
-        p = nullptr;
-    }
-    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return p;
+    return CreateChecked<ByteTransform>(phr, [&](HRESULT* h) {
+        return new (std::nothrow) ByteTransform(config, pUnk, clsid, h);
+    });
 }
 
 HRESULT ByteTransform::CheckInputType(const CMediaType* mtIn)

@@ -113,14 +113,9 @@ CaptureSink::~CaptureSink()
 
 CaptureSink* CaptureSink::Create(const CaptureSinkConfig& config, HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    CaptureSink* p = new (std::nothrow) CaptureSink(config, &hr);
-    if (p && FAILED(hr)) {
-        delete p;
-        p = nullptr;
-    }
-    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return p;
+    return CreateChecked<CaptureSink>(phr, [&](HRESULT* h) {
+        return new (std::nothrow) CaptureSink(config, h);
+    });
 }
 
 STDMETHODIMP CaptureSink::NonDelegatingQueryInterface(REFIID riid, void** ppv)

@@ -26,6 +26,20 @@ CMediaType MakeType(const GUID& subtype, ULONG sampleSize = 1, ULONG formatBytes
 // Kit objects alive in this module; each kit filter counts itself on
 // construction and destruction, so a test can prove a graph released all.
 long LiveObjects();
+
+// Runs a constructor that reports through an HRESULT: the object, or null
+// (and the reason in *phr) when allocation or construction failed.
+template <class T, class Make> T* CreateChecked(HRESULT* phr, Make make)
+{
+    HRESULT hr = S_OK;
+    T* p = make(&hr);
+    if (p && FAILED(hr)) {
+        delete p;
+        p = nullptr;
+    }
+    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
+    return p;
+}
 void CountConstruction();
 void CountDestruction();
 

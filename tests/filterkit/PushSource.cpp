@@ -291,14 +291,9 @@ PushSource::~PushSource()
 
 PushSource* PushSource::Create(const PushSourceConfig& config, HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    PushSource* p = new (std::nothrow) PushSource(config, &hr);
-    if (p && FAILED(hr)) {
-        delete p;
-        p = nullptr;
-    }
-    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return p;
+    return CreateChecked<PushSource>(phr, [&](HRESULT* h) {
+        return new (std::nothrow) PushSource(config, h);
+    });
 }
 
 STDMETHODIMP PushSource::NonDelegatingQueryInterface(REFIID riid, void** ppv)

@@ -2,15 +2,12 @@
 // reference counting and unloading, through the registered test module.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "DShowBase.h"
 #include "TestFilterIds.h"
 
 namespace {
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
 
 // An outer object that aggregates one inner object and counts its own references.
 class Outer : public IUnknown {

@@ -3,40 +3,16 @@
 // refusal, flushing, and release of everything afterwards.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "ByteTransform.h"
+#include "ClassRegistration.h"
+#include "FakeMoniker.h"
 #include "CaptureSink.h"
 #include "PushSource.h"
 #include "TestFilterIds.h"
 
 namespace {
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
-
-template <class T> IBaseFilter* AsFilter(T* p)
-{
-    IBaseFilter* f = nullptr;
-    p->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&f));
-    return f;
-}
-
-IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
-{
-    IEnumPins* e = nullptr;
-    if (FAILED(f->EnumPins(&e))) return nullptr;
-    IPin* p = nullptr;
-    while (e->Next(1, &p, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        p->QueryDirection(&d);
-        if (d == dir) break;
-        p->Release();
-        p = nullptr;
-    }
-    e->Release();
-    return p;
-}
 
 HRESULT TestModuleCanUnload()
 {
@@ -327,6 +303,229 @@ TEST(DShowGraph, SeekingPassesUpstreamThroughTransformAndSink)
         fromPosition->Release();
         position->Release();
         out->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, KitFiltersByClassIdAndMoniker)
+{
+    ComScope com;
+    {
+        // Registered in the process, a kit filter is created by class id...
+        kit::ClassRegistration registration(kit::CLSID_KitCaptureSink, [](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+            return kit::CaptureSink::Create(kit::CaptureSinkConfig(), phr);
+        });
+        ASSERT_EQ(registration.Result(), S_OK);
+        IBaseFilter* direct = nullptr;
+        ASSERT_EQ(CoCreateInstance(kit::CLSID_KitCaptureSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&direct)),
+                  S_OK);
+        direct->Release();
+
+        // ...and by the graph manager through a moniker whose bag names it.
+        kit::PropertyBag* bag = kit::PropertyBag::Create();
+        WCHAR clsid[40];
+        StringFromGUID2(kit::CLSID_KitCaptureSink, clsid, 40);
+        bag->WriteString(L"CLSID", clsid);
+        bag->WriteString(L"FriendlyName", L"Kit Capture Sink");
+        kit::FakeMoniker* moniker = kit::FakeMoniker::Create(bag, L"@device:kit:capture");
+        IFilterGraph2* graph = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph2,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        IBaseFilter* added = nullptr;
+        ASSERT_EQ(graph->AddSourceFilterForMoniker(moniker, nullptr, L"Sink", &added), S_OK);
+        EXPECT_EQ(moniker->Binds(), 1);
+        EXPECT_EQ(registration.Created(), 2);
+        CLSID got = GUID_NULL;
+        added->GetClassID(&got);
+        EXPECT_EQ(got, kit::CLSID_KitCaptureSink);
+        IPin* pin = PinOf(added, PINDIR_INPUT);
+        EXPECT_EQ(GetPinFilterClassId(pin), kit::CLSID_KitCaptureSink);
+        EXPECT_EQ(GetPinFilterClassId(nullptr), GUID_NULL);
+        pin->Release();
+        added->Release();
+        graph->Release();
+        moniker->Release();
+        bag->Release();
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+namespace {
+
+// Source straight into sink, in a graph.
+struct Pair {
+    IGraphBuilder* graph = nullptr;
+    kit::PushSource* source = nullptr;
+    kit::CaptureSink* sink = nullptr;
+    IBaseFilter* fSource = nullptr;
+    IBaseFilter* fSink = nullptr;
+    Chain runner;  // only for its Run and WaitForCompletion
+
+    HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc)
+    {
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      reinterpret_cast<void**>(&graph));
+        if (FAILED(hr)) return hr;
+        source = kit::PushSource::Create(sc, &hr);
+        if (!source) return hr;
+        fSource = AsFilter(source);
+        sink = kit::CaptureSink::Create(kc, &hr);
+        if (!sink) return hr;
+        fSink = AsFilter(sink);
+        graph->AddFilter(fSource, L"Source");
+        graph->AddFilter(fSink, L"Sink");
+        runner.graph = graph;
+        graph->AddRef();
+        return S_OK;
+    }
+    HRESULT Connect() { return graph->Connect(source->GetPin(0), sink->GetPin(0)); }
+    ~Pair()
+    {
+        runner.Stop();
+        for (IUnknown* p : {static_cast<IUnknown*>(fSource), static_cast<IUnknown*>(fSink),
+                            static_cast<IUnknown*>(graph)})
+            if (p) p->Release();
+    }
+};
+
+} // namespace
+
+TEST(DShowGraph, SampleTypeChangesAreCheckedByTheInputPin)
+{
+    ComScope com;
+    kit::PushSourceConfig sc = CountingSource(5, 8);
+    sc.samples[2].typeChange = std::make_shared<CMediaType>(kit::MakeType(kit::MEDIASUBTYPE_KitB, 8));
+    {
+        // Accepted: the sample arrives carrying its new type.
+        Pair pair;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitA, kit::MEDIASUBTYPE_KitB};
+        ASSERT_EQ(pair.Build(sc, kc), S_OK);
+        ASSERT_EQ(pair.Connect(), S_OK);
+        long code = 0;
+        ASSERT_EQ(pair.runner.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        std::vector<kit::CapturedSample> got = pair.sink->Samples();
+        ASSERT_EQ(got.size(), 5u);
+        EXPECT_FALSE(got[1].typeChanged);
+        ASSERT_TRUE(got[2].typeChanged);
+        EXPECT_TRUE(got[2].type == *sc.samples[2].typeChange);
+        EXPECT_FALSE(got[3].typeChanged);
+    }
+    {
+        // Refused: the stream stops there and the graph reports the abort.
+        Pair pair;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitA};
+        ASSERT_EQ(pair.Build(sc, kc), S_OK);
+        ASSERT_EQ(pair.Connect(), S_OK);
+        long code = 0;
+        ASSERT_EQ(pair.runner.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_ERRORABORT);
+        EXPECT_EQ(pair.sink->Samples().size(), 2u);
+        EXPECT_FALSE(pair.sink->EndOfStreamSeen());
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowGraph, SourceOptionsAndSinkAllocatorRequirements)
+{
+    ComScope com;
+    kit::PushSourceConfig sc = CountingSource(3, 8);
+    sc.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitB, 8));
+    {
+        Pair pair;
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitA, kit::MEDIASUBTYPE_KitB};
+        kc.requirements = {6, 10000, 1, 0};
+        ASSERT_EQ(pair.Build(sc, kc), S_OK);
+
+        IFileSourceFilter* file = nullptr;
+        ASSERT_EQ(pair.fSource->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+        EXPECT_EQ(file->Load(L"C:\\media\\clip.dat", nullptr), S_OK);
+        LPOLESTR name = nullptr;
+        EXPECT_EQ(file->GetCurFile(&name, nullptr), S_OK);
+        EXPECT_STREQ(name, L"C:\\media\\clip.dat");
+        CoTaskMemFree(name);
+        file->Release();
+
+        // The stream configuration narrows the pin's proposals to one type.
+        IAMStreamConfig* config = nullptr;
+        ASSERT_EQ(pair.source->GetPin(0)->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)),
+                  S_OK);
+        int count = 0, size = 0;
+        EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(config->SetFormat(&sc.types[1]), S_OK);
+        CMediaType other = kit::MakeType(kit::MEDIASUBTYPE_KitA, 8, 4);  // a format block no type has
+        EXPECT_EQ(config->SetFormat(&other), VFW_E_TYPE_NOT_ACCEPTED);
+        ASSERT_EQ(pair.Connect(), S_OK);
+        AM_MEDIA_TYPE* pmt = nullptr;
+        ASSERT_EQ(config->GetFormat(&pmt), S_OK);
+        EXPECT_EQ(pmt->subtype, kit::MEDIASUBTYPE_KitB);
+        DeleteMediaType(pmt);
+        EXPECT_EQ(config->SetFormat(&sc.types[0]), VFW_E_ALREADY_CONNECTED);
+        config->Release();
+
+        // The output pin asked the allocator for at least what the input pin requires.
+        ALLOCATOR_PROPERTIES props = {};
+        ASSERT_NE(pair.sink->Pin()->Allocator(), nullptr);
+        pair.sink->Pin()->Allocator()->GetProperties(&props);
+        EXPECT_GE(props.cBuffers, 6);
+        EXPECT_GE(props.cbBuffer, 10000);
+        long code = 0;
+        ASSERT_EQ(pair.runner.RunToCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(pair.sink->Samples().size(), 3u);
+    }
+    EXPECT_EQ(kit::LiveObjects(), 0);
+}
+
+TEST(DShowPins, NegotiationWithCompleteAndPartialTypes)
+{
+    ComScope com;
+    {
+        kit::PushSourceConfig sc = CountingSource(2, 8);
+        sc.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitB, 8));
+        HRESULT hr = S_OK;
+        kit::PushSource* source = kit::PushSource::Create(sc, &hr);
+        IBaseFilter* fSource = AsFilter(source);
+        kit::CaptureSinkConfig kc;
+        kc.subtypes = {kit::MEDIASUBTYPE_KitB};
+        kit::CaptureSink* sink = kit::CaptureSink::Create(kc, &hr);
+        IBaseFilter* fSink = AsFilter(sink);
+        IPin* out = source->GetPin(0);
+        IPin* in = sink->GetPin(0);
+
+        AM_MEDIA_TYPE mt = {};
+        EXPECT_EQ(out->ConnectionMediaType(&mt), VFW_E_NOT_CONNECTED);
+        EXPECT_EQ(out->Connect(source->GetPin(0), nullptr), VFW_E_INVALID_DIRECTION);
+        // A complete type is tried as it is; the sink refuses KitA.
+        EXPECT_EQ(out->Connect(in, &sc.types[0]), VFW_E_TYPE_NOT_ACCEPTED);
+        EXPECT_FALSE(sink->Pin()->IsConnected());
+        // A partial type picks the first proposal that matches it.
+        CMediaType partial(&kit::MEDIATYPE_KitTest);
+        ASSERT_EQ(out->Connect(in, &partial), S_OK);
+        ASSERT_EQ(in->ConnectionMediaType(&mt), S_OK);
+        EXPECT_EQ(mt.subtype, kit::MEDIASUBTYPE_KitB);
+        FreeMediaType(mt);
+        EXPECT_EQ(out->Connect(in, nullptr), VFW_E_ALREADY_CONNECTED);
+        EXPECT_EQ(in->QueryAccept(&sc.types[0]), S_FALSE);
+        EXPECT_EQ(in->QueryAccept(&sc.types[1]), S_OK);
+
+        // Connections change only while stopped.
+        ASSERT_EQ(fSink->Pause(), S_OK);
+        EXPECT_EQ(in->Disconnect(), VFW_E_NOT_STOPPED);
+        ASSERT_EQ(fSink->Stop(), S_OK);
+        EXPECT_EQ(out->Disconnect(), S_OK);
+        EXPECT_EQ(in->Disconnect(), S_OK);
+        EXPECT_EQ(in->Disconnect(), S_FALSE);
+        // Unconnected, an output pin cannot deliver.
+        EXPECT_EQ(source->Pin()->DeliverEndOfStream(), VFW_E_NOT_CONNECTED);
+        fSource->Release();
+        fSink->Release();
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }

@@ -2,6 +2,7 @@
 // COM server plumbing and registered with regsvr32 like every filter.
 #include "ByteTransform.h"
 #include "TestFilterIds.h"
+#include "TestPage.h"
 
 #ifdef TEST_FILTERS_CYCLE
 #define TEST_FILTER_CLSID CLSID_TestInvertFilterCycle
@@ -37,6 +38,10 @@ CUnknown* CALLBACK CreateInvertFilter(LPUNKNOWN pUnk, HRESULT* phr)
 
 CFactoryTemplate g_Templates[] = {
     {TEST_FILTER_NAME, &TEST_FILTER_CLSID, CreateInvertFilter, nullptr, &sudFilter},
+#ifndef TEST_FILTERS_CYCLE
+    // A property page is a plain COM class: a server key, no filter data.
+    {L"Morvantix Test Property Page", &CLSID_TestPropertyPage, TestPage::CreateInstance, nullptr, nullptr},
+#endif
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
