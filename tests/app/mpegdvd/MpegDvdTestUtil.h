@@ -1,0 +1,39 @@
+// Shared helpers of the DVD library's tests.
+#pragma once
+
+#include "support/GuardedBuffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mpegdvdtest {
+
+// Path of a fixture made by fixtures/make_fixtures.sh.
+inline std::string fixture(const std::string& name)
+{
+    return mvxtest::fixtureDir() + "mpegdvd\\" + name;
+}
+
+// The fixture's bytes; fails the calling test when it is missing.
+std::vector<std::uint8_t> loadFixture(const std::string& name);
+
+// Reads "key=value" from a line of a checker report.
+long reportValue(const std::string& line, const std::string& key);
+
+// A fresh empty folder under the temporary folder, removed with the object.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+bool fileExists(const std::string& path);
+long long fileSize(const std::string& path);
+
+} // namespace mpegdvdtest
