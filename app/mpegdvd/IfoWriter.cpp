@@ -195,6 +195,15 @@ u32 writePgc(ImageOut& out, u64 off, const PgcInfo& pgc)
     return at;
 }
 
+// Number of language units the records hold.
+std::size_t languageUnits(const std::vector<PgciUtInfo>& records)
+{
+    std::size_t n = 0;
+    for (const PgciUtInfo& r : records)
+        n += r.headers.size();
+    return n;
+}
+
 // A language unit table (VMGM_PGCI_UT, VTSM_PGCI_UT): the header, every
 // language unit search pointer, then each unit's PGC table. A unit whose
 // PGC search records and PGCs differ in number, or a header without a
@@ -330,8 +339,11 @@ Vtsi writeVtsi(ByteCursor& cursor, const VtsInfo& info, u32 capacity)
         end = pgcit + at;
     }
 
-    const u64 pgciUt = nextSector(end);
-    end = pgciUt + writePgciUt(out, pgciUt, info.menupgciut);
+    // A domain without menus has no PGCI unit table (a table of no language
+    // unit is not a valid one): its pointer stays 0.
+    const u64 pgciUt = languageUnits(info.menupgciut) ? nextSector(end) : 0;
+    if (pgciUt)
+        end = pgciUt + writePgciUt(out, pgciUt, info.menupgciut);
 
     // Time maps.
     const u64 tmapti = nextSector(end);
@@ -401,8 +413,11 @@ Vmgi writeVmgi(ByteCursor& cursor, const VmgInfo& info, u32 capacity)
     out.be32(tt + 4, u32(TtSrpt::kSize + 12 * info.titles.size() - 1));
     end = tt + TtSrpt::kSize + 12 * info.titles.size();
 
-    const u64 pgciUt = nextSector(end);
-    end = pgciUt + writePgciUt(out, pgciUt, info.menupgciut);
+    // A domain without menus has no PGCI unit table (a table of no language
+    // unit is not a valid one): its pointer stays 0.
+    const u64 pgciUt = languageUnits(info.menupgciut) ? nextSector(end) : 0;
+    if (pgciUt)
+        end = pgciUt + writePgciUt(out, pgciUt, info.menupgciut);
 
     // Title set attributes: one record per title set (a zero record, not
     // counted, when there is none).

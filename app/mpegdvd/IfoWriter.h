@@ -1,8 +1,9 @@
 // The IFO writers: serialise the editable models (IfoModel.h) into the
 // image of VIDEO_TS.IFO or VTS_nn_0.IFO. Every table after the header
 // starts on a sector boundary and every table is written, also an empty
-// one. The writers rely on a zero-filled buffer and never write past its
-// capacity.
+// one, except the menu PGCI unit table of a domain without language units
+// (its pointer stays 0). The writers rely on a zero-filled buffer and never
+// write past its capacity.
 #pragma once
 
 #include "IfoModel.h"
