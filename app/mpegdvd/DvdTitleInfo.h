@@ -4,7 +4,7 @@
 // the playback time, streams and cells of every title PGC.
 #pragma once
 
-#include "mpegdvd/IfoReader.h"
+#include "IfoReader.h"
 
 #include <string>
 #include <utility>

@@ -44,6 +44,29 @@ AttrSet attrSetAt(const IfoImage& image, u64 offset)
     return p ? AttrSet(p) : AttrSet();
 }
 
+// A PGC information table's walk: count 8-byte search pointers from
+// offset + 8 and the PGC each leads to (its start byte counted from
+// offset), up to the first pointer or PGC that lies outside the image.
+// Returns the number of pairs appended.
+template <class Srp>
+std::size_t parsePgcTable(IfoImage& image, u64 offset, unsigned count, std::vector<Srp>& srps,
+                          std::vector<PgcData>& pgcs)
+{
+    std::size_t n = 0;
+    for (; n < count; ++n) {
+        Srp srp;
+        if (!image.bind(offset + 8 + 8 * u64(n), srp))
+            break;
+        PgcData pgc;
+        pgc.parse(image, offset + srp.pgcStartByte());
+        if (!pgc.pgc.isBound())
+            break;
+        srps.push_back(srp);
+        pgcs.push_back(pgc);
+    }
+    return n;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------- PgcData
@@ -97,20 +120,7 @@ void PgciLuData::parse(IfoImage& image, u64 offset)
 {
     if (!image.bind(offset, lu))
         return;
-    size = LuPgcit::kSize;
-    const unsigned n = lu.numPgcs();
-    for (unsigned i = 0; i < n; ++i) {
-        LuPgciSrp srp;
-        if (!image.bind(offset + LuPgcit::kSize + 8u * i, srp))
-            break;
-        PgcData pgc;
-        pgc.parse(image, offset + srp.pgcStartByte());
-        if (!pgc.pgc.isBound())
-            break;
-        srps.push_back(srp);
-        pgcs.push_back(pgc);
-        size = LuPgcit::kSize + 8u * (i + 1);
-    }
+    size = u32(LuPgcit::kSize + 8 * parsePgcTable(image, offset, lu.numPgcs(), srps, pgcs));
 }
 
 PgciUtData& PgciUtData::parse(IfoImage& image, u64 offset)
@@ -189,18 +199,7 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
     if (image.table(mat.pgcitSector(), Pgcit::kSize)) {
         const u64 t = tableOffset(mat.pgcitSector());
         image.bind(t, pgcit);
-        const unsigned n = pgcit.numPgcs();
-        for (unsigned i = 0; i < n; ++i) {
-            PgciSrp srp;
-            if (!image.bind(t + Pgcit::kSize + 8u * i, srp))
-                break;
-            PgcData pgc;
-            pgc.parse(image, t + srp.pgcStartByte());
-            if (!pgc.pgc.isBound())
-                break;
-            pgciSrps.push_back(srp);
-            pgcs.push_back(pgc);
-        }
+        parsePgcTable(image, t, pgcit.numPgcs(), pgciSrps, pgcs);
     }
 
     if (image.table(mat.pgciUtSector(), PgciUt::kSize))
@@ -275,16 +274,8 @@ Vmgi& Vmgi::parse(const u8* data, u32 dataSize)
                 break;
             menuLuPgcits.push_back(unit);
             std::vector<VmgmLuPgciSrp> srps;
-            bindRun(image, u + VmgmLuPgcit::kSize, unit.numPgcs(), srps);
             std::vector<PgcData> pgcs;
-            for (const VmgmLuPgciSrp& srp : srps) {
-                PgcData pgc;
-                pgc.parse(image, u + srp.pgcStartByte());
-                if (!pgc.pgc.isBound())
-                    break;
-                pgcs.push_back(pgc);
-            }
-            srps.resize(pgcs.size());
+            parsePgcTable(image, u, unit.numPgcs(), srps, pgcs);
             menuLuPgciSrps.push_back(srps);
             menuPgcs.push_back(pgcs);
         }
