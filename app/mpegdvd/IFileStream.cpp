@@ -1,5 +1,7 @@
 #include "IFileStream.h"
 
+#include "FileHandle.h"
+
 #include <windows.h>
 
 namespace qorv {
@@ -52,27 +54,21 @@ s64 IFileStream::size()
 {
     if (!isOpen())
         return 0;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(*handleCell_, &info))
-        return -1;
-    return (s64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return filehandle::size(*handleCell_);
 }
 
 s64 IFileStream::tell()
 {
     if (!isOpen())
         return -1;
-    LONG high = 0;
-    const DWORD low = SetFilePointer(*handleCell_, 0, &high, FILE_CURRENT);
-    return (s64(high) << 32) | low;
+    return filehandle::tell(*handleCell_);
 }
 
 s64 IFileStream::seek(s64 position)
 {
     if (!isOpen())
         return 1;
-    LONG high = LONG(position >> 32);
-    SetFilePointer(*handleCell_, LONG(position & 0xFFFFFFFF), &high, FILE_BEGIN);
+    filehandle::seek(*handleCell_, position);
     return 0;
 }
 

@@ -19,8 +19,8 @@ constexpr int kHeaderDataLength = 10;
 
 // Header, stream header and the fixed 10 header data bytes; the first
 // packet carries the P-STD field (scale 1, size 58) and 2 stuffing bytes,
-// the others 5 stuffing bytes. Returns the PTS view.
-TimestampField writePrivateHeader(u8* h, Packet& packet, bool first)
+// the others 5 stuffing bytes.
+void writePrivateHeader(u8* h, Packet& packet, bool first)
 {
     std::memset(h, 0, 6 + 3 + kHeaderDataLength);
     Header hd(h);
@@ -41,7 +41,6 @@ TimestampField writePrivateHeader(u8* h, Packet& packet, bool first)
         packet.extension().setFlags(ef);
         packet.extension().setPstdBuffer(pstd);
     }
-    return TimestampField(h + 9);
 }
 
 s32 samplesToTicks(s64 samples)
@@ -156,31 +155,52 @@ bool SubpictureStream::nextPacket(Packet& packet, int limit, u8* flag)
     return false;
 }
 
-// ---- AC-3 ------------------------------------------------------------------
+// ---- AC-3 and LPCM --------------------------------------------------------
 
-Ac3Stream::Ac3Stream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log, const char* timingFile)
+PrivateAudioStream::PrivateAudioStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log,
+                                       const char* timingFile, int privateHeaderSize)
     : PacketStream(input, startTime, log, timingFile), streamNumber_(streamNumber), firstPacket_(true),
-      window_(nullptr), samplesSeen_(0), framesSeen_(0), nextFrame_(0), partialLength_(0)
+      window_(nullptr), privateHeaderSize_(privateHeaderSize), samplesSeen_(0), framesSeen_(0)
 {
     std::memset(header_, 0, sizeof header_);
+}
+
+int PrivateAudioStream::beginPacket(Packet& packet)
+{
+    int n = 0;
+    if (input_ && !input_->eof()) {
+        writePrivateHeader(header_, packet, firstPacket_);
+        n = input_->window(window_, kFullPacketLength - 3 - kHeaderDataLength - 1 - privateHeaderSize_);
+    }
+    if (n <= 0)
+        packet.clear();
+    return n > 0 ? n : 0;
+}
+
+void PrivateAudioStream::finishPacket(Packet& packet, int n)
+{
+    Header hd(header_);
+    hd.setPacketLength(unsigned(3 + kHeaderDataLength + 1 + privateHeaderSize_ + n));
+    packet.setHeader(hd);
+    packet.setStreamHeader(StreamHeader(header_ + 6));
+    packet.setSubstreamId(substreamField());
+    packet.setPayload(window_, n);
+    bytesDelivered_ += n;
+    firstPacket_ = false;
+}
+
+Ac3Stream::Ac3Stream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log, const char* timingFile)
+    : PrivateAudioStream(input, streamNumber, startTime, log, timingFile, Ac3Header::kSize), nextFrame_(0),
+      partialLength_(0)
+{
     std::memset(partial_, 0, sizeof partial_);
 }
 
 bool Ac3Stream::nextPacket(Packet& packet, int, u8*)
 {
-    if (!input_ || input_->eof()) {
-        packet.clear();
+    const int n = beginPacket(packet);
+    if (n == 0)
         return true;
-    }
-    TimestampField pts = writePrivateHeader(header_, packet, firstPacket_);
-    u8* after = header_ + 6 + 3 + kHeaderDataLength;
-    SubstreamId sid(after);
-    Ac3Header ah(after + 1);
-    const int n = input_->window(window_, kFullPacketLength - 3 - kHeaderDataLength - 4);
-    if (n <= 0) {
-        packet.clear();
-        return true;
-    }
 
     // Count the frames that start in the window.
     int frames = 0;
@@ -226,6 +246,7 @@ bool Ac3Stream::nextPacket(Packet& packet, int, u8*)
     if (frames > 0) {
         const s32 t = startTime_ + samplesToTicks(samplesSeen_);
         currentPts_ = currentDts_ = t;
+        TimestampField pts = ptsField();
         pts.write(Timestamp::fromTicks(t), 2);
         packet.setPts(pts);
     } else {
@@ -235,52 +256,37 @@ bool Ac3Stream::nextPacket(Packet& packet, int, u8*)
     samplesSeen_ += 1536 * frames;
     framesSeen_ += frames;
 
-    sid.set(SUBSTREAM_AC3, streamNumber_);
+    substreamField().set(SUBSTREAM_AC3, streamNumber_);
+    Ac3Header ah(privateHeader());
     ah.write(unsigned(frames), fau > 0 ? unsigned(fau) : 0u);
-    Header hd(header_);
-    hd.setPacketLength(unsigned(3 + kHeaderDataLength + 4 + n));
-    packet.setHeader(hd);
-    packet.setStreamHeader(sh);
-    packet.setSubstreamId(sid);
     packet.setAc3Header(ah);
-    packet.setPayload(window_, n);
-    bytesDelivered_ += n;
-    firstPacket_ = false;
+    finishPacket(packet, n);
     return false;
 }
 
 // ---- LPCM ------------------------------------------------------------------
 
 PcmStream::PcmStream(ReadAheadBuffer* input, int streamNumber, s32 startTime)
-    : PacketStream(input, startTime, nullptr, nullptr), streamNumber_(streamNumber), firstPacket_(true),
-      window_(nullptr), samplesSeen_(0), framesSeen_(0), frameNumber_(0), nextFrame_(0)
+    : PrivateAudioStream(input, streamNumber, startTime, nullptr, nullptr, LpcmHeader::kSize), frameNumber_(0),
+      nextFrame_(0)
 {
-    std::memset(header_, 0, sizeof header_);
 }
 
 bool PcmStream::nextPacket(Packet& packet, int, u8*)
 {
     constexpr int kFrameBytes = 320;
-    if (!input_ || input_->eof()) {
-        packet.clear();
+    const int n = beginPacket(packet);
+    if (n == 0)
         return true;
-    }
-    TimestampField pts = writePrivateHeader(header_, packet, firstPacket_);
-    u8* after = header_ + 6 + 3 + kHeaderDataLength;
-    SubstreamId sid(after);
-    LpcmHeader lh(after + 1);
-    const int n = input_->window(window_, kFullPacketLength - 3 - kHeaderDataLength - 7);
-    if (n <= 0) {
-        packet.clear();
-        return true;
-    }
 
     const int firstUnit = nextFrame_ + 1;
     const int frames = n > nextFrame_ ? (n - nextFrame_ + kFrameBytes - 1) / kFrameBytes : 0;
     nextFrame_ = nextFrame_ + kFrameBytes * frames - n;
 
-    sid.set(SUBSTREAM_PCM, streamNumber_);
+    substreamField().set(SUBSTREAM_PCM, streamNumber_);
+    LpcmHeader lh(privateHeader());
     lh.write(unsigned(frames), unsigned(firstUnit + 3), unsigned(frameNumber_), 0, 0, 1, 0x80);
+    TimestampField pts = ptsField();
     pts.write(Timestamp::fromTicks(s64(startTime_) + 150 * framesSeen_), 2);
     packet.setPts(pts);
 
@@ -289,15 +295,8 @@ bool PcmStream::nextPacket(Packet& packet, int, u8*)
     currentPts_ = currentDts_ = samplesToTicks(samplesSeen_) + startTime_;
     samplesSeen_ += n / 4;
 
-    Header hd(header_);
-    hd.setPacketLength(unsigned(3 + kHeaderDataLength + 7 + n));
-    packet.setHeader(hd);
-    packet.setStreamHeader(StreamHeader(header_ + 6));
-    packet.setSubstreamId(sid);
     packet.setLpcmHeader(lh);
-    packet.setPayload(window_, n);
-    bytesDelivered_ += n;
-    firstPacket_ = false;
+    finishPacket(packet, n);
     return false;
 }
 

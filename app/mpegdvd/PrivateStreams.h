@@ -34,9 +34,36 @@ private:
     bool failed_;
 };
 
-// AC-3 frames: every packet but the last is cut for a full pack (packet
-// length 2028) and carries a PTS when a frame starts in it.
-class Ac3Stream : public PacketStream {
+// The common frame of the AC-3 and LPCM streams: every packet but a
+// stream's last is cut for a full pack (packet length 2028), with a header
+// data length of 10 (PTS, and on the first packet the P-STD field) and the
+// sub-stream id and the kind's private header behind it.
+class PrivateAudioStream : public PacketStream {
+public:
+    PrivateAudioStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log,
+                       const char* timingFile, int privateHeaderSize);
+
+protected:
+    // Writes the header and takes the window; 0 when the input is exhausted
+    // (the packet is then cleared).
+    int beginPacket(Packet& packet);
+    // Sets the packet length and binds everything into the packet.
+    void finishPacket(Packet& packet, int n);
+    TimestampField ptsField() { return TimestampField(header_ + 9); }
+    SubstreamId substreamField() { return SubstreamId(header_ + 19); }
+    u8* privateHeader() { return header_ + 20; }
+
+    int streamNumber_;
+    bool firstPacket_;
+    const u8* window_;
+    u8 header_[2000];
+    int privateHeaderSize_;
+    s64 samplesSeen_;
+    s64 framesSeen_;
+};
+
+// AC-3 frames; a packet carries a PTS when a frame starts in it.
+class Ac3Stream : public PrivateAudioStream {
 public:
     Ac3Stream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log, const char* timingFile);
     bool nextPacket(Packet& packet, int limit, u8* flag) override;
@@ -45,12 +72,6 @@ public:
     s64 framesSeen() const { return framesSeen_; }
 
 private:
-    int streamNumber_;
-    bool firstPacket_;
-    const u8* window_;
-    u8 header_[2000];
-    s64 samplesSeen_;
-    s64 framesSeen_;
     int nextFrame_;
     u8 partial_[5];
     int partialLength_;
@@ -58,19 +79,13 @@ private:
 
 // DVD LPCM: 16-bit 48 kHz stereo samples copied unchanged, counted in
 // 320-byte frames of 1/600 s.
-class PcmStream : public PacketStream {
+class PcmStream : public PrivateAudioStream {
 public:
     PcmStream(ReadAheadBuffer* input, int streamNumber, s32 startTime);
     bool nextPacket(Packet& packet, int limit, u8* flag) override;
     int bitRate() override { return 1536000; }
 
 private:
-    int streamNumber_;
-    bool firstPacket_;
-    const u8* window_;
-    u8 header_[2000];
-    s64 samplesSeen_;
-    s64 framesSeen_;
     int frameNumber_;
     int nextFrame_;
 };

@@ -11,19 +11,8 @@
 #include <vector>
 
 using namespace qorv;
+using mpegdvdtest::pattern;
 using mpegdvdtest::TempDir;
-
-namespace {
-
-std::vector<u8> pattern(size_t n)
-{
-    std::vector<u8> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = u8(i * 7 + i / 251);
-    return v;
-}
-
-} // namespace
 
 TEST(IFileStream, MissingFileReadsNothingAndIsAtItsEnd)
 {

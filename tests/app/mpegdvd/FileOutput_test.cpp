@@ -13,17 +13,10 @@
 using namespace qorv;
 using mpegdvdtest::fileExists;
 using mpegdvdtest::fileSize;
+using mpegdvdtest::pattern;
 using mpegdvdtest::TempDir;
 
 namespace {
-
-std::vector<u8> pattern(size_t n)
-{
-    std::vector<u8> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = u8(i * 13 + i / 509);
-    return v;
-}
 
 std::vector<u8> readBack(const std::string& path)
 {

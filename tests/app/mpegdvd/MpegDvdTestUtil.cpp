@@ -58,6 +58,14 @@ TempDir::~TempDir()
     removeTree(path_);
 }
 
+std::vector<std::uint8_t> pattern(size_t n)
+{
+    std::vector<std::uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = std::uint8_t(i * 13 + i / 509);
+    return v;
+}
+
 bool fileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -3,6 +3,11 @@
 
 #include "support/GuardedBuffer.h"
 
+#include "mpegdvd/BufferStream.h"
+#include "mpegdvd/ReadAheadBuffer.h"
+
+#include <memory>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +37,22 @@ public:
 private:
     std::string path_;
 };
+
+// A memory input of a packet stream: the bytes, their stream, and new
+// read-ahead buffers over it (the packet stream takes the buffer).
+struct MemorySource {
+    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<qorv::BufferStream> stream;
+    explicit MemorySource(std::vector<std::uint8_t> b)
+        : bytes(std::move(b)), stream(new qorv::BufferStream(bytes.data(), int(bytes.size()))) {}
+    qorv::ReadAheadBuffer* buffer()
+    {
+        return new qorv::ReadAheadBuffer(stream.get(), qorv::ReadAheadBuffer::kDefaultCapacity);
+    }
+};
+
+// n bytes of a pattern that does not repeat within a pack.
+std::vector<std::uint8_t> pattern(size_t n);
 
 bool fileExists(const std::string& path);
 long long fileSize(const std::string& path);

@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace qorv;
+using mpegdvdtest::MemorySource;
 using mpegdvdtest::PacketInfo;
 using mpegdvdtest::PacketRun;
 using mpegdvdtest::runPacketStream;
@@ -21,13 +22,6 @@ namespace {
 
 constexpr s32 kStart = 20145;
 constexpr int kLimit = 2034;
-
-struct Source {
-    std::vector<u8> bytes;
-    std::unique_ptr<BufferStream> stream;
-    explicit Source(std::vector<u8> b) : bytes(std::move(b)), stream(new BufferStream(bytes.data(), int(bytes.size()))) {}
-    ReadAheadBuffer* buffer() { return new ReadAheadBuffer(stream.get(), ReadAheadBuffer::kDefaultCapacity); }
-};
 
 } // namespace
 
@@ -40,14 +34,14 @@ TEST(VideoStream, EmptyInputEndsAtOnce)
     EXPECT_TRUE(s.nextPacket(p, kLimit, &flag));
     EXPECT_FALSE(p.isSet());
     EXPECT_EQ(0, s.bitRate());
-    Source empty({});
+    MemorySource empty({});
     pes::VideoStream e(empty.buffer(), 0, kStart, 0, nullptr, nullptr);
     EXPECT_TRUE(e.nextPacket(p, kLimit, &flag));
 }
 
 TEST(VideoStream, FixturePayloadsReadBackAndGopPacketsCarryTheirStamps)
 {
-    Source src(mpegdvdtest::loadFixture("video.m2v"));
+    MemorySource src(mpegdvdtest::loadFixture("video.m2v"));
     ASSERT_FALSE(src.bytes.empty());
     StartCodeIndex idx(64, 64, 1024);
     idx.feed(src.bytes.data(), int(src.bytes.size()));
@@ -97,7 +91,7 @@ TEST(VideoStream, FixturePayloadsReadBackAndGopPacketsCarryTheirStamps)
 
 TEST(VideoStream, WithDisableSetDtsEveryPictureStartGetsAPtsOnly)
 {
-    Source src(mpegdvdtest::loadFixture("video.m2v"));
+    MemorySource src(mpegdvdtest::loadFixture("video.m2v"));
     StartCodeIndex idx(0, 0, 1024);
     idx.feed(src.bytes.data(), int(src.bytes.size()));
     pes::VideoStream s(src.buffer(), 0, kStart, 1, nullptr, nullptr);
@@ -118,7 +112,7 @@ TEST(VideoStream, WithDisableSetDtsEveryPictureStartGetsAPtsOnly)
 
 TEST(AudioStream, Mp2FixtureReadsBackWithThePtsOfTheFirstFrameInEachPacket)
 {
-    Source src(mpegdvdtest::loadFixture("audio.mp2"));
+    MemorySource src(mpegdvdtest::loadFixture("audio.mp2"));
     pes::AudioStream s(src.buffer(), 2, kStart);
     const PacketRun run = runPacketStream(s, kLimit, false, 1);
     ASSERT_EQ("", run.error);
@@ -152,7 +146,7 @@ TEST(AudioStream, LosesNoBytesOverDamagedFrames)
     for (size_t at = 3000; at < 3100; ++at)
         bytes[at] = 0x00; // a hole in the middle of a frame and its successor's header
     bytes.resize(bytes.size() - 300); // and a last frame cut short
-    Source src(bytes);
+    MemorySource src(bytes);
     pes::AudioStream s(src.buffer(), 0, kStart);
     const PacketRun run = runPacketStream(s, kLimit, false);
     ASSERT_EQ("", run.error);
@@ -167,7 +161,7 @@ TEST(PrsStream, PassesAProgramStreamOnAsVideoPayload)
 {
     std::vector<u8> vob = mpegdvdtest::loadFixture("program.vob");
     vob.resize(30 * 2048);
-    Source src(vob);
+    MemorySource src(vob);
     pes::PrsStream s(src.buffer(), 0, kStart);
     const PacketRun run = runPacketStream(s, kLimit, false);
     ASSERT_EQ("", run.error);

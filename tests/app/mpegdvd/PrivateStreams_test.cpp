@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace qorv;
+using mpegdvdtest::MemorySource;
 using mpegdvdtest::PacketInfo;
 using mpegdvdtest::PacketRun;
 using mpegdvdtest::runPacketStream;
@@ -20,13 +21,6 @@ namespace {
 
 constexpr s32 kStart = 20145;
 constexpr int kLimit = 2034;
-
-struct Source {
-    std::vector<u8> bytes;
-    std::unique_ptr<BufferStream> stream;
-    explicit Source(std::vector<u8> b) : bytes(std::move(b)), stream(new BufferStream(bytes.data(), int(bytes.size()))) {}
-    ReadAheadBuffer* buffer() { return new ReadAheadBuffer(stream.get(), ReadAheadBuffer::kDefaultCapacity); }
-};
 
 std::vector<u8> unit(int size, u8 fill)
 {
@@ -51,7 +45,7 @@ TEST(SubpictureStream, UnitsArePacketisedWithTheirTimesAndPstdField)
 
     for (bool withTiming : {true, false}) {
         SCOPED_TRACE(withTiming);
-        Source src(es);
+        MemorySource src(es);
         pes::SubpictureStream s(src.buffer(), 1, kStart, nullptr, withTiming ? timing.c_str() : nullptr);
         const PacketRun run = runPacketStream(s, kLimit, false);
         ASSERT_EQ("", run.error);
@@ -85,7 +79,7 @@ TEST(SubpictureStream, AUnitOfSizeZeroEndsTheStreamInsteadOfLoopingForEver)
     std::vector<u8> es = unit(100, 0x44);
     for (u8 b : {0, 0, 9, 9, 9})
         es.push_back(b);
-    Source src(es);
+    MemorySource src(es);
     pes::SubpictureStream s(src.buffer(), 0, kStart, nullptr, nullptr);
     const PacketRun run = runPacketStream(s, kLimit, false, 0, 10);
     ASSERT_EQ("", run.error);
@@ -95,7 +89,7 @@ TEST(SubpictureStream, AUnitOfSizeZeroEndsTheStreamInsteadOfLoopingForEver)
 
 TEST(Ac3Stream, FixtureReadsBackInFullPacksWithFramePts)
 {
-    Source src(mpegdvdtest::loadFixture("audio.ac3"));
+    MemorySource src(mpegdvdtest::loadFixture("audio.ac3"));
     ASSERT_FALSE(src.bytes.empty());
     pes::Ac3Stream s(src.buffer(), 0, kStart, nullptr, nullptr);
     const PacketRun run = runPacketStream(s, kLimit, false);
@@ -134,7 +128,7 @@ TEST(Ac3Stream, FixtureReadsBackInFullPacksWithFramePts)
 
 TEST(PcmStream, FrameCountsNumbersAndTimes)
 {
-    Source src(std::vector<u8>(5 * 2008 + 100, 0x5A));
+    MemorySource src(std::vector<u8>(5 * 2008 + 100, 0x5A));
     pes::PcmStream s(src.buffer(), 3, kStart);
     const PacketRun run = runPacketStream(s, kLimit, false);
     ASSERT_EQ("", run.error);

@@ -10,4 +10,9 @@ namespace mpegdvdtest {
 // dir\split\part_N.vob; false on any failure.
 bool writeSplitParts(const std::string& dir, std::string& error);
 
+// Packetises video.m2v, audio.mp2 and audio.ac3 with the library's packet
+// streams into program streams of one packet per 2048-byte pack
+// (pes_video.mpg, pes_mp2.mpg, pes_ac3.mpg) for ffmpeg to take apart.
+bool writePacketisedStreams(const std::string& dir, std::string& error);
+
 } // namespace mpegdvdtest

@@ -19,6 +19,10 @@ int main()
         std::fprintf(stderr, "split parts: %s\n", error.c_str());
         return 1;
     }
+    if (!mpegdvdtest::writePacketisedStreams(fixtures, error)) {
+        std::fprintf(stderr, "packetised streams: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("outputs written\n");
     return 0;
 }
