@@ -11,22 +11,11 @@
 using namespace qorv;
 using ifotest::Bytes;
 
-namespace {
-
-Bytes pattern(std::size_t n, int seed)
-{
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = u8((i * 7 + seed) & 0xFF);
-    return b;
-}
-
-} // namespace
-
 TEST(MultiFileStream, MissingMemberCountsAsEmpty)
 {
     mpegdvdtest::TempDir dir("ifo_multifile");
-    const Bytes a = pattern(1000, 1), c = pattern(500, 100);
+    const Bytes joined = mpegdvdtest::pattern(1500);
+    const Bytes a(joined.begin(), joined.begin() + 1000), c(joined.begin() + 1000, joined.end());
     ASSERT_EQ(1000, writeFile(dir.file("a.vob"), a.data(), 1000));
     ASSERT_EQ(500, writeFile(dir.file("c.vob"), c.data(), 500));
     MultiFileStream s({dir.file("a.vob"), dir.file("b.vob"), dir.file("c.vob")});
@@ -41,8 +30,6 @@ TEST(MultiFileStream, MissingMemberCountsAsEmpty)
     EXPECT_EQ(0, s.read(got.data(), 0));
     EXPECT_EQ(0, s.tell());
     EXPECT_EQ(1500, s.read(got.data(), 1500));
-    Bytes joined = a;
-    joined.insert(joined.end(), c.begin(), c.end());
     EXPECT_EQ(joined, got);
     EXPECT_TRUE(s.eof());
     EXPECT_EQ(0, s.read(got.data(), 10));
