@@ -1,0 +1,186 @@
+#include "MuxTestUtil.h"
+
+#include "mpegdvd/BufferStream.h"
+#include "mpegdvd/PesViews.h"
+#include "mpegdvd/PrsViews.h"
+#include "mpegdvd/ReadAheadBuffer.h"
+
+#include <cstring>
+
+using namespace qorv;
+
+namespace mpegdvdtest {
+
+int streamKey(const PesInfo& p)
+{
+    return p.streamId == 0xBD ? 0x100 + p.substreamId : p.streamId;
+}
+
+namespace {
+
+bool parsePes(const u8* pack, int at, PesInfo& info, std::string& error)
+{
+    const pes::Header h(pack + at);
+    if (at + 6 > 2048 || !h.isSync()) {
+        error = "no PES start code at " + std::to_string(at);
+        return false;
+    }
+    info.streamId = int(h.streamId());
+    info.length = int(h.packetLength()) + 6;
+    if (at + info.length > 2048) {
+        error = "packet runs past the pack";
+        return false;
+    }
+    int p = at + 6;
+    if (pes::hasStreamHeader(h.streamId())) {
+        const pes::StreamHeader sh(pack + p);
+        info.headerDataLength = int(sh.headerDataLength());
+        int q = p + 3;
+        if (sh.ptsFlag()) {
+            info.pts = true;
+            info.ptsTicks = (long long)pes::TimestampField(pack + q).value().ticks();
+            q += 5;
+            if (sh.dtsFlag()) {
+                info.dts = true;
+                info.dtsTicks = (long long)pes::TimestampField(pack + q).value().ticks();
+                q += 5;
+            }
+        }
+        if (sh.extensionFlag()) {
+            const pes::ExtensionFlags ef(pack + q);
+            ++q;
+            if (ef.pstdBuffer()) {
+                info.pstd = true;
+                q += 2;
+            }
+        }
+        const int end = p + 3 + info.headerDataLength;
+        for (int i = q; i < end; ++i)
+            if (pack[i] == 0xFF)
+                ++info.stuffing;
+        p = end;
+        if (h.streamId() == 0xBD) {
+            info.substreamId = pack[p];
+            ++p;
+            if (info.substreamId >= 0x80 && info.substreamId <= 0x87)
+                p += 3;
+            else if (info.substreamId >= 0xA0 && info.substreamId <= 0xA7)
+                p += 6;
+        }
+    }
+    info.payloadAt = p;
+    info.payloadLength = at + info.length - p;
+    if (info.payloadLength < 0) {
+        error = "headers run past the packet";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<PackInfo> parsePacks(const std::vector<u8>& vob)
+{
+    std::vector<PackInfo> packs;
+    for (size_t base = 0; base + 2048 <= vob.size(); base += 2048) {
+        const u8* pack = vob.data() + base;
+        PackInfo info;
+        const prs::PackHeader ph(pack);
+        if (!ph.isSync()) {
+            info.error = "no pack header";
+            packs.push_back(info);
+            continue;
+        }
+        info.scr = (long long)ph.scr().ticks() * 300 + ph.scrExtension();
+        info.muxRate = ph.muxRate();
+        int at = 14 + int(ph.stuffingLength());
+        const prs::SystemHeader sh(pack + at);
+        if (sh.isSync()) {
+            info.systemHeader = true;
+            at += int(sh.headerLength()) + 6;
+        }
+        while (at < 2048 && info.error.empty()) {
+            PesInfo p;
+            if (!parsePes(pack, at, p, info.error))
+                break;
+            info.packets.push_back(p);
+            at += p.length;
+        }
+        if (info.error.empty() && at != 2048)
+            info.error = "pack holds " + std::to_string(at) + " bytes";
+        info.nav = info.packets.size() == 2 && info.packets[0].streamId == 0xBF && info.packets[1].streamId == 0xBF;
+        packs.push_back(info);
+    }
+    if (vob.size() % 2048)
+        packs.push_back(PackInfo{0, 0, false, false, {}, "file is not a whole number of packs"});
+    return packs;
+}
+
+std::map<int, std::vector<u8>> collectStreams(const std::vector<u8>& vob, const std::vector<PackInfo>& packs)
+{
+    std::map<int, std::vector<u8>> out;
+    for (size_t i = 0; i < packs.size(); ++i) {
+        for (const PesInfo& p : packs[i].packets) {
+            if (p.streamId == 0xBE || p.streamId == 0xBF)
+                continue;
+            const u8* at = vob.data() + i * 2048 + size_t(p.payloadAt);
+            std::vector<u8>& s = out[streamKey(p)];
+            s.insert(s.end(), at, at + p.payloadLength);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The scheduler takes the read-ahead buffer's source over and deletes it.
+ReadAheadBuffer* dummyInput()
+{
+    static const u8 kByte = 0;
+    return new ReadAheadBuffer(new BufferStream(&kByte, 1), 16);
+}
+
+} // namespace
+
+ScriptedStream::ScriptedStream(std::vector<Item> items, u8 tag, int bitRate)
+    : PacketStream(dummyInput(), 0, nullptr, nullptr), items_(std::move(items)), tag_(tag), bitRate_(bitRate),
+      payload_(2048, tag)
+{
+    std::memset(header_, 0, sizeof header_);
+}
+
+bool ScriptedStream::nextPacket(pes::Packet& packet, int, u8* flag)
+{
+    if (next_ >= int(items_.size())) {
+        packet.clear();
+        return true;
+    }
+    const Item& it = items_[size_t(next_++)];
+    pes::Header h(header_);
+    h.setStartCode();
+    h.setStreamId(0xE0);
+    pes::StreamHeader sh(header_ + 6);
+    writeStreamHeader(sh, true, false);
+    int hdl = 0;
+    if (it.dts >= 0) {
+        pes::TimestampField p(header_ + 9), d(header_ + 14);
+        p.write(Timestamp::fromTicks(it.dts));
+        d.write(Timestamp::fromTicks(it.dts));
+        sh.setPtsFlag(true);
+        sh.setDtsFlag(true);
+        packet.setPtsDts(p, d);
+        hdl = 10;
+    }
+    sh.setHeaderDataLength(unsigned(hdl));
+    const int payload = it.size - 9 - hdl;
+    h.setPacketLength(unsigned(it.size - 6));
+    packet.setHeader(h);
+    packet.setStreamHeader(sh);
+    packet.setPayload(payload_.data(), payload);
+    packet.setTime(Timestamp(it.time, 0));
+    if (flag)
+        *flag = it.unitStart ? 1 : 0;
+    return false;
+}
+
+} // namespace mpegdvdtest
