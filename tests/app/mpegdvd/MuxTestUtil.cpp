@@ -142,6 +142,11 @@ ReadAheadBuffer* dummyInput()
 
 } // namespace
 
+ReadAheadBuffer* ownedInput(const std::vector<u8>& bytes)
+{
+    return new ReadAheadBuffer(new BufferStream(bytes.data(), int(bytes.size())), ReadAheadBuffer::kDefaultCapacity);
+}
+
 ScriptedStream::ScriptedStream(std::vector<Item> items, u8 tag, int bitRate)
     : PacketStream(dummyInput(), 0, nullptr, nullptr), items_(std::move(items)), tag_(tag), bitRate_(bitRate),
       payload_(2048, tag)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mpegdvd/PacketStream.h"
+#include "mpegdvd/ReadAheadBuffer.h"
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,10 @@ std::vector<PackInfo> parsePacks(const std::vector<std::uint8_t>& vob);
 // (AC-3 3 bytes, LPCM 6 bytes) are left out, as a demultiplexer does.
 std::map<int, std::vector<std::uint8_t>> collectStreams(const std::vector<std::uint8_t>& vob,
                                                          const std::vector<PackInfo>& packs);
+
+// A read-ahead buffer over the bytes whose source the multiplexer takes
+// over (the scheduler deletes it); the bytes must outlive the multiplex.
+qorv::ReadAheadBuffer* ownedInput(const std::vector<std::uint8_t>& bytes);
 
 // A packet stream that produces the given packets: stream id 0xE0 with the
 // MPEG-2 stream header, total serialised sizes as given, optional DTS

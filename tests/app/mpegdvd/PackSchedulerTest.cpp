@@ -195,10 +195,9 @@ TEST(PackScheduler, NavigationPackBeforeEveryGroupOfPicturesAlsoAfterTheAudioEnd
     const std::vector<u8> video = loadFixture("video.m2v");
     std::vector<u8> audio = loadFixture("audio.mp2");
     audio.resize(audio.size() / 5); // the audio ends early
-    MemorySource v(video), a(audio);
     PackScheduler s;
-    s.addStream(new pes::VideoStream(v.buffer(), 0, 20145, 0, nullptr, nullptr));
-    s.addStream(new pes::AudioStream(a.buffer(), 0, 20145));
+    s.addStream(new pes::VideoStream(ownedInput(video), 0, 20145, 0, nullptr, nullptr));
+    s.addStream(new pes::AudioStream(ownedInput(audio), 0, 20145));
     const std::vector<u8> vob = runScheduler(s);
     const std::vector<PackInfo> packs = parsePacks(vob);
 
