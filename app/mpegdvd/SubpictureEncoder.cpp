@@ -185,13 +185,32 @@ struct FileCloser {
     }
 };
 
-// Reads to the end of the current line.
-void skipLine(std::FILE* f)
+// One decimal number of a PGM header: white space and comment lines (from
+// "#" to the end of the line) before it are skipped. False when there is
+// no number, or one too large for the header of any image we take.
+bool readNumber(std::FILE* f, int& value)
 {
-    int c;
-    do
+    int c = std::fgetc(f);
+    for (;;) {
+        while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f')
+            c = std::fgetc(f);
+        if (c != '#')
+            break;
+        while (c != EOF && c != '\n')
+            c = std::fgetc(f);
+    }
+    if (c < '0' || c > '9')
+        return false;
+    long v = 0;
+    while (c >= '0' && c <= '9') {
+        v = v * 10 + (c - '0');
+        if (v > 1000000)
+            return false;
         c = std::fgetc(f);
-    while (c != EOF && c != '\n');
+    }
+    // The single white-space character after the number is consumed with it.
+    value = int(v);
+    return true;
 }
 
 } // namespace
@@ -202,24 +221,16 @@ int readspu(u8* unit, int bufferSize, const std::string& pgmFile, LogCallback* l
         *log << "readspu" << logdebug;
     std::vector<u8> bitmap(size_t(kSpuBitmapWidth) * kSpuBitmapHeight, 0);
     FileCloser file{std::fopen(pgmFile.c_str(), "rb")};
-    char line[100] = {0};
-    if (file.f) {
-        if (!std::fgets(line, sizeof line, file.f))
-            line[0] = 0;
-        else if (!std::strchr(line, '\n'))
-            skipLine(file.f);
-    }
-    if (line[0] != 'P' || line[1] != '5')
+    if (!file.f || std::fgetc(file.f) != 'P' || std::fgetc(file.f) != '5')
         return 0;
-    int c;
-    while ((c = std::fgetc(file.f)) == '#')
-        skipLine(file.f);
-    if (c != EOF)
-        std::ungetc(c, file.f);
+    const int next = std::fgetc(file.f);
+    if (next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '#')
+        return 0;
+    std::ungetc(next, file.f);
     int width = 0, height = 0, maxValue = 0;
-    if (std::fscanf(file.f, "%d %d %d", &width, &height, &maxValue) != 3 || !sizeFits(width, height))
+    if (!readNumber(file.f, width) || !readNumber(file.f, height) || !readNumber(file.f, maxValue) ||
+        !sizeFits(width, height))
         return 0;
-    std::fgetc(file.f);
     if (width <= kSpuBitmapWidth && height <= kSpuBitmapHeight && maxValue == 255) {
         const size_t want = size_t(width) * size_t(height);
         const size_t got = std::fread(bitmap.data(), 1, want, file.f);

@@ -42,7 +42,8 @@ int createspu(u8* unit, int bufferSize, const std::vector<DvdMenuButton>& rects,
               LogCallback* log);
 
 // Encodes a binary PGM image: 0 unless the file begins with "P5". Comment
-// lines right after the magic line are skipped. The raster is read only for
+// lines ("#" to the end of the line) in the header are skipped, and the
+// header may stand on one line. The raster is read only for
 // images of at most 720 x 480 with a maximum value of 255; any other stated
 // size is encoded from an empty bitmap of that size (up to 4096 x 4096),
 // so nothing is read or coded past the bitmap.

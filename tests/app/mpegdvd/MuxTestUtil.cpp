@@ -188,4 +188,92 @@ bool ScriptedStream::nextPacket(pes::Packet& packet, int, u8* flag)
     return false;
 }
 
+std::vector<std::pair<int, std::string>>& LogCapture::lines()
+{
+    static std::vector<std::pair<int, std::string>> v;
+    return v;
+}
+
+int LogCapture::fn(int type, const char* text)
+{
+    lines().emplace_back(type, text ? text : "");
+    return 0;
+}
+
+int LogCapture::find(const std::string& text)
+{
+    for (const auto& l : lines())
+        if (l.second.find(text) != std::string::npos)
+            return l.first;
+    return -1;
+}
+
+bool decodeField(const u8* data, int size, int width, int rows, std::vector<u8>& codes)
+{
+    codes.assign(size_t(width) * size_t(rows), 0);
+    long long bit = 0;
+    const long long end = (long long)size * 8;
+    auto get = [&](int n, unsigned& v) {
+        v = 0;
+        for (int i = 0; i < n; ++i, ++bit) {
+            if (bit >= end)
+                return false;
+            v = (v << 1) | ((data[bit / 8] >> (7 - bit % 8)) & 1u);
+        }
+        return true;
+    };
+    for (int row = 0; row < rows; ++row) {
+        int x = 0;
+        while (x < width) {
+            unsigned v = 0, more = 0;
+            if (!get(4, v))
+                return false;
+            if (v < 0x4) {
+                if (!get(4, more))
+                    return false;
+                v = (v << 4) | more;
+                if (v < 0x10) {
+                    if (!get(4, more))
+                        return false;
+                    v = (v << 4) | more;
+                    if (v < 0x40) {
+                        if (!get(4, more))
+                            return false;
+                        v = (v << 4) | more;
+                    }
+                }
+            }
+            int n = int(v >> 2);
+            if (n == 0 || x + n > width)
+                n = width - x;
+            std::memset(codes.data() + size_t(row) * size_t(width) + size_t(x), int(v & 3), size_t(n));
+            x += n;
+        }
+        bit = (bit + 7) / 8 * 8;
+    }
+    return true;
+}
+
+bool decodeUnit(const u8* unit, int size, int width, int height, std::vector<u8>& codes)
+{
+    if (size < 4)
+        return false;
+    const int dcsq = int(readBE16(unit + 2));
+    if (dcsq + 22 > size || unit[dcsq + 17] != 0x06)
+        return false;
+    const int top = int(readBE16(unit + dcsq + 18));
+    const int bottom = int(readBE16(unit + dcsq + 20));
+    std::vector<u8> t, b;
+    if (!decodeField(unit + top, dcsq - top, width, (height + 1) / 2, t) ||
+        !decodeField(unit + bottom, dcsq - bottom, width, height / 2, b))
+        return false;
+    codes.assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const std::vector<u8>& f = (y & 1) ? b : t;
+        std::memcpy(codes.data() + size_t(y) * size_t(width), f.data() + size_t(y / 2) * size_t(width),
+                    size_t(width));
+    }
+    return true;
+}
+
 } // namespace mpegdvdtest

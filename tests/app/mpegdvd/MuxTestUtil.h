@@ -75,4 +75,19 @@ private:
     std::vector<std::uint8_t> payload_;
 };
 
+// Collects what the library sends to its log function (one capture at a time).
+struct LogCapture {
+    LogCapture() { lines().clear(); }
+    static int fn(int type, const char* text);
+    static std::vector<std::pair<int, std::string>>& lines();
+    // The type of the first message that contains the text, -1 when none does.
+    static int find(const std::string& text);
+};
+
+// Decodes the run-length data of one field (rows of width pixels, as many
+// as rows) into pixel codes 0 to 3; false when the data ends early.
+bool decodeField(const std::uint8_t* data, int size, int width, int rows, std::vector<std::uint8_t>& codes);
+// Decodes a whole sub-picture unit into a width x height bitmap of codes.
+bool decodeUnit(const std::uint8_t* unit, int size, int width, int height, std::vector<std::uint8_t>& codes);
+
 } // namespace mpegdvdtest
