@@ -32,7 +32,7 @@ void dumpAhead(std::ostream& log, ReadAheadBuffer& buffer, int n)
     const int had = buffer.windowLength();
     const int got = buffer.extend(n - had);
     hexDump(log, buffer.windowStart(), got);
-    buffer.giveBack(got - had);
+    buffer.shrink(got - had);
 }
 
 void readSystemHeader(ReadAheadBuffer& buffer, std::ostream* log)
@@ -40,7 +40,7 @@ void readSystemHeader(ReadAheadBuffer& buffer, std::ostream* log)
     const int base = buffer.windowLength();
     int len = buffer.extend(prs::SystemHeader::kSize);
     if (len - base < prs::SystemHeader::kSize || !prs::SystemHeader(buffer.windowStart() + base).isSync()) {
-        buffer.giveBack(len - base);
+        buffer.shrink(len - base);
         return;
     }
     if (log)
@@ -84,7 +84,7 @@ int demuxProgramStream(IFileStream& input, ReadAheadBuffer& buffer, const std::v
         if (progress && size > 0 && progress(int(pos * 100 / size), 100) == -1)
             return DEMUX_OK;
 
-        if (buffer.window(w, prs::PackHeader::kSize) < prs::PackHeader::kSize)
+        if (buffer.get(w, prs::PackHeader::kSize) < prs::PackHeader::kSize)
             break; // a cut-off tail shorter than a pack header
         const prs::PackHeader ph(w);
         if (log)
@@ -107,10 +107,10 @@ int demuxProgramStream(IFileStream& input, ReadAheadBuffer& buffer, const std::v
         readSystemHeader(buffer, log);
 
         for (;;) {
-            const int n = buffer.window(w, pes::Header::kSize);
+            const int n = buffer.get(w, pes::Header::kSize);
             if (n < pes::Header::kSize || !pes::Header(w).isSync() || w[3] <= 0xBC) {
                 if (!buffer.eof())
-                    buffer.giveBack(n);
+                    buffer.shrink(n);
                 break;
             }
             const unsigned id = w[3];
