@@ -12,34 +12,6 @@ using namespace mpegdvdtest;
 
 namespace {
 
-DvdStream stream(int type, const std::string& file)
-{
-    DvdStream s;
-    s.type = type;
-    s.file = file;
-    return s;
-}
-
-DvdTrack track(int type, const std::string& file, std::vector<DvdStream> streams = {})
-{
-    DvdTrack t;
-    t.type = type;
-    t.file = file;
-    t.streams = std::move(streams);
-    return t;
-}
-
-DvdMenuButton button(int x0, int y0, int x1, int y1)
-{
-    DvdMenuButton b;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.paint = 0x80;
-    return b;
-}
-
 struct Vob {
     std::vector<u8> bytes;
     std::vector<PackInfo> packs;
@@ -73,16 +45,16 @@ TEST(DvdCreateMux, MultiplexFilesWritesTheMenusAndTitlesAndListsThem)
     DvdAuthorParams params;
     params.workFolder = dir.file("work");
     params.log = &LogCapture::fn;
-    DvdTrack menu0 = track(2, fixture("video.m2v"), {stream(1, fixture("audio.mp2"))});
-    menu0.buttons = {button(100, 100, 300, 160), button(100, 200, 300, 260)};
-    DvdTrack menu1 = track(2, fixture("video.m2v"));
+    DvdTrack menu0 = makeTrack(2, fixture("video.m2v"), {makeStream(1, fixture("audio.mp2"))});
+    menu0.buttons = {makeButton(100, 100, 300, 160, 0x80), makeButton(100, 200, 300, 260, 0x80)};
+    DvdTrack menu1 = makeTrack(2, fixture("video.m2v"));
     DvdSubpicture pgm;
     pgm.file = fixture("small.pgm");
     menu1.subpictures.push_back(pgm);
     params.menuTracks = {menu0, menu1};
-    params.titleTracks = {track(2, fixture("video.m2v"), {stream(1, fixture("audio.mp2"))}),
-                          track(3, fixture("program.vob")),
-                          track(2, fixture("video.m2v"), {stream(3, fixture("audio.ac3"))})};
+    params.titleTracks = {makeTrack(2, fixture("video.m2v"), {makeStream(1, fixture("audio.mp2"))}),
+                          makeTrack(3, fixture("program.vob")),
+                          makeTrack(2, fixture("video.m2v"), {makeStream(3, fixture("audio.ac3"))})};
     DvdVobList vobs;
     vobs.titleVobs.push_back("kept.vob");
     LogCapture capture;
@@ -144,15 +116,15 @@ TEST(DvdCreateMux, MultiplexFilesStopsAtTheFirstConfigurationError)
     const Case kCases[] = {
         {"equal files",
          {},
-         {track(2, fixture("video.m2v"), {stream(1, fixture("video.m2v"))})},
+         {makeTrack(2, fixture("video.m2v"), {makeStream(1, fixture("video.m2v"))})},
          "Config error. Video and Audio Files are equal."},
         {"menu and title missing",
-         {track(2, missingMenu)},
-         {track(2, missingTitle)},
+         {makeTrack(2, missingMenu)},
+         {makeTrack(2, missingTitle)},
          "Menu File \"" + missingMenu + "\" was not found."},
         {"title missing",
-         {track(2, fixture("video.m2v"))},
-         {track(2, fixture("video.m2v")), track(2, missingTitle)},
+         {makeTrack(2, fixture("video.m2v"))},
+         {makeTrack(2, fixture("video.m2v")), makeTrack(2, missingTitle)},
          "Video File \"" + missingTitle + "\" was not found."},
     };
     for (const Case& c : kCases) {
@@ -179,13 +151,14 @@ TEST(DvdCreateMux, MultiplexFileCopiesRemultiplexesAndDelays)
 
     // Type 4: a finished VOB copied byte for byte.
     const std::string copy = dir.file("copy.vob");
-    DvdTrack vob = track(4, fixture("program.vob"));
-    EXPECT_EQ(int(fileSize(fixture("program.vob")) / 2048), dvdcreate_multiplexFile(&vob, copy, nullptr, nullptr, nullptr));
+    DvdTrack vob = makeTrack(4, fixture("program.vob"));
+    EXPECT_EQ(int(fileSize(fixture("program.vob")) / 2048),
+              dvdcreate_multiplexFile(&vob, copy, nullptr, nullptr, nullptr));
     EXPECT_TRUE(mvxtest::readWholeFile(copy) == loadFixture("program.vob"));
 
     // Type 3: the first video and MPEG audio streams taken out and put back.
     const std::string remux = dir.file("remux.vob");
-    DvdTrack ps = track(3, fixture("program.vob"));
+    DvdTrack ps = makeTrack(3, fixture("program.vob"));
     const int packs = dvdcreate_multiplexFile(&ps, remux, &LogCapture::fn, nullptr, nullptr);
     ASSERT_GT(packs, 0);
     EXPECT_TRUE(mvxtest::readWholeFile(remux + ".m2v") == loadFixture("video.m2v"));
@@ -197,7 +170,7 @@ TEST(DvdCreateMux, MultiplexFileCopiesRemultiplexesAndDelays)
     EXPECT_EQ(0u, r.streams.count(0x180));
 
     // An MPEG-1 program stream cannot be demultiplexed: no VOB, a failure.
-    DvdTrack mpeg1 = track(3, fixture("mpeg1.mpg"));
+    DvdTrack mpeg1 = makeTrack(3, fixture("mpeg1.mpg"));
     EXPECT_EQ(0, dvdcreate_multiplexFile(&mpeg1, dir.file("mpeg1.vob"), &LogCapture::fn, nullptr, nullptr));
     EXPECT_EQ(0, LogCapture::find("demux: unsupported mpeg1 program stream detected."));
     EXPECT_FALSE(fileExists(dir.file("mpeg1.vob")));
@@ -205,7 +178,7 @@ TEST(DvdCreateMux, MultiplexFileCopiesRemultiplexesAndDelays)
     // Type 2 with a delay: the later streams start that much later.
     for (int delay : {3600, -3600}) {
         SCOPED_TRACE(delay);
-        DvdTrack es = track(2, fixture("video.m2v"), {stream(1, fixture("audio.mp2"))});
+        DvdTrack es = makeTrack(2, fixture("video.m2v"), {makeStream(1, fixture("audio.mp2"))});
         es.delay = delay;
         const std::string out = dir.file("delay.vob");
         ASSERT_GT(dvdcreate_multiplexFile(&es, out, nullptr, nullptr, nullptr), 0);
@@ -215,9 +188,9 @@ TEST(DvdCreateMux, MultiplexFileCopiesRemultiplexesAndDelays)
     }
 
     // Missing inputs are failures, not empty VOBs.
-    DvdTrack missing = track(2, fixture("video.m2v"), {stream(1, dir.file("no_such.mp2"))});
+    DvdTrack missing = makeTrack(2, fixture("video.m2v"), {makeStream(1, dir.file("no_such.mp2"))});
     EXPECT_EQ(0, dvdcreate_multiplexFile(&missing, dir.file("missing.vob"), nullptr, nullptr, nullptr));
-    DvdTrack missingVob = track(4, dir.file("no_such.vob"));
+    DvdTrack missingVob = makeTrack(4, dir.file("no_such.vob"));
     EXPECT_EQ(0, dvdcreate_multiplexFile(&missingVob, dir.file("missing4.vob"), nullptr, nullptr, nullptr));
 }
 
@@ -225,10 +198,12 @@ TEST(DvdCreateMux, InputAndOutputChecksWarn)
 {
     TempDir dir("create3");
     const std::string missing = dir.file("none.m2v");
-    DvdTrack t = track(2, fixture("audio.mp2"),
-                       {stream(1, fixture("audio.ac3")), stream(3, fixture("audio.mp2")), stream(1, missing),
-                        stream(4, fixture("audio.ac3")), stream(5, fixture("audio.ac3")), stream(2, fixture("audio.ac3")),
-                        stream(1, fixture("audio.mp2")), stream(3, fixture("audio.ac3"))});
+    const std::string mp2 = fixture("audio.mp2"), ac3 = fixture("audio.ac3");
+    // Video that is no video; mpa and ac3 swapped; a missing stream; DTS,
+    // SDDS and LPCM (not checked); two good streams.
+    DvdTrack t = makeTrack(2, mp2,
+                           {makeStream(1, ac3), makeStream(3, mp2), makeStream(1, missing), makeStream(4, ac3),
+                            makeStream(5, ac3), makeStream(2, ac3), makeStream(1, mp2), makeStream(3, ac3)});
     LogCapture capture;
     EXPECT_EQ(0, checkInputFile(&t, &LogCapture::fn));
     std::vector<std::string> texts;
@@ -248,7 +223,7 @@ TEST(DvdCreateMux, InputAndOutputChecksWarn)
     params.dvdFolder = dir.path();
     params.workFolder = dir.file("no_work");
     params.imageFile = fixture("program.vob");
-    params.titleTracks = {track(2, missing), track(2, fixture("video.m2v"))};
+    params.titleTracks = {makeTrack(2, missing), makeTrack(2, fixture("video.m2v"))};
     LogCapture again;
     EXPECT_EQ(0, checkOutputFile(&params));
     texts.clear();

@@ -1,35 +1,14 @@
 // The Wine-side producer of the multiplexer's outputs that
 // fixtures/check_mux_outputs.sh judges on the host with outside tools
 // (ffprobe, ffmpeg, spuunmux). Writes into <fixtures>\mpegdvd\mux.
+#include "MuxTestUtil.h"
+
 #include "support/GuardedBuffer.h"
 
 #include "mpegdvd/DvdCreateMux.h"
 #include "mpegdvd/FileUtil.h"
 
 #include <cstdio>
-
-namespace {
-
-DvdStream stream(int type, const std::string& file)
-{
-    DvdStream s;
-    s.type = type;
-    s.file = file;
-    return s;
-}
-
-DvdMenuButton button(int x0, int y0, int x1, int y1, int paint)
-{
-    DvdMenuButton b;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.paint = qorv::u8(paint);
-    return b;
-}
-
-} // namespace
 
 int main()
 {
@@ -46,7 +25,7 @@ int main()
     DvdTrack av;
     av.type = 2;
     av.file = in + "video.m2v";
-    av.streams = {stream(1, in + "audio.mp2"), stream(3, in + "audio.ac3")};
+    av.streams = {mpegdvdtest::makeStream(1, in + "audio.mp2"), mpegdvdtest::makeStream(3, in + "audio.ac3")};
     if (dvdcreate_multiplexFile(&av, out + "\\av.vob", nullptr, nullptr, nullptr) <= 0) {
         std::fprintf(stderr, "av.vob failed\n");
         return 1;
@@ -66,7 +45,8 @@ int main()
     DvdTrack menu;
     menu.type = 2;
     menu.file = in + "video.m2v";
-    menu.buttons = {button(100, 100, 300, 160, 0x40), button(400, 300, 620, 380, 0x80)};
+    menu.buttons = {mpegdvdtest::makeButton(100, 100, 300, 160, 0x40),
+                    mpegdvdtest::makeButton(400, 300, 620, 380, 0x80)};
     params.menuTracks.push_back(menu);
     params.titleTracks.push_back(delayed);
     DvdVobList vobs;

@@ -188,6 +188,34 @@ bool ScriptedStream::nextPacket(pes::Packet& packet, int, u8* flag)
     return false;
 }
 
+DvdStream makeStream(int type, const std::string& file)
+{
+    DvdStream s;
+    s.type = type;
+    s.file = file;
+    return s;
+}
+
+DvdTrack makeTrack(int type, const std::string& file, std::vector<DvdStream> streams)
+{
+    DvdTrack t;
+    t.type = type;
+    t.file = file;
+    t.streams = std::move(streams);
+    return t;
+}
+
+DvdMenuButton makeButton(int x0, int y0, int x1, int y1, int paint)
+{
+    DvdMenuButton b;
+    b.x0 = x0;
+    b.y0 = y0;
+    b.x1 = x1;
+    b.y1 = y1;
+    b.paint = u8(paint);
+    return b;
+}
+
 std::vector<std::pair<int, std::string>>& LogCapture::lines()
 {
     static std::vector<std::pair<int, std::string>> v;

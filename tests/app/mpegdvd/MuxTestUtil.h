@@ -3,6 +3,7 @@
 // sizes and times.
 #pragma once
 
+#include "mpegdvd/DvdAuthorParams.h"
 #include "mpegdvd/PacketStream.h"
 #include "mpegdvd/ReadAheadBuffer.h"
 
@@ -74,6 +75,11 @@ private:
     std::uint8_t header_[64];
     std::vector<std::uint8_t> payload_;
 };
+
+// Authoring records of the entry-point tests.
+DvdStream makeStream(int type, const std::string& file);
+DvdTrack makeTrack(int type, const std::string& file, std::vector<DvdStream> streams = {});
+DvdMenuButton makeButton(int x0, int y0, int x1, int y1, int paint);
 
 // Collects what the library sends to its log function (one capture at a time).
 struct LogCapture {

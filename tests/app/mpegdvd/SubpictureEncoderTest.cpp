@@ -35,17 +35,6 @@ void writeText(const std::string& path, const std::string& header, const std::ve
     std::fclose(f);
 }
 
-DvdMenuButton rect(int x0, int y0, int x1, int y1, u8 paint)
-{
-    DvdMenuButton b;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.paint = paint;
-    return b;
-}
-
 } // namespace
 
 TEST(BitWriter, WritesMostSignificantBitFirstAndRefusesToPassItsLimit)
@@ -147,10 +136,10 @@ TEST(SubpictureEncoder, LongRowsAreWarnedAboutAndTheBufferLimitHolds)
 TEST(SubpictureEncoder, CreatespuPaintsTheClippedRectangles)
 {
     const std::vector<DvdMenuButton> rects = {
-        rect(10, 20, 100, 40, 0x80),  // columns 10-99, rows 20-40
-        rect(300, 100, 300, 200, 0xC0), // x0 = x1: nothing
-        rect(650, 460, 900, 700, 0x40), // clipped: columns 650-718, rows 460-479
-        rect(-5, -5, 3, 2, 0xC0),     // clipped at the top left
+        makeButton(10, 20, 100, 40, 0x80),  // columns 10-99, rows 20-40
+        makeButton(300, 100, 300, 200, 0xC0), // x0 = x1: nothing
+        makeButton(650, 460, 900, 700, 0x40), // clipped: columns 650-718, rows 460-479
+        makeButton(-5, -5, 3, 2, 0xC0),     // clipped at the top left
     };
     std::vector<u8> unit(kSpuBufferSize);
     const int size = createspu(unit.data(), int(unit.size()), rects, 720, 480, nullptr);
@@ -175,7 +164,7 @@ TEST(SubpictureEncoder, CreatespuPaintsTheClippedRectangles)
         painted += c != 0;
     EXPECT_EQ(90 * 21 + 69 * 240 + 3 * 3, painted);
 
-    std::vector<DvdMenuButton> eleven(11, rect(0, 0, 10, 10, 0x80));
+    std::vector<DvdMenuButton> eleven(11, makeButton(0, 0, 10, 10, 0x80));
     EXPECT_EQ(0, createspu(unit.data(), int(unit.size()), eleven, 720, 480, nullptr));
     EXPECT_EQ(0, createspu(unit.data(), int(unit.size()), {}, 720, 480, nullptr));
     eleven.resize(10);
@@ -190,7 +179,8 @@ TEST(SubpictureEncoder, ReadspuReadsBinaryPgmAndNeverPastItsBitmap)
 
     // Comment lines after the magic line; pixel codes from bits 7-6.
     const std::string pgm = dir.file("small.pgm");
-    writeText(pgm, "P5\n# made by hand\n# second comment\n4 2\n# and one more\n255\n", bytes({0, 64, 128, 255, 255, 128, 64, 0}));
+    writeText(pgm, "P5\n# made by hand\n# second comment\n4 2\n# and one more\n255\n",
+              bytes({0, 64, 128, 255, 255, 128, 64, 0}));
     int size = readspu(unit.data(), int(unit.size()), pgm, nullptr);
     ASSERT_GT(size, 0);
     ASSERT_TRUE(decodeUnit(unit.data(), size, 4, 2, codes));
