@@ -96,6 +96,11 @@ int spuencode(u8* unit, int bufferSize, const u8* bitmap, int width, int height,
             *log << "spubuffer too small" << loginfo;
         return 0;
     }
+    if (!sizeFits(width, height)) {
+        if (log)
+            *log << "spuencode: no sub-picture of " << width << " x " << height << " pixels" << logwarning;
+        return 0;
+    }
     std::memset(unit, 0, size_t(bufferSize));
     const int tfsize = encodeSubpicture(unit + kTopField, bufferSize - kTopField, bitmap, width, height, firstCol,
                                         firstRow, log);

@@ -30,7 +30,8 @@ int encodeSubpicture(u8* destination, int limit, const u8* bitmap, int width, in
 
 // Writes a whole sub-picture unit into the buffer and returns its size
 // (even), or 0 with "spubuffer too small" when less than 100 bytes would be
-// left for the control sequence.
+// left for the control sequence. Sizes outside 1 to 4096 (what the display
+// area can express) give 0.
 int spuencode(u8* unit, int bufferSize, const u8* bitmap, int width, int height, int firstCol, int firstRow,
               LogCallback* log);
 

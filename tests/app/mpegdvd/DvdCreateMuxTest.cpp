@@ -104,6 +104,22 @@ TEST(DvdCreateMux, MultiplexFilesWritesTheMenusAndTitlesAndListsThem)
     EXPECT_TRUE(t2.streams.at(0x180) == loadFixture("audio.ac3"));
 }
 
+TEST(DvdCreateMux, MenuWithoutButtonsGetsNoSubpictureStream)
+{
+    TempDir dir("create4");
+    DvdAuthorParams params;
+    params.workFolder = dir.file("work");
+    params.menuTracks = {makeTrack(2, fixture("video.m2v"))};
+    DvdVobList vobs;
+    ASSERT_EQ(0, dvdcreate_multiplexFiles(&params, &vobs));
+    ASSERT_EQ(1u, vobs.menuVobs.size());
+    EXPECT_TRUE(vobs.titleVobs.empty());
+    const Vob menu(vobs.menuVobs[0]);
+    ASSERT_TRUE(menu.clean());
+    EXPECT_EQ(1u, menu.streams.size());
+    EXPECT_EQ(1u, menu.streams.count(0xE0));
+}
+
 TEST(DvdCreateMux, MultiplexFilesStopsAtTheFirstConfigurationError)
 {
     TempDir dir("create1");

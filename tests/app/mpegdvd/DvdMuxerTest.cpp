@@ -2,6 +2,7 @@
 #include "MuxTestUtil.h"
 
 #include "mpegdvd/DvdMuxer.h"
+#include "mpegdvd/StartCodeScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,26 @@ TEST(DvdMuxer, MissingInputAndUnwritableOutputAreFailures)
     r = mux(config);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(0, r.packs);
+}
+
+TEST(DvdMuxer, FindStartCodeCountsLeadingZeros)
+{
+    struct Case {
+        std::vector<u8> bytes;
+        int zeros;
+        int start; // offset of the 00 00 01 found, or 0 for the pointer itself
+    };
+    const Case kCases[] = {
+        {{0, 0, 1, 0xB3}, 2, 0},
+        {{0, 0, 0, 0, 1, 0xBA}, 4, 2},
+        {{0, 0, 2}, 2, 0},
+        {{0, 1}, 1, 0},
+        {{0, 0, 0}, 3, 0}, // no 01 inside the length
+        {{7, 0, 0, 1}, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        const u8* start = nullptr;
+        EXPECT_EQ(c.zeros, findStartCode(c.bytes.data(), int(c.bytes.size()), start));
+        EXPECT_EQ(c.bytes.data() + c.start, start);
+    }
 }

@@ -131,6 +131,8 @@ TEST(SubpictureEncoder, LongRowsAreWarnedAboutAndTheBufferLimitHolds)
     EXPECT_EQ(0, spuencode(unit.data(), int(unit.size()), bitmap.data(), 720, 480, 0, 0, &log));
     EXPECT_EQ(2, LogCapture::find("spubuffer too small"));
     EXPECT_EQ(0, spuencode(unit.data(), 50, bitmap.data(), 720, 480, 0, 0, nullptr));
+    EXPECT_EQ(0, spuencode(unit.data(), int(unit.size()), bitmap.data(), -720, 480, 0, 0, nullptr));
+    EXPECT_EQ(0, spuencode(unit.data(), int(unit.size()), bitmap.data(), 720, 0, 0, 0, nullptr));
 }
 
 TEST(SubpictureEncoder, CreatespuPaintsTheClippedRectangles)
