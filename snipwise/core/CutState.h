@@ -38,6 +38,13 @@ struct CutState {
   int mainAudio = -1;
   SystemTimeCode lastVideoDTS; // output decode time of the last video packet written
   bool haveVideoDTS = false;
+  int picturesSinceDTS = 0; // pictures written after the one lastVideoDTS belongs to
+  int esZeros = 0;          // zero bytes that ended the video written last
+  int frameTicks = 3600;
+  // The clock base of the interval: the cut PTS plus the frames of the
+  // leading B pictures removed, so that the pictures after them show
+  // without a gap; only the first picture's DTS keeps the cut PTS.
+  SystemTimeCode clockBase;
   SystemTimeCode lastAudioPTS; // output PTS of the last audio packet written
   bool haveAudioPTS = false;
   SystemTimeCode audioFloor;

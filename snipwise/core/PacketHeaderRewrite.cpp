@@ -27,18 +27,25 @@ void rebaseField(unsigned char* field, const SystemTimeCode* base, const SystemT
 int PacketHeader::readModifyWrite(hugefile* source, hugefile* destination, const SystemTimeCode* base,
                                   const SystemTimeCode* offset, SystemTimeCode* newOut, SystemTimeCode* sourceOut,
                                   int lengthDelta, unsigned headerDelta) {
-  return rewrite(source, destination, base, offset, newOut, sourceOut, lengthDelta, headerDelta, false);
+  return rewrite(source, destination, base, base, offset, newOut, sourceOut, lengthDelta, headerDelta, false);
+}
+
+int PacketHeader::readModifyWriteDtsBase(hugefile* source, hugefile* destination, const SystemTimeCode* base,
+                                         const SystemTimeCode* dtsBase, const SystemTimeCode* offset, SystemTimeCode* newOut,
+                                  SystemTimeCode* sourceOut, int lengthDelta) {
+  return rewrite(source, destination, base, dtsBase ? dtsBase : base, offset, newOut, sourceOut, lengthDelta, 0,
+                 false);
 }
 
 int PacketHeader::copyWithoutTimeStamps(hugefile* source, hugefile* destination, int lengthDelta) {
-  return rewrite(source, destination, nullptr, nullptr, nullptr, nullptr, lengthDelta, 0, true);
+  return rewrite(source, destination, nullptr, nullptr, nullptr, nullptr, nullptr, lengthDelta, 0, true);
 }
 
 // The whole header is gathered first (it is bounded by the packet length
 // and by 3 + 255 bytes of MPEG-2 header), then written in one piece.
 int PacketHeader::rewrite(hugefile* source, hugefile* destination, const SystemTimeCode* base,
-                          const SystemTimeCode* offset, SystemTimeCode* newOut, SystemTimeCode* sourceOut,
-                          int lengthDelta, unsigned headerDelta, bool drop) {
+                          const SystemTimeCode* dtsBase, const SystemTimeCode* offset, SystemTimeCode* newOut,
+                          SystemTimeCode* sourceOut, int lengthDelta, unsigned headerDelta, bool drop) {
   unsigned char field[2];
   if (!source || !destination || source->read(field, 2) != 2) {
     DbgLog((LOG_ERROR, 1, "Error: PacketHeader RMW EOF"));
@@ -107,7 +114,7 @@ int PacketHeader::rewrite(hugefile* source, hugefile* destination, const SystemT
                     stamps == 5 ? "Warning: PTS Time set to Zero (write PTS only)"
                                 : "Warning: PTS Time set to Zero (write PTS+DTS)");
         if (stamps == 10)
-          rebaseField(data + 5, base, offset, &m_dts, &newDts, "Warning: PTS Time set to Zero (write PTS+DTS only)");
+          rebaseField(data + 5, dtsBase, offset, &m_dts, &newDts, "Warning: PTS Time set to Zero (write PTS+DTS only)");
         result = 0;
       }
     }
@@ -154,7 +161,7 @@ int PacketHeader::rewrite(hugefile* source, hugefile* destination, const SystemT
                     stamps == 5 ? "Warning: PTS Time set to Zero (write PTS only)"
                                 : "Warning: PTS Time set to Zero (write PTS+DTS)");
         if (stamps == 10)
-          rebaseField(data + 5, base, offset, &m_dts, &newDts, "Warning: PTS Time set to Zero (write PTS+DTS only)");
+          rebaseField(data + 5, dtsBase, offset, &m_dts, &newDts, "Warning: PTS Time set to Zero (write PTS+DTS only)");
         result = 0;
       }
     } else {

@@ -158,6 +158,9 @@ struct PacketWrite {
   int count = 0;
   const unsigned char* head4 = nullptr; // replaces the payload's first 4 bytes
   bool keepTime = true;
+  const SystemTimeCode* dtsBase = nullptr;
+  int* zeroRun = nullptr; // video: counts the picture starts copied
+  int pictures = 0;
 };
 
 } // namespace
@@ -171,6 +174,7 @@ struct StartPlan {
   __int64 gop = -1;          // the group start code
   __int64 removeFrom = -1;   // leading B pictures [removeFrom, removeTo)
   __int64 removeTo = -1;
+  __int64 iPicture = -1;     // the group's first picture
   SystemTimeCode cutPTS;
   SystemTimeCode scrBase;
 };
@@ -322,6 +326,7 @@ int SystemStream::gotoTimeCode(hugefile* destination, SystemTimeCode* target, Sy
 
 int SystemStream::findPacketPosFromTimecode(SystemTimeCode* target) {
   DbgLog((LOG_TRACE, 1, "** findPacketPosFromTimecode **"));
+  reset();
   return searchTime(target, firstVideoDTS(), nullptr, nullptr, nullptr, 0, true);
 }
 
@@ -466,8 +471,9 @@ namespace {
 
 // Writes one packet of the cut; returns the rewrite result (0 stamps
 // written, 1 none, -96 end of file).
-int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsigned code, const PacketWrite& w,
+int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsigned code, PacketWrite& w,
                    const SystemTimeCode* base, const SystemTimeCode* offset, SystemTimeCode* newPts) {
+  (void)stream;
   const PacketHeader& h = *w.header;
   __int64 kept = w.head4 ? 4 : 0;
   for (int i = 0; i < w.count; ++i)
@@ -477,15 +483,40 @@ int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsign
   SystemStream::writeStartcode(out, code);
   source->seek(h.bodyStart() - 2);
   PacketHeader again;
-  int r = w.keepTime ? again.readModifyWrite(source, out, base, offset, newPts, nullptr, delta, 0)
+  int r = w.keepTime ? again.readModifyWriteDtsBase(source, out, base, w.dtsBase, offset, newPts, nullptr, delta)
                      : again.copyWithoutTimeStamps(source, out, delta);
   if (r < 0)
     return r;
   if (w.head4)
     out->write(w.head4, 4);
+  unsigned char buffer[4096];
+  w.pictures = 0;
   for (int i = 0; i < w.count; ++i) {
     source->seek(w.ranges[2 * i]);
-    stream.copyBuffered(out, (int)(w.ranges[2 * i + 1] - w.ranges[2 * i]));
+    for (__int64 left = w.ranges[2 * i + 1] - w.ranges[2 * i]; left > 0;) {
+      const int want = left < (__int64)sizeof buffer ? (int)left : (int)sizeof buffer;
+      const int got = source->read(buffer, want);
+      if (got <= 0)
+        break;
+      out->write(buffer, got);
+      left -= got;
+      if (w.zeroRun) {
+        int& zeros = *w.zeroRun;
+        for (int k = 0; k < got; ++k) {
+          const unsigned char b = buffer[k];
+          if (zeros >= 2 && b == 1) {
+            // 00 00 01: the code byte follows (in this buffer or the next)
+            zeros = -1;
+          } else if (zeros == -1) {
+            if (b == 0x00)
+              ++w.pictures;
+            zeros = b == 0 ? 1 : 0;
+          } else {
+            zeros = b == 0 ? zeros + 1 : 0;
+          }
+        }
+      }
+    }
   }
   source->seek(h.bodyEnd());
   return w.keepTime ? r : 1;
@@ -537,7 +568,7 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
     w.keepTime = r == 0;
     writePendingPack();
     SystemTimeCode newPts;
-    writeCutPacket(*this, m_file, c.out, code, w, &m_cutPTS, offset, &newPts);
+    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
     return 1;
   }
   CutAudioTrack& track = c.audio[key];
@@ -550,9 +581,9 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
   }
   SystemTimeCode newPts;
   if (!track.started) {
-    bool before = r != 0 || h.getPTS()->ticks() < m_cutPTS.ticks();
+    bool before = r != 0 || h.getPTS()->ticks() < c.clockBase.ticks();
     if (!before && c.haveAudioFloor) {
-      SystemTimeCode out = SystemTimeCode::rebased(h.getPTS(), offset, &m_cutPTS, nullptr);
+      SystemTimeCode out = SystemTimeCode::rebased(h.getPTS(), offset, &c.clockBase, nullptr);
       before = !out.isGreater(&c.audioFloor);
     }
     const __int64 sync = before ? -1 : cut::findAudioSync(m_file, syncFrom, end, ac3);
@@ -571,7 +602,7 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
       w.head4 = head;
     }
     writePendingPack();
-    writeCutPacket(*this, m_file, c.out, code, w, &m_cutPTS, offset, &newPts);
+    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
     DbgLog((LOG_TRACE, 3, "IFrame/Audio+%d-%d", (int)ms(*offset), (int)ms(m_cutPTS)));
     track.started = true;
     if (c.mainAudio < 0)
@@ -602,7 +633,7 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
       w.head4 = head;
     }
     writePendingPack();
-    writeCutPacket(*this, m_file, c.out, code, w, &m_cutPTS, offset, &newPts);
+    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
     DbgLog((LOG_TRACE, 3, "Final Audio+%d-%d", (int)ms(*offset), (int)ms(m_cutPTS)));
   } else {
     ranges[0] = payloadStart;
@@ -610,7 +641,7 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
     w.count = 1;
     w.keepTime = r == 0;
     writePendingPack();
-    writeCutPacket(*this, m_file, c.out, code, w, &m_cutPTS, offset, &newPts);
+    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
     DbgLog((LOG_TRACE, 4, "CTTC(Audio)+%d-%d", (int)ms(*offset), (int)ms(m_cutPTS)));
     if (endTarget >= 0 && r == 0 && (__int64)h.getPTS()->ticks() >= endTarget) {
       DbgLog((LOG_TRACE, 2, "Audio Packet End Time Reached: %d > %d", (int)ms(*h.getPTS()),
@@ -639,6 +670,9 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   c.audio.clear();
   c.mainAudio = -1;
   c.haveVideoDTS = false;
+  c.picturesSinceDTS = 0;
+  c.esZeros = 0;
+  c.frameTicks = m_frameRate > 0 ? (int)(90000.0 / m_frameRate + 0.5) : 3600;
   c.haveAudioPTS = false;
   c.maxSourceVideoPTS = SystemTimeCode();
   StreamState::setLastProgress(-2);
@@ -650,6 +684,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   cut::VideoEs es(m_file, packPos, kPlanLimit);
   StartPlan plan;
   enum { SEARCH, WAIT_I, AFTER_I, IN_B, DONE } state = SEARCH;
+  int removedPictures = 0;
   __int64 sequence = -1;
   cut::EsCode code;
   while (state != DONE && es.next(&code)) {
@@ -690,18 +725,25 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
     } else if (code.code == 0x00) {
       if (state == SEARCH)
         sequence = -1;
-      else if (state == WAIT_I)
+      else if (state == WAIT_I) {
+        plan.iPicture = code.pos;
         state = code.pictureType == PICTURE_I ? AFTER_I : DONE;
+      }
       else if (state == AFTER_I) {
         if (code.pictureType == PICTURE_B) {
           plan.removeFrom = code.pos;
+          removedPictures = 1;
           state = IN_B;
         } else {
           state = DONE;
         }
-      } else if (state == IN_B && code.pictureType != PICTURE_B) {
-        plan.removeTo = code.pos;
-        state = DONE;
+      } else if (state == IN_B) {
+        if (code.pictureType != PICTURE_B) {
+          plan.removeTo = code.pos;
+          state = DONE;
+        } else {
+          ++removedPictures;
+        }
       }
     }
   }
@@ -715,6 +757,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   const bool removal = plan.removeFrom >= 0;
   m_cutPTS = plan.cutPTS;
   m_scrBase = plan.scrBase;
+  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)removedPictures * c.frameTicks);
   if (cutOut)
     *cutOut = plan.cutPTS;
   DbgLog((LOG_TRACE, 1, "cut PTS: %d ms", (int)ms(m_cutPTS)));
@@ -780,13 +823,18 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         w.ranges = ranges;
         w.count = n;
         w.keepTime = keep;
+        w.zeroRun = &c.esZeros;
+        if (k >= 0 && es.packets()[k].firstPicture == plan.iPicture)
+          w.dtsBase = &m_cutPTS; // the first picture decodes at the offset itself
         writePendingPack();
         SystemTimeCode newPts;
-        const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &m_cutPTS, offset, &newPts);
+        const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, offset, &newPts);
+        c.picturesSinceDTS += w.pictures;
         if (wr == 0) {
           m_lastWrittenPTS = newPts;
-          c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), offset, &m_cutPTS, nullptr);
+          c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), offset, w.dtsBase ? w.dtsBase : &c.clockBase, nullptr);
           c.haveVideoDTS = true;
+          c.picturesSinceDTS = w.pictures > 0 ? w.pictures - 1 : 0;
           if (h.getPTS()->isGreater(&c.maxSourceVideoPTS))
             c.maxSourceVideoPTS = *h.getPTS();
         }
@@ -950,16 +998,19 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
       w.ranges = ranges;
       w.count = n;
       w.keepTime = keep;
+      w.zeroRun = &c.esZeros;
       writePendingPack();
       SystemTimeCode newPts;
-      const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &m_cutPTS, &offset, &newPts);
+      const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, &offset, &newPts);
       if (wr < 0)
         break;
+      c.picturesSinceDTS += w.pictures;
       if (wr == 0) {
         DbgLog((LOG_TRACE, 4, "CTTC(Video)+%d-%d", (int)ms(offset), (int)ms(m_cutPTS)));
         m_lastWrittenPTS = newPts;
-        c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), &offset, &m_cutPTS, nullptr);
+        c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), &offset, &c.clockBase, nullptr);
         c.haveVideoDTS = true;
+        c.picturesSinceDTS = w.pictures > 0 ? w.pictures - 1 : 0;
         if (h.getPTS()->isGreater(&c.maxSourceVideoPTS))
           c.maxSourceVideoPTS = *h.getPTS();
         if (callback && endTarget) {
@@ -996,7 +1047,11 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
   if (out)
     *out = c.maxSourceVideoPTS;
   if (ptsOffset) {
-    *ptsOffset = c.haveVideoDTS ? c.lastVideoDTS : m_lastWrittenPTS;
+    // The decode time of the last picture written, also when the packets
+    // after the last stamped one carried further pictures.
+    *ptsOffset = c.haveVideoDTS ? SystemTimeCode::fromTicks(c.lastVideoDTS.ticks() +
+                                                           (unsigned long long)c.picturesSinceDTS * c.frameTicks)
+                                : m_lastWrittenPTS;
     DbgLog((LOG_TRACE, 1, "Last Written PTS (from Video): %d", (int)ms(*ptsOffset)));
   }
   if (scrOffset)

@@ -174,6 +174,11 @@ const CutListElement* VexaEdit::splitInterval(int i) const {
 
 // ---- splitting ---------------------------------------------------------------
 
+long long VexaEdit::pieceDuration(long long audioSeconds, int pieceSize, long long bytes) {
+  const long long kilobytes = bytes / 1000;
+  return kilobytes > 0 ? (long long)floor((double)audioSeconds * pieceSize / (double)kilobytes - 1200.0) : 0;
+}
+
 int VexaEdit::cutToPieces(int pieceSize, int unused, int keepWhole) {
   (void)unused;
   DbgLog((LOG_TRACE, 1, "prepare for split"));
@@ -191,9 +196,7 @@ int VexaEdit::cutToPieces(int pieceSize, int unused, int keepWhole) {
     file->seek(0);
     duration = stream.audioDuration()->getMS() / 1000;
   }
-  const long long kilobytes = file->size() / 1000;
-  const long long msPerPart =
-      kilobytes > 0 ? (long long)floor((double)duration * pieceSize / (double)kilobytes - 1200.0) : 0;
+  const long long msPerPart = pieceDuration(duration, pieceSize, file->size());
   if (msPerPart <= 0) {
     DbgLog((LOG_ERROR, 1, "Error creating splitting intervals: timeperpart error"));
     return -1;
@@ -360,7 +363,9 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
       audioFloor = *stream.lastAudioPTSWritten();
       haveFloor = true;
     }
-    const SystemTimeCode step(3600, 0);
+    // The next interval decodes one frame after the last picture of this
+    // one (3,600 ticks at 25 frames per second).
+    const SystemTimeCode step(rate > 0 ? (unsigned)(90000.0 / rate + 0.5) : 3600u, 0);
     ptsOffset.add(&step);
     scrOffset.add(&step);
     DbgLog((LOG_TRACE, 1, "New TimeOffset PTS: %d SCR: %d", (int)ptsOffset.getMS(), (int)scrOffset.getMS()));

@@ -117,6 +117,11 @@ public:
   virtual void deleteCutList();
   virtual ~VexaEdit();
 
+  // Milliseconds per piece: floor(seconds * pieceSize / (bytes / 1000) -
+  // 1200), the 1.2 s keeping the pieces' packet overhead within the size;
+  // 0 or less when no piece can be made.
+  static long long pieceDuration(long long audioSeconds, int pieceSize, long long bytes);
+
   int numIntervals() const { return (int)m_cutList.size(); }
   int numSplitIntervals() const { return (int)m_splitList.size(); }
   const qorv::CutListElement* splitInterval(int i) const;

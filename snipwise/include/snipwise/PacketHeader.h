@@ -45,6 +45,10 @@ public:
   int readModifyWrite(hugefile* source, hugefile* destination, const SystemTimeCode* base,
                       const SystemTimeCode* offset, SystemTimeCode* newOut, SystemTimeCode* sourceOut, int lengthDelta,
                       unsigned headerDelta);
+  // The same with a base of its own for the DTS.
+  int readModifyWriteDtsBase(hugefile* source, hugefile* destination, const SystemTimeCode* base,
+                      const SystemTimeCode* dtsBase, const SystemTimeCode* offset, SystemTimeCode* newOut,
+                      SystemTimeCode* sourceOut, int lengthDelta);
   // The same, but the time stamps are taken out: their bytes become
   // stuffing, so the header keeps its size. For a packet whose first
   // picture or audio frame was cut away, whose old stamp would be wrong.
@@ -74,8 +78,9 @@ public:
   __int64 bodyEnd() const { return m_bodyStart + m_packetLength; }
 
 private:
-  int rewrite(hugefile* source, hugefile* destination, const SystemTimeCode* base, const SystemTimeCode* offset,
-              SystemTimeCode* newOut, SystemTimeCode* sourceOut, int lengthDelta, unsigned headerDelta, bool drop);
+  int rewrite(hugefile* source, hugefile* destination, const SystemTimeCode* base, const SystemTimeCode* dtsBase,
+              const SystemTimeCode* offset, SystemTimeCode* newOut, SystemTimeCode* sourceOut, int lengthDelta,
+              unsigned headerDelta, bool drop);
 
   SystemTimeCode m_pts;
   SystemTimeCode m_dts;

@@ -182,7 +182,8 @@ public:
   const SystemTimeCode* lastWrittenSCR() const { return &m_lastWrittenSCR; }
   const SystemTimeCode* cutPTS() const { return &m_cutPTS; }
 
-  // The time search alone: 0 with the file at the pack, 1 at the end.
+  // The time search alone, from the start of the file: 0 with the file at
+  // the pack, 1 at the end.
   int findPacketPosFromTimecode(SystemTimeCode* target);
   // Then on to the video packet holding the next I picture (the file left
   // at that packet's start code); -1 at the end.
