@@ -45,6 +45,10 @@ struct CutState {
   // leading B pictures removed, so that the pictures after them show
   // without a gap; only the first picture's DTS keeps the cut PTS.
   SystemTimeCode clockBase;
+  // Bytes to change as they are copied (file position, new value): the
+  // temporal references of the first group, renumbered from 0 once its
+  // leading B pictures are gone.
+  std::vector<std::pair<__int64, unsigned char>> patches;
   SystemTimeCode lastAudioPTS; // output PTS of the last audio packet written
   bool haveAudioPTS = false;
   SystemTimeCode audioFloor;
@@ -72,6 +76,8 @@ struct EsCode {
   int code = 0;    // the code byte
   int pictureType = 0; // picture starts: picture_coding_type (0 unknown)
   int closedGop = 0;   // group starts: closed_gop
+  int temporalReference = 0;     // picture starts
+  __int64 headerPos[2] = {-1, -1}; // file positions of the two bytes holding it
   int packet = -1;     // index of the video packet holding its first byte
 };
 
@@ -105,6 +111,10 @@ private:
   __int64 m_zeroPos[2];
 };
 
+// Bytes of the audio frame whose header (5 bytes held) is at h: 0 when it
+// is not a valid header, -1 when valid but of unknown size (free format,
+// sampling rates outside the MPEG-1 tables).
+int audioFrameBytes(const unsigned char* h, bool ac3);
 // Position of the first audio frame start in [from, to) (MPEG audio: 0xFF
 // then 0xF0..0xFE; AC-3: 0x0B 0x77), -1 when none. Moves the file.
 __int64 findAudioSync(hugefile* file, __int64 from, __int64 to, bool ac3);

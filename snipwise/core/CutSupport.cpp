@@ -97,8 +97,10 @@ bool VideoEs::next(EsCode* code) {
     unsigned char h[4] = {0, 0, 0, 0};
     if (v == 0x00) {
       // temporal_reference and picture_coding_type
-      if (byte(h, &p) && byte(h + 1, &p))
+      if (byte(h, &c.headerPos[0]) && byte(h + 1, &c.headerPos[1])) {
         c.pictureType = (h[1] >> 3) & 7;
+        c.temporalReference = h[0] << 2 | h[1] >> 6;
+      }
       if (c.packet >= 0 && m_packets[c.packet].firstPicture < 0)
         m_packets[c.packet].firstPicture = c.pos;
     } else if (v == 0xB8) {
@@ -128,13 +130,20 @@ int VideoEs::packetAtCode(__int64 codePos) const {
   return -1;
 }
 
-namespace {
-
-// Bytes of the frame whose header starts at h, 0 when the header is not a
-// valid one (reserved layer, rate or bit-rate index); -1 when it is valid
-// but its size is not known (free format, or a rate not in the MPEG-1
-// tables).
-int mpegFrameBytes(const unsigned char* h) {
+int audioFrameBytes(const unsigned char* h, bool ac3) {
+  if (ac3) {
+    if (h[0] != 0x0B || h[1] != 0x77)
+      return 0;
+    const int fscod = h[4] >> 6, frmsizecod = h[4] & 0x3F;
+    if (fscod == 3 || frmsizecod >= 38)
+      return 0;
+    int words = ac3FrameSizes[fscod][frmsizecod / 2];
+    if (fscod == 1 && (frmsizecod & 1))
+      ++words;
+    return words * 2;
+  }
+  if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)
+    return 0;
   const int layerBits = (h[1] >> 1) & 3, rateIndex = h[2] >> 4, freqIndex = (h[2] >> 2) & 3;
   if (layerBits == 0 || rateIndex == 15 || freqIndex == 3)
     return 0;
@@ -146,18 +155,6 @@ int mpegFrameBytes(const unsigned char* h) {
   const int padding = (h[2] >> 1) & 1;
   return layer == 1 ? (12 * bitrate / freq + padding) * 4 : 144 * bitrate / freq + padding;
 }
-
-int ac3FrameBytes(const unsigned char* h) {
-  const int fscod = h[4] >> 6, frmsizecod = h[4] & 0x3F;
-  if (fscod == 3 || frmsizecod >= 38)
-    return 0;
-  int words = ac3FrameSizes[fscod][frmsizecod / 2];
-  if (fscod == 1 && (frmsizecod & 1))
-    ++words;
-  return words * 2;
-}
-
-} // namespace
 
 // A sync is taken when its header is valid and the next frame begins
 // with a sync too: a payload's first 0xFF 0xFx (or 0x0B 0x77) can lie
@@ -180,7 +177,7 @@ __int64 findAudioSync(hugefile* file, __int64 from, __int64 to, bool ac3) {
         unconfirmed = from + i; // the header runs on into the next packet
       continue;
     }
-    const int size = ac3 ? ac3FrameBytes(&b[i]) : mpegFrameBytes(&b[i]);
+    const int size = audioFrameBytes(&b[i], ac3);
     if (size == 0)
       continue;
     if (size < 0 || i + size + 1 >= n) {

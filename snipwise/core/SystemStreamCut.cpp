@@ -161,6 +161,7 @@ struct PacketWrite {
   const SystemTimeCode* dtsBase = nullptr;
   int* zeroRun = nullptr; // video: counts the picture starts copied
   int pictures = 0;
+  const std::vector<std::pair<__int64, unsigned char>>* patches = nullptr;
 };
 
 } // namespace
@@ -495,9 +496,14 @@ int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsign
     source->seek(w.ranges[2 * i]);
     for (__int64 left = w.ranges[2 * i + 1] - w.ranges[2 * i]; left > 0;) {
       const int want = left < (__int64)sizeof buffer ? (int)left : (int)sizeof buffer;
+      const __int64 at = source->tell();
       const int got = source->read(buffer, want);
       if (got <= 0)
         break;
+      if (w.patches)
+        for (const auto& patch : *w.patches)
+          if (patch.first >= at && patch.first < at + got)
+            buffer[patch.first - at] = patch.second;
       out->write(buffer, got);
       left -= got;
       if (w.zeroRun) {
@@ -683,11 +689,20 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   const __int64 packPos = m_file->tell();
   cut::VideoEs es(m_file, packPos, kPlanLimit);
   StartPlan plan;
-  enum { SEARCH, WAIT_I, AFTER_I, IN_B, DONE } state = SEARCH;
+  enum { SEARCH, WAIT_I, AFTER_I, IN_B, RENUMBER, DONE } state = SEARCH;
+  std::vector<cut::EsCode> groupPictures; // the group's pictures after the cut
   int removedPictures = 0;
   __int64 sequence = -1;
   cut::EsCode code;
   while (state != DONE && es.next(&code)) {
+    if (state == RENUMBER) {
+      // The rest of the group, up to the next group or sequence header.
+      if (code.code == 0xB3 || code.code == 0xB8)
+        state = DONE;
+      else if (code.code == 0x00)
+        groupPictures.push_back(code);
+      continue;
+    }
     if (code.code == 0xB3) {
       if (state == SEARCH)
         sequence = code.pos;
@@ -698,7 +713,10 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         state = DONE;
       DbgLog((LOG_TRACE, 3, "IFA: Sequence_Header"));
     } else if (code.code == 0xB8) {
-      if (state == SEARCH) {
+      if (state == IN_B) {
+        plan.removeTo = code.pos;
+        state = DONE;
+      } else if (state == SEARCH) {
         // The cut PTS: the last video time stamp at or before this group.
         int withTime = -1;
         for (int k = code.packet; k >= 0; --k)
@@ -716,9 +734,6 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         plan.gop = code.pos;
         plan.videoStart = sequence >= 0 ? sequence : code.pos;
         state = code.closedGop ? DONE : WAIT_I;
-      } else if (state == IN_B) {
-        plan.removeTo = code.pos;
-        state = DONE;
       } else if (state == AFTER_I) {
         state = DONE;
       }
@@ -727,6 +742,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         sequence = -1;
       else if (state == WAIT_I) {
         plan.iPicture = code.pos;
+        groupPictures.push_back(code);
         state = code.pictureType == PICTURE_I ? AFTER_I : DONE;
       }
       else if (state == AFTER_I) {
@@ -740,7 +756,8 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       } else if (state == IN_B) {
         if (code.pictureType != PICTURE_B) {
           plan.removeTo = code.pos;
-          state = DONE;
+          groupPictures.push_back(code);
+          state = RENUMBER;
         } else {
           ++removedPictures;
         }
@@ -755,6 +772,20 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   if (state == IN_B)
     plan.removeTo = kNoPosition; // B pictures up to the end of what was looked at
   const bool removal = plan.removeFrom >= 0;
+  c.patches.clear();
+  if (removal) {
+    // The group's temporal references count from 0 again.
+    for (const cut::EsCode& p : groupPictures) {
+      const int t = p.temporalReference - removedPictures;
+      if (t < 0 || p.headerPos[0] < 0 || p.headerPos[1] < 0)
+        continue;
+      m_file->seek(p.headerPos[1]);
+      unsigned char second = 0;
+      m_file->readByte(&second);
+      c.patches.emplace_back(p.headerPos[0], (unsigned char)(t >> 2));
+      c.patches.emplace_back(p.headerPos[1], (unsigned char)((second & 0x3F) | ((t & 3) << 6)));
+    }
+  }
   m_cutPTS = plan.cutPTS;
   m_scrBase = plan.scrBase;
   c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)removedPictures * c.frameTicks);
@@ -824,6 +855,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         w.count = n;
         w.keepTime = keep;
         w.zeroRun = &c.esZeros;
+        w.patches = &c.patches;
         if (k >= 0 && es.packets()[k].firstPicture == plan.iPicture)
           w.dtsBase = &m_cutPTS; // the first picture decodes at the offset itself
         writePendingPack();
@@ -999,6 +1031,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
       w.count = n;
       w.keepTime = keep;
       w.zeroRun = &c.esZeros;
+      w.patches = &c.patches;
       writePendingPack();
       SystemTimeCode newPts;
       const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, &offset, &newPts);

@@ -215,6 +215,9 @@ protected:
   // out is left where it was.
   __int64 SetBrokenLink(hugefile* out, __int64 from, __int64 to);
 
+  int demuxStreams(hugefile* audio, hugefile* video, hugefile* videoSide, hugefile* audioSide,
+                   ProgressCallback callback);
+
   // Cut helpers (SystemStreamCut.cpp).
   CutState& cut();
   int searchTime(SystemTimeCode* target, const SystemTimeCode* firstVideoDTS, hugefile* destination,
