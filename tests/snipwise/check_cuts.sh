@@ -48,4 +48,26 @@ check cut_join_1 36 56
 check cut_zero 72 81
 check cut_vcd 86 106
 check cut_ac3 86 106
+# Remultiplexed streams: one video and one audio stream, decode times
+# rising in each, whole 2,324-byte packs, no decoding errors.
+remux() {
+  local f=$dir/$1.mpg tail=$2
+  [ -s "$f" ] || { fail "$1: missing"; return; }
+  local errors streams
+  errors=$(ffmpeg -nostdin -v error -i "$f" -f null - 2>&1)
+  [ -z "$errors" ] || fail "$1: ffmpeg reports: $(echo "$errors" | head -3)"
+  streams=$(ffprobe -v error -show_entries stream=codec_type -of default=nw=1:nk=1 "$f" | grep -v '^$' | sort |
+    tr '\n' ' ')
+  [ "$streams" = "audio video " ] || fail "$1: streams '$streams'"
+  local backwards
+  backwards=$(ffprobe -v error -show_entries packet=stream_index,dts -of csv=p=0 "$f" |
+    awk -F, '$2 != "N/A" { if (($1 in last) && $2 <= last[$1]) n++; last[$1] = $2 } END { print n + 0 }')
+  [ "$backwards" = 0 ] || fail "$1: $backwards decode times that do not rise"
+  local size
+  size=$(stat -c %s "$f")
+  [ $(((size - tail) % 2324)) = 0 ] || fail "$1: $size bytes are not whole packs"
+  echo "$1: $streams, $((size / 2324)) packs"
+}
+remux remux_svcd 0
+remux remux_vcd 4
 exit $((failures > 0))
