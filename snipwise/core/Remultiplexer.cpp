@@ -84,8 +84,15 @@ int multiplex(const Intermediates& files, const char* output, int mode, MuxSetti
   settings.mpegVersion = mode == REMUX_SVCD ? 2 : 1;
   settings.muxRate = mode == REMUX_SVCD ? (unsigned)sum : 1411200;
   settings.packSize = 2324;
+  out.setWriteBehind(true);
   Multiplexer mux(&video, &audio, &out, settings);
   mux.run();
+  if (!out.flush()) {
+    DbgLog((LOG_ERROR, 1, "remultiplex: writing %s failed", output));
+    out.close();
+    DeleteFileA(output);
+    return -2;
+  }
   return 0;
 }
 
@@ -109,6 +116,8 @@ int remultiplexDestination(VexaEdit* editor, const char* output, int mode) {
     if (!video.open(files.video.c_str(), hugefile::ModeCreate) ||
         !audio.open(files.audio.c_str(), hugefile::ModeCreate))
       return -2;
+    video.setWriteBehind(true);
+    audio.setWriteBehind(true);
     input->seek(0);
     SystemStream stream(input);
     const int analysed = stream.analyse();
@@ -142,6 +151,8 @@ int remultiplexFile(ProgressCallback callback, const char* input, const char* ou
         !videoSide.open(files.videoSide.c_str(), hugefile::ModeCreate) ||
         !audioSide.open(files.audioSide.c_str(), hugefile::ModeCreate))
       return -2;
+    for (hugefile* f : {&video, &audio, &videoSide, &audioSide})
+      f->setWriteBehind(true);
     SystemStream stream(&in);
     const int analysed = stream.analyse();
     if (analysed != 0)

@@ -11,6 +11,7 @@
 #include <math.h>
 
 using qorv::CutListElement;
+
 using qorv::TimeCode;
 
 namespace {
@@ -93,6 +94,7 @@ int VexaEdit::addDestination(const char* path) {
     delete file;
     return -1;
   }
+  file->setWriteBehind(true); // flushed at the end of every generation
   m_destinations.push_back(File{file, path, 0.0, 0});
   return numDestinations() - 1;
 }
@@ -372,6 +374,15 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
   }
   if (current >= 0)
     destinationFile(current)->write(endCode, 4);
+  // What was gathered goes out now, so that others can open the
+  // destinations; a write the system refused fails the generation.
+  for (int d = 0; d < numDestinations(); ++d) {
+    hugefile* f = destinationFile(d);
+    if (f && (!f->flush() || f->writeFailed())) {
+      DbgLog((LOG_ERROR, 1, "Editor: writing %s failed", destinationName(d)));
+      fail(qorv::SW_ERR_WRITE);
+    }
+  }
   DbgLog((LOG_TRACE, 1, "cleaning up"));
   return result;
 }

@@ -602,3 +602,39 @@ TEST(MpegIndexFile, GivesTheEditorThePictureCountOfAnElementaryStream) {
   ASSERT_EQ(editor.addSource(swtest::fixture("cut_dvd.mpg").c_str()), 1);
   EXPECT_EQ(editor.sourceType(), MpegEditor::SOURCE_PROGRAM);
 }
+
+// ---- the destinations' write-behind --------------------------------------------------------
+
+TEST(HugeFileWriteBehind, GathersWritesUntilReadSizeFlushOrClose) {
+  swtest::ScratchFile scratch("write_behind.bin");
+  hugefile f;
+  ASSERT_TRUE(f.open(scratch.c_str(), hugefile::ModeReadWrite));
+  f.setWriteBehind(true);
+  EXPECT_EQ(f.write("abcdef", 6), 6);
+  EXPECT_EQ(f.tell(), 6);
+  EXPECT_TRUE(swtest::readAll(scratch.path()).empty()) << "still gathered";
+  f.seek(2);
+  EXPECT_EQ(f.write("XY", 2), 2) << "not where the gathered bytes end";
+  EXPECT_EQ(swtest::readAll(scratch.path()), (Bytes{'a', 'b', 'c', 'd', 'e', 'f'}));
+  f.seek(0);
+  char back[8] = {0};
+  EXPECT_EQ(f.read(back, 8), 6) << "a read sees every write";
+  EXPECT_STREQ(back, "abXYef");
+  f.seek(6);
+  f.write("gh", 2);
+  EXPECT_EQ(f.size(), 8);
+  f.write("i", 1);
+  EXPECT_TRUE(f.flush());
+  EXPECT_EQ(swtest::readAll(scratch.path()).size(), 9u);
+  f.write("j", 1);
+  f.close();
+  EXPECT_EQ(swtest::readAll(scratch.path()).size(), 10u) << "close writes out";
+
+  // A refused write shows when it goes out.
+  hugefile readOnly;
+  ASSERT_TRUE(readOnly.open(scratch.c_str(), hugefile::ModeRead));
+  readOnly.setWriteBehind(true);
+  readOnly.write("zz", 2);
+  EXPECT_FALSE(readOnly.flush());
+  EXPECT_TRUE(readOnly.writeFailed());
+}

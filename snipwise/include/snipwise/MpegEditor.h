@@ -96,7 +96,9 @@ public:
   // any) into its destination. 0, or the first negative code of a step
   // that failed (the other intervals are cut all the same): -1 bad source
   // or destination id, -96 the start lies beyond the source's end, -7 no
-  // group of pictures after the start, or an analysis code.
+  // group of pictures after the start, -90 a destination could not be
+  // written, or an analysis code. The destinations are flushed, so that
+  // others can open them at once.
   virtual int generateDestination(qorv::ProgressCallback callback, int split);
   // Splits the cut list into pieces of about pieceSize bytes (by the first
   // source's bytes per second of audio): the number of pieces, or -1.

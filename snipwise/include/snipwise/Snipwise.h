@@ -45,8 +45,8 @@ SW_DECLARE(int, SW_addInterval, (void* handle, int sourceId, int startMs, int en
 // Cuts every interval into its destination (split non-zero: the pieces of
 // SW_cutToPieces). 0, or a negative code when an interval could not be cut
 // (the others are cut all the same): -1 bad id, -96 the start lies beyond
-// the source's end, -7 no group of pictures after the start, or an
-// analysis code.
+// the source's end, -7 no group of pictures after the start, -90 a
+// destination could not be written, or an analysis code.
 SW_DECLARE(int, SW_generateDestination, (void* handle, qorv::ProgressCallback callback, int split))
 // The number of pieces, or -1. Piece k goes to destination k.
 SW_DECLARE(int, SW_cutToPieces, (void* handle, int pieceSize, int unused, int keepWhole))
