@@ -638,3 +638,54 @@ TEST(HugeFileWriteBehind, GathersWritesUntilReadSizeFlushOrClose) {
   EXPECT_FALSE(readOnly.flush());
   EXPECT_TRUE(readOnly.writeFailed());
 }
+
+// ---- damaged sources ---------------------------------------------------------------------------
+
+TEST(CutEditor, DamagedSourcesGiveWellFormedOutputOrAnError) {
+  const Bytes source = swtest::readAll(swtest::fixture("cut_dvd.mpg"));
+  ASSERT_GT(source.size(), 1000000u);
+  struct Case {
+    const char* what;
+    size_t keep;    // bytes kept from the start
+    size_t garble;  // where 4,000 bytes of noise go (0: none)
+  };
+  const Case cases[] = {
+      {"cut inside a packet at 60 %", source.size() * 6 / 10 + 777, 0},
+      {"cut inside the interval", source.size() * 45 / 100 + 3, 0},
+      {"noise inside the interval", source.size(), source.size() * 45 / 100 + 11},
+      {"noise at the cut start", source.size(), source.size() * 31 / 100},
+  };
+  int cut = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged(source.begin(), source.begin() + c.keep);
+    unsigned seed = 12345;
+    for (size_t i = 0; c.garble && i < 4000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      damaged[c.garble + i] = (unsigned char)(seed >> 16);
+    }
+    swtest::ScratchFile in("damaged.mpg"), out("damaged_out.mpg");
+    in.write(damaged);
+    int result;
+    {
+      VexaEdit editor;
+      ASSERT_EQ(editor.addDestination(out.c_str()), 0);
+      ASSERT_EQ(editor.addSource(in.c_str()), 0);
+      const int pictures = editor.analyseSource(0);
+      if (pictures < 0)
+        continue; // refused whole: nothing to cut
+      qorv::TimeCode a(0, 0, 5, 0, 0), b(0, 0, 10, 0, 0), c2(0, 0, 2, 0, 0), d(0, 0, 4, 0, 0);
+      editor.addInterval(0, &a, &b, 0);
+      editor.addInterval(0, &c2, &d, 0);
+      result = editor.generateDestination(nullptr, 0);
+      ++cut;
+    }
+    EXPECT_LE(result, 0);
+    const Bytes written = swtest::readAll(out.path());
+    const PsView v = swtest::parseProgramStream(written);
+    EXPECT_TRUE(v.endsWithEndCode);
+    for (const PsPacket& p : v.packets)
+      EXPECT_LE(p.payload + p.payloadLength, (long long)written.size()) << "packet at " << p.pos;
+  }
+  EXPECT_EQ(cut, 4) << "every damaged source is still analysed";
+}
