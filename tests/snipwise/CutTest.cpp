@@ -145,6 +145,14 @@ TEST(CutEditor, OpenGroupCutStartsAtAClosedIPictureOnTheSourceClock) {
   ASSERT_FALSE(video.closedGops.empty());
   EXPECT_EQ(video.closedGops[0], 1) << "and the group says so";
   EXPECT_EQ(video.sequenceHeaders, (int)video.closedGops.size()) << "every group keeps its sequence header";
+  // The first group's temporal references count from 0 again.
+  ASSERT_GE(video.groupStarts.size(), 2u);
+  std::set<int> refs(video.temporalReferences.begin() + video.groupStarts[0],
+                     video.temporalReferences.begin() + video.groupStarts[1]);
+  const int inGroup = video.groupStarts[1] - video.groupStarts[0];
+  EXPECT_EQ((int)refs.size(), inGroup);
+  EXPECT_EQ(*refs.begin(), 0);
+  EXPECT_EQ(*refs.rbegin(), inGroup - 1);
   // [5 s, 10 s] at 25 frames per second, starting at the next group.
   EXPECT_GE(video.pictureTypes.size(), 125u - 12u - 3u);
   EXPECT_LE(video.pictureTypes.size(), 125u + 6u);

@@ -131,10 +131,13 @@ VideoScan scanVideo(const std::vector<unsigned char>& d, const PsView& view) {
   for (size_t i = 0; i + 6 < es.size(); ++i) {
     if (es[i] || es[i + 1] || es[i + 2] != 1)
       continue;
-    if (es[i + 3] == 0x00)
+    if (es[i + 3] == 0x00) {
       s.pictureTypes.push_back((es[i + 5] >> 3) & 7);
-    else if (es[i + 3] == 0xB8 && i + 7 < es.size())
+      s.temporalReferences.push_back(es[i + 4] << 2 | es[i + 5] >> 6);
+    } else if (es[i + 3] == 0xB8 && i + 7 < es.size()) {
       s.closedGops.push_back((es[i + 7] >> 6) & 1);
+      s.groupStarts.push_back((int)s.pictureTypes.size());
+    }
     else if (es[i + 3] == 0xB3)
       ++s.sequenceHeaders;
   }

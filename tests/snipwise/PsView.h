@@ -42,6 +42,8 @@ PsView parseProgramStream(const std::vector<unsigned char>& bytes);
 // group start.
 struct VideoScan {
   std::vector<int> pictureTypes;
+  std::vector<int> temporalReferences;
+  std::vector<int> groupStarts; // index of the first picture after each group start
   std::vector<int> closedGops;
   int sequenceHeaders = 0;
 };
