@@ -4,11 +4,33 @@
 
 hugefile::hugefile()
     : m_handle(INVALID_HANDLE_VALUE), m_pos(0), m_buf(nullptr), m_bufStart(0), m_bufLen(0),
-      m_eof(false), m_open(false) {}
+      m_eof(false), m_open(false), m_wbuf(nullptr), m_wstart(0), m_wlen(0), m_writeFailed(false),
+      m_writeBehind(false) {}
 
 hugefile::~hugefile() {
   close();
   delete[] m_buf;
+  delete[] m_wbuf;
+}
+
+bool hugefile::flushWrites() const {
+  if (m_wlen <= 0)
+    return true;
+  DWORD put = 0;
+  const bool ok = moveTo(m_wstart) && WriteFile(m_handle, m_wbuf, (DWORD)m_wlen, &put, nullptr) &&
+                  put == (DWORD)m_wlen;
+  if (!ok)
+    m_writeFailed = true;
+  m_wlen = 0;
+  return ok;
+}
+
+bool hugefile::flush() { return flushWrites() && !m_writeFailed; }
+
+void hugefile::setWriteBehind(bool on) {
+  if (!on)
+    flushWrites();
+  m_writeBehind = on;
 }
 
 bool hugefile::open(const char* path, int mode) {
@@ -34,6 +56,8 @@ bool hugefile::open(const char* path, int mode) {
     return false;
   m_open = true;
   m_bufLen = 0;
+  m_wlen = 0;
+  m_writeFailed = false;
   __int64 length = size();
   m_pos = mode == ModeAppend ? length : 0;
   m_eof = length == 0;
@@ -43,6 +67,7 @@ bool hugefile::open(const char* path, int mode) {
 bool hugefile::close() {
   if (m_handle == INVALID_HANDLE_VALUE)
     return false;
+  flushWrites();
   if (!CloseHandle(m_handle))
     return false;
   m_handle = INVALID_HANDLE_VALUE;
@@ -51,7 +76,7 @@ bool hugefile::close() {
   return true;
 }
 
-bool hugefile::moveTo(__int64 position) {
+bool hugefile::moveTo(__int64 position) const {
   LARGE_INTEGER to, now;
   to.QuadPart = position;
   return SetFilePointerEx(m_handle, to, &now, FILE_BEGIN) != 0;
@@ -60,6 +85,7 @@ bool hugefile::moveTo(__int64 position) {
 void hugefile::dropBuffer() { m_bufLen = 0; }
 
 bool hugefile::fill() {
+  flushWrites();
   if (!m_buf)
     m_buf = new unsigned char[BufferSize];
   m_bufLen = 0;
@@ -92,6 +118,7 @@ int hugefile::read(void* buffer, int count) {
     if (count - done >= BufferSize) {
       // Large reads go straight into the caller's buffer.
       dropBuffer();
+      flushWrites();
       DWORD got = 0;
       if (!moveTo(m_pos) || !ReadFile(m_handle, out + done, count - done, &got, nullptr) || got == 0)
         break;
@@ -134,11 +161,26 @@ int hugefile::write(const void* buffer, int count) {
     return 0;
   // What was read ahead may be overwritten now.
   dropBuffer();
-  DWORD put = 0;
-  if (!moveTo(m_pos) || !WriteFile(m_handle, buffer, (DWORD)count, &put, nullptr))
-    return 0;
-  m_pos += put;
-  return (int)put;
+  if (m_wlen > 0 && (m_wstart + m_wlen != m_pos || m_wlen + count > WriteBufferSize))
+    flushWrites();
+  if (count >= WriteBufferSize || !m_writeBehind) {
+    flushWrites();
+    DWORD put = 0;
+    if (!moveTo(m_pos) || !WriteFile(m_handle, buffer, (DWORD)count, &put, nullptr)) {
+      m_writeFailed = true;
+      return 0;
+    }
+    m_pos += put;
+    return (int)put;
+  }
+  if (!m_wbuf)
+    m_wbuf = new unsigned char[WriteBufferSize];
+  if (m_wlen == 0)
+    m_wstart = m_pos;
+  memcpy(m_wbuf + m_wlen, buffer, count);
+  m_wlen += count;
+  m_pos += count;
+  return count;
 }
 
 __int64 hugefile::seek(__int64 position) {
@@ -166,6 +208,8 @@ __int64 hugefile::tell() const { return m_open ? m_pos : 0; }
 
 __int64 hugefile::size() const {
   LARGE_INTEGER length;
+  if (m_open)
+    flushWrites();
   if (!m_open || !GetFileSizeEx(m_handle, &length))
     return 0;
   return length.QuadPart;

@@ -59,30 +59,35 @@ int PackHeader::write(hugefile* file, int type) const {
       }
     }
   }
-  unsigned char b[14] = {0, 0, 1, 0xBA};
+  unsigned char b[14];
+  return file->write(b, encode(b, type));
+}
+
+int PackHeader::encode(unsigned char* b, int type) const {
+  b[0] = 0;
+  b[1] = 0;
+  b[2] = 1;
+  b[3] = 0xBA;
   unsigned rate = m_muxRate / 400u;
-  int length;
   if (type == PACK_MPEG1) {
     m_scr.encode(b + 4, 0x20);
     b[9] = (unsigned char)(0x80 | ((rate >> 15) & 0x7F));
     b[10] = (unsigned char)(rate >> 7);
     b[11] = (unsigned char)(((rate << 1) & 0xFE) | 1);
-    length = 12;
-  } else {
-    unsigned long long t = m_scr.ticks();
-    b[4] = (unsigned char)(0x44 | ((t >> 27) & 0x38) | ((t >> 28) & 0x03));
-    b[5] = (unsigned char)(t >> 20);
-    b[6] = (unsigned char)(((t >> 12) & 0xF8) | 0x04 | ((t >> 13) & 0x03));
-    b[7] = (unsigned char)(t >> 5);
-    b[8] = (unsigned char)(((t << 3) & 0xF8) | 0x04); // extension 0
-    b[9] = 0x01;
-    b[10] = (unsigned char)(rate >> 14);
-    b[11] = (unsigned char)(rate >> 6);
-    b[12] = (unsigned char)(((rate << 2) & 0xFC) | 0x03);
-    b[13] = 0xF8; // no stuffing
-    length = 14;
+    return 12;
   }
-  return file->write(b, length);
+  unsigned long long t = m_scr.ticks();
+  b[4] = (unsigned char)(0x44 | ((t >> 27) & 0x38) | ((t >> 28) & 0x03));
+  b[5] = (unsigned char)(t >> 20);
+  b[6] = (unsigned char)(((t >> 12) & 0xF8) | 0x04 | ((t >> 13) & 0x03));
+  b[7] = (unsigned char)(t >> 5);
+  b[8] = (unsigned char)(((t << 3) & 0xF8) | 0x04); // extension 0
+  b[9] = 0x01;
+  b[10] = (unsigned char)(rate >> 14);
+  b[11] = (unsigned char)(rate >> 6);
+  b[12] = (unsigned char)(((rate << 2) & 0xFC) | 0x03);
+  b[13] = 0xF8; // no stuffing
+  return 14;
 }
 
 } // namespace qorv

@@ -5,6 +5,7 @@
 #include "snipwise/PictureHeader.h"
 #include "snipwise/StartCodes.h"
 #include "snipwise/StreamState.h"
+#include "CutState.h"
 #include "StartCodeScan.h"
 #include "DebugTrace.h"
 
@@ -14,11 +15,41 @@ namespace qorv {
 
 SystemStream::SystemStream(hugefile* file)
     : m_file(file), m_firstStartCode(0), m_mpegType(-1), m_muxRate(0), m_frameRate(0.0), m_videoBitRate(0),
-      m_diffTime(0), m_lastFrameType(0), m_firstPackPos(0) {
+      m_diffTime(0), m_lastFrameType(0), m_firstPackPos(0), m_cut(nullptr) {
   StreamState::setPackAlignment(0);
 }
 
-SystemStream::~SystemStream() {}
+SystemStream::~SystemStream() { delete m_cut; }
+
+SystemStream::SystemStream(const SystemStream& other) : m_cut(nullptr) { *this = other; }
+
+SystemStream& SystemStream::operator=(const SystemStream& other) {
+  if (this == &other)
+    return *this;
+  m_file = other.m_file;
+  m_systemHeader = other.m_systemHeader;
+  m_firstAudio = other.m_firstAudio;
+  m_lastAudio = other.m_lastAudio;
+  m_firstVideo = other.m_firstVideo;
+  m_lastVideo = other.m_lastVideo;
+  m_audioDuration = other.m_audioDuration;
+  m_lastWrittenPTS = other.m_lastWrittenPTS;
+  m_lastWrittenSCR = other.m_lastWrittenSCR;
+  m_firstSCR = other.m_firstSCR;
+  m_firstVideoPTSCopy = other.m_firstVideoPTSCopy;
+  m_scrBase = other.m_scrBase;
+  m_cutPTS = other.m_cutPTS;
+  m_sequenceHeader = other.m_sequenceHeader;
+  m_firstStartCode = other.m_firstStartCode;
+  m_mpegType = other.m_mpegType;
+  m_muxRate = other.m_muxRate;
+  m_frameRate = other.m_frameRate;
+  m_videoBitRate = other.m_videoBitRate;
+  m_diffTime = other.m_diffTime;
+  m_lastFrameType = other.m_lastFrameType;
+  m_firstPackPos = other.m_firstPackPos;
+  return *this;
+}
 
 void SystemStream::reset() {
   if (m_file && m_file->isOpen())

@@ -82,3 +82,12 @@ void SystemTimeCode::createFromMS(int ms) {
   m_high = t >= 0x100000000ull ? 1 : 0;
   m_low = (unsigned)t;
 }
+
+SystemTimeCode SystemTimeCode::rebased(const SystemTimeCode* value, const SystemTimeCode* offset,
+                                       const SystemTimeCode* base, bool* clamped) {
+  unsigned long long sum = value->ticks() + (offset ? offset->ticks() : 0);
+  unsigned long long from = base ? base->ticks() : 0;
+  if (clamped)
+    *clamped = from > sum;
+  return from > sum ? SystemTimeCode() : fromTicks((sum - from) & 0x1FFFFFFFFull);
+}

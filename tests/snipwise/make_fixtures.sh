@@ -11,7 +11,7 @@ out=${1:?fixture folder}
 dir=$out/snipwise
 mkdir -p "$dir"
 cd "$dir"
-stamp=.made-v2
+stamp=.made-v4
 [ -f "$stamp" ] && exit 0
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -31,6 +31,14 @@ ff $(video 720x576 25 3) $(audio 48000 3) -target pal-dvd -bf 2 -c:a mp2 -b:a 22
 ff $(video 720x576 25 3) $(audio 48000 3) -target pal-dvd -bf 2 dvd_ac3.mpg
 ff $(video 720x576 25 3) -c:v mpeg2video -b:v 4000k -f vob video_only.mpg
 ff $(audio 48000 3) -c:a mp2 -b:a 224k -f vob audio_only.mpg
+# Cut sources: open groups of pictures (12 pictures, 2 B pictures between
+# references, none closed), 16 s, so that cuts start inside the file.
+ff $(video 720x576 25 16) $(audio 48000 16) -target pal-dvd -g 12 -bf 2 -b:v 2500k -c:a mp2 -b:a 224k cut_dvd.mpg
+ff $(video 720x576 25 8) $(audio 48000 8) -target pal-dvd -g 12 -bf 2 -b:v 2500k cut_dvd_ac3.mpg
+ff $(video 352x288 25 8) $(audio 44100 8) -target pal-vcd -g 12 -bf 2 cut_vcd.mpg
+# A stream long enough for the time search's 8,000,000-byte jumps.
+ff $(video 352x288 25 60) $(audio 48000 60) -c:v mpeg2video -b:v 3000k -minrate 3000k -maxrate 3000k -bufsize 1835k -g 12 -bf 2 \
+  -c:a mp2 -b:a 192k -f vob long.mpg
 # Junk before the first pack: 3,000 bytes that hold no start code.
 head -c 3000 /dev/zero | tr '\0' '\125' > junk_vcd.mpg
 cat vcd.mpg >> junk_vcd.mpg
@@ -42,7 +50,7 @@ for f in es1.m1v es2.m2v es2_169.m2v vcd.mpg svcd.mpg dvd_mp2.mpg dvd_ac3.mpg vi
 done
 # PES-level time stamps: no parser, no filled-in values, so every packet is
 # one PES payload with its own PTS (or none).
-for f in vcd.mpg svcd.mpg dvd_mp2.mpg dvd_ac3.mpg; do
+for f in vcd.mpg svcd.mpg dvd_mp2.mpg dvd_ac3.mpg cut_dvd.mpg cut_dvd_ac3.mpg cut_vcd.mpg; do
   ffprobe -v error -fflags +noparse+nofillin -show_entries packet=codec_type,pts -of csv=p=0 "$f" |
     awk -F, '$2 != "N/A" && $2 != "" {
         if (!($1 in first)) first[$1] = $2; last[$1] = $2 }

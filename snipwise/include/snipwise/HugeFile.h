@@ -4,6 +4,9 @@
 // Reads go through a read-ahead buffer, so the byte-wise start-code scanners
 // cost no system call per byte; positions, the end-of-file flag and what a
 // write followed by a read sees are as if every call went to the system.
+// With write-behind on, consecutive writes are gathered and go out before
+// any read, size query, close, flush or non-consecutive write: other
+// openers of the file see them only then.
 #ifndef SNIPWISE_HUGEFILE_H
 #define SNIPWISE_HUGEFILE_H
 
@@ -35,8 +38,14 @@ public:
   // Reads bytes until the delimiter (stored too), max bytes or the end of
   // the file; nothing when the end-of-file flag is already set.
   unsigned readUntil(char* buffer, unsigned max, char delimiter);
-  // Returns the bytes written.
+  // Returns the bytes written (taken into the write-behind buffer).
   int write(const void* buffer, int count);
+  // Gathers consecutive writes (off by default; turning it off flushes).
+  void setWriteBehind(bool on);
+  // Writes out what is gathered; false when the system refused a write.
+  bool flush();
+  // A write, now or when it went out, failed since the file was opened.
+  bool writeFailed() const { return m_writeFailed; }
 
   // Absolute move; clears the end-of-file flag. A failed move (a negative
   // position) sets the flag and returns 0xFFFFFFFF.
@@ -55,9 +64,10 @@ public:
 private:
   bool fill();
   void dropBuffer();
-  bool moveTo(__int64 position);
+  bool moveTo(__int64 position) const;
+  bool flushWrites() const;
 
-  enum { BufferSize = 65536 };
+  enum { BufferSize = 65536, WriteBufferSize = 65536 };
   HANDLE m_handle;
   __int64 m_pos;        // position of the next byte read
   unsigned char* m_buf; // read-ahead: bytes from m_bufStart on
@@ -65,6 +75,11 @@ private:
   int m_bufLen;
   bool m_eof;
   bool m_open;
+  mutable unsigned char* m_wbuf; // write-behind: bytes for m_wstart on
+  mutable __int64 m_wstart;
+  mutable int m_wlen;
+  mutable bool m_writeFailed;
+  bool m_writeBehind;
 };
 
 #endif

@@ -27,6 +27,9 @@ public:
   // pack alignment is set, zero bytes first fill the output up to its next
   // multiple. Returns the bytes of the header written.
   int write(hugefile* file, int type) const;
+  // The header bytes (start code included) of write, without alignment:
+  // 12 bytes for type 1, else 14. Returns their number.
+  int encode(unsigned char* out, int type) const;
 
   SystemTimeCode* getSCR() { return &m_scr; }
   const SystemTimeCode* getSCR() const { return &m_scr; }

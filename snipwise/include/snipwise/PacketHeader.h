@@ -32,6 +32,34 @@ public:
   // Takes PTS, DTS, packet length, header data length and flags.
   void copy(const PacketHeader* other);
 
+  // Copies a packet header from source to destination with its time stamps
+  // rewritten, both files just after the start code (which the caller has
+  // written). The length field is written plus lengthDelta, the MPEG-2
+  // header data length plus headerDelta. Every time stamp becomes
+  // value + offset - base, 0 when base is greater (with a warning). The
+  // source PTS goes to sourceOut, the new PTS to newOut (either may be
+  // null). Afterwards the source stands at the first payload byte and this
+  // record holds the source header as read. Returns 0 when time stamps were
+  // rewritten, 1 when the packet carries none, -96 when the source ends
+  // inside the header.
+  int readModifyWrite(hugefile* source, hugefile* destination, const SystemTimeCode* base,
+                      const SystemTimeCode* offset, SystemTimeCode* newOut, SystemTimeCode* sourceOut, int lengthDelta,
+                      unsigned headerDelta);
+  // The same with a base of its own for the DTS.
+  int readModifyWriteDtsBase(hugefile* source, hugefile* destination, const SystemTimeCode* base,
+                      const SystemTimeCode* dtsBase, const SystemTimeCode* offset, SystemTimeCode* newOut,
+                      SystemTimeCode* sourceOut, int lengthDelta);
+  // The same, but the time stamps are taken out: their bytes become
+  // stuffing, so the header keeps its size. For a packet whose first
+  // picture or audio frame was cut away, whose old stamp would be wrong.
+  int copyWithoutTimeStamps(hugefile* source, hugefile* destination, int lengthDelta);
+  // Writes a packet header for writePackWithSequenceHeader: type 1 the
+  // 18-byte MPEG-1 layout (length 0x0902 video / 0x08EE audio, STD
+  // bytes, PTS and DTS), types 2 and 3 the 19-byte MPEG-2 layout (length =
+  // the stored packet length - 14). Start code included; returns the bytes
+  // written.
+  int write(hugefile* destination, int type, int video) const;
+
   SystemTimeCode* getPTS() { return &m_pts; }
   SystemTimeCode* getDTS() { return &m_dts; }
   const SystemTimeCode* getPTS() const { return &m_pts; }
@@ -50,6 +78,10 @@ public:
   __int64 bodyEnd() const { return m_bodyStart + m_packetLength; }
 
 private:
+  int rewrite(hugefile* source, hugefile* destination, const SystemTimeCode* base, const SystemTimeCode* dtsBase,
+              const SystemTimeCode* offset, SystemTimeCode* newOut, SystemTimeCode* sourceOut, int lengthDelta,
+              unsigned headerDelta, bool drop);
+
   SystemTimeCode m_pts;
   SystemTimeCode m_dts;
   int m_packetLength;

@@ -24,6 +24,7 @@ constexpr unsigned MPEG_NO_START_CODE = 0xFFFFFFFF;
 enum ReadResult {
   SW_OK = 0,
   SW_ERR_NO_GROUP_START = -7,     // the cut start found no group start
+  SW_ERR_WRITE = -90,             // a destination could not be written
   SW_ERR_EOF = -96,               // end of file
   SW_ERR_NOT_OPEN = -97,          // no file, or the file is not open
   SW_ERR_NO_FILE_OBJECT = -98,    // no file object

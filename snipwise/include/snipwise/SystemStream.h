@@ -9,7 +9,9 @@
 #ifndef SNIPWISE_SYSTEMSTREAM_H
 #define SNIPWISE_SYSTEMSTREAM_H
 
+#include "snipwise/PackHeader.h"
 #include "snipwise/PacketHeader.h"
+#include "snipwise/Progress.h"
 #include "snipwise/SequenceHeader.h"
 #include "snipwise/SnipwiseApi.h"
 #include "snipwise/StartCodes.h"
@@ -19,6 +21,8 @@
 class hugefile;
 
 namespace qorv {
+
+struct CutState;
 
 class SNIPWISE_API SystemStream {
 public:
@@ -33,6 +37,9 @@ public:
   // The file is not owned. Resets the process-wide pack alignment.
   explicit SystemStream(hugefile* file);
   virtual ~SystemStream();
+  // Copies share the file; the state of a cut in progress is not copied.
+  SystemStream(const SystemStream& other);
+  SystemStream& operator=(const SystemStream& other);
 
   // 0, or -97 (no file, not open, empty), -196 (no pack header), -198 (no
   // video), -199 (no audio), -195 (no valid sequence header), -193 (last
@@ -128,7 +135,100 @@ public:
   // start code, leaving the file at that start code.
   void cloneNullBytes(hugefile* destination);
 
+  // ---- cut steps -----------------------------------------------------------
+  // Results: 0 done; 1 end of file (search, or copy before the end time);
+  // 2 end of file after the end time was reached; -1 no pack
+  // (copySystemHeader) or the normal end of copyNextPackWithIFrame; -7 no
+  // group start after a video time stamp; -197 no system header after the
+  // first pack. Time stamps written are source + offset - base (base: the
+  // cut PTS for PTS/DTS, the SCR base for SCRs), never below 0.
+
+  // Copies the next pack, which must hold a system header, with its SCR
+  // set to the SCR offset (its own SCR becomes the SCR base). With replace
+  // its audio and video packets become padding of the same length, without
+  // it they are copied with rewritten time stamps. The file is left at the
+  // next pack.
+  int copySystemHeader(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset, bool replace);
+  // Finds the pack at which target (ticks from the first video DTS, which
+  // is added) begins: coarse-to-fine jumps of 300,000,000, 50,000,000 and
+  // 8,000,000 bytes, then packet by packet. While systemHeaders is above 0
+  // the packs with system headers met are copied (copySystemHeader,
+  // replacing). 0 with the file at that pack's start code, 1 at the end.
+  int gotoTimeCode(hugefile* destination, SystemTimeCode* target, SystemTimeCode* firstVideoDTS,
+                   SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset, int systemHeaders,
+                   ProgressCallback callback);
+  // From the pack found: starts the copy at the next group of pictures
+  // (from its sequence header), with the audio before it dropped, the first
+  // audio packet cut to its first frame and the B pictures that lead the
+  // group (which refer to the group before) removed, the group then marked
+  // closed. cutOut receives the source time stamp of the cut. -1 when done,
+  // -7 without a group start.
+  int copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
+                             SystemTimeCode* cutOut, bool firstInterval);
+  // Copies with rewritten clocks until audio and video have passed
+  // endTarget (source ticks): the video up to the next picture that is not
+  // a B picture, the audio up to the next frame start. Afterwards
+  // ptsOffset is the last video decode time written and scrOffset the last
+  // SCR written, so that the next interval continues the clock. out
+  // receives the latest source video PTS copied. 0, 1 or 2.
+  int copyToTimeCode(hugefile* destination, SystemTimeCode* endTarget, SystemTimeCode* ptsOffset,
+                     SystemTimeCode* scrOffset, SystemTimeCode* out, ProgressCallback callback);
+  // Audio of the next interval starts only after this output PTS (the last
+  // audio PTS an interval before it wrote), so that audio time stamps keep
+  // rising across a join.
+  void setAudioFloor(const SystemTimeCode* floor);
+  const SystemTimeCode* lastAudioPTSWritten() const;
+  const SystemTimeCode* lastWrittenPTS() const { return &m_lastWrittenPTS; }
+  const SystemTimeCode* lastWrittenSCR() const { return &m_lastWrittenSCR; }
+  const SystemTimeCode* cutPTS() const { return &m_cutPTS; }
+
+  // The time search alone, from the start of the file: 0 with the file at
+  // the pack, 1 at the end.
+  int findPacketPosFromTimecode(SystemTimeCode* target);
+  // Then on to the video packet holding the next I picture (the file left
+  // at that packet's start code); -1 at the end.
+  int findPacketWithIFrameFromTimecode(SystemTimeCode* target);
+  // findPacketWithIFrameFromTimecode, then target becomes that packet's
+  // PTS. 0, or -1.
+  int getTimeFromPacket(SystemTimeCode* target);
+  // The PTS (ms after the first video PTS) of the next I picture at or
+  // after ms; -1 when none, -200 when its packet has no time stamp.
+  int getTimeOfNextIFrameFromTime(int ms);
+
+  // ---- demultiplexing --------------------------------------------------------
+  // The payloads of the 0xE0 packets to video and of the audio packets
+  // (0xC0; for MPEG-2 also AC-3 private stream 1 without its 4-byte
+  // substream header) to audio, from the start of the file. 0, or -96 when
+  // the file ends inside a packet header.
+  int demuxAudioVideo(hugefile* audio, hugefile* video, ProgressCallback callback);
+  // The same, and one side-file line per picture ("%d:%d:%d\n": number,
+  // PTS ms, DTS ms) and per audio frame ("%d:%d:%d (%d, %I64d)\n").
+  int demux(hugefile* audio, hugefile* video, hugefile* videoSide, hugefile* audioSide,
+            ProgressCallback callback);
+
 protected:
+  // A pack with a video packet holding the stored sequence header, then
+  // padding up to the stored packet length. -1 without a stored header.
+  int writePackWithSequenceHeader(hugefile* out, PacketHeader* packet, PackHeader* pack);
+  // Sets closed_gop on the first group start in out between from and to:
+  // that group's position, 1 when it lies beyond to, 0 when there is none.
+  // out is left where it was.
+  __int64 SetBrokenLink(hugefile* out, __int64 from, __int64 to);
+
+  int demuxStreams(hugefile* audio, hugefile* video, hugefile* videoSide, hugefile* audioSide,
+                   ProgressCallback callback);
+
+  // Cut helpers (SystemStreamCut.cpp).
+  CutState& cut();
+  int searchTime(SystemTimeCode* target, const SystemTimeCode* firstVideoDTS, hugefile* destination,
+                 SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset, int systemHeaders, bool findMode);
+  __int64 packExtent(__int64 packPos);
+  void beginPack(hugefile* destination, __int64 packPos, const PackHeader& source, int type,
+                 const SystemTimeCode* scrOffset, bool firstOfCut);
+  bool writePendingPack();
+  void finishPack();
+  int copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __int64 endTarget);
+
   enum Which { ANY_PICTURE, B_PICTURE, NON_B_PICTURE };
   __int64 locateInPacket(Which which, int* type, bool* overrun);
   // Reads a packet header at the position just after its start code and
@@ -163,6 +263,7 @@ protected:
   int m_diffTime;
   int m_lastFrameType;
   __int64 m_firstPackPos;
+  CutState* m_cut; // state of the cut steps, made on first use; not copied
 };
 
 // Analyses the file: the frames between the first and last audio PTS at

@@ -45,6 +45,14 @@ public:
   // This becomes ms * 90 ticks; ms must stay below 95,443,718.
   void createFromMS(int ms);
 
+  // value + offset - base in 33 bits; 0 (and *clamped true) when base is
+  // greater than value + offset. The cut's rule for every clock it writes.
+  static SystemTimeCode rebased(const SystemTimeCode* value, const SystemTimeCode* offset, const SystemTimeCode* base,
+                                bool* clamped);
+  static SystemTimeCode fromTicks(unsigned long long ticks) {
+    return SystemTimeCode((unsigned)ticks, (unsigned)((ticks >> 32) & 1));
+  }
+
   unsigned getHigh() const { return m_high; }
   unsigned getLow() const { return m_low; }
   unsigned long long ticks() const { return ((unsigned long long)m_high << 32) | m_low; }

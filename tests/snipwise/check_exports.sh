@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# objdump lists every name Snipwise.dll must export (SnipwiseExports.h).
+set -uo pipefail
+dll=${1:?Snipwise.dll}
+list=$(dirname "$0")/SnipwiseExports.h
+exports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '{ print $NF }')
+missing=0
+names=$(grep -o 'X(SW_[A-Za-z0-9]*)' "$list" | sed 's/X(\(.*\))/\1/')
+for n in $names; do
+  for e in "$n" "${n}StdCall"; do
+    echo "$exports" | grep -qx "$e" || { echo "missing: $e"; missing=1; }
+  done
+done
+for e in $(grep -o '^    "[^"]*"' "$list" | tr -d ' "'); do
+  echo "$exports" | grep -qx "$e" || { echo "missing: $e"; missing=1; }
+done
+echo "$(echo "$names" | wc -w) C functions (twice), $(echo "$exports" | wc -l) exports in all"
+exit $missing
