@@ -22,10 +22,16 @@ STDAPI DllCanUnloadNow()
     return (ServerLocks() == 0 && CBaseObject::ObjectsActive() == 0) ? S_OK : S_FALSE;
 }
 
+// The MinGW start-up code calls DllEntryPoint by itself before DllMain, and
+// a module's DllMain calls it as well (as filter modules always have): the
+// attach and detach work must still run once each.
 extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID)
 {
+    static bool attached = false;
     switch (ulReason) {
     case DLL_PROCESS_ATTACH: {
+        if (attached) break;
+        attached = true;
         g_hInst = hInstance;
         DisableThreadLibraryCalls(hInstance);
         OSVERSIONINFOA info = {};
@@ -37,6 +43,8 @@ extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID
         break;
     }
     case DLL_PROCESS_DETACH:
+        if (!attached) break;
+        attached = false;
         for (int i = 0; i < g_cTemplates; i++)
             if (g_Templates[i].m_lpfnInit) g_Templates[i].m_lpfnInit(FALSE, g_Templates[i].m_ClsID);
         DbgTerminate();

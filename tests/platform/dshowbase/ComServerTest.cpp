@@ -90,6 +90,19 @@ TEST(DShowComServer, AggregationMustAskForIUnknown)
     EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 
+// The start-up code of the compiler runs DllEntryPoint before DllMain, and
+// the module's DllMain runs it again: the module must still be set up once.
+TEST(DShowComServer, ModuleIsInitialisedOnce)
+{
+    HMODULE module = LoadLibraryA("dshowbase_testfilters.dll");
+    ASSERT_NE(module, nullptr);
+    typedef LONG(WINAPI * CountFn)();
+    CountFn count = reinterpret_cast<CountFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "TestInitCalls")));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count(), 1);
+    FreeLibrary(module);
+}
+
 TEST(DShowComServer, ClassObjectsAndServerLocks)
 {
     ComScope com;

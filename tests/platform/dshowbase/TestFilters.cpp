@@ -36,8 +36,18 @@ CUnknown* CALLBACK CreateInvertFilter(LPUNKNOWN pUnk, HRESULT* phr)
 
 } // namespace
 
+// Counts the module's attach and detach calls of the template init routine.
+static LONG g_initCalls;
+static LONG g_exitCalls;
+static void WINAPI CountInit(BOOL loading, const CLSID*)
+{
+    InterlockedIncrement(loading ? &g_initCalls : &g_exitCalls);
+}
+
+extern "C" LONG WINAPI TestInitCalls() { return g_initCalls; }
+
 CFactoryTemplate g_Templates[] = {
-    {TEST_FILTER_NAME, &TEST_FILTER_CLSID, CreateInvertFilter, nullptr, &sudFilter},
+    {TEST_FILTER_NAME, &TEST_FILTER_CLSID, CreateInvertFilter, CountInit, &sudFilter},
 #ifndef TEST_FILTERS_CYCLE
     // A property page is a plain COM class: a server key, no filter data.
     {L"Morvantix Test Property Page", &CLSID_TestPropertyPage, TestPage::CreateInstance, nullptr, nullptr},
