@@ -127,7 +127,7 @@ bool AudioStream::nextPacket(Packet& packet, int limit, u8* flag)
         hdl = 8;
         budget -= 3;
     }
-    const int n = input_->window(window_, budget);
+    const int n = input_->get(window_, budget);
     if (n <= 0) {
         packet.clear();
         return true;

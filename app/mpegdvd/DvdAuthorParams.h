@@ -7,7 +7,6 @@
 #include "mpegdvd/DvdCallbacks.h"
 #include "mpegdvd/DvdTypes.h"
 
-#include <list>
 #include <string>
 #include <vector>
 
@@ -44,35 +43,43 @@ struct DvdTrack {
     std::string file;
     std::string name2;
     int extra = 0;
-    std::list<DvdStream> streams;
-    std::list<DvdSubpicture> subpictures;
+    std::vector<DvdStream> streams;
+    std::vector<DvdSubpicture> subpictures;
     // Chapter start pictures, counted from the title's first picture.
     std::vector<qorv::u32> chapters;
-    std::list<DvdMenuButton> buttons;
+    std::vector<DvdMenuButton> buttons;
     // 90 kHz: positive starts the video later, negative the audio.
     int delay = 0;
 };
 
 struct DvdAuthorParams {
+    // The folder that receives VIDEO_TS; the authoring and image entries
+    // write it back without a trailing separator.
     std::string dvdFolder;
+    // dvdcreate_multiplexFiles creates it and writes every VOB into it.
     std::string workFolder;
     std::string imageFile;
     std::string volumeLabel;
     DvdProgressFn progress = nullptr;
-    // Passed on to the multiplexers and scanners; none of them calls it.
-    void* third = nullptr;
+    // The step callback: passed on to the multiplexers and scanners; none of
+    // them calls it.
+    DvdStepFn step = nullptr;
     DvdLogFn log = nullptr;
-    std::list<DvdTrack> menuTracks;
-    std::list<DvdTrack> titleTracks;
+    std::vector<DvdTrack> menuTracks;
+    std::vector<DvdTrack> titleTracks;
+    // Not read by the entry points.
     int reserved1 = 0;
     int reserved2 = 0;
+    // Bitmap size of painted menu sub-pictures.
     int menuWidth = 720;
     int menuHeight = 480;
+    // Nonzero: the disc starts title 1 at once and links the titles in a ring.
     int playTitleFirst = 0;
 };
 
+// Filled by dvdcreate_multiplexFiles (appended to, never cleared).
 struct DvdVobList {
     std::string vmgMenuVob;
-    std::list<std::string> menuVobs;
-    std::list<std::string> titleVobs;
+    std::vector<std::string> menuVobs;
+    std::vector<std::string> titleVobs;
 };

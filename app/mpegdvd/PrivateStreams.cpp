@@ -79,7 +79,7 @@ bool SubpictureStream::nextPacket(Packet& packet, int limit, u8* flag)
         *flag = 0;
     // Header, stream header, P-STD extension (3) and the sub-stream id.
     const int fixed = 6 + 3 + 3 + 1;
-    int n = input_->window(window_, limit - fixed);
+    int n = input_->get(window_, limit - fixed);
     if (n <= 0) {
         packet.clear();
         return true;
@@ -106,7 +106,7 @@ bool SubpictureStream::nextPacket(Packet& packet, int limit, u8* flag)
     if (log_)
         log << "spupos = " << consumed_ << ", spusize = " << unitSize_ << "; Timing: pos = " << timing_.position()
             << ", pts = " << timing_.pts() << ", dts = " << timing_.dts() << logdebug;
-    input_->giveBack(n - take);
+    input_->shrink(n - take);
     consumed_ += take;
     n = take;
 
@@ -170,7 +170,7 @@ int PrivateAudioStream::beginPacket(Packet& packet)
     int n = 0;
     if (input_ && !input_->eof()) {
         writePrivateHeader(header_, packet, firstPacket_);
-        n = input_->window(window_, kFullPacketLength - 3 - kHeaderDataLength - 1 - privateHeaderSize_);
+        n = input_->get(window_, kFullPacketLength - 3 - kHeaderDataLength - 1 - privateHeaderSize_);
     }
     if (n <= 0)
         packet.clear();

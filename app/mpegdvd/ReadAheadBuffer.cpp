@@ -32,7 +32,7 @@ int ReadAheadBuffer::fill(int want)
     return got;
 }
 
-int ReadAheadBuffer::window(const u8*& data, int n)
+int ReadAheadBuffer::get(const u8*& data, int n)
 {
     if (!buffer_ || n < 0)
         n = 0;
@@ -77,7 +77,7 @@ int ReadAheadBuffer::extend(int n)
     return length_;
 }
 
-void ReadAheadBuffer::giveBack(int n)
+void ReadAheadBuffer::shrink(int n)
 {
     if (n <= 0)
         return;

@@ -14,7 +14,9 @@ public:
     // The multiplexer and the demultiplexer use this capacity.
     static constexpr int kDefaultCapacity = 1000000;
 
-    // The source is not owned; a capacity below 1 gives no buffer.
+    // The source is not owned (in a multiplex the pack scheduler closes and
+    // deletes it; in a demultiplex the caller does); a capacity below 1
+    // gives no buffer.
     ReadAheadBuffer(Stream* source, int capacity);
     ~ReadAheadBuffer();
     ReadAheadBuffer(const ReadAheadBuffer&) = delete;
@@ -23,14 +25,14 @@ public:
     // Consumes the current window and makes the next one of up to n bytes,
     // refilling from the source when fewer are buffered; data points at
     // it. Returns its length (0 at the end of the source).
-    int window(const u8*& data, int n);
+    int get(const u8*& data, int n);
     // Grows the current window by up to n bytes, reading from the source
     // when needed; returns the new length. The window may move inside the
     // buffer: take windowStart() again afterwards.
     int extend(int n);
     // Shortens the current window by n bytes (not below 0), so that they
     // begin the next window.
-    void giveBack(int n);
+    void shrink(int n);
     // The source is at its end and the window reaches the last valid byte.
     bool eof();
 

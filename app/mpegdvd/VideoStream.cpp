@@ -56,7 +56,7 @@ bool VideoStream::cut(Packet& packet, int limit, u8* flag, bool programStream)
         packet.clear();
         return true;
     }
-    int n = input_->window(window_, limit - kVideoHeaderRoom);
+    int n = input_->get(window_, limit - kVideoHeaderRoom);
     if (n <= 0) {
         packet.clear();
         return true;
@@ -154,7 +154,7 @@ bool VideoStream::cut(Packet& packet, int limit, u8* flag, bool programStream)
             s32 t1 = 0, t2 = 0;
             timer_.scan(window_ + n, k, p2, d2, h2, g2, t1, t2);
             if (g2) {
-                input_->giveBack(k);
+                input_->shrink(k);
                 timer_.restore();
                 hdl += k;
             } else {
