@@ -25,6 +25,9 @@ constexpr unsigned kDsiPacketLength = 1018;
 // VOBU_E_PTM is at least this far (0.4 s) behind VOBU_S_PTM.
 constexpr s32 kMinVobuPtm = 36000;
 constexpr u32 kSriNone = 0x3FFFFFFFu;
+// The highlight information of the PCI: HL_GI, colours and buttons.
+constexpr int kHliOffset = 0x60;
+constexpr int kHliSize = 694;
 
 unsigned bcd(int v) { return unsigned((v / 10) % 10 * 16 + v % 10); }
 
@@ -156,6 +159,8 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
     // Check every target before anything is written: it must lie inside
     // the file and hold a navigation pack of the layout rewritten here.
     int writable = end;
+    const bool keep = highlight && highlight->keepExisting;
+    std::vector<u8> oldHli;  // per pack when kept
     {
         IFileStream in(vobPath.c_str());
         if (!in.isOpen()) {
@@ -183,6 +188,12 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
                 writable = i;
                 break;
             }
+            if (keep) {
+                ifo::Pci oldPci;
+                ifo::Dsi oldDsi;
+                bindNavPack(pack, oldPci, oldDsi);
+                oldHli.insert(oldHli.end(), oldPci.data() + kHliOffset, oldPci.data() + kHliOffset + kHliSize);
+            }
         }
     }
 
@@ -193,6 +204,8 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
     ifo::Pci pci(buffer + kPciHeader + pes::Header::kSize + 1);
     ifo::Dsi dsi(buffer + kDsiHeader + pes::Header::kSize + 1);
     writeHighlight(highlight, pci);
+    u8 baseHli[kHliSize];
+    std::memcpy(baseHli, pci.hlGiData(), kHliSize);
 
     FileWriter file(vobPath.c_str(), false);
     if (!file.isOpen())
@@ -255,7 +268,14 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
         dsi.setSecondRefEa(u32(n.secondref));
         dsi.setThirdRefEa(u32(n.thirdref));
         dsi.setVobuEa(u32(n.vobuEnd));
-        if (highlight && highlight->enabled)
+        bool hasHighlight = highlight && highlight->enabled;
+        if (keep) {
+            const u8* old = oldHli.data() + size_t(i - first) * kHliSize;
+            const bool oldOn = (old[1] & 3u) != 0;
+            std::memcpy(pci.hlGiData(), oldOn ? old : baseHli, kHliSize);
+            hasHighlight = oldOn || highlight->enabled;
+        }
+        if (hasHighlight)
             writeBE32(pci.hlGiData() + 2, u32(n.startptm));
 
         for (unsigned k = 0; k < ifo::Dsi::kVobuSriEntries; ++k)

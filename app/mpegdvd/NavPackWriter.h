@@ -21,6 +21,9 @@ class VobScanner;
 struct MenuHighlight {
     static constexpr int kMaxButtons = 36;
     u8 enabled = 0;          // 0: no highlight information is written
+    // Keep the highlight a pack already holds (its HLI status is not 0);
+    // the fields below serve the packs without one.
+    u8 keepExisting = 0;
     s32 menuStartPtm = 0;    // the menu's title record; not read by the writer
     s32 menuEndPtm = 0;
     s32 buttonCount = 0;     // at most 36

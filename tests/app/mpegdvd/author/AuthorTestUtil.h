@@ -1,0 +1,40 @@
+// Helpers of the authoring tests: the fixture inputs, a scan of a file,
+// and the records of a small disc.
+#pragma once
+
+#include "mpegdvd/DvdAuthorParams.h"
+#include "mpegdvd/VobScanner.h"
+
+#include <string>
+#include <vector>
+
+namespace authortest {
+
+// A file of the authoring fixtures (fixtures/make_author_fixtures.sh).
+std::string input(const std::string& name);
+
+// Scans one file as the last of its set with the given chapters; false
+// when it cannot be opened.
+bool scanFile(qorv::VobScanner& scanner, const std::string& path, const std::vector<qorv::u32>& chapters,
+              bool lastFile = true);
+
+// The scan as text: "nav LBN SCR VOBUEND" per navigation pack, then
+// "frames N" per title and "packs N".
+std::string scanReport(const qorv::VobScanner& scanner);
+
+// The disc of the main road: a menu of two buttons (title 1, title 2) over
+// menu.m2v, title 1 from t1.m2v and t1.mp2 with chapters at pictures 0 and
+// 75, title 2 from t2.m2v with MP2 and AC-3 and no chapters.
+DvdAuthorParams twoTitleDisc(const std::string& workFolder, const std::string& dvdFolder);
+
+// Collects what the library sends to its log function.
+struct Log {
+    Log();
+    static int fn(int type, const char* text);
+    static std::vector<std::pair<int, std::string>>& lines();
+    // The type of the first line that holds text, -1 when none does.
+    static int find(const std::string& text);
+    static std::string all();
+};
+
+} // namespace authortest
