@@ -137,16 +137,25 @@ AttrSetInfo titleAttributes(const VobScanner* tscan, int pal)
 }
 
 // The stream controls of a title PGC: logical stream k plays the stream
-// number of the k-th catalogued stream.
-void setStreamControls(PgcInfo& pgc, const VobScanner* tscan)
+// number of the k-th catalogued stream, when the title's file holds it
+// (every stream for the play-all chain, t = -1).
+void setStreamControls(PgcInfo& pgc, const VobScanner* tscan, int t)
 {
+    const auto holds = [t](const std::vector<std::vector<size_t>>& files, size_t k) {
+        if (t < 0 || size_t(t) >= files.size())
+            return true;
+        const std::vector<size_t>& f = files[size_t(t)];
+        return std::find(f.begin(), f.end(), k) != f.end();
+    };
     for (size_t k = 0; k < tscan->audio.size() && k < 8; ++k) {
         const AudioScan& a = tscan->audio[k];
-        pgc.audiocontrol[k] = (a.codingmode == 2 ? a.id : a.sid) & 7;
+        if (holds(tscan->fileAudio, k))
+            pgc.audiocontrol[k] = (a.codingmode == 2 ? a.id : a.sid) & 7;
     }
     for (size_t k = 0; k < tscan->subpictures.size() && k < 32; ++k) {
         const int n = tscan->subpictures[k].sid & 31;
-        pgc.subpicturecontrol[k] = SubpictureControlInfo(n, n, n, n);
+        if (holds(tscan->fileSubpictures, k))
+            pgc.subpicturecontrol[k] = SubpictureControlInfo(n, n, n, n);
     }
 }
 
@@ -338,7 +347,7 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
 
         PgcInfo pgc;
         vts.pgcisrps.push_back(PgciSrpInfo(1, int(i) + 1, 0, 0, 0));
-        setStreamControls(pgc, tscan);
+        setStreamControls(pgc, tscan, int(i));
         linkPgc(pgc, int(i), int(n), ring);
         setPalette1(pgc);
         pgc.postcommands = {setRegister(0, 0), setRegister(1, int(i) / kTitlesPerPage + 1)};
@@ -358,7 +367,7 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
     }
 
     vts.pgcisrps.push_back(PgciSrpInfo(1, int(n) + 1, 0, 0, 0));
-    setStreamControls(all, tscan);
+    setStreamControls(all, tscan, -1);
     linkPgc(all, int(n), int(n), ring);
     setPalette1(all);
     all.postcommands = {setRegister(0, 0), setRegister(1, 1)};

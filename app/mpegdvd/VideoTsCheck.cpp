@@ -27,12 +27,19 @@ s64 sectorsOf(const std::string& name, bool& opened)
     return opened ? in.size() / kPackSize : 0;
 }
 
-// The title structure of the folder's own VTS_01_0.IFO: per title PGC the
-// first sectors of its cells. A chain that starts again at or before the
-// previous chain's cells (a play-all chain) is left out.
-std::vector<std::vector<u32>> titleCellsOf(const std::string& vtsIfo)
+// One title of the folder's own VTS_01_0.IFO: the first sectors of its
+// cells and the audio and sub-picture streams its chain names.
+struct OldTitle {
+    std::vector<u32> cellStarts;
+    std::vector<size_t> audio, subpictures;
+};
+
+// The titles of the folder's own VTS_01_0.IFO, one per title PGC. A chain
+// that starts again at or before the previous chain's cells (a play-all
+// chain) is left out.
+std::vector<OldTitle> titlesOf(const std::string& vtsIfo)
 {
-    std::vector<std::vector<u32>> titles;
+    std::vector<OldTitle> titles;
     u8* data = nullptr;
     const int size = readFile(vtsIfo, &data);
     if (size <= 0 || !data)
@@ -43,18 +50,22 @@ std::vector<std::vector<u32>> titleCellsOf(const std::string& vtsIfo)
     if (!vtsi.mat.isBound())
         return titles;
     u32 after = 0;
-    bool any = false;
     for (const PgcData& pgc : vtsi.pgcs) {
-        std::vector<u32> starts;
+        OldTitle t;
         for (const CellPlayback& c : pgc.cells)
-            starts.push_back(c.firstVobuStart());
-        if (starts.empty() || !std::is_sorted(starts.begin(), starts.end()))
+            t.cellStarts.push_back(c.firstVobuStart());
+        if (t.cellStarts.empty() || !std::is_sorted(t.cellStarts.begin(), t.cellStarts.end()))
             continue;
-        if (any && starts.front() <= after)
+        if (!titles.empty() && t.cellStarts.front() <= after)
             continue;
-        titles.push_back(starts);
-        after = starts.back();
-        any = true;
+        for (unsigned k = 0; k < 8; ++k)
+            if (pgc.pgc.audioStreamAvailable(k))
+                t.audio.push_back(k);
+        for (unsigned k = 0; k < 32; ++k)
+            if (pgc.pgc.subpictureStreamAvailable(k))
+                t.subpictures.push_back(k);
+        after = t.cellStarts.back();
+        titles.push_back(t);
     }
     return titles;
 }
@@ -63,10 +74,10 @@ std::vector<std::vector<u32>> titleCellsOf(const std::string& vtsIfo)
 // cells of the folder: navigation pack records get their title's VOB id,
 // cell id and picture counts from the title's start. False, leaving the
 // scan as it was, when the cells do not start at navigation packs.
-bool retitle(VobScanner& scan, const std::vector<std::vector<u32>>& titleCells)
+bool retitle(VobScanner& scan, const std::vector<OldTitle>& old)
 {
     std::vector<NavPack*>& list = scan.npacklist;
-    if (titleCells.empty() || list.empty())
+    if (old.empty() || list.empty())
         return false;
     auto indexOf = [&](u32 sector) -> int {
         const auto it = std::lower_bound(list.begin(), list.end(), sector,
@@ -75,9 +86,9 @@ bool retitle(VobScanner& scan, const std::vector<std::vector<u32>>& titleCells)
     };
     std::vector<std::vector<int>> cellNav;
     int previous = -1;
-    for (const std::vector<u32>& starts : titleCells) {
+    for (const OldTitle& title : old) {
         std::vector<int> idx;
-        for (u32 s : starts) {
+        for (u32 s : title.cellStarts) {
             const int i = indexOf(s);
             if (i <= previous)
                 return false;
@@ -145,6 +156,13 @@ bool retitle(VobScanner& scan, const std::vector<std::vector<u32>>& titleCells)
     // of a pack are read only while its own title is rebuilt.
     scan.titles = titles;
     scan.cell = cells;
+    // The streams of each title are those its chain named before.
+    scan.fileAudio.clear();
+    scan.fileSubpictures.clear();
+    for (const OldTitle& t : old) {
+        scan.fileAudio.push_back(t.audio);
+        scan.fileSubpictures.push_back(t.subpictures);
+    }
     return true;
 }
 
@@ -221,8 +239,7 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
         out << "mscan: " << mscan.titles.size() << " titel gefunden." << logdebug << "tscan: " << tscan.titles.size()
             << " titel gefunden." << logdebug;
 
-    const std::vector<std::vector<u32>> titleCells = titleCellsOf(folder + "VTS_01_0.IFO");
-    if (!retitle(tscan, titleCells))
+    if (!retitle(tscan, titlesOf(folder + "VTS_01_0.IFO")))
         out << "the titles of VTS_01_0.IFO do not match the title VOBs; every title VOB becomes a title."
             << logwarning;
 

@@ -76,6 +76,22 @@ bool contains(const std::vector<unsigned>& list, unsigned v)
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
+// Notes that the file holds the catalogued stream index.
+void noteStream(std::vector<size_t>& file, size_t index)
+{
+    if (std::find(file.begin(), file.end(), index) == file.end())
+        file.push_back(index);
+}
+
+// The catalogue index of the audio stream of a coding mode and number.
+size_t audioIndex(const std::vector<AudioScan>& audio, int codingmode, int number)
+{
+    for (size_t k = 0; k < audio.size(); ++k)
+        if (audio[k].codingmode == codingmode && (codingmode == 2 ? audio[k].id : audio[k].sid) == number)
+            return k;
+    return audio.size();
+}
+
 AudioScan audioOfKind(int kind, unsigned number)
 {
     AudioScan a;
@@ -217,6 +233,8 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
     }
     cellidx = 0;
     fileAspects.push_back(0);
+    fileAudio.emplace_back();
+    fileSubpictures.emplace_back();
     bool fileHasVideo = false;
     if (talk)
         out << "vobid = " << vobid << logdebug << "vobidx = " << vobidx << logdebug << "cellid = " << cellid
@@ -398,6 +416,7 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
                         mpegAudioNumbers.push_back(n);
                         audio.push_back(audioOfKind(-1, n));
                     }
+                    noteStream(fileAudio.back(), audioIndex(audio, 2, int(n)));
                 } else if (id == 0xBD && payload >= 0 && payload < end) {
                     int kind = 0, number = 0;
                     const pes::SubstreamId sub(buffer + payload);
@@ -414,6 +433,7 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
                             lpcmNumbers.push_back(n);
                             audio.push_back(audioOfKind(kind, n));
                         }
+                        noteStream(fileAudio.back(), audioIndex(audio, 4, int(n)));
                     } else if (kind == pes::SUBSTREAM_AC3) {
                         if (talk && payload + 1 + pes::Ac3Header::kSize <= end)
                             out << "[ " << pes::Ac3Header(buffer + payload + 1) << " ]" << logdebug;
@@ -427,6 +447,7 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
                             ac3Numbers.push_back(n);
                             audio.push_back(audioOfKind(kind, n));
                         }
+                        noteStream(fileAudio.back(), audioIndex(audio, 0, int(n)));
                     } else if (kind == pes::SUBSTREAM_SUBPICTURE) {
                         if (talk)
                             out << "subpicture stream nr = " << n << logdebug;
@@ -440,6 +461,9 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
                             s.sid = number;
                             subpictures.push_back(s);
                         }
+                        for (size_t k = 0; k < subpictures.size(); ++k)
+                            if (subpictures[k].sid == number)
+                                noteStream(fileSubpictures.back(), k);
                     }
                 }
             }

@@ -170,6 +170,9 @@ public:
     // first video packet of every scanned file (0 when it had none), so
     // that titles of different shapes can be told apart.
     std::vector<int> fileAspects;
+    // Per scanned file, the indices in `audio` and `subpictures` of the
+    // streams the file holds (a title's stream controls name only these).
+    std::vector<std::vector<size_t>> fileAudio, fileSubpictures;
     // Blocks that did not start with an MPEG-2 pack header (they keep
     // their pack number so that pack numbers stay file sectors).
     s32 damagedBlocks;
