@@ -159,6 +159,22 @@ void setStreamControls(PgcInfo& pgc, const VobScanner* tscan, int t)
     }
 }
 
+// A menu language unit "en" holding one menu PGC of the menu id.
+constexpr int kTitleMenu = 2, kRootMenu = 3;
+PgciUtInfo englishMenu(int menuId, const PgcInfo& pgc)
+{
+    PgciUtInfo ut;
+    PgciLuHdrInfo header(1, 0, 0, 0, 0);
+    header.language[0] = 'e';
+    header.language[1] = 'n';
+    ut.headers.push_back(header);
+    PgciLuInfo unit;
+    unit.srps.push_back(LuPgciSrpInfo(1, menuId, 0, 0, 0));
+    unit.pgcs.push_back(pgc);
+    ut.units.push_back(unit);
+    return ut;
+}
+
 bool hasMenuPages(const VobScanner* mscan) { return mscan && mscan->scanned && !mscan->titles.empty(); }
 
 // Cell j of title t as a cell playback record.
@@ -265,13 +281,6 @@ int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanne
     }
     vmg.titles.push_back(TitleInfo(0x14, 1, allCells, 0, 1, int(n) + 1, 0));
 
-    PgciUtInfo ut;
-    PgciLuHdrInfo header(1, 0, 0, 0, 0);
-    header.language[0] = 'e';
-    header.language[1] = 'n';
-    ut.headers.push_back(header);
-    PgciLuInfo unit;
-    unit.srps.push_back(LuPgciSrpInfo(1, 2, 0, 0, 0));
     PgcInfo menu;
     menu.numprograms = 1;
     menu.numcells = 1;
@@ -294,9 +303,7 @@ int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanne
     menu.numentrycell = 1;
     menu.numframes = kMenuCellFrames;
     menu.hascmdt = menu.haspgmap = menu.hascpbit = menu.hascposit = 1;
-    unit.pgcs.push_back(menu);
-    ut.units.push_back(unit);
-    vmg.menupgciut.push_back(ut);
+    vmg.menupgciut.push_back(englishMenu(kTitleMenu, menu));
 
     // The copy of the title set's attributes is the title set's own.
     VtsAttrInfo attrs;
@@ -381,13 +388,6 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
     // The root menu: one still cell per menu page; its pre-commands pick
     // the page of g1 (page 1 after the disc start or the VMG menu).
     if (menus) {
-        PgciUtInfo ut;
-        PgciLuHdrInfo header(1, 0, 0, 0, 0);
-        header.language[0] = 'e';
-        header.language[1] = 'n';
-        ut.headers.push_back(header);
-        PgciLuInfo unit;
-        unit.srps.push_back(LuPgciSrpInfo(1, 3, 0, 0, 0));
         PgcInfo menu;
         setPalette2(menu);
         menu.subpicturecontrol[0] = SubpictureControlInfo(0, 0, 0, 0);
@@ -420,9 +420,7 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
         menu.numframes = kMenuCellFrames;
         menu.numentrycell = 1;
         menu.hascmdt = menu.haspgmap = menu.hascpbit = menu.hascposit = 1;
-        unit.pgcs.push_back(menu);
-        ut.units.push_back(unit);
-        vts.menupgciut.push_back(ut);
+        vts.menupgciut.push_back(englishMenu(kRootMenu, menu));
     }
 
     // Time maps, one entry per 3 seconds: one map per title, then one for

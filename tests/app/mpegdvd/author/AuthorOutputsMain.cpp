@@ -8,6 +8,7 @@
 //   check\VIDEO_TS                a copy of it after the folder check
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
+#include "MuxTestUtil.h"
 
 #include "mpegdvd/DvdCreate.h"
 #include "mpegdvd/DvdCreateMux.h"
@@ -30,7 +31,7 @@ bool writeText(const std::string& name, const std::string& text)
 
 int fail(const char* what)
 {
-    std::fprintf(stderr, "author outputs: %s\n%s", what, authortest::Log::all().c_str());
+    std::fprintf(stderr, "author outputs: %s\n%s", what, authortest::logText().c_str());
     return 1;
 }
 
@@ -43,7 +44,7 @@ int main()
     const std::string out = mpegdvdtest::fixture("author\\out");
     mpegdvdtest::removeTree(out);
     qorv::makeDir(out);
-    authortest::Log log;
+    mpegdvdtest::LogCapture log;
 
     // A title VOB of the multiplexer, and the scans of it and of the
     // dvdauthor fixture's title VOB.
@@ -68,13 +69,13 @@ int main()
     const std::string disc = out + "\\disc";
     qorv::makeDir(disc);
     DvdAuthorParams params = authortest::twoTitleDisc(disc + "\\work", disc + "\\dvd");
-    params.log = authortest::Log::fn;
+    params.log = mpegdvdtest::LogCapture::fn;
     DvdVobList vobs;
     if (dvdcreate_multiplexFiles(&params, &vobs) != 0)
         return fail("dvdcreate_multiplexFiles");
     if (dvdcreate(&params, &vobs) != 0)
         return fail("dvdcreate");
-    writeText(disc + "\\dvdcreate.log", authortest::Log::all());
+    writeText(disc + "\\dvdcreate.log", authortest::logText());
 
     // The folder check on a copy of the authored folder.
     const std::string check = out + "\\check";

@@ -1,6 +1,7 @@
 #include "AuthorTestUtil.h"
 
 #include "MpegDvdTestUtil.h"
+#include "MuxTestUtil.h"
 
 #include "mpegdvd/IFileStream.h"
 #include "mpegdvd/PesViews.h"
@@ -42,22 +43,9 @@ namespace {
 
 DvdMenuButton button(int x0, int y0, int x1, int y1, int title)
 {
-    DvdMenuButton b;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.paint = 1;
+    DvdMenuButton b = mpegdvdtest::makeButton(x0, y0, x1, y1, 1);
     b.title = title;
     return b;
-}
-
-DvdStream stream(int type, const std::string& file)
-{
-    DvdStream s;
-    s.type = type;
-    s.file = file;
-    return s;
 }
 
 } // namespace
@@ -84,12 +72,12 @@ DvdAuthorParams twoTitleDisc(const std::string& workFolder, const std::string& d
     DvdTrack t1;
     t1.type = 2;
     t1.file = input("t1.m2v");
-    t1.streams = {stream(1, input("t1.mp2"))};
+    t1.streams = {mpegdvdtest::makeStream(1, input("t1.mp2"))};
     t1.chapters = {0, 75};
     DvdTrack t2;
     t2.type = 2;
     t2.file = input("t2.m2v");
-    t2.streams = {stream(1, input("t2.mp2")), stream(3, input("t2.ac3"))};
+    t2.streams = {mpegdvdtest::makeStream(1, input("t2.mp2")), mpegdvdtest::makeStream(3, input("t2.ac3"))};
     p.titleTracks = {t1, t2};
     return p;
 }
@@ -219,32 +207,10 @@ bool VobBuilder::save(const std::string& path) const
     return bool(f);
 }
 
-Log::Log() { lines().clear(); }
-
-int Log::fn(int type, const char* text)
-{
-    lines().emplace_back(type, text ? text : "");
-    return 0;
-}
-
-std::vector<std::pair<int, std::string>>& Log::lines()
-{
-    static std::vector<std::pair<int, std::string>> l;
-    return l;
-}
-
-int Log::find(const std::string& text)
-{
-    for (const auto& l : lines())
-        if (l.second.find(text) != std::string::npos)
-            return l.first;
-    return -1;
-}
-
-std::string Log::all()
+std::string logText()
 {
     std::string s;
-    for (const auto& l : lines())
+    for (const auto& l : mpegdvdtest::LogCapture::lines())
         s += std::to_string(l.first) + " " + l.second + "\n";
     return s;
 }

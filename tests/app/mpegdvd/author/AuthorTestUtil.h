@@ -56,14 +56,8 @@ private:
     std::vector<qorv::u8> bytes_;
 };
 
-// Collects what the library sends to its log function.
-struct Log {
-    Log();
-    static int fn(int type, const char* text);
-    static std::vector<std::pair<int, std::string>>& lines();
-    // The type of the first line that holds text, -1 when none does.
-    static int find(const std::string& text);
-    static std::string all();
-};
+// Everything the log capture of the multiplexer tests holds, a line per
+// message with its type first.
+std::string logText();
 
 } // namespace authortest

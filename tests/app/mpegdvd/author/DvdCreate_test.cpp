@@ -3,6 +3,7 @@
 // cannot create, a stop by the progress function).
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
+#include "MuxTestUtil.h"
 
 #include "mpegdvd/DvdCreate.h"
 #include "mpegdvd/IfoReader.h"
@@ -11,7 +12,7 @@
 
 #include <windows.h>
 
-using authortest::Log;
+using mpegdvdtest::LogCapture;
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Sources {
         vobs.menuVobs = {copy("program2.vob", "menu0.vob")};
         vobs.titleVobs = {copy("program.vob", "track0.vob"), copy("program2.vob", "track1.vob")};
         params.dvdFolder = dir.file("dvd") + "\\";
-        params.log = Log::fn;
+        params.log = LogCapture::fn;
         DvdTrack menu;
         DvdMenuButton b;
         b.x1 = b.y1 = 100;
@@ -51,11 +52,11 @@ struct Sources {
 TEST(DvdCreate, WritesTheFolderAndPicksANewOneWhenVideoTsExists)
 {
     Sources s;
-    Log log;
-    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << Log::all();
+    LogCapture log;
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
     const std::string dvd = s.dir.file("dvd");
     EXPECT_EQ(dvd, s.params.dvdFolder);  // the trailing separator is gone
-    EXPECT_EQ(2, Log::find("finished."));
+    EXPECT_EQ(2, LogCapture::find("finished."));
     // An empty chapter list became the one chapter 0.
     EXPECT_EQ(std::vector<qorv::u32>{0}, s.params.titleTracks.back().chapters);
 
@@ -82,11 +83,11 @@ TEST(DvdCreate, WritesTheFolderAndPicksANewOneWhenVideoTsExists)
     EXPECT_EQ(3u, vtsi.pgcs[2].cells.size());
 
     // Again, with a slash: "<folder>1", written back, named in one info line.
-    Log again;
+    LogCapture again;
     s.params.dvdFolder = dvd + "/";
-    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << Log::all();
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
     EXPECT_EQ(dvd + "1", s.params.dvdFolder);
-    EXPECT_EQ(2, Log::find("a file named \"" + dvd + "/VIDEO_TS\" exists, using \"" + dvd + "1/VIDEO_TS\" instead."));
+    EXPECT_EQ(2, LogCapture::find("a file named \"" + dvd + "/VIDEO_TS\" exists, using \"" + dvd + "1/VIDEO_TS\" instead."));
     EXPECT_TRUE(mpegdvdtest::fileExists(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
     EXPECT_TRUE(mvxtest::readWholeFile(vts + "VTS_01_0.IFO") == mvxtest::readWholeFile(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
 }
@@ -95,18 +96,18 @@ TEST(DvdCreate, AMissingSourceOrAFolderThatCannotBeMadeIsAnError)
 {
     {
         Sources s;
-        Log log;
+        LogCapture log;
         s.vobs.titleVobs.push_back(s.dir.file("work\\missing.vob"));
         EXPECT_EQ(DVDCREATE_FAILED, dvdcreate(&s.params, &s.vobs));
-        EXPECT_EQ(0, Log::find("could not read \"" + s.dir.file("work\\missing.vob")));
+        EXPECT_EQ(0, LogCapture::find("could not read \"" + s.dir.file("work\\missing.vob")));
         EXPECT_FALSE(mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS\\VIDEO_TS.IFO")));
     }
     {
         Sources s;
-        Log log;
+        LogCapture log;
         s.params.dvdFolder = s.dir.file("no\\such\\dvd");
         EXPECT_EQ(DVDCREATE_FAILED, dvdcreate(&s.params, &s.vobs));
-        EXPECT_EQ(0, Log::find("could not create dvd directory"));
+        EXPECT_EQ(0, LogCapture::find("could not create dvd directory"));
     }
 }
 
@@ -120,12 +121,12 @@ TEST(DvdCreate, AStopByTheProgressFunctionEndsTheRun)
 {
     for (int at : {1, 20}) {
         Sources s;
-        Log log;
+        LogCapture log;
         calls = 0;
         stopAt = at;
         s.params.progress = stopOnCall;
         EXPECT_EQ(DVDCREATE_STOPPED, dvdcreate(&s.params, &s.vobs)) << at;
-        EXPECT_EQ(-1, Log::find("finished."));
+        EXPECT_EQ(-1, LogCapture::find("finished."));
         EXPECT_FALSE(mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS\\VTS_01_0.IFO")));
         EXPECT_EQ(at == 1, !mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS")));
     }

@@ -3,6 +3,7 @@
 // titles and cells).
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
+#include "MuxTestUtil.h"
 
 #include "mpegdvd/IfoReader.h"
 #include "mpegdvd/LogCallback.h"
@@ -14,7 +15,7 @@
 
 #include <fstream>
 
-using authortest::Log;
+using mpegdvdtest::LogCapture;
 
 namespace {
 
@@ -62,17 +63,17 @@ TEST(VideoTsCheck, RefusesAnIncompleteVideoManager)
             writeBytes(folder + "VIDEO_TS.BUP", size_t(c.bup) * 2048 + 7);
         if (c.vob >= 0)
             writeBytes(folder + "VIDEO_TS.VOB", size_t(c.vob) * 2048);
-        Log log;
-        qorv::LogCallback stream(Log::fn);
+        LogCapture log;
+        qorv::LogCallback stream(LogCapture::fn);
         qorv::NavRewriteContext context;
         context.log = &stream;
         const int result = qorv::ifo::checkVideoTs(dir.path() + "/", &context);
         if (c.message) {
             EXPECT_EQ(1, result) << c.message;
-            EXPECT_EQ(0, Log::find(c.message)) << Log::all();
+            EXPECT_EQ(0, LogCapture::find(c.message)) << authortest::logText();
             EXPECT_FALSE(mpegdvdtest::fileExists(folder + "VTS_01_0.IFO"));
         } else {
-            EXPECT_EQ(0, result) << Log::all();
+            EXPECT_EQ(0, result) << authortest::logText();
             EXPECT_TRUE(mpegdvdtest::fileExists(folder + "VTS_01_0.IFO"));
         }
     }
