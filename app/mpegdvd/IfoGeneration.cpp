@@ -110,31 +110,24 @@ void addAudio(AttrSetInfo& a, const VobScanner* s, bool withLanguage)
     }
 }
 
-AttrSetInfo menuAttributes(const VobScanner* mscan, int pal)
+// The video, audio and sub-picture attributes of a scan's VOBs. A menu has
+// one sub-picture stream (its buttons) and audio without language; titles
+// one sub-picture attribute per catalogued stream and the audio languages.
+AttrSetInfo attributes(const VobScanner* scan, int pal, bool titles)
 {
     AttrSetInfo a;
     a.videocompressionmode = 1;
     a.tvsystem = pal;
-    a.aspectRation = aspect(mscan);
+    a.aspectRation = aspect(scan);
     a.displaymode = a.aspectRation == 3 ? 2 : 3;
-    a.subpictures.push_back(SubpictureAttrInfo(0, 0));
-    addAudio(a, mscan, false);
+    addAudio(a, scan, titles);
+    const size_t subpictures = !titles ? 1 : scan ? std::min<size_t>(scan->subpictures.size(), 32) : 0;
+    a.subpictures.assign(subpictures, SubpictureAttrInfo(0, 0));
     return a;
 }
 
-AttrSetInfo titleAttributes(const VobScanner* tscan, int pal)
-{
-    AttrSetInfo a;
-    a.videocompressionmode = 1;
-    a.tvsystem = pal;
-    a.aspectRation = aspect(tscan);
-    a.displaymode = a.aspectRation == 3 ? 2 : 3;
-    addAudio(a, tscan, true);
-    if (tscan)
-        for (size_t k = 0; k < tscan->subpictures.size() && k < 32; ++k)
-            a.subpictures.push_back(SubpictureAttrInfo(0, 0));
-    return a;
-}
+AttrSetInfo menuAttributes(const VobScanner* mscan, int pal) { return attributes(mscan, pal, false); }
+AttrSetInfo titleAttributes(const VobScanner* tscan, int pal) { return attributes(tscan, pal, true); }
 
 // The stream controls of a title PGC: logical stream k plays the stream
 // number of the k-th catalogued stream, when the title's file holds it

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 using mpegdvdtest::LogCapture;
 
 namespace {
@@ -130,4 +132,22 @@ TEST(DvdCreate, AStopByTheProgressFunctionEndsTheRun)
         EXPECT_FALSE(mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS\\VTS_01_0.IFO")));
         EXPECT_EQ(at == 1, !mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS")));
     }
+}
+
+TEST(DvdCreate, WithoutAMenuTheDiscStartsTitleOne)
+{
+    Sources s;
+    LogCapture log;
+    s.vobs.menuVobs.clear();
+    s.params.menuTracks.clear();
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
+    EXPECT_EQ(-1, LogCapture::find("creating menu"));
+    const std::string vts = s.params.dvdFolder + "/VIDEO_TS/";
+    EXPECT_FALSE(mpegdvdtest::fileExists(vts + "VTS_01_0.VOB"));
+    const std::vector<std::uint8_t> ifo = mvxtest::readWholeFile(vts + "VIDEO_TS.IFO");
+    qorv::ifo::Vmgi vmgi;
+    vmgi.parse(ifo.data(), qorv::u32(ifo.size()));
+    ASSERT_EQ(2u, vmgi.firstPlayPgc.preCommands.size());
+    const std::uint8_t jumpTitle1[8] = {0x30, 0x02, 0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(0, std::memcmp(jumpTitle1, vmgi.firstPlayPgc.preCommands[1].data(), 8));
 }
