@@ -144,7 +144,7 @@ void writeHighlight(const MenuHighlight* highlight, ifo::Pci& pci)
 }
 
 int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
-                  DvdLogFn log)
+                  DvdLogFn log, s32 fileFirstPack)
 {
     if (!scan || scan->npacklist.empty() || scan->titles.empty())
         return 0;
@@ -155,6 +155,7 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
     LogCallback out(log);
     const bool talk = log != nullptr;
     const auto failure = [](int i) { return i == 0 ? -1 : i; };
+    const s32 origin = fileFirstPack >= 0 ? fileFirstPack : list[size_t(first)]->lbn;
 
     // Check every target before anything is written: it must lie inside
     // the file and hold a navigation pack of the layout rewritten here.
@@ -171,7 +172,7 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
         const s64 size = in.size();
         u8 pack[kPackSize];
         for (int i = first; i < end; ++i) {
-            const s64 at = s64(list[size_t(i)]->lbn - list[size_t(first)]->lbn) * kPackSize;
+            const s64 at = s64(list[size_t(i)]->lbn - origin) * kPackSize;
             bool ok = at >= 0 && at + kPackSize <= size && in.seek(at) == 0;
             int have = 0;
             while (ok && have < kPackSize) {
@@ -213,7 +214,7 @@ int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int fi
     const std::vector<TitleScan>& titles = scan->titles;
     for (int i = first; i < writable; ++i) {
         const NavPack& n = *list[size_t(i)];
-        file.seek(s64(n.lbn - list[size_t(first)]->lbn) * kPackSize + kNavHead);
+        file.seek(s64(n.lbn - origin) * kPackSize + kNavHead);
 
         // The title whose range holds the pack (the last one beyond them).
         size_t t = 0;

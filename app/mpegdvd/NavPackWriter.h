@@ -78,15 +78,19 @@ void writeHighlight(const MenuHighlight* highlight, ifo::Pci& pci);
 
 // Rewrites the navigation packs first .. first + count - 1 of the scan's
 // list in the file vobPath; first must be the file's first navigation
-// pack. 0 when every pack was written, and also when the scan has no
+// pack, and by default the file's first pack. 0 when every pack was written, and also when the scan has no
 // navigation packs or titles (nothing is done). Otherwise the packs before
 // the failing one stay written and the result is the index of the first
 // navigation pack left unwritten, or -1 when that is pack 0: a file that
 // cannot be opened (it is not created), a position at or beyond the end
 // of the file, or a pack at the position that is not a navigation pack
 // with the standard layout (it is never written over).
+//
+// fileFirstPack is the pack number of the file's first pack when the file
+// does not start with its first navigation pack (a part of a VOB set cut in the
+// middle of a VOBU); by default that navigation pack's own number.
 int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
-                  DvdLogFn log);
+                  DvdLogFn log, s32 fileFirstPack = -1);
 
 // The navigation pack layout the writer rewrites: an MPEG-2 pack header
 // without stuffing, a system header of 24 bytes and two private stream 2

@@ -219,6 +219,7 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
     VobScanner tscan(nullptr, nullptr, nullptr);
     struct Range {
         int first = 0, count = 0;
+        s32 firstPack = 0;  // a part may start inside a VOBU
     };
     std::vector<Range> ranges(kTitleVobs);
     for (int k = 0; k < kTitleVobs; ++k) {
@@ -230,10 +231,11 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
         const bool last = k == 0 || k == kTitleVobs - 1 || sectors[size_t(k + 1)] <= 0;
         IFileStream in(names[size_t(k)].c_str());
         const int before = int(scan.npacklist.size());
+        const s32 firstPack = scan.packCount;
         scan.addChapters({0});
         scan.scan(in, last);
         in.close();
-        ranges[size_t(k)] = {before, int(scan.npacklist.size()) - before};
+        ranges[size_t(k)] = {before, int(scan.npacklist.size()) - before, firstPack};
     }
     if (talk)
         out << "mscan: " << mscan.titles.size() << " titel gefunden." << logdebug << "tscan: " << tscan.titles.size()
@@ -261,7 +263,7 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
         const VobScanner& scan = k == 0 ? mscan : tscan;
         const MenuHighlight& hl = k == 0 ? ctx.menu : ctx.title;
         if (writeNavPacks(&scan, &hl, ranges[size_t(k)].first, ranges[size_t(k)].count, names[size_t(k)],
-                          out.callback) != 0) {
+                          out.callback, ranges[size_t(k)].firstPack) != 0) {
             out << "could not rewrite the navigation packs of " << names[size_t(k)] << "." << logerror;
             return 1;
         }

@@ -8,6 +8,7 @@
 #include "mpegdvd/IfoReader.h"
 #include "mpegdvd/LogCallback.h"
 #include "mpegdvd/VideoTsCheck.h"
+#include "mpegdvd/VobScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,22 @@ TEST(VideoTsCheck, ReindexesTheDvdauthorFixture)
     ASSERT_EQ(2u, old.pgcs.size());
 
     std::vector<std::uint8_t> first;
-    for (const char* tail : {"", "/"}) {
+    for (const char* tail : {"", "/", "split"}) {
         mpegdvdtest::TempDir dir("tscheck2");
-        const std::string folder = copyFixture(dir);
+        std::string folder = copyFixture(dir);
+        const bool split = std::string(tail) == "split";
+        if (split) {
+            // The title VOBs as two parts cut inside a VOBU: titles and
+            // cells run on over the cut.
+            const std::vector<std::uint8_t> vob = mvxtest::readWholeFile(folder + "\\VTS_01_1.VOB");
+            const size_t cut = 500 * 2048;
+            ASSERT_GT(vob.size(), cut);
+            std::ofstream(folder + "\\VTS_01_1.VOB", std::ios::binary)
+                .write(reinterpret_cast<const char*>(vob.data()), std::streamsize(cut));
+            std::ofstream(folder + "\\VTS_01_2.VOB", std::ios::binary)
+                .write(reinterpret_cast<const char*>(vob.data() + cut), std::streamsize(vob.size() - cut));
+            tail = "";
+        }
         ASSERT_EQ(0, qorv::ifo::checkVideoTsDefault(folder + tail));
         EXPECT_TRUE(mpegdvdtest::loadFixture("dvd\\VIDEO_TS\\VIDEO_TS.IFO") ==
                     mvxtest::readWholeFile(folder + "\\VIDEO_TS.IFO"));
@@ -112,6 +126,16 @@ TEST(VideoTsCheck, ReindexesTheDvdauthorFixture)
         if (first.empty())
             first = vts;
         else
-            EXPECT_TRUE(first == vts);  // the same with and without the trailing "/"
+            EXPECT_TRUE(first == vts);  // the same with and without "/", and split
+        if (split) {
+            // A navigation pack of the second part names its sector in the set.
+            const std::vector<std::uint8_t> part = mvxtest::readWholeFile(folder + "\\VTS_01_2.VOB");
+            size_t at = 0;
+            while (at + 2048 <= part.size() && !qorv::VobScanner::isNavPack(part.data() + at, 2048))
+                at += 2048;
+            ASSERT_LT(at, part.size());
+            EXPECT_EQ(qorv::u32(500 + at / 2048), qorv::readBE32(part.data() + at + 1031 + 4));
+            EXPECT_EQ(qorv::u32(500 + at / 2048), qorv::readBE32(part.data() + at + 45));
+        }
     }
 }
