@@ -3,6 +3,8 @@
 #include "FileWriter.h"
 #include "IFileStream.h"
 
+#include <windows.h>
+
 #include <direct.h>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,17 @@ namespace qorv {
 int makeDir(std::string path)
 {
     return _mkdir(path.c_str()) == 0 ? 0 : -1;
+}
+
+bool fileOrFolderExists(const std::string& path)
+{
+    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool isDirectory(const std::string& path)
+{
+    const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int writeFile(std::string fileName, const void* data, int size)

@@ -13,6 +13,11 @@ constexpr int kReadFileLimit = 2000000;
 // 0 on success, -1 on failure (also when the folder exists already).
 int makeDir(std::string path);
 
+// True when a file or folder of that name exists.
+bool fileOrFolderExists(const std::string& path);
+// True when a folder of that name exists.
+bool isDirectory(const std::string& path);
+
 // 0 without creating anything when data is null; otherwise creates (or
 // empties) the file, writes size bytes and returns the bytes written (a
 // count below size, or 0 for a file that could not be created, is a failure).

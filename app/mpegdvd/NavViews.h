@@ -40,6 +40,15 @@ public:
     u32 vobuEndPtm() const { return readBE32(p_ + 0x10); }
     u32 vobuSeEndPtm() const { return readBE32(p_ + 0x14); }
     void setNvPckLbn(u32 v) { writeBE32(p_, v); }
+    void setVobuUopCtl(u32 v) { writeBE32(p_ + 0x08, v); }
+    void setVobuStartPtm(u32 v) { writeBE32(p_ + 0x0C, v); }
+    void setVobuEndPtm(u32 v) { writeBE32(p_ + 0x10, v); }
+    void setVobuSeEndPtm(u32 v) { writeBE32(p_ + 0x14, v); }
+    // C_ELTM (4 bytes at 0x18): BCD hours, minutes, seconds, frames.
+    u8* cellElapsed() const { return p_ + 0x18; }
+    u8* hlGiData() const { return p_ + 0x60; }
+    u8* buttonColorData(unsigned i) const { return p_ + 0x76 + 8 * i; }
+    u8* buttonData(unsigned i) const { return p_ + 0x8E + 18 * i; }
 
     const u8* nsmlAgli(unsigned i) const { return p_ + 0x3C + 4 * i; }
     const u8* hlGi() const { return p_ + 0x60; }
@@ -71,8 +80,25 @@ public:
     unsigned cellIdn() const { return p_[0x1B]; }
     // Bits 7-6 of the last C_ELTM byte, in place (0x40 25 fps, 0xC0 30 fps).
     unsigned cellElapsedFrameRate() const { return p_[0x1F] & 0xC0u; }
+    void setNvPckScr(u32 v) { writeBE32(p_, v); }
     void setNvPckLbn(u32 v) { writeBE32(p_ + 0x04, v); }
     void setVobuEa(u32 v) { writeBE32(p_ + 0x08, v); }
+    void setFirstRefEa(u32 v) { writeBE32(p_ + 0x0C, v); }
+    void setSecondRefEa(u32 v) { writeBE32(p_ + 0x10, v); }
+    void setThirdRefEa(u32 v) { writeBE32(p_ + 0x14, v); }
+    void setVobIdn(unsigned v) { writeBE16(p_ + 0x18, v); }
+    void setCellIdn(unsigned v) { p_[0x1B] = u8(v); }
+    // C_ELTM (4 bytes at 0x1C), as in the PCI.
+    u8* cellElapsed() const { return p_ + 0x1C; }
+    // SML_PBI VOB_V_S_PTM and VOB_V_E_PTM.
+    u32 vobVideoStartPtm() const { return readBE32(p_ + 0x20 + 12); }
+    u32 vobVideoEndPtm() const { return readBE32(p_ + 0x20 + 16); }
+    void setVobVideoStartPtm(u32 v) { writeBE32(p_ + 0x20 + 12, v); }
+    void setVobVideoEndPtm(u32 v) { writeBE32(p_ + 0x20 + 16, v); }
+    // A whole VOBU_SRI entry, flags included.
+    void setVobuSri(unsigned i, u32 v) { writeBE32(p_ + 0xEA + 4 * i, v); }
+    void setAudioSync(unsigned i, unsigned v) { writeBE16(p_ + 0x192 + 2 * i, v); }
+    void setSubpictureSync(unsigned i, u32 v) { writeBE32(p_ + 0x1A2 + 4 * i, v); }
 
     const u8* smlPbi() const { return p_ + 0x20; }
     const u8* smlAgli() const { return p_ + 0xB4; }

@@ -20,8 +20,6 @@ long reportValue(const std::string& line, const std::string& key)
     return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + k.size(), nullptr, 10);
 }
 
-namespace {
-
 void removeTree(const std::string& dir)
 {
     WIN32_FIND_DATAA fd;
@@ -41,8 +39,6 @@ void removeTree(const std::string& dir)
     }
     RemoveDirectoryA(dir.c_str());
 }
-
-} // namespace
 
 TempDir::TempDir(const std::string& tag)
 {

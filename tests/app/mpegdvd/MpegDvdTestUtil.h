@@ -26,6 +26,9 @@ std::vector<std::uint8_t> loadFixture(const std::string& name);
 // Reads "key=value" from a line of a checker report.
 long reportValue(const std::string& line, const std::string& key);
 
+// Removes a folder with everything in it.
+void removeTree(const std::string& dir);
+
 // A fresh empty folder under the temporary folder, removed with the object.
 class TempDir {
 public:

@@ -1,0 +1,153 @@
+// The authoring entry over small VOBs: the folder it writes, the folder
+// choice and write-back, and its failures (a missing source, a folder it
+// cannot create, a stop by the progress function).
+#include "AuthorTestUtil.h"
+#include "MpegDvdTestUtil.h"
+#include "MuxTestUtil.h"
+
+#include "mpegdvd/DvdCreate.h"
+#include "mpegdvd/IfoReader.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+
+using mpegdvdtest::LogCapture;
+
+namespace {
+
+// Source VOBs copied into a work folder (the entry rewrites them in place).
+struct Sources {
+    mpegdvdtest::TempDir dir{"dvdcreate"};
+    DvdVobList vobs;
+    DvdAuthorParams params;
+    Sources()
+    {
+        const std::string work = dir.file("work");
+        CreateDirectoryA(work.c_str(), nullptr);
+        const auto copy = [&](const char* from, const char* to) {
+            const std::string target = work + "\\" + to;
+            EXPECT_TRUE(CopyFileA(mpegdvdtest::fixture(from).c_str(), target.c_str(), FALSE)) << from;
+            return target;
+        };
+        vobs.vmgMenuVob = copy("program2.vob", "video_ts.vob");
+        vobs.menuVobs = {copy("program2.vob", "menu0.vob")};
+        vobs.titleVobs = {copy("program.vob", "track0.vob"), copy("program2.vob", "track1.vob")};
+        params.dvdFolder = dir.file("dvd") + "\\";
+        params.log = LogCapture::fn;
+        DvdTrack menu;
+        DvdMenuButton b;
+        b.x1 = b.y1 = 100;
+        b.title = 1;
+        menu.buttons = {b};
+        params.menuTracks = {menu};
+        DvdTrack t1, t2;
+        t1.chapters = {0, 25};
+        params.titleTracks = {t1, t2};
+    }
+};
+
+} // namespace
+
+TEST(DvdCreate, WritesTheFolderAndPicksANewOneWhenVideoTsExists)
+{
+    Sources s;
+    LogCapture log;
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
+    const std::string dvd = s.dir.file("dvd");
+    EXPECT_EQ(dvd, s.params.dvdFolder);  // the trailing separator is gone
+    EXPECT_EQ(2, LogCapture::find("finished."));
+    // An empty chapter list became the one chapter 0.
+    EXPECT_EQ(std::vector<qorv::u32>{0}, s.params.titleTracks.back().chapters);
+
+    const std::string vts = dvd + "/VIDEO_TS/";
+    for (const char* f : {"VIDEO_TS", "VTS_01_0"})
+        EXPECT_EQ(mvxtest::readWholeFile(vts + f + ".IFO"), mvxtest::readWholeFile(vts + f + ".BUP")) << f;
+    EXPECT_EQ(mpegdvdtest::fileSize(s.vobs.vmgMenuVob), mpegdvdtest::fileSize(vts + "VIDEO_TS.VOB"));
+    EXPECT_EQ(mpegdvdtest::fileSize(s.vobs.menuVobs.front()), mpegdvdtest::fileSize(vts + "VTS_01_0.VOB"));
+    EXPECT_EQ(mpegdvdtest::fileSize(s.vobs.titleVobs.front()) + mpegdvdtest::fileSize(s.vobs.titleVobs.back()),
+              mpegdvdtest::fileSize(vts + "VTS_01_1.VOB"));
+    EXPECT_FALSE(mpegdvdtest::fileExists(vts + "VTS_01_2.VOB"));
+    // The title VOBs are copies of the rewritten sources.
+    std::vector<std::uint8_t> joined = mvxtest::readWholeFile(s.vobs.titleVobs.front());
+    const std::vector<std::uint8_t> second = mvxtest::readWholeFile(s.vobs.titleVobs.back());
+    joined.insert(joined.end(), second.begin(), second.end());
+    EXPECT_TRUE(joined == mvxtest::readWholeFile(vts + "VTS_01_1.VOB"));
+
+    const std::vector<std::uint8_t> ifo = mvxtest::readWholeFile(vts + "VTS_01_0.IFO");
+    qorv::ifo::Vtsi vtsi;
+    vtsi.parse(ifo.data(), qorv::u32(ifo.size()));
+    ASSERT_EQ(3u, vtsi.pgcs.size());
+    EXPECT_EQ(2u, vtsi.pgcs[0].cells.size());
+    EXPECT_EQ(1u, vtsi.pgcs[1].cells.size());
+    EXPECT_EQ(3u, vtsi.pgcs[2].cells.size());
+
+    // Again, with a slash: "<folder>1", written back, named in one info line.
+    LogCapture again;
+    s.params.dvdFolder = dvd + "/";
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
+    EXPECT_EQ(dvd + "1", s.params.dvdFolder);
+    EXPECT_EQ(2, LogCapture::find("a file named \"" + dvd + "/VIDEO_TS\" exists, using \"" + dvd + "1/VIDEO_TS\" instead."));
+    EXPECT_TRUE(mpegdvdtest::fileExists(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
+    EXPECT_TRUE(mvxtest::readWholeFile(vts + "VTS_01_0.IFO") == mvxtest::readWholeFile(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
+}
+
+TEST(DvdCreate, AMissingSourceOrAFolderThatCannotBeMadeIsAnError)
+{
+    {
+        Sources s;
+        LogCapture log;
+        s.vobs.titleVobs.push_back(s.dir.file("work\\missing.vob"));
+        EXPECT_EQ(DVDCREATE_FAILED, dvdcreate(&s.params, &s.vobs));
+        EXPECT_EQ(0, LogCapture::find("could not read \"" + s.dir.file("work\\missing.vob")));
+        EXPECT_FALSE(mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS\\VIDEO_TS.IFO")));
+    }
+    {
+        Sources s;
+        LogCapture log;
+        s.params.dvdFolder = s.dir.file("no\\such\\dvd");
+        EXPECT_EQ(DVDCREATE_FAILED, dvdcreate(&s.params, &s.vobs));
+        EXPECT_EQ(0, LogCapture::find("could not create dvd directory"));
+    }
+}
+
+namespace {
+int calls = 0;
+int stopAt = 0;
+int stopOnCall(int, int) { return ++calls == stopAt ? -1 : 0; }
+} // namespace
+
+TEST(DvdCreate, AStopByTheProgressFunctionEndsTheRun)
+{
+    for (int at : {1, 20}) {
+        Sources s;
+        LogCapture log;
+        calls = 0;
+        stopAt = at;
+        s.params.progress = stopOnCall;
+        EXPECT_EQ(DVDCREATE_STOPPED, dvdcreate(&s.params, &s.vobs)) << at;
+        EXPECT_EQ(-1, LogCapture::find("finished."));
+        EXPECT_FALSE(mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS\\VTS_01_0.IFO")));
+        EXPECT_EQ(at == 1, !mpegdvdtest::fileExists(s.dir.file("dvd\\VIDEO_TS")));
+    }
+}
+
+TEST(DvdCreate, WithoutAMenuTheDiscStartsTitleOne)
+{
+    Sources s;
+    LogCapture log;
+    s.vobs.menuVobs.clear();
+    s.params.menuTracks.clear();
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
+    EXPECT_EQ(-1, LogCapture::find("creating menu"));
+    const std::string vts = s.params.dvdFolder + "/VIDEO_TS/";
+    EXPECT_FALSE(mpegdvdtest::fileExists(vts + "VTS_01_0.VOB"));
+    const std::vector<std::uint8_t> ifo = mvxtest::readWholeFile(vts + "VIDEO_TS.IFO");
+    qorv::ifo::Vmgi vmgi;
+    vmgi.parse(ifo.data(), qorv::u32(ifo.size()));
+    ASSERT_EQ(2u, vmgi.firstPlayPgc.preCommands.size());
+    const std::uint8_t jumpTitle1[8] = {0x30, 0x02, 0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(0, std::memcmp(jumpTitle1, vmgi.firstPlayPgc.preCommands[1].data(), 8));
+}

@@ -1,0 +1,313 @@
+// IFO generation from scans: the navigation commands as written bytes,
+// titles, chapters and cells, program chain links, attributes, time maps,
+// and images that do not fit the buffer.
+#include "AuthorTestUtil.h"
+
+#include "support/GuardedBuffer.h"
+
+#include "mpegdvd/IfoGeneration.h"
+#include "mpegdvd/IfoReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using qorv::VobScanner;
+using Bytes = std::vector<qorv::u8>;
+
+namespace {
+
+// Appends a title (one scanned file) to a scan: VOBUs of 12 pictures and
+// 20 packs, a cell starting at each of the given VOBUs.
+void addTitle(VobScanner& s, int vobus, const std::vector<int>& cellStarts, double fps = 25.0)
+{
+    const int firstNav = int(s.npacklist.size());
+    const int base = s.packCount;
+    for (int v = 0; v < vobus; ++v) {
+        auto* n = new qorv::NavPack;
+        n->lbn = base + 20 * v;
+        n->piccnt = 12 * v;
+        n->vobid = int(s.titles.size()) + 1;
+        n->startptm = 3600 * 12 * v;
+        s.npacklist.push_back(n);
+    }
+    std::vector<qorv::CellScan> cells;
+    for (size_t j = 0; j < cellStarts.size(); ++j) {
+        const int from = cellStarts[j], to = j + 1 < cellStarts.size() ? cellStarts[j + 1] : vobus;
+        qorv::CellScan c;
+        c.firstNavPack = firstNav + from;
+        c.startfirst = base + 20 * from;
+        c.startlast = base + 20 * (to - 1);
+        c.endlast = base + 20 * to - 1;
+        c.numframes = 12 * (to - 1 - from);
+        c.started = 1;
+        cells.push_back(c);
+    }
+    s.cell.push_back(cells);
+    qorv::TitleScan t;
+    t.navPackCount = int(s.npacklist.size());
+    t.frames = 12 * vobus;
+    s.titles.push_back(t);
+    s.packCount = base + 20 * vobus;
+    s.frameRate = fps;
+    s.scanned = 1;
+    if (s.sequences.empty())
+        s.sequences.push_back(qorv::SequenceScan());
+}
+
+// The three scans of a disc: a one-VOBU video-manager menu, one menu page
+// and the given titles (VOBU counts, cell starts).
+struct Disc {
+    VobScanner vmg{nullptr, nullptr, nullptr}, menu{nullptr, nullptr, nullptr}, titles{nullptr, nullptr, nullptr};
+    explicit Disc(const std::vector<std::pair<int, std::vector<int>>>& t, int menuPages = 1, double fps = 25.0)
+    {
+        addTitle(vmg, 1, {0}, 25.0);
+        for (int p = 0; p < menuPages; ++p)
+            addTitle(menu, 1, {0}, fps);
+        for (const auto& title : t)
+            addTitle(titles, title.first, title.second, fps);
+    }
+    qorv::VobScanPair pair() { return qorv::VobScanPair{&menu, &titles, nullptr}; }
+    qorv::ifo::VmgInfo vmgInfo(int playTitleFirst = 0)
+    {
+        qorv::ifo::VmgInfo v(0, 0, 0, 0, 0, 0, 0);
+        qorv::ifo::buildVmgInfo(v, &vmg, &menu, &titles, playTitleFirst);
+        return v;
+    }
+    qorv::ifo::VtsInfo vtsInfo(int playTitleFirst = 0)
+    {
+        qorv::ifo::VtsInfo v(0, 0, 0, 0, 0);
+        const qorv::VobScanPair p = pair();
+        qorv::ifo::buildVtsInfo(v, &p, playTitleFirst);
+        return v;
+    }
+    Bytes vmgImage(int playTitleFirst = 0)
+    {
+        Bytes b(300000, 0);
+        const int sectors = qorv::ifo::makeVideoTsIfo(b.data(), int(b.size()), &vmg, &menu, &titles, playTitleFirst);
+        b.resize(size_t(sectors) * 2048);
+        return b;
+    }
+    Bytes vtsImage(int playTitleFirst = 0)
+    {
+        Bytes b(300000, 0);
+        const qorv::VobScanPair p = pair();
+        const int sectors = qorv::ifo::makeVtsIfo(b.data(), int(b.size()), &p, playTitleFirst);
+        b.resize(size_t(sectors) * 2048);
+        return b;
+    }
+};
+
+Bytes bytesOf(const std::vector<qorv::ifo::Command>& commands)
+{
+    Bytes b;
+    for (const qorv::ifo::Command& c : commands)
+        b.insert(b.end(), c.data(), c.data() + 8);
+    return b;
+}
+
+Bytes hex(std::initializer_list<unsigned> v) { return Bytes(v.begin(), v.end()); }
+
+const Bytes kC1 = hex({0x71, 0, 0, 0, 0, 0, 0, 0});
+const Bytes kC2 = hex({0x71, 0, 0, 1, 0, 1, 0, 0});
+const Bytes kC3 = hex({0x71, 0, 0, 0, 0, 1, 0, 0});
+const Bytes kC4 = hex({0x71, 0, 0, 6, 0, 0, 0, 0});
+const Bytes kJ1 = hex({0x30, 0x02, 0, 0, 0, 1, 0, 0});
+const Bytes kJ2 = hex({0x30, 0x06, 0, 1, 0x01, 0x83, 0, 0});
+const Bytes kJ3 = hex({0x30, 0x08, 0, 0, 0x01, 0x83, 0, 0});
+
+Bytes join(std::initializer_list<Bytes> parts)
+{
+    Bytes b;
+    for (const Bytes& p : parts)
+        b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+} // namespace
+
+TEST(IfoGeneration, FirstPlayAndVideoManagerMenuCommands)
+{
+    Disc d({{4, {0}}});
+    for (int playTitleFirst : {0, 1}) {
+        const Bytes image = d.vmgImage(playTitleFirst);
+        qorv::ifo::Vmgi vmgi;
+        vmgi.parse(image.data(), qorv::u32(image.size()));
+        ASSERT_TRUE(vmgi.mat.isValid());
+        EXPECT_EQ(playTitleFirst ? join({kC4, kJ1}) : join({kC1, kC2, kJ2}), bytesOf(vmgi.firstPlayPgc.preCommands));
+        ASSERT_EQ(1u, vmgi.menuPgcs.size());
+        ASSERT_EQ(1u, vmgi.menuPgcs[0].size());
+        EXPECT_EQ(join({kC3, kJ2}), bytesOf(vmgi.menuPgcs[0][0].preCommands));
+        EXPECT_EQ(0x10u, vmgi.mat.version());
+        EXPECT_EQ(0xC0u, vmgi.mat.region());
+    }
+}
+
+TEST(IfoGeneration, RootMenuPreCommands)
+{
+    Disc d({{4, {0}}}, 2);
+    const Bytes image = d.vtsImage();
+    qorv::ifo::Vtsi vtsi;
+    vtsi.parse(image.data(), qorv::u32(image.size()));
+    ASSERT_EQ(1u, vtsi.menuPgciUt.units.size());
+    ASSERT_EQ(1u, vtsi.menuPgciUt.units[0].pgcs.size());
+    const qorv::ifo::PgcData& menu = vtsi.menuPgciUt.units[0].pgcs[0];
+    const Bytes want = join({hex({0x00, 0xB1, 0, 0, 0, 0, 0, 12}), hex({0x00, 0xA1, 0, 1, 0, 1, 0, 12}),
+                             hex({0x00, 0xD1, 0, 1, 0, 1, 0, 5}), hex({0x20, 0x06, 0, 0, 0, 0, 0, 1}),
+                             hex({0x00, 0xD1, 0, 1, 0, 2, 0, 7}), hex({0x20, 0x06, 0, 0, 0, 0, 0, 2}),
+                             hex({0x00, 0xD1, 0, 1, 0, 3, 0, 9}), hex({0x20, 0x06, 0, 0, 0, 0, 0, 3}),
+                             hex({0x00, 0xD1, 0, 1, 0, 4, 0, 11}), hex({0x20, 0x06, 0, 0, 0, 0, 0, 4}),
+                             hex({0x20, 0x06, 0, 0, 0, 0, 0, 5}), kC1, kC2});
+    EXPECT_EQ(want, bytesOf(menu.preCommands));
+    // One still cell per menu page, back to back in the menu VOBs.
+    ASSERT_EQ(2u, menu.cells.size());
+    EXPECT_EQ(255u, menu.cells[0].stillTime());
+    EXPECT_EQ(0u, menu.cells[0].firstVobuStart());
+    EXPECT_EQ(19u, menu.cells[0].lastVobuEnd());
+    EXPECT_EQ(20u, menu.cells[1].firstVobuStart());
+    EXPECT_EQ(39u, menu.cells[1].lastVobuEnd());
+    EXPECT_EQ(2u, menu.pgc.numPrograms());
+}
+
+TEST(IfoGeneration, SevenTitlesReturnToTheirMenuPage)
+{
+    std::vector<std::pair<int, std::vector<int>>> titles(7, {2, {0}});
+    Disc d(titles);
+    const Bytes image = d.vtsImage();
+    qorv::ifo::Vtsi vtsi;
+    vtsi.parse(image.data(), qorv::u32(image.size()));
+    ASSERT_EQ(8u, vtsi.pgcs.size());  // seven titles and the play-all chain
+    for (size_t i = 0; i < 7; ++i) {
+        const Bytes page = hex({0x71, 0, 0, 1, 0, i < 6 ? 1u : 2u, 0, 0});
+        EXPECT_EQ(join({kC1, page, kJ3}), bytesOf(vtsi.pgcs[i].postCommands)) << i;
+        EXPECT_EQ(Bytes(8, 0), bytesOf(vtsi.pgcs[i].cellCommands)) << i;
+        EXPECT_EQ(i + 1, vtsi.pgcs[i].pgc.nextPgc());
+        EXPECT_EQ(i + 1, vtsi.pgcs[i].pgc.prevPgc());
+    }
+    EXPECT_EQ(join({kC1, kC2, kJ3}), bytesOf(vtsi.pgcs[7].postCommands));
+}
+
+TEST(IfoGeneration, PlayTitleFirstLinksTitlesTwoToNInARing)
+{
+    Disc d({{2, {0}}, {2, {0}}, {2, {0}}, {2, {0}}});
+    const qorv::ifo::VtsInfo vts = d.vtsInfo(1);
+    ASSERT_EQ(5u, vts.pgcs.size());
+    const int want[5][2] = {{1, 1}, {3, 4}, {4, 2}, {2, 3}, {2, 4}};  // next, prev
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(want[i][0], vts.pgcs[i].nextpgcn) << i;
+        EXPECT_EQ(want[i][1], vts.pgcs[i].prevpgcn) << i;
+    }
+}
+
+TEST(IfoGeneration, OneTitleOfThreeCells)
+{
+    Disc d({{6, {0, 2, 4}}});
+    const qorv::ifo::VmgInfo vmg = d.vmgInfo();
+    ASSERT_EQ(2u, vmg.titles.size());
+    EXPECT_EQ(3, vmg.titles[0].numparts);
+    EXPECT_EQ(3, vmg.titles[1].numparts);
+    EXPECT_EQ(1, vmg.titles[0].vtstitlenumber);
+    EXPECT_EQ(2, vmg.titles[1].vtstitlenumber);
+    EXPECT_EQ(0x14, vmg.titles[0].playbacktype);
+
+    const qorv::ifo::VtsInfo vts = d.vtsInfo();
+    ASSERT_EQ(2u, vts.pgcs.size());
+    ASSERT_EQ(2u, vts.ptts.size());
+    for (int t = 0; t < 2; ++t)
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(t + 1, vts.ptts[size_t(t)][size_t(j)].pgcn);
+            EXPECT_EQ(j + 1, vts.ptts[size_t(t)][size_t(j)].pgn);
+        }
+    const qorv::ifo::PgcInfo& pgc = vts.pgcs[0];
+    EXPECT_EQ(3, pgc.numprograms);
+    EXPECT_EQ(3, pgc.numcells);
+    EXPECT_EQ(72, pgc.numframes);
+    ASSERT_EQ(3u, pgc.cells.size());
+    EXPECT_EQ(1, pgc.cells[0].stcdiscontinuity);
+    EXPECT_EQ(0, pgc.cells[0].seamlessplayback);
+    EXPECT_EQ(1, pgc.cells[1].seamlessplayback);
+    EXPECT_EQ(0, pgc.cells[1].commandnumber);
+    EXPECT_EQ(1, pgc.cells[2].commandnumber);
+    EXPECT_EQ(40u, pgc.cells[1].startcfvobu);
+    EXPECT_EQ(60u, pgc.cells[1].startclvobu);
+    EXPECT_EQ(79u, pgc.cells[1].endclvobu);
+    // Each cell lasts to the next one, so the cells add up to the title.
+    EXPECT_EQ(24, pgc.cells[1].numframes);
+    for (size_t j = 0; j < 3; ++j) {
+        EXPECT_EQ(pgc.cells[j].startcfvobu, vts.pgcs[1].cells[j].startcfvobu);
+        EXPECT_EQ(int(j) + 1, vts.celladdresses[j].cellid);
+    }
+    EXPECT_EQ(6u, vts.vobus.size());
+    EXPECT_EQ(120, vts.titlevobsize);
+}
+
+TEST(IfoGeneration, FrameRatesGiveTheTvSystemAndTheTimeMapInterval)
+{
+    {
+        // 25 fps: PAL; one entry each 75 pictures, at the VOBU holding it.
+        Disc d({{20, {0}}});
+        const qorv::ifo::VtsInfo vts = d.vtsInfo();
+        EXPECT_EQ(1, vts.titleattr.tvsystem);
+        EXPECT_EQ(25, vts.pgcs[0].framerate);
+        ASSERT_EQ(2u, vts.tmaps.size());
+        EXPECT_EQ(3, vts.tmaps[0].timeunit);
+        ASSERT_EQ(3u, vts.tmaps[0].entries.size());
+        EXPECT_EQ(120u, vts.tmaps[0].entries[0].sector);  // picture 75 lies in VOBU 6 (72-83)
+        EXPECT_EQ(240u, vts.tmaps[0].entries[1].sector);  // 150: VOBU 12 starts at 144
+        EXPECT_EQ(vts.tmaps[0].entries.size(), vts.tmaps[1].entries.size());
+        const qorv::ifo::VmgInfo vmg = d.vmgInfo();
+        EXPECT_EQ(1, vmg.menuattr.tvsystem);
+        EXPECT_EQ(1, vmg.vtsattrs.at(0).title.tvsystem);
+    }
+    {
+        // 29.97 fps: NTSC, rate 30, interval 89 pictures.
+        Disc d({{20, {0}}}, 1, 29.97);
+        const qorv::ifo::VtsInfo vts = d.vtsInfo();
+        EXPECT_EQ(0, vts.titleattr.tvsystem);
+        EXPECT_EQ(30, vts.pgcs[0].framerate);
+        ASSERT_EQ(2u, vts.tmaps[0].entries.size());
+        EXPECT_EQ(140u, vts.tmaps[0].entries[0].sector);  // picture 89 lies in VOBU 7 (84-95)
+    }
+    {
+        // An unscanned menu scan: the TV system follows the titles.
+        Disc d({{4, {0}}}, 0, 29.97);
+        d.menu.frameRate = 25.0;
+        EXPECT_EQ(0, d.vtsInfo().menuattr.tvsystem);
+        EXPECT_TRUE(d.vtsInfo().menupgciut.empty());
+    }
+}
+
+TEST(IfoGeneration, TimeMapsOfSeveralTitlesStayInsideEachTitle)
+{
+    Disc d({{8, {0}}, {8, {0}}});
+    const qorv::ifo::VtsInfo vts = d.vtsInfo();
+    ASSERT_EQ(3u, vts.tmaps.size());
+    ASSERT_EQ(1u, vts.tmaps[0].entries.size());
+    ASSERT_EQ(1u, vts.tmaps[1].entries.size());
+    EXPECT_EQ(120u, vts.tmaps[0].entries[0].sector);
+    EXPECT_EQ(160u + 120u, vts.tmaps[1].entries[0].sector);
+    ASSERT_EQ(2u, vts.tmaps[2].entries.size());
+    EXPECT_EQ(280u, vts.tmaps[2].entries[1].sector);
+}
+
+TEST(IfoGeneration, AnImageLargerThanTheBufferIsNotWrittenPastIt)
+{
+    std::vector<std::pair<int, std::vector<int>>> titles(40, {60, {0, 10, 20, 30, 40, 50}});
+    Disc d(titles);
+    for (int size : {4096, 40960}) {
+        mvxtest::GuardedBuffer vmg(static_cast<size_t>(size));
+        mvxtest::GuardedBuffer vts(static_cast<size_t>(size));
+        const int vmgSectors = qorv::ifo::makeVideoTsIfo(vmg.data(), size, &d.vmg, &d.menu, &d.titles, 0);
+        const qorv::VobScanPair p = d.pair();
+        const int vtsSectors = qorv::ifo::makeVtsIfo(vts.data(), size, &p, 0);
+        EXPECT_GT(vtsSectors * 2048, size);
+        if (size == 4096) {
+            EXPECT_GT(vmgSectors * 2048, size);
+        }
+    }
+    // Built in a buffer of the size it reports, the image is complete.
+    const Bytes image = d.vtsImage();
+    qorv::ifo::Vtsi vtsi;
+    vtsi.parse(image.data(), qorv::u32(image.size()));
+    EXPECT_EQ(41u, vtsi.pgcs.size());
+}

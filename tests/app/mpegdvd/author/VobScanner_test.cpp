@@ -1,0 +1,283 @@
+// The video elementary-stream parser and the VOB scanner: records of
+// navigation packs, titles and cells, reference picture ends, the stream
+// catalogue, and the scanner's ends (empty file, stop, damaged blocks).
+#include "AuthorTestUtil.h"
+#include "MpegDvdTestUtil.h"
+
+#include "mpegdvd/IFileStream.h"
+#include "mpegdvd/VideoParser.h"
+#include "mpegdvd/VobScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using authortest::VobBuilder;
+using qorv::VobScanner;
+
+namespace {
+
+// Scans the built file as the last of its set.
+struct Scan {
+    mpegdvdtest::TempDir dir{"vobscan"};
+    VobScanner scanner{nullptr, nullptr, nullptr};
+    int result = 0;
+    Scan(const VobBuilder& vob, const std::vector<qorv::u32>& chapters = {0})
+    {
+        const std::string path = dir.file("t.vob");
+        EXPECT_TRUE(vob.save(path));
+        qorv::IFileStream in(path.c_str());
+        scanner.addChapters(chapters);
+        result = scanner.scan(in, true);
+    }
+    const qorv::NavPack& nav(size_t i) const { return *scanner.npacklist.at(i); }
+};
+
+} // namespace
+
+TEST(VideoParser, CountsPicturesAndGopsAndReadsTheSequenceHeader)
+{
+    VobBuilder b;
+    b.video("SG1323", 0).video("G1");
+    qorv::ves::VideoParser whole;
+    qorv::ves::VideoParser bytewise;
+    for (int k = 0; k < b.packs(); ++k) {
+        const qorv::u8* p = b.bytes().data() + 2048 * k + 23;
+        whole.parse(p, 2048 - 23);
+        // The same bytes one at a time: start codes and headers span pieces.
+        for (int i = 0; i < 2048 - 23; ++i)
+            bytewise.parse(p + i, 1);
+    }
+    for (const qorv::ves::VideoParser* v : {&whole, &bytewise}) {
+        EXPECT_EQ(5, v->pictureCount);
+        EXPECT_EQ(1, v->picturesInGop);
+        EXPECT_EQ(4, v->picturesInLastGop);
+        EXPECT_EQ(2, v->aspectRatio);
+        EXPECT_DOUBLE_EQ(25.0, v->frameRate);
+        ASSERT_TRUE(v->pictureHeader().isBound());
+        EXPECT_EQ(1u, v->pictureHeader().codingType());
+    }
+    const qorv::u8 end[] = {0, 0, 1, 0xB7, 0, 0, 1, 0xB7};
+    EXPECT_EQ(2, whole.parse(end, sizeof end));
+    qorv::ves::VideoParser fresh;
+    EXPECT_DOUBLE_EQ(25.0, fresh.frameRate);
+    EXPECT_FALSE(fresh.pictureHeader().isBound());
+}
+
+TEST(VobScanner, NavigationPacksTitlesAndPresentationTimes)
+{
+    VobBuilder b;
+    b.nav();  // before any video: 30 fps and the first PTS as it is
+    b.video("SG1", 90000).video("3").video("3").video("2");
+    b.vobu("1332", 90000 + 4 * 3600);
+    b.vobu("13", 90000 + 8 * 3600);
+    Scan s(b);
+    // The last pack does not advance the count; the final advance does.
+    EXPECT_EQ(b.packs(), s.result);
+    EXPECT_EQ(b.packs(), s.scanner.packCount);
+    ASSERT_EQ(3u, s.scanner.npacklist.size());
+    EXPECT_EQ(0, s.nav(0).lbn);
+    EXPECT_EQ(5, s.nav(1).lbn);
+    EXPECT_EQ(10, s.nav(2).lbn);
+    EXPECT_DOUBLE_EQ(30.0, s.nav(0).fps);
+    EXPECT_DOUBLE_EQ(25.0, s.nav(1).fps);
+    EXPECT_EQ(90000, s.nav(0).startptm);
+    // Later VOBUs start one frame (3600 ticks at 25 fps) before their first PTS.
+    EXPECT_EQ(90000 + 4 * 3600 - 3600, s.nav(1).startptm);
+    EXPECT_EQ(s.nav(1).startptm, s.nav(0).endptm);
+    EXPECT_EQ(s.nav(2).startptm, s.nav(1).endptm);
+    EXPECT_EQ(0, s.nav(2).endptm);  // the title has closed when the file ends
+    EXPECT_EQ(4, s.nav(0).vobuEnd);
+    EXPECT_EQ(4, s.nav(1).vobuEnd);
+    EXPECT_EQ(2, s.nav(2).vobuEnd);
+    EXPECT_EQ(0, s.nav(0).piccnt);
+    EXPECT_EQ(4, s.nav(1).piccnt);
+    EXPECT_EQ(8, s.nav(2).piccnt);
+    EXPECT_EQ(1, s.nav(1).vobid);
+    EXPECT_EQ(1, s.nav(1).cellid);
+    EXPECT_EQ(1, s.nav(2).elmtype);
+    EXPECT_EQ(qorv::u32(5 * 1000), s.nav(1).scrbase);
+
+    ASSERT_EQ(1u, s.scanner.titles.size());
+    const qorv::TitleScan& t = s.scanner.titles[0];
+    EXPECT_EQ(10, t.frames);
+    EXPECT_EQ(3, t.navPackCount);
+    EXPECT_EQ(90000, t.videostartptm);
+    EXPECT_EQ(90000 + 10 * 3600, t.videoendptm);
+    EXPECT_EQ(t.videoendptm, s.nav(2).endsequenceptm);
+    EXPECT_EQ(0, s.nav(1).endsequenceptm);
+    ASSERT_EQ(1u, s.scanner.sequences.size());
+    EXPECT_EQ(2, s.scanner.sequences[0].aspectr);
+    EXPECT_EQ(0, s.scanner.sequences[0].id);
+    // One cell from the first navigation pack to the last pack.
+    ASSERT_EQ(1u, s.scanner.cell.size());
+    ASSERT_EQ(1u, s.scanner.cell[0].size());
+    const qorv::CellScan& c = s.scanner.cell[0][0];
+    EXPECT_EQ(0, c.startfirst);
+    EXPECT_EQ(10, c.startlast);
+    EXPECT_EQ(b.packs() - 1, c.endlast);
+    EXPECT_EQ(8, c.numframes);
+}
+
+TEST(VobScanner, ReferencePictureEndsOfAVobu)
+{
+    // Stream order I B B P B B P B B P, one picture per pack: a reference
+    // picture ends in the pack where the picture after it starts.
+    VobBuilder b;
+    b.vobu("1332332332", 0);
+    b.nav().video("G1");
+    Scan s(b);
+    ASSERT_EQ(2u, s.scanner.npacklist.size());
+    EXPECT_EQ(2, s.nav(0).firstref);   // the first B, in pack 2
+    EXPECT_EQ(5, s.nav(0).secondref);  // the picture after the first P
+    EXPECT_EQ(8, s.nav(0).thirdref);   // the picture after the second P
+}
+
+TEST(VobScanner, CellsFollowTheChapterStarts)
+{
+    VobBuilder b;
+    long long pts = 0;
+    for (int g = 0; g < 5; ++g, pts += 4 * 3600)
+        b.vobu("1332", pts, g == 0);
+    {
+        // Chapters at pictures 0 and 8: the second cell starts at the third VOBU.
+        Scan s(b, {0, 8});
+        const std::vector<qorv::CellScan>& cells = s.scanner.cell.at(0);
+        ASSERT_EQ(2u, cells.size());
+        EXPECT_EQ(0, cells[0].startfirst);
+        EXPECT_EQ(9, cells[0].endlast);
+        EXPECT_EQ(5, cells[0].startlast);
+        EXPECT_EQ(10, cells[1].startfirst);
+        EXPECT_EQ(2, cells[1].firstNavPack);
+        EXPECT_EQ(b.packs() - 1, cells[1].endlast);
+        EXPECT_EQ(2, s.nav(3).cellid);
+        EXPECT_EQ(4, s.nav(3).cellPictures);
+    }
+    {
+        // Two chapter starts inside one VOBU: one cell per navigation pack.
+        Scan s(b, {0, 5, 6});
+        const std::vector<qorv::CellScan>& cells = s.scanner.cell.at(0);
+        EXPECT_EQ(10, cells[1].startfirst);
+        EXPECT_EQ(15, cells[2].startfirst);
+        EXPECT_EQ(1, cells[2].started);
+    }
+    {
+        // A chapter beyond the last picture never starts; the last cell that
+        // did ends with the file.
+        Scan s(b, {0, 500});
+        const std::vector<qorv::CellScan>& cells = s.scanner.cell.at(0);
+        EXPECT_EQ(1, cells[0].started);
+        EXPECT_EQ(b.packs() - 1, cells[0].endlast);
+        EXPECT_EQ(0, cells[1].started);
+        EXPECT_EQ(0, cells[1].startfirst);
+    }
+}
+
+TEST(VobScanner, CataloguesAudioAndSubpictureStreams)
+{
+    VobBuilder b;
+    b.nav().video("SG1", 0).private1(0x80, 100).mpegAudio(1, 50).private1(0x80).private1(0x21, 10);
+    b.nav().video("G1", 3600).private1(0xA0, 20).private1(0x80);
+    Scan s(b);
+    const std::vector<qorv::AudioScan>& a = s.scanner.audio;
+    ASSERT_EQ(3u, a.size());
+    // In the order of their first packets, with the values of their kind.
+    EXPECT_EQ(0, a[0].codingmode);  // AC-3
+    EXPECT_EQ(6, a[0].channels);
+    EXPECT_EQ(3, a[0].quant);
+    EXPECT_EQ(2, a[1].codingmode);  // MPEG stream 1
+    EXPECT_EQ(1, a[1].id);
+    EXPECT_EQ(4, a[2].codingmode);  // LPCM
+    EXPECT_EQ(0xFF, a[2].language[0]);
+    ASSERT_EQ(1u, s.scanner.subpictures.size());
+    EXPECT_EQ(1, s.scanner.subpictures[0].sid);
+    // Only AC-3 fills the audio sync entries: the first packet of the VOBU.
+    EXPECT_EQ(2, s.nav(0).audioSync[0]);
+    EXPECT_EQ(3, s.nav(1).audioSync[0]);
+    EXPECT_EQ(0x7FFFFFFF, s.nav(0).subpictureSync[1]);
+    EXPECT_EQ(0, s.nav(1).subpictureSync[1]);
+    EXPECT_EQ(10, s.scanner.titles.at(0).audioStartPtm);  // the smallest audio PTS
+    ASSERT_EQ(1u, s.scanner.fileAudio.size());
+    EXPECT_EQ(3u, s.scanner.fileAudio[0].size());
+}
+
+TEST(VobScanner, TwoFilesNumberPacksOnAndCompleteTheLastVobuAtTheNextFile)
+{
+    mpegdvdtest::TempDir dir("vobscan2");
+    VobBuilder one, two;
+    one.vobu("1332", 0);
+    one.vobu("13", 4 * 3600, false);
+    two.vobu("1332", 0);
+    ASSERT_TRUE(one.save(dir.file("a.vob")) && two.save(dir.file("b.vob")));
+    VobScanner s(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(authortest::scanFile(s, dir.file("a.vob"), {0}, false));
+    EXPECT_TRUE(authortest::scanFile(s, dir.file("b.vob"), {0}, true));
+    ASSERT_EQ(3u, s.npacklist.size());
+    EXPECT_EQ(one.packs(), s.npacklist[2]->lbn);
+    EXPECT_EQ(2, s.npacklist[2]->vobid);
+    EXPECT_EQ(0, s.npacklist[2]->piccnt);  // pictures count from the file's start
+    EXPECT_EQ(2, s.npacklist[1]->vobuEnd);
+    EXPECT_EQ(2, s.npacklist[1]->firstref);
+    ASSERT_EQ(2u, s.titles.size());
+    EXPECT_EQ(6, s.titles[0].frames);
+    EXPECT_EQ(2, s.titles[0].navPackCount);
+    EXPECT_EQ(4, s.titles[1].frames);
+    EXPECT_EQ(one.packs() + two.packs(), s.packCount);
+    EXPECT_EQ(one.packs(), s.cell.at(1).at(0).startfirst);
+}
+
+namespace {
+int stopAtOnce(int, int) { return -1; }
+} // namespace
+
+TEST(VobScanner, EmptyFileStopAndDamagedBlocks)
+{
+    mpegdvdtest::TempDir dir("vobscan3");
+    {
+        std::ofstream(dir.file("empty.vob"), std::ios::binary);
+        qorv::IFileStream in(dir.file("empty.vob").c_str());
+        VobScanner s(nullptr, nullptr, nullptr);
+        EXPECT_EQ(-1, s.scan(in, true));
+        EXPECT_TRUE(s.titles.empty());
+        qorv::IFileStream missing(dir.file("missing.vob").c_str());
+        EXPECT_EQ(-1, s.scan(missing, true));
+    }
+    VobBuilder b;
+    b.vobu("1332", 0);
+    ASSERT_TRUE(b.save(dir.file("t.vob")));
+    {
+        // A stop at the first pack: no title, and the count after the final advance.
+        VobScanner s(nullptr, stopAtOnce, nullptr);
+        qorv::IFileStream in(dir.file("t.vob").c_str());
+        EXPECT_EQ(2, s.scan(in, true));
+        EXPECT_TRUE(s.stopped);
+        EXPECT_TRUE(s.titles.empty());
+    }
+    {
+        // A block that is not a pack keeps its number: the packs after it
+        // stay at their sectors.
+        VobBuilder d;
+        d.nav().video("SG1", 0).garbage().nav().video("G1", 3600);
+        Scan s(d);
+        EXPECT_EQ(1, s.scanner.damagedBlocks);
+        ASSERT_EQ(2u, s.scanner.npacklist.size());
+        EXPECT_EQ(3, s.nav(1).lbn);
+        EXPECT_EQ(2, s.nav(0).vobuEnd);
+    }
+}
+
+TEST(VobScanner, ScansTheFixtureProgramStream)
+{
+    VobScanner s(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(authortest::scanFile(s, mpegdvdtest::fixture("program.vob"), {0}));
+    // The checker's count of navigation packs and the stream's 3 s at 25 fps.
+    std::ifstream nav(mpegdvdtest::fixture("program.vob.nav"));
+    std::string line;
+    std::getline(nav, line);
+    EXPECT_EQ(mpegdvdtest::reportValue(line, "navpacks"), long(s.npacklist.size()));
+    EXPECT_EQ(mpegdvdtest::reportValue(line, "sectors"), long(s.packCount));
+    ASSERT_EQ(1u, s.titles.size());
+    EXPECT_EQ(75, s.titles[0].frames);
+    EXPECT_DOUBLE_EQ(25.0, s.frameRate);
+    EXPECT_EQ(2u, s.audio.size());
+}
