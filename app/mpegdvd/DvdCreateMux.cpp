@@ -49,17 +49,6 @@ MuxOutcome runMux(const MuxConfig& config, DvdLogFn log, DvdProgressFn progress,
     return r;
 }
 
-bool pathExists(const std::string& path)
-{
-    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool folderExists(const std::string& path)
-{
-    const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The first bytes of a file (fewer when it is shorter).
 std::vector<u8> readHead(const std::string& name)
 {
@@ -235,18 +224,18 @@ int dvdcreate_multiplexFiles(const DvdAuthorParams* params, DvdVobList* vobs)
         }
     }
     const std::string& work = params->workFolder;
-    if (work.empty() || (makeDir(work) != 0 && !folderExists(work))) {
+    if (work.empty() || (makeDir(work) != 0 && !isDirectory(work))) {
         logs << "The work folder \"" << work << "\" cannot be created." << logerror;
         return 1;
     }
     for (const DvdTrack& t : params->menuTracks) {
-        if (!pathExists(t.file)) {
+        if (!fileOrFolderExists(t.file)) {
             logs << "Menu File \"" << t.file << "\" was not found." << logerror;
             return 1;
         }
     }
     for (const DvdTrack& t : params->titleTracks) {
-        if (!pathExists(t.file)) {
+        if (!fileOrFolderExists(t.file)) {
             logs << "Video File \"" << t.file << "\" was not found." << logerror;
             return 1;
         }
@@ -313,7 +302,7 @@ int checkInputFile(const DvdTrack* track, DvdLogFn log)
     if (!track)
         return 0;
     LogCallback logs(log);
-    if (!pathExists(track->file)) {
+    if (!fileOrFolderExists(track->file)) {
         logs << "File \"" << track->file << "\" does not exist." << logwarning;
     } else {
         const std::vector<u8> head = readHead(track->file);
@@ -321,7 +310,7 @@ int checkInputFile(const DvdTrack* track, DvdLogFn log)
             logs << "File \"" << track->file << "\" is not a m2v file." << logwarning;
     }
     for (const DvdStream& s : track->streams) {
-        if (!pathExists(s.file)) {
+        if (!fileOrFolderExists(s.file)) {
             logs << "File \"" << s.file << "\" does not exist." << logwarning;
             continue;
         }
@@ -353,11 +342,11 @@ int checkOutputFile(const DvdAuthorParams* params)
     if (!params)
         return 0;
     LogCallback logs(params->log);
-    if (pathExists(params->dvdFolder))
+    if (fileOrFolderExists(params->dvdFolder))
         logs << "A file named \"" << params->dvdFolder << "\" exists." << logwarning;
-    if (!folderExists(params->workFolder))
+    if (!isDirectory(params->workFolder))
         logs << "tmdir \"" << params->workFolder << "\" does not exists" << logwarning;
-    if (pathExists(params->imageFile))
+    if (fileOrFolderExists(params->imageFile))
         logs << "A file named \"" << params->imageFile << "\" exists." << logwarning;
     for (const DvdTrack& t : params->menuTracks)
         checkInputFile(&t, params->log);

@@ -1,5 +1,6 @@
 #include "mpegdvd/UdfImage.h"
 
+#include "mpegdvd/FileUtil.h"
 #include "mpegdvd/FileWriter.h"
 #include "mpegdvd/IFileStream.h"
 #include "mpegdvd/UdfDump.h"
@@ -35,12 +36,6 @@ void logFound(LogCallback& log, const char* what, int position)
 {
     log << what << " found at position 0x" << hexText(position) << ", block " << position / kSector << " (0x"
         << hexText(position / kSector) << ")" << logdebug;
-}
-
-bool folderExists(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
@@ -149,7 +144,7 @@ int udfimage(DvdAuthorParams* params)
     const std::string label = params->volumeLabel;
 
     log << "udfimage " << folder << loginfo;
-    if (!folderExists(folder)) {
+    if (!fileOrFolderExists(folder)) {
         log << "udfimage: file " << folder << " does not exist." << logerror;
         return -1;
     }
