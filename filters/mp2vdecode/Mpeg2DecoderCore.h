@@ -180,6 +180,7 @@ class Mpeg2DecoderCore {
   PictureInfo slots_[4] = {};
   PictureInfo* currentSlot_ = &slots_[0];
   int previousCodingType_ = 0;
+  int pendingCodingType_ = 0;  // of the picture whose headers are being read
   bool lowDelay_ = false;
 
   FrameStore stores_[3] = {};

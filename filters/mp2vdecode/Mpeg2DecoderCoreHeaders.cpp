@@ -398,8 +398,9 @@ int Mpeg2DecoderCore::ParsePictureHeader(const uint8_t* data, size_t size) {
     DbgLog((LOG_ERROR, 0, "Mpeg2DecoderCore: no memory for the frame stores"));
     return 1;
   }
-  PictureBookkeeping((int)codingType);
-  previousCodingType_ = (int)codingType;
+  // The references turn and the display is chosen once the picture is
+  // known to be decoded (at its first slice): a refused picture leaves them.
+  pendingCodingType_ = (int)codingType;
 
   extensionMask_ = 1u << ExtPictureCoding;
   PictureInfo& slot = *currentSlot_;
@@ -492,4 +493,8 @@ void Mpeg2DecoderCore::FinishSequence() {
   if (r.bottom > (int32_t)s.height) r.bottom = (int32_t)s.height;
 }
 
-void Mpeg2DecoderCore::FinishPicture() { LoadMatrices(); }
+void Mpeg2DecoderCore::FinishPicture() {
+  LoadMatrices();
+  PictureBookkeeping(pendingCodingType_);
+  previousCodingType_ = pendingCodingType_;
+}

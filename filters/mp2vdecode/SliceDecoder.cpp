@@ -138,6 +138,9 @@ bool SliceDecoder::Macroblock::Advance(const SliceDecoder& d) {
   dest[1] += 8;
   dest[2] += 8;
   if (x >= d.mbWidth_ * 16) {
+    // MPEG-2 slices end with their row; only MPEG-1 slices run on into
+    // the next one.
+    if (!d.sequence.mpeg1) return false;
     y += 16;
     if (y >= d.mbRows_ * 16) return false;
     x = 0;

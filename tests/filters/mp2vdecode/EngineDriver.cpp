@@ -62,6 +62,8 @@ EngineRunCounts EngineDriver::Decode(const uint8_t* data, size_t size,
       const DecoderState state = engine_->Parse();
       ClearMmxState();
       if (state >= 0 && state <= StatePadding) ++counts.states[state];
+      if (state != StateBuffer) counts.log.push_back(state);
+      if (onState) onState(state, *engine_);
       if (state == StateBuffer) {
         if (given) return;
         engine_->SetBuffer(start, end);

@@ -35,6 +35,7 @@ struct DisplayedFrame {
 struct EngineRunCounts {
   int states[11] = {};
   int frames = 0;
+  std::vector<DecoderState> log;  // every state but StateBuffer, in order
 };
 
 class EngineDriver {
@@ -45,6 +46,8 @@ class EngineDriver {
   // Decodes the stream; onFrame sees every picture shown, in display order.
   EngineRunCounts Decode(const uint8_t* data, size_t size,
                          const std::function<void(const DisplayedFrame&)>& onFrame);
+  // Called after each Parse with the state it returned (StateBuffer too).
+  std::function<void(DecoderState, Mpeg2DecoderCore&)> onState;
   Mpeg2DecoderCore& engine() { return *engine_; }
   int workers() const { return workers_; }
 

@@ -7,10 +7,13 @@ set -uo pipefail
 harness=$1
 dir=$MVX_FIXTURE_DIR/mp2vdecode
 # Lowest Y PSNR accepted per stream (dB). Our reconstruction leaves out
-# saturation and mismatch control, so it is close to ffmpeg's, not equal.
+# saturation and mismatch control, and its inverse DCT is not ffmpeg's, so
+# it is close, not equal; the long P chain of the dual-prime stream drifts
+# most.
 declare -A bound=(
   [mpeg1]=55 [mpeg1_slices]=55 [mpeg2_b]=55 [mpeg2_interlaced]=55
   [mpeg2_altscan]=55 [mpeg2_matrices]=55 [mpeg2_slices]=55 [mpeg2_vbr]=50
+  [mpeg2_dualprime]=50 [mpeg2_manyslices]=55
 )
 failed=0
 for name in "${!bound[@]}"; do

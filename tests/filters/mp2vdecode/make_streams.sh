@@ -36,4 +36,18 @@ make mpeg2_altscan 720x576 1 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -qmax 28 -flags 
   -alternate_scan 1 -intra_vlc 1 -non_linear_quant 1 -dc 10
 make mpeg2_matrices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -intra_matrix "$intra" -inter_matrix "$inter"
 make mpeg2_slices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -ps 200
+# A slice for almost every macroblock: more slices than the engine's queue
+# holds when the whole file is one input window.
+make mpeg2_manyslices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 6 -ps 1
 make mpeg2_vbr 352x240 0 -c:v mpeg2video -g 15 -bf 3 -b:v 3M -dc 9 -intra_vlc 1
+
+# Dual-prime prediction in interlaced frame pictures (mpeg2enc; P pictures
+# only, as dual prime requires).
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=50,tinterlace=mode=interleave_top" \
+  -frames:v 25 -f yuv4mpegpipe -pix_fmt yuv420p - |
+  python3 -c 'import sys; d = sys.stdin.buffer.read(); i = d.index(b"\n"); sys.stdout.buffer.write(d[:i].replace(b" Ip ", b" It ") + d[i:])' |
+  mpeg2enc -v 0 -f 8 -I 1 -R 0 --dualprime-mpeg2 -q 4 -o mpeg2_dualprime.m2v 2>/dev/null
+ffmpeg -v error -y -i mpeg2_dualprime.m2v -fps_mode passthrough -f rawvideo -pix_fmt yuv420p mpeg2_dualprime.ref.yuv
+ffprobe -v error -show_entries frame=pict_type -of flat mpeg2_dualprime.m2v |
+  sed -n 's/.*pict_type="\(.\)"/\1/p' > mpeg2_dualprime.types
+echo 720x576 > mpeg2_dualprime.size
