@@ -19,7 +19,6 @@ void AlignedFree(void* p) {
 }  // namespace
 
 Mpeg2DecoderCore::Mpeg2DecoderCore(const char* settingsKey) {
-  InitializeCriticalSection(&claimLock_);
   // The decoders choose the kernels, whose init puts the scan tables in
   // the order the matrices are stored in.
   for (int i = 0; i < 4; ++i) decoders_[i] = new SliceDecoder(settingsKey);
@@ -32,7 +31,6 @@ Mpeg2DecoderCore::Mpeg2DecoderCore(const char* settingsKey) {
 
 Mpeg2DecoderCore::~Mpeg2DecoderCore() {
   Cleanup();
-  DeleteCriticalSection(&claimLock_);
   free(roiRowLeft_);
   free(roiRowRight_);
   Release();
@@ -139,12 +137,14 @@ void Mpeg2DecoderCore::FreeFrameStores() {
 // --- scanner -----------------------------------------------------------------
 
 // Passes over bytes up to and including the next start code; false when the
-// input ran out first (the scan goes on with the next window).
+// input ran out first (the scan goes on with the next window). The first
+// bytes of a window go through the shift register, which holds what the
+// window before left of a prefix; the rest is searched three bytes a step.
 bool Mpeg2DecoderCore::SkipToStartCode() {
   const uint8_t* p = in_;
   const uint8_t* end = inEnd_;
   uint32_t shift = shift_;
-  while (p < end) {
+  for (int k = 0; k < 3 && p < end; ++k) {
     const uint8_t b = *p++;
     if (shift == 0x00000100) {
       lastCode_ = b;
@@ -154,8 +154,41 @@ bool Mpeg2DecoderCore::SkipToStartCode() {
     }
     shift = (shift | b) << 8;
   }
-  shift_ = shift;
-  in_ = p;
+  if (p == end) {
+    shift_ = shift;
+    in_ = p;
+    return false;
+  }
+  if (shift == 0x00000100) {
+    lastCode_ = *p;
+    shift_ = 0xFFFFFF00;
+    in_ = p + 1;
+    return true;
+  }
+  // j is where the 01 of a prefix would stand; the two bytes before it are
+  // in this window.
+  const uint8_t* j = p;
+  while (j < end) {
+    if (j[0] > 1) {
+      j += 3;
+    } else if (j[-1] != 0) {
+      j += 2;
+    } else if (j[-2] != 0 || j[0] != 1) {
+      j += 1;
+    } else {
+      if (j + 1 < end) {
+        lastCode_ = j[1];
+        shift_ = 0xFFFFFF00;
+        in_ = j + 2;
+        return true;
+      }
+      shift_ = 0x00000100;  // the code byte comes with the next window
+      in_ = end;
+      return false;
+    }
+  }
+  shift_ = ((uint32_t)end[-3] << 24) | ((uint32_t)end[-2] << 16) | ((uint32_t)end[-1] << 8);
+  in_ = end;
   return false;
 }
 

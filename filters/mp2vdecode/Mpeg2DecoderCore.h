@@ -23,7 +23,6 @@ class Mpeg2DecoderCore;
 
 // A worker thread of parallel slice decoding.
 struct WorkerContext {
-  CRITICAL_SECTION* claimLock;
   HANDLE start, done, quit, quitAcknowledge;  // manual-reset events
   Mpeg2DecoderCore* engine;
   SliceDecoder* decoder;
@@ -145,7 +144,6 @@ class Mpeg2DecoderCore {
   int threads_ = 2;
   int steps_ = 8;
   WorkerContext* workers_[8] = {};
-  CRITICAL_SECTION claimLock_;
   SliceDecoder* decoders_[4] = {};
 
   DecoderInfo info_ = {};

@@ -46,7 +46,6 @@ int Mpeg2DecoderCore::CreateWorkers() {
     if (workers_[slot]) continue;
     WorkerContext* c = new (std::nothrow) WorkerContext();
     if (!c) continue;
-    c->claimLock = &claimLock_;
     c->start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     c->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     c->quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -97,11 +96,10 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context) {
   return 0;
 }
 
+// One atomic add per claim: a lock that several threads contend for costs
+// a trip to the system on every claim, which eats what the workers gain.
 bool Mpeg2DecoderCore::ClaimBatch(int* index) {
-  EnterCriticalSection(&claimLock_);
-  claim_ += steps_;
-  *index = claim_;
-  LeaveCriticalSection(&claimLock_);
+  *index = (int)InterlockedExchangeAdd(&claim_, steps_) + steps_;
   return *index < queued_;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,8 +49,15 @@ Output DecodeWith(const std::vector<uint8_t>& stream, int threads, int steps, si
 const char* const kStreams[] = {
     "mpeg1.m2v",         "mpeg1_slices.m2v",   "mpeg2_b.m2v",        "mpeg2_interlaced.m2v",
     "mpeg2_altscan.m2v", "mpeg2_matrices.m2v", "mpeg2_slices.m2v",   "mpeg2_vbr.m2v",
-    "mpeg2_dualprime.m2v", "mpeg2_manyslices.m2v",
+    "mpeg2_dualprime.m2v", "mpeg2_manyslices.m2v", "mpeg2_fields.m2v",
 };
+
+// The number of pictures ffprobe found in the stream.
+int ProbedFrames(const std::string& stream) {
+  std::vector<uint8_t> types;
+  ReadWholeFile(FixturePath(stream.substr(0, stream.size() - 4) + ".types"), types);
+  return (int)std::count(types.begin(), types.end(), '\n');
+}
 
 }  // namespace
 
@@ -62,7 +70,7 @@ TEST(EngineStreams, ThreadsGiveOutputIdenticalToOneThread) {
     // slices in two.
     for (size_t window : {(size_t)0, (size_t)5000}) {
       const Output one = DecodeWith(stream, 1, 1, window);
-      EXPECT_EQ(one.frames, 25) << name;
+      EXPECT_EQ(one.frames, ProbedFrames(name)) << name;
       EXPECT_EQ(one.invalid, 0) << name;
       EXPECT_EQ(one.workers, 0);
       struct Threads {

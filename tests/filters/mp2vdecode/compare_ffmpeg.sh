@@ -13,7 +13,7 @@ dir=$MVX_FIXTURE_DIR/mp2vdecode
 declare -A bound=(
   [mpeg1]=55 [mpeg1_slices]=55 [mpeg2_b]=55 [mpeg2_interlaced]=55
   [mpeg2_altscan]=55 [mpeg2_matrices]=55 [mpeg2_slices]=55 [mpeg2_vbr]=50
-  [mpeg2_dualprime]=50 [mpeg2_manyslices]=55
+  [mpeg2_dualprime]=50 [mpeg2_manyslices]=55 [mpeg2_fields]=52
 )
 failed=0
 for name in "${!bound[@]}"; do

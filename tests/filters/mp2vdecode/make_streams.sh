@@ -51,3 +51,11 @@ ffmpeg -v error -y -i mpeg2_dualprime.m2v -fps_mode passthrough -f rawvideo -pix
 ffprobe -v error -show_entries frame=pict_type -of flat mpeg2_dualprime.m2v |
   sed -n 's/.*pict_type="\(.\)"/\1/p' > mpeg2_dualprime.types
 echo 720x576 > mpeg2_dualprime.size
+
+# Field pictures (field, 16 x 8 and dual-prime prediction, a P second field
+# that predicts from its first field), written bit by bit.
+python3 "$here/make_field_stream.py" mpeg2_fields.m2v
+ffmpeg -v error -y -i mpeg2_fields.m2v -fps_mode passthrough -f rawvideo -pix_fmt yuv420p mpeg2_fields.ref.yuv
+ffprobe -v error -show_entries frame=pict_type -of flat mpeg2_fields.m2v |
+  sed -n 's/.*pict_type="\(.\)"/\1/p' > mpeg2_fields.types
+echo 352x288 > mpeg2_fields.size
