@@ -7,6 +7,7 @@
 
 #include "EngineDriver.h"
 #include "StreamBuilder.h"
+#include "TestRegistry.h"
 
 namespace {
 
@@ -487,5 +488,43 @@ TEST(Mpeg2DecoderCore, ParallelSettingsAndWorkerCounts) {
     EXPECT_EQ(engine.CreateWorkers(), c.workers) << c.threads;
     EXPECT_EQ(engine.Cleanup(), 0);
     EXPECT_EQ(engine.Cleanup(), 0);  // nothing left to end
+  }
+}
+
+TEST(Mpeg2DecoderCore, WorkersAndRegionWriteTheirTraceLines) {
+  {
+    TraceCapture trace(6);
+    {
+      EngineDriverOptions options;
+      options.parallel = true;
+      options.threads = 4;
+      options.steps = 2;
+      EngineDriver driver(options);
+      const std::vector<uint8_t> stream = GopStream();
+      driver.Decode(stream.data(), stream.size(), [](const DisplayedFrame&) {});
+    }
+    EXPECT_GE(trace.Count("setup_par_params: 1 / 4 / 2"), 1);
+    EXPECT_EQ(trace.Count("CreateWorkers 3"), 1);
+    EXPECT_EQ(trace.Count("DecodeWorker Start"), 3);
+    EXPECT_GE(trace.Count("StartWorkers 3"), 1);
+    EXPECT_GE(trace.Count("WaitDoneWorkers 3"), 1);
+    EXPECT_EQ(trace.Count("DecodeWorker Quit"), 3);
+    EXPECT_EQ(trace.Count("Entering Cleanup"), 2);  // the driver's, then the engine's own
+    EXPECT_EQ(trace.Count("Cleanup 1 1"), 1);
+    EXPECT_EQ(trace.Count("EvCleanup   6"), 3);
+    EXPECT_EQ(trace.Count("Leaving Cleanup 3"), 1);
+    EXPECT_EQ(trace.Count("Leaving Cleanup 0"), 1);
+  }
+  {
+    TraceCapture trace(6);
+    Mpeg2DecoderCore engine;
+    engine.setup_par_params(false, 4, 8);
+    EXPECT_EQ(engine.CreateWorkers(), 0);
+    engine.ApplyRoi(5, 37, 100, 80);
+    engine.ApplyRoi(0, 32, 100, 80);
+    EXPECT_EQ(trace.Count("setup_par_params: 0 / 1 / 1"), 1);
+    EXPECT_EQ(trace.Count("CreateWorkers 0"), 1);
+    EXPECT_EQ(trace.Count("ROI: Rounded left border from 5 to 0 (nearest lower multiple of 16)"), 1);
+    EXPECT_EQ(trace.Count("ROI: Rounded top border from 37 to 32 (nearest lower multiple of 16)"), 1);
   }
 }
