@@ -40,6 +40,12 @@ class SliceBitReader {
     Skip(n);
     return v;
   }
+  // One bit already in the window (no refill).
+  uint32_t TakeBit() {
+    const uint32_t v = window_ >> 31;
+    Skip(1);
+    return v;
+  }
   uint32_t Get1() {
     Refill();
     const uint32_t v = window_ >> 31;

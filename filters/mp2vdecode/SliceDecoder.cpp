@@ -301,7 +301,9 @@ inline int Mpeg1EscapeLevel(SliceBitReader& bits) {
 // values, wrapped. False when a code was invalid (the block ends there).
 template <bool Mpeg1, bool Intra>
 bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int32_t stride) {
-  SliceBitReader& bits = mb.bits;
+  if (Intra) mb.dcPredictor[component] += DecodeDcDifferential(mb, component);
+  // A copy of the reader that the compiler may keep in registers.
+  SliceBitReader bits = mb.bits;
   int16_t* block = block_;
   const uint8_t* scan = mb.scan;
   const uint8_t* matrix = Intra ? sequence.intraMatrix : sequence.nonIntraMatrix;
@@ -316,11 +318,11 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
   int last = 64;
   bool ok = true;
   if (Intra) {
-    mb.dcPredictor[component] += DecodeDcDifferential(mb, component);
     block[0] = (int16_t)(mb.dcPredictor[component] << (3 - (Mpeg1 ? 0 : picture.intraDcPrecision)));
     i = 0;
     if (Mpeg1 && picture.codingType == CodingD) {  // DC only
       kernels_.idctCopy(block, dest, stride);
+      mb.bits = bits;
       return true;
     }
   } else {
@@ -347,7 +349,7 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
         break;
       }
       level = DctLevel(e.value);
-      if (bits.Get1()) level = -level;
+      if (bits.TakeBit()) level = -level;  // the 17th bit is still in the window
     } else if (e.value == DctEndOfBlock) {
       bits.Skip(e.length);
       last = i + 129;
@@ -368,6 +370,7 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
     const int magnitude = dequantise(level < 0 ? -level : level, pos);
     block[pos] = (int16_t)(level < 0 ? -magnitude : magnitude);
   }
+  mb.bits = bits;
   if (Intra)
     kernels_.idctCopy(block, dest, stride);
   else
