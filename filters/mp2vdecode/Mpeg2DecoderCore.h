@@ -23,7 +23,13 @@ class Mpeg2DecoderCore;
 
 // A worker thread of parallel slice decoding.
 struct WorkerContext {
-  HANDLE start, done, quit, quitAcknowledge;  // manual-reset events
+  // Manual-reset events. A worker sleeps on start (or quit) only after it
+  // has looked for a new phase for a while; the caller counts finished
+  // workers instead of waiting on done, which stays for the record.
+  HANDLE start, done, quit, quitAcknowledge;
+  volatile LONG sleeping;  // 1 while the worker waits on its start event
+  LONG phaseSeen;          // the last phase it took part in (set at creation)
+  volatile LONG quitting;  // set with the quit event
   Mpeg2DecoderCore* engine;
   SliceDecoder* decoder;
   int steps;
@@ -197,6 +203,13 @@ class Mpeg2DecoderCore {
   uint8_t* queueCode_ = nullptr;
   int queued_ = 0;
   volatile LONG claim_ = 0;
+  // A phase is announced by a new number; workers look for it a little
+  // while before they sleep on their start events, and the caller counts
+  // the workers that are done instead of waiting on their events: each
+  // event costs a trip to the system that a phase cannot afford.
+  volatile LONG phase_ = 0;
+  volatile LONG finished_ = 0;
+  int started_ = 0;  // workers in the current phase
 
   int32_t displayOffset_[2] = {0, 0};
   uint8_t intraMatrix_[64];

@@ -26,6 +26,10 @@ int Mpeg2DecoderCore::setup_par_params(bool enabled, int threads, int steps) {
 
 namespace {
 
+// About a tenth of a millisecond of pauses: longer than the caller spends
+// between the phases of one stream, short beside a wait for input.
+const int kSpinsBeforeSleep = 4000;
+
 void CloseWorkerEvents(WorkerContext* c) {
   HANDLE* events[4] = {&c->start, &c->done, &c->quit, &c->quitAcknowledge};
   for (HANDLE* h : events)
@@ -53,6 +57,8 @@ int Mpeg2DecoderCore::CreateWorkers() {
     c->engine = this;
     c->decoder = decoders_[slot];
     c->steps = steps_;
+    // Phases announced before the thread runs are still its to take.
+    c->phaseSeen = phase_;
     if (c->start && c->done && c->quit && c->quitAcknowledge)
       c->thread = CreateThread(nullptr, 0, DecodeWorker, c, 0, &c->threadId);
     if (!c->thread) {
@@ -81,15 +87,25 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context) {
     return 2;
   }
   Mpeg2DecoderCore* engine = c->engine;
-  // Quit first, so that it wins when both are set. A worker claims only
-  // once a phase has started it.
-  HANDLE waits[2] = {c->quit, c->start};
+  HANDLE waits[2] = {c->quit, c->start};  // quit first, so that it wins
+  LONG seen = c->phaseSeen;
   for (;;) {
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
-    ResetEvent(c->start);
+    // A worker claims only once a phase has been announced to it.
+    for (int spins = 0; engine->phase_ == seen && !c->quitting;) {
+      if (++spins < kSpinsBeforeSleep) {
+        YieldProcessor();
+        continue;
+      }
+      InterlockedExchange(&c->sleeping, 1);
+      if (engine->phase_ == seen && !c->quitting) WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      ResetEvent(c->start);
+      InterlockedExchange(&c->sleeping, 0);
+    }
+    if (c->quitting) break;
+    seen = engine->phase_;
     int index;
     while (engine->ClaimBatch(&index)) engine->DecodeEntries(*c->decoder, index, index + c->steps);
-    SetEvent(c->done);
+    InterlockedIncrement(&engine->finished_);
   }
   DbgLog((LOG_TRACE, 0, "DecodeWorker Quit"));
   SetEvent(c->quitAcknowledge);
@@ -119,25 +135,31 @@ void Mpeg2DecoderCore::QueueSlice(int code, const uint8_t* data, const uint8_t* 
 
 void Mpeg2DecoderCore::StartWorkers() {
   int count = 0;
+  for (int i = 0; i < 8; ++i)
+    if (workers_[i]) ++count;
+  started_ = count;
+  finished_ = 0;
+  // The queue and the counter are written; the new number publishes them
+  // (a locked instruction orders every store before it).
+  InterlockedIncrement(&phase_);
   for (int i = 0; i < 8; ++i) {
     WorkerContext* c = workers_[i];
-    if (!c) continue;
-    ResetEvent(c->done);
-    SetEvent(c->start);
-    ++count;
+    if (c && InterlockedCompareExchange(&c->sleeping, 0, 0)) SetEvent(c->start);
   }
   DbgLog((LOG_TRACE, 6, "StartWorkers %d", count));
 }
 
 void Mpeg2DecoderCore::WaitDoneWorkers() {
-  int count = 0;
-  for (int i = 0; i < 8; ++i) {
-    WorkerContext* c = workers_[i];
-    if (!c) continue;
-    WaitForSingleObject(c->done, INFINITE);
-    ++count;
+  // The caller has claimed its last batch, so the workers are finishing
+  // theirs; it lets them run rather than sleeping.
+  for (int spins = 0; finished_ < started_; ++spins) {
+    if (spins < kSpinsBeforeSleep)
+      YieldProcessor();
+    else
+      SwitchToThread();
   }
-  DbgLog((LOG_TRACE, 6, "WaitDoneWorkers %d", count));
+  DbgLog((LOG_TRACE, 6, "WaitDoneWorkers %d", started_));
+  started_ = 0;
 }
 
 void Mpeg2DecoderCore::DecodeQueued() {
@@ -163,6 +185,7 @@ int Mpeg2DecoderCore::Cleanup() {
     WorkerContext* c = workers_[i];
     if (!c) continue;
     ResetEvent(c->quitAcknowledge);
+    InterlockedExchange(&c->quitting, 1);
     SetEvent(c->quit);
     DbgLog((LOG_TRACE, 6, "Cleanup %d 1", i));
     WaitForSingleObject(c->quitAcknowledge, INFINITE);
