@@ -50,6 +50,7 @@ const char* const kStreams[] = {
     "mpeg1.m2v",         "mpeg1_slices.m2v",   "mpeg2_b.m2v",        "mpeg2_interlaced.m2v",
     "mpeg2_altscan.m2v", "mpeg2_matrices.m2v", "mpeg2_slices.m2v",   "mpeg2_vbr.m2v",
     "mpeg2_dualprime.m2v", "mpeg2_manyslices.m2v", "mpeg2_fields.m2v",
+    "mpeg2_hd_slices.m2v",
 };
 
 // The number of pictures ffprobe found in the stream.
@@ -65,9 +66,9 @@ TEST(EngineStreams, ThreadsGiveOutputIdenticalToOneThread) {
   for (const char* name : kStreams) {
     const std::vector<uint8_t> stream = LoadStream(name);
     ASSERT_FALSE(stream.empty()) << name;
-    // Whole-stream windows queue every slice of the file at once (the
-    // many-slices stream holds more than the queue); small windows cut
-    // slices in two.
+    // Whole-stream windows queue every slice of a picture at once (the
+    // pictures of the HD stream hold more slices than the queue); small
+    // windows cut slices in two.
     for (size_t window : {(size_t)0, (size_t)5000}) {
       const Output one = DecodeWith(stream, 1, 1, window);
       EXPECT_EQ(one.frames, ProbedFrames(name)) << name;

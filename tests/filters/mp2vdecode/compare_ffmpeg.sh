@@ -14,6 +14,7 @@ declare -A bound=(
   [mpeg1]=55 [mpeg1_slices]=55 [mpeg2_b]=55 [mpeg2_interlaced]=55
   [mpeg2_altscan]=55 [mpeg2_matrices]=55 [mpeg2_slices]=55 [mpeg2_vbr]=50
   [mpeg2_dualprime]=50 [mpeg2_manyslices]=55 [mpeg2_fields]=52
+  [mpeg2_hd_slices]=55
 )
 failed=0
 for name in "${!bound[@]}"; do

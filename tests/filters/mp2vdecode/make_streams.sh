@@ -14,14 +14,15 @@ g++ -O2 -o yuv_psnr "$here/yuv_psnr.cpp"
 intra=$(seq 0 63 | awk '{printf "%s%d", (NR>1?",":""), 8 + ($1 * 7) % 40}')
 inter=$(seq 0 63 | awk '{printf "%s%d", (NR>1?",":""), 12 + ($1 * 5) % 30}')
 
-# name, source size, then encoder options.
+# name, source size, interlace, then encoder options; FRAMES (default 25)
+# sets the length.
 make() {
   local name=$1 size=$2 interlace=$3
   shift 3
   local source="testsrc2=size=$size:rate=25"
   # Interlaced content: two moments of a 50 Hz source in each frame.
   [ "$interlace" = 1 ] && source="testsrc2=size=$size:rate=50,tinterlace=mode=interleave_top"
-  ffmpeg -v error -y -f lavfi -i "$source" -frames:v 25 "$@" "$name.m2v"
+  ffmpeg -v error -y -f lavfi -i "$source" -frames:v "${FRAMES:-25}" "$@" "$name.m2v"
   ffmpeg -v error -y -i "$name.m2v" -fps_mode passthrough -f rawvideo -pix_fmt yuv420p "$name.ref.yuv"
   ffprobe -v error -show_entries frame=pict_type -of flat "$name.m2v" |
     sed -n 's/.*pict_type="\(.\)"/\1/p' > "$name.types"
@@ -39,6 +40,8 @@ make mpeg2_slices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -ps 200
 # A slice for almost every macroblock: more slices than the engine's queue
 # holds when the whole file is one input window.
 make mpeg2_manyslices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 6 -ps 1
+# 8160 slices in each picture: more than the queue holds.
+FRAMES=4 make mpeg2_hd_slices 1920x1080 0 -c:v mpeg2video -g 12 -bf 1 -q:v 8 -ps 1
 make mpeg2_vbr 352x240 0 -c:v mpeg2video -g 15 -bf 3 -b:v 3M -dc 9 -intra_vlc 1
 
 # Dual-prime prediction in interlaced frame pictures (mpeg2enc; P pictures
