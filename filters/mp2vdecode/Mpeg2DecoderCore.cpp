@@ -101,8 +101,6 @@ void Mpeg2DecoderCore::ResetDisplay() {
   info_.displayPicture = nullptr;
   info_.displayPicture2 = nullptr;
   info_.displayFrame = nullptr;
-  currentPicture_ = currentPicture2_ = nullptr;
-  currentFrame_ = discardFrame_ = nullptr;
 }
 
 bool Mpeg2DecoderCore::AllocateFrameStores() {

@@ -153,10 +153,6 @@ class Mpeg2DecoderCore {
   SliceDecoder* decoders_[4] = {};
 
   DecoderInfo info_ = {};
-  PictureInfo* currentPicture_ = nullptr;
-  PictureInfo* currentPicture2_ = nullptr;
-  FrameStore* currentFrame_ = nullptr;
-  FrameStore* discardFrame_ = nullptr;
 
   // Scanner state.
   uint32_t shift_ = 0xFFFFFF00;

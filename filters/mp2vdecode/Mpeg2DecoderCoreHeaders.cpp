@@ -348,7 +348,6 @@ void Mpeg2DecoderCore::PictureBookkeeping(int codingType) {
   SliceDecoder& d = *decoders_[0];
   if (state_ == StatePictureSecondField) {
     d.picture.secondField = true;
-    currentPicture2_ = currentSlot_;
     if (lowDelay_ || codingType == CodingB) info_.displayPicture2 = currentSlot_;
     return;
   }
@@ -359,7 +358,6 @@ void Mpeg2DecoderCore::PictureBookkeeping(int codingType) {
     current_ = nullptr;
   }
   ResetDisplay();
-  currentPicture_ = currentSlot_;
   if (codingType == CodingB || lowDelay_) {
     info_.displayPicture = currentSlot_;
   } else if (firstReference_) {
@@ -376,7 +374,6 @@ void Mpeg2DecoderCore::PictureBookkeeping(int codingType) {
       current_ = &stores_[i];
       break;
     }
-  currentFrame_ = current_;
   if (codingType == CodingB || lowDelay_) info_.displayFrame = current_;
 }
 
