@@ -67,6 +67,10 @@ class Mpeg2DecoderCore {
 
   // Parallel slice decoding (Mpeg2DecoderCoreWorkers.cpp).
   int setup_par_params(bool enabled, int threads, int steps);
+  // How worker threads are started (CreateThread with default security and
+  // stack); tests replace it to see a start fail. Null restores the default.
+  typedef HANDLE (*ThreadStarter)(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id);
+  static void SetThreadStarter(ThreadStarter starter);
   int CreateWorkers();  // the number of worker threads running
   int Cleanup();
 

@@ -30,6 +30,12 @@ namespace {
 // between the phases of one stream, short beside a wait for input.
 const int kSpinsBeforeSleep = 4000;
 
+HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id) {
+  return CreateThread(nullptr, 0, routine, context, 0, id);
+}
+
+Mpeg2DecoderCore::ThreadStarter g_threadStarter = StartWithCreateThread;
+
 void CloseWorkerEvents(WorkerContext* c) {
   HANDLE* events[4] = {&c->start, &c->done, &c->quit, &c->quitAcknowledge};
   for (HANDLE* h : events)
@@ -40,6 +46,10 @@ void CloseWorkerEvents(WorkerContext* c) {
 }
 
 }  // namespace
+
+void Mpeg2DecoderCore::SetThreadStarter(ThreadStarter starter) {
+  g_threadStarter = starter ? starter : StartWithCreateThread;
+}
 
 int Mpeg2DecoderCore::CreateWorkers() {
   int threads = threads_;
@@ -60,7 +70,7 @@ int Mpeg2DecoderCore::CreateWorkers() {
     // Phases announced before the thread runs are still its to take.
     c->phaseSeen = phase_;
     if (c->start && c->done && c->quit && c->quitAcknowledge)
-      c->thread = CreateThread(nullptr, 0, DecodeWorker, c, 0, &c->threadId);
+      c->thread = g_threadStarter(DecodeWorker, c, &c->threadId);
     if (!c->thread) {
       // A worker that cannot run keeps no slot: the phases go on without it.
       DbgLog((LOG_ERROR, 0, "CreateWorkers: worker %d could not be started", slot));

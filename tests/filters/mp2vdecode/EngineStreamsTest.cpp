@@ -159,3 +159,28 @@ TEST(EngineStreams, RandomBytesNeverFault) {
   }
   SUCCEED();
 }
+
+namespace {
+
+int g_starts = 0;
+
+// Every second start fails, as when the system is out of threads.
+HANDLE StartEverySecond(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id) {
+  if (g_starts++ % 2) return nullptr;
+  return CreateThread(nullptr, 0, routine, context, 0, id);
+}
+
+}  // namespace
+
+TEST(EngineStreams, WorkersThatCannotStartAreLeftOut) {
+  const std::vector<uint8_t> stream = LoadStream("mpeg2_b.m2v");
+  const Output one = DecodeWith(stream, 1, 1, 0);
+  g_starts = 0;
+  Mpeg2DecoderCore::SetThreadStarter(StartEverySecond);
+  const Output four = DecodeWith(stream, 4, 1, 0);
+  Mpeg2DecoderCore::SetThreadStarter(nullptr);
+  // Slots 3 and 1 run, slot 2 could not start; no phase waits for it.
+  EXPECT_EQ(four.workers, 2);
+  EXPECT_EQ(four.frames, one.frames);
+  EXPECT_TRUE(four.yuv == one.yuv);
+}
