@@ -117,10 +117,11 @@ std::vector<size_t> SliceBytes(const std::vector<uint8_t>& s) {
 }  // namespace
 
 TEST(EngineStreams, BitFlipsInSlicesNeverFaultAndTheRestDecodes) {
-  for (const char* name : {"mpeg2_b.m2v", "mpeg1.m2v", "mpeg2_interlaced.m2v"}) {
+  for (const char* name : {"mpeg2_b.m2v", "mpeg1.m2v", "mpeg2_interlaced.m2v", "mpeg2_fields.m2v",
+                           "mpeg2_dualprime.m2v"}) {
     const std::vector<uint8_t> clean = LoadStream(name);
     const std::vector<size_t> positions = SliceBytes(clean);
-    ASSERT_GT(positions.size(), 1000u);
+    ASSERT_GT(positions.size(), 1000u) << name;
     const Output reference = DecodeWith(clean, 1, 1, 0);
     std::mt19937 random(1234);
     for (int round = 0; round < 12; ++round) {
@@ -130,7 +131,7 @@ TEST(EngineStreams, BitFlipsInSlicesNeverFaultAndTheRestDecodes) {
       const Output one = DecodeWith(damaged, 1, 1, 4096);
       // Headers are whole, so every picture is still shown; damage stays
       // inside its slices.
-      EXPECT_GE(one.frames, 24) << name << " round " << round;
+      EXPECT_GE(one.frames, reference.frames - 1) << name << " round " << round;
       EXPECT_EQ(one.yuv.size(), (size_t)one.frames * (reference.yuv.size() / reference.frames));
       // In parallel too (damaged slices that overlap others may then land
       // in another order, so only the picture count is compared).
