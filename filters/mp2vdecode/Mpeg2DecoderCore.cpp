@@ -192,6 +192,7 @@ bool Mpeg2DecoderCore::SkipToStartCode() {
 
 bool Mpeg2DecoderCore::AppendToChunk(const uint8_t* from, const uint8_t* to) {
   const size_t n = (size_t)(to - from);
+  if (n == 0) return true;
   if (n > (size_t)(chunkStart_ + ChunkCapacity - chunkWrite_)) return false;
   memcpy(chunkWrite_, from, n);
   chunkWrite_ += n;

@@ -45,7 +45,6 @@ class Mpeg2DecoderCore {
   // Chunk buffer: the largest header or slice the engine collects.
   static const size_t ChunkCapacity = 1222656;
   static const int QueueCapacity = 4096;
-  static const int MaxWorkers = 3;
 
   explicit Mpeg2DecoderCore(const char* settingsKey = DefaultSettingsKey);
   ~Mpeg2DecoderCore();
