@@ -48,10 +48,11 @@ class TestKey {
   std::string path_;
 };
 
-// Sends this module's trace at TRACE level 1 and below to a file.
+// Sends this module's trace at TRACE level 1 (or the given level) and below
+// to a file.
 class TraceCapture {
  public:
-  TraceCapture() {
+  explicit TraceCapture(DWORD level = 1) {
     std::ostringstream name;
     name << "mp2vdecode_test_" << GetCurrentProcessId();
     module_ = name.str();
@@ -60,7 +61,6 @@ class TraceCapture {
     file_ = std::string(dir) + module_ + ".log";
     DeleteFileA(file_.c_str());
     key_ = "SOFTWARE\\DebugVexa\\" + module_;
-    const DWORD level = 1;
     TestKey::SetRaw(HKEY_CURRENT_USER, key_, "TRACE", REG_DWORD, &level, sizeof level);
     TestKey::SetRaw(HKEY_CURRENT_USER, key_, "LogToFile", REG_SZ, file_.c_str(),
                     (DWORD)file_.size() + 1);
