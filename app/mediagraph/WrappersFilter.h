@@ -15,6 +15,10 @@
 #include "nMediaType.h"
 #include "qedit_supplement.h"
 
+class nBuffer;
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+class nNotifyMap;
+
 namespace DirectShow {
 
 class iGraphBuilder;
@@ -107,6 +111,14 @@ class iAMStreamConfig : public DSIntWrapper<IAMStreamConfig, IID_IAMStreamConfig
     {
         return Call([&](IAMStreamConfig* p) { return p->GetStreamCaps(index, type, caps); });
     }
+
+    // Format operations of capture and conversion code (CaptureDevices.h).
+    typedef nNotifyMap<int, int, nWaveFormatEx, nWaveFormatEx&> AudioFormatList;
+    bool GetFormat(nMediaType& type);
+    bool SetSubtype(const GUID& subtype);
+    bool SetFormatByIndex(int index);
+    bool SetAudioFormat(int channels, int samplesPerSec, int avgBytesPerSec);
+    bool GetAudioFormats(AudioFormatList& formats, bool clear);
 };
 
 class iSampleGrabber : public DSIntWrapper<ISampleGrabber, IID_ISampleGrabber> {
@@ -129,6 +141,10 @@ class iSampleGrabber : public DSIntWrapper<ISampleGrabber, IID_ISampleGrabber> {
     {
         return Call([&](ISampleGrabber* p) { return p->SetBufferSamples(keep); });
     }
+
+    // The kept sample into a buffer, and as a bitmap file (nSampleGrabber.h).
+    bool GetCurrentBuffer(nBuffer& buffer);
+    bool SaveBitmap(const char* fileName);
 };
 
 class iConfigAviMux : public DSIntWrapper<IConfigAviMux, IID_IConfigAviMux> {

@@ -29,9 +29,12 @@
 #include "WrappersFilter.h"
 #include "WrappersGraph.h"
 
+class CDVDSource;
+
 namespace DirectShow {
 
 class nFilterGraph;
+class nBaseFilter;
 
 // The receiver of graph events; the default does nothing.
 class iFilterGraphNotify {
@@ -123,6 +126,24 @@ public:
     bool DisconnectAllFilters();
     // Removes every filter without a connected pin, in enumeration order.
     bool RemoveUnconnectedFilters();
+
+    // ---- source sections (SourceSelection.h, DvdTitleSource.h)
+    // The source filter (and splitter) of a media file; hands out the last
+    // filter of the section and its video and audio output pins (each
+    // argument may be null). True when a requested pin was found.
+    bool AddSourceFilter(const char* fileName, iBaseFilter* sourceOut, iPin* videoPinOut, iPin* audioPinOut,
+                         int splitterChoice);
+    using iGraphBuilder::AddSourceFilter;
+    // A registered filter that takes the type, added and connected directly
+    // behind output pin 0 of upstream; candidate holds it on success.
+    static bool AutoAddSplitter(nFilterGraph& graph, nMediaType& type, iBaseFilter& upstream, nBaseFilter& candidate);
+    // A DVD title through the multiple-file source and the MPEG-2 Splitter;
+    // false only when the multiple-file source could not be placed.
+    bool AddDvdSource(const char* fileName, iPin* videoPinOut, iPin* audioPinOut, const CDVDSource& dvd,
+                      const char* subpictureFolder);
+    // The first output pin of the filter that offers the major type, into
+    // pinOut; false only when the pins cannot be enumerated.
+    bool FindOutputPinByMajorType(IBaseFilter* filter, iPin* pinOut, GUID majorType);
 
 private:
     class nFilterGraphNotifyWnd : public CWnd {

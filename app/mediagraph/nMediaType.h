@@ -70,6 +70,10 @@ public:
     // 16-bit stereo PCM at the rate. False when the block cannot be had.
     bool SetPCMAudio(int sampleRate);
 
+    // One line for the log: "MediaType: <types> - <format name> - <detail>"
+    // (MediaTypeDescription.cpp).
+    CString GetDescription() const;
+
 private:
     // Replaces the format block by a zeroed one of that size.
     BYTE* NewFormat(ULONG size);
