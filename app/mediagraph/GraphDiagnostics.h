@@ -5,7 +5,7 @@
 #pragma once
 
 #include <windows.h>
-#include <dshow.h>
+#include "DShowHeaders.h"
 
 // Writes a description of the type to the debug trace (LOG_TRACE level 5):
 // the label with the major type and subtype names, compression, sample

@@ -9,7 +9,8 @@
 
 // Replaces inner by the largest rectangle of inner's aspect ratio centred
 // in outer (640 × 480 around a 720 × 576 picture: 600 × 480 at left 20).
-// An inner rectangle without area becomes a copy of outer.
+// A picture without area shrinks to a line at the centre; when the window
+// has no area either, inner becomes a copy of outer.
 void FitRectToAspect(const RECT* outer, RECT* inner);
 
 // The current system time as a FILETIME, written into buffer (8 bytes);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <windows.h>
-#include <dshow.h>
+#include "DShowHeaders.h"
 
 namespace DirectShow {
 

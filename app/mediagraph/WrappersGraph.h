@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-#include <dshow.h>
+#include "DShowHeaders.h"
 
 #include "AfxSync.h"
 #include "DSIntWrapper.h"

@@ -18,7 +18,7 @@
 #pragma once
 
 #include <windows.h>
-#include <dshow.h>
+#include "DShowHeaders.h"
 
 #include "iArchive.h"
 #include "iDisplayItem.h"
