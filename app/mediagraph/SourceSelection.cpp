@@ -53,6 +53,16 @@ void Report(const char* text, int level = 0, HRESULT code = 0)
     LogLine(level, code, "%s", text);
 }
 
+// A direct connection with a type. A pin that is missing (its filter could
+// not be created) is a failed connection: the graph manager is not asked,
+// as some would follow the null pointer.
+bool ConnectDirectly(iGraphBuilder& graph, IPin* output, IPin* input, const AM_MEDIA_TYPE* type)
+{
+    if (!output || !input)
+        return Fail(E_POINTER);
+    return graph.ConnectDirect(output, input, type);
+}
+
 }  // namespace
 
 CString SourceExtension(const char* fileName)
@@ -122,7 +132,7 @@ bool nFilterGraph::AutoAddSplitter(nFilterGraph& graph, nMediaType& type, iBaseF
         Report("ConnectDirect");
         iPin output = upstream.GetOutputPin(0);
         iPin input = candidate.GetInputPin(0);
-        if (graph.ConnectDirect(output, input, &type)) {
+        if (ConnectDirectly(graph, output, input, &type)) {
             moniker->Release();
             monikers->Release();
             return true;
@@ -224,7 +234,7 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
             AddFilter(current, "MPEG-2 Splitter");
             iPin output = lookupSource.GetOutputPin(0);
             iPin input = current.GetInputPin(0);
-            bool ok = ConnectDirect(output, input, &type);
+            bool ok = ConnectDirectly(*this, output, input, &type);
             if (!ok) {
                 Report("MPEG-2 Splitter connection not possible.");
                 SaveGraphFile(L"mpeg2.grf");
@@ -246,7 +256,7 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
             AddFilter(current, "MPEG-1 Splitter");
             iPin output = lookupSource.GetOutputPin(0);
             iPin input = current.GetInputPin(0);
-            bool ok = ConnectDirect(output, input, &type);
+            bool ok = ConnectDirectly(*this, output, input, &type);
             if (!ok) {
                 Report("MPEG-1 Splitter connection not possible.");
                 SaveGraphFile(L"mpeg2.grf");
@@ -277,7 +287,7 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
             AddFilter(current, "AC3 Splitter");
             iPin output = lookupSource.GetOutputPin(0);
             iPin input = current.GetInputPin(0);
-            if (ConnectDirect(output, input, nullptr))
+            if (ConnectDirectly(*this, output, input, nullptr))
                 connected = true;
         }
 
@@ -353,7 +363,7 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                     nBaseFilter icm(SourceClass::WMIcmHandler);
                     AddFilter(icm, "WM ICM Handler");
                     iPin input = icm.GetInputPin(0);
-                    if (ConnectDirect(pin, input, &type)) {
+                    if (ConnectDirectly(*this, pin, input, &type)) {
                         pin = icm.GetOutputPin(0);
                         pin.GetMediaTypes(lastTypes);
                         if (videoPinOut) {
@@ -380,7 +390,7 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                     nBaseFilter acm(SourceClass::WMAcmHandler);
                     AddFilter(acm, "WM ACM Handler");
                     iPin input = acm.GetInputPin(0);
-                    if (ConnectDirect(pin, input, &type)) {
+                    if (ConnectDirectly(*this, pin, input, &type)) {
                         pin = acm.GetOutputPin(0);
                         pin.GetMediaTypes(lastTypes);
                         if (audioPinOut) {
@@ -411,7 +421,7 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                 AddFilter(dv, "DV Splitter");
                 iPin output = current.GetOutputPin(0);
                 iPin input = dv.GetInputPin(0);
-                if (ConnectDirect(output, input, &lastTypes[0])) {
+                if (ConnectDirectly(*this, output, input, &lastTypes[0])) {
                     current = dv;
                     continue;
                 }
