@@ -63,6 +63,56 @@ bool ConnectDirectly(iGraphBuilder& graph, IPin* output, IPin* input, const AM_M
     return graph.ConnectDirect(output, input, type);
 }
 
+// The splitter of the MPEG-2 or MPEG-1 step ("MPEG-2" or "MPEG-1" in its
+// name and messages): the wanted class or, when that cannot be had, the
+// fallback, connected directly behind output pin 0 of the file source with
+// the type, else (when nothing is connected yet) by a general connection.
+bool PlaceMpegSplitter(nFilterGraph& graph, iBaseFilter& fileSource, nBaseFilter& current, nMediaType& type,
+                       const CLSID& wanted, const CLSID& fallback, const char* kind, bool connected)
+{
+    if (!current.CreateByCLSID(wanted)) {
+        LogLine(0, 0, "%s Splitter not found, trying other.", kind);
+        current.CreateByCLSID(fallback);
+    }
+    CString name;
+    name.Format("%s Splitter", kind);
+    graph.AddFilter(current, name);
+    iPin output = fileSource.GetOutputPin(0);
+    iPin input = current.GetInputPin(0);
+    bool ok = ConnectDirectly(graph, output, input, &type);
+    if (!ok) {
+        LogLine(0, 0, "%s Splitter connection not possible.", kind);
+        graph.SaveGraphFile(L"mpeg2.grf");
+        if (!connected)
+            ok = graph.ConnectFilters(fileSource, current, 0, 0);
+    }
+    if (ok)
+        LogLine(0, 0, "%s Splitter connected.", kind);
+    return ok;
+}
+
+// The Windows Media codec handler ("ICM" or "ACM") behind a pin whose type
+// needs it. On success the handler's output pin takes the pin's place
+// (with its media types); on failure the graph is saved as graphFile.
+bool ConnectCodecHandler(nFilterGraph& graph, iPin& pin, nMediaType& type, const CLSID& handlerClass,
+                         const char* kind, const wchar_t* graphFile, nArray<nMediaType>& pinTypes)
+{
+    LogLine(0, 0, "Trying to connect WM %s Handler", kind);
+    nBaseFilter handler(handlerClass);
+    CString name;
+    name.Format("WM %s Handler", kind);
+    graph.AddFilter(handler, name);
+    iPin input = handler.GetInputPin(0);
+    if (ConnectDirectly(graph, pin, input, &type)) {
+        pin = handler.GetOutputPin(0);
+        pin.GetMediaTypes(pinTypes);
+        return true;
+    }
+    Report("Connect Failed", 1);
+    graph.SaveGraphFile(graphFile);
+    return false;
+}
+
 }  // namespace
 
 CString SourceExtension(const char* fileName)
@@ -227,46 +277,16 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
         if ((mpeg2Flag && splitterChoice == 3) || IsMpeg2Stream(type, mpeg2Flag)) {
             LogLine(0, 0, "MPEG-2 detected: Using default splitter: %s", static_cast<const char*>(current.m_FriendlyName));
             SetSplitterFastSeeking();
-            if (!current.CreateByCLSID(splitterClass)) {
-                Report("MPEG-2 Splitter not found, trying other.");
-                current.CreateByCLSID(SourceClass::Mpeg2Splitter);
-            }
-            AddFilter(current, "MPEG-2 Splitter");
-            iPin output = lookupSource.GetOutputPin(0);
-            iPin input = current.GetInputPin(0);
-            bool ok = ConnectDirectly(*this, output, input, &type);
-            if (!ok) {
-                Report("MPEG-2 Splitter connection not possible.");
-                SaveGraphFile(L"mpeg2.grf");
-                if (!connected)
-                    ok = ConnectFilters(lookupSource, current, 0, 0);
-            }
-            if (ok) {
+            if (PlaceMpegSplitter(*this, lookupSource, current, type, splitterClass, SourceClass::Mpeg2Splitter,
+                                  "MPEG-2", connected))
                 connected = true;
-                Report("MPEG-2 Splitter connected.");
-            }
         }
 
         // MPEG-1 step, for the outside splitter only.
         if (type.subtype == MEDIASUBTYPE_MPEG1System && splitterClass == SourceClass::OutsideSplitter) {
-            if (!current.CreateByCLSID(SourceClass::OutsideSplitter)) {
-                Report("MPEG-1 Splitter not found, trying other.");
-                current.CreateByCLSID(SourceClass::Mpeg1Splitter);
-            }
-            AddFilter(current, "MPEG-1 Splitter");
-            iPin output = lookupSource.GetOutputPin(0);
-            iPin input = current.GetInputPin(0);
-            bool ok = ConnectDirectly(*this, output, input, &type);
-            if (!ok) {
-                Report("MPEG-1 Splitter connection not possible.");
-                SaveGraphFile(L"mpeg2.grf");
-                if (!connected)
-                    ok = ConnectFilters(lookupSource, current, 0, 0);
-            }
-            if (ok) {
+            if (PlaceMpegSplitter(*this, lookupSource, current, type, SourceClass::OutsideSplitter,
+                                  SourceClass::Mpeg1Splitter, "MPEG-1", connected))
                 connected = true;
-                Report("MPEG-1 Splitter connected.");
-            }
         }
 
         // RealMedia step.
@@ -357,25 +377,14 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                 Report(type.GetDescription());
 
                 // A Windows Media video stream that needs the ICM handler.
-                if (type.majortype == SourceType::WMStream && type.subtype == SourceType::WMVideoNeedsIcm) {
-                    handler = true;
-                    Report("Trying to connect WM ICM Handler");
-                    nBaseFilter icm(SourceClass::WMIcmHandler);
-                    AddFilter(icm, "WM ICM Handler");
-                    iPin input = icm.GetInputPin(0);
-                    if (ConnectDirectly(*this, pin, input, &type)) {
-                        pin = icm.GetOutputPin(0);
-                        pin.GetMediaTypes(lastTypes);
-                        if (videoPinOut) {
-                            *videoPinOut = pin;
-                            videoFound = true;
-                        }
-                        break;
+                handler = type.majortype == SourceType::WMStream && type.subtype == SourceType::WMVideoNeedsIcm;
+                if (handler && ConnectCodecHandler(*this, pin, type, SourceClass::WMIcmHandler, "ICM", L"fail1.grf",
+                                                   lastTypes)) {
+                    if (videoPinOut) {
+                        *videoPinOut = pin;
+                        videoFound = true;
                     }
-                    Report("Connect Failed", 1);
-                    SaveGraphFile(L"fail1.grf");
-                } else {
-                    handler = false;
+                    break;
                 }
                 if ((type.majortype == MEDIATYPE_Video || handler) && videoPinOut && !videoFound) {
                     *videoPinOut = pin;
@@ -384,25 +393,14 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                 }
 
                 // A Windows Media audio stream that needs the ACM handler.
-                if (type.majortype == SourceType::WMStream && type.subtype == SourceType::WMAudioNeedsAcm) {
-                    handler = true;
-                    Report("Trying to connect WM ACM Handler");
-                    nBaseFilter acm(SourceClass::WMAcmHandler);
-                    AddFilter(acm, "WM ACM Handler");
-                    iPin input = acm.GetInputPin(0);
-                    if (ConnectDirectly(*this, pin, input, &type)) {
-                        pin = acm.GetOutputPin(0);
-                        pin.GetMediaTypes(lastTypes);
-                        if (audioPinOut) {
-                            *audioPinOut = pin;
-                            audioFound = true;
-                        }
-                        break;
+                handler = type.majortype == SourceType::WMStream && type.subtype == SourceType::WMAudioNeedsAcm;
+                if (handler && ConnectCodecHandler(*this, pin, type, SourceClass::WMAcmHandler, "ACM", L"fail2.grf",
+                                                   lastTypes)) {
+                    if (audioPinOut) {
+                        *audioPinOut = pin;
+                        audioFound = true;
                     }
-                    Report("Connect Failed", 1);
-                    SaveGraphFile(L"fail2.grf");
-                } else {
-                    handler = false;
+                    break;
                 }
                 if ((type.majortype == MEDIATYPE_Audio || handler) && audioPinOut && !audioFound) {
                     *audioPinOut = pin;

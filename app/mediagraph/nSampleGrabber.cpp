@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AfxFile.h"
+#include "MediaType.h"
 #include "nBuffer.h"
 #include "nMediaType.h"
 
@@ -109,10 +110,7 @@ bool iSampleGrabber::SaveBitmap(const char* fileName)
     AM_MEDIA_TYPE connected = {};
     if (GetConnectedMediaType(&connected)) {
         type = &connected;
-        if (connected.cbFormat && connected.pbFormat)
-            CoTaskMemFree(connected.pbFormat);
-        if (connected.pUnk)
-            connected.pUnk->Release();
+        ::FreeMediaType(connected);
     }
     // Without a frame, or without a header that describes it, there is
     // nothing a bitmap file could hold.

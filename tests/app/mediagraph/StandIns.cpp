@@ -48,10 +48,13 @@ private:
     Splitter* m_filter;
 };
 
-class Splitter::OutputPin : public CBaseOutputPin {
+namespace {
+
+// An output pin that offers a fixed list of types and never streams.
+class TypedOutputPin : public CBaseOutputPin {
 public:
-    OutputPin(Splitter* filter, std::vector<CMediaType> types, LPCWSTR name, HRESULT* phr)
-        : CBaseOutputPin("stand-in output", filter, &filter->m_lock, phr, name), m_types(std::move(types))
+    TypedOutputPin(CBaseFilter* filter, CCritSec* lock, std::vector<CMediaType> types, LPCWSTR name, HRESULT* phr)
+        : CBaseOutputPin("stand-in output", filter, lock, phr, name), m_types(std::move(types))
     {
     }
     HRESULT CheckMediaType(const CMediaType* pmt) override
@@ -73,7 +76,7 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
     {
         request->cBuffers = 1;
-        request->cbBuffer = 1024;
+        request->cbBuffer = 2048;
         ALLOCATOR_PROPERTIES actual;
         return pAlloc->SetProperties(request, &actual);
     }
@@ -81,6 +84,8 @@ public:
 private:
     std::vector<CMediaType> m_types;
 };
+
+}  // namespace
 
 Splitter* Splitter::Create(const CLSID& clsid, const SplitterConfig& config, HRESULT* phr)
 {
@@ -95,7 +100,7 @@ Splitter::Splitter(const CLSID& clsid, const SplitterConfig& config, HRESULT* ph
     for (size_t i = 0; i < m_config.outputs.size(); ++i) {
         wchar_t name[32];
         swprintf(name, 32, L"Output %u", static_cast<unsigned>(i));
-        m_pins.push_back(new OutputPin(this, m_config.outputs[i], name, phr));
+        m_pins.push_back(new TypedOutputPin(this, &m_lock, m_config.outputs[i], name, phr));
     }
 }
 
@@ -131,37 +136,6 @@ std::function<CUnknown*(LPUNKNOWN, HRESULT*)> RefusingCreator()
 
 // ---- multiple-file source ------------------------------------------------------------------
 
-class MultiFileSource::OutputPin : public CBaseOutputPin {
-public:
-    OutputPin(MultiFileSource* filter, HRESULT* phr)
-        : CBaseOutputPin("stand-in stream", filter, &filter->m_lock, phr, L"Output")
-    {
-    }
-    HRESULT CheckMediaType(const CMediaType* pmt) override
-    {
-        return *pmt->Type() == MEDIATYPE_Stream && *pmt->Subtype() == MEDIASUBTYPE_MPEG2_PROGRAM ? S_OK
-                                                                                                 : VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override
-    {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        pmt->InitMediaType();
-        pmt->SetType(&MEDIATYPE_Stream);
-        pmt->SetSubtype(&MEDIASUBTYPE_MPEG2_PROGRAM);
-        return S_OK;
-    }
-    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* request) override
-    {
-        request->cBuffers = 1;
-        request->cbBuffer = 2048;
-        ALLOCATOR_PROPERTIES actual;
-        return pAlloc->SetProperties(request, &actual);
-    }
-};
-
 MultiFileSource* MultiFileSource::Create(CallLog log, bool withInterface, HRESULT* phr)
 {
     return kit::CreateChecked<MultiFileSource>(
@@ -175,7 +149,9 @@ MultiFileSource::MultiFileSource(CallLog log, bool withInterface, HRESULT* phr)
       m_pPin(nullptr)
 {
     kit::CountConstruction();
-    m_pPin = new OutputPin(this, phr);
+    CMediaType stream(&MEDIATYPE_Stream);
+    stream.SetSubtype(&MEDIASUBTYPE_MPEG2_PROGRAM);
+    m_pPin = new TypedOutputPin(this, &m_lock, {stream}, L"Output", phr);
 }
 
 MultiFileSource::~MultiFileSource()

@@ -44,7 +44,6 @@ public:
 private:
     Splitter(const CLSID& clsid, const SplitterConfig& config, HRESULT* phr);
     class InputPin;
-    class OutputPin;
     CCritSec m_lock;
     SplitterConfig m_config;
     std::vector<CBasePin*> m_pins;  // the input pin first
@@ -85,14 +84,13 @@ public:
 
 private:
     MultiFileSource(CallLog log, bool withInterface, HRESULT* phr);
-    class OutputPin;
     void Record(const std::string& line);
     CCritSec m_lock;
     CallLog m_log;
     bool m_withInterface;
     int m_mode = 0;
     std::wstring m_file;
-    OutputPin* m_pPin;
+    CBaseOutputPin* m_pPin;
 };
 
 std::function<CUnknown*(LPUNKNOWN, HRESULT*)> MultiFileSourceCreator(CallLog log, bool withInterface = true);
