@@ -2,6 +2,7 @@
 // under names, pins connected, and a whole graph disconnected and cleared.
 // Every step is reported to the log sink so that the application log shows
 // each graph while it is built.
+#include "GraphEnumeration.h"
 #include "GraphUtilities.h"
 #include "iDirectShowLog.h"
 #include "nFilterGraph.h"
@@ -59,22 +60,9 @@ PinNames NamesOf(IPin* pin)
 // enumerated (with the throw rule).
 bool AnyPinConnected(IBaseFilter* filter)
 {
-    IEnumPins* pins = nullptr;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr) || !pins)
-        return Fail(FAILED(hr) ? hr : E_POINTER);
     bool connected = false;
-    IPin* pin = nullptr;
-    while (!connected && pins->Next(1, &pin, nullptr) == S_OK) {
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
-            peer->Release();
-            connected = true;
-        }
-        pin->Release();
-    }
-    pins->Release();
-    return connected;
+    HRESULT hr = ForEachPin(filter, [&](IPin* pin) { return !(connected = HasPeer(pin)); });
+    return FAILED(hr) ? Fail(hr) : connected;
 }
 
 }  // namespace
@@ -153,40 +141,26 @@ bool nFilterGraph::DisconnectAllFilters()
 {
     if (!iGraphBuilder::IsValid())
         return false;
-    IEnumFilters* filters = nullptr;
-    HRESULT hr = iGraphBuilder::GetHeld()->EnumFilters(&filters);
-    if (FAILED(hr) || !filters)
-        return Fail(FAILED(hr) ? hr : E_POINTER);
-    IBaseFilter* raw = nullptr;
-    while (filters->Next(1, &raw, nullptr) == S_OK) {
-        iBaseFilter filter;
-        *filter.HeldAddress() = raw;  // the enumerator's reference
-        raw = nullptr;
-        filter.DisconnectAll();
-    }
-    filters->Release();
-    return true;
+    HRESULT hr = ForEachFilter(iGraphBuilder::GetHeld(), [](iBaseFilter& filter) {
+        filter.DisconnectAll();  // the next filter is tried whatever this one did
+        return true;
+    });
+    return FAILED(hr) ? Fail(hr) : true;
 }
 
 bool nFilterGraph::RemoveUnconnectedFilters()
 {
     if (!iGraphBuilder::IsValid())
         return false;
-    IEnumFilters* filters = nullptr;
-    HRESULT hr = iGraphBuilder::GetHeld()->EnumFilters(&filters);
-    if (FAILED(hr) || !filters)
-        return Fail(FAILED(hr) ? hr : E_POINTER);
     // Nothing is removed while the enumerator runs.
     nArray<iBaseFilter> unconnected;
-    IBaseFilter* raw = nullptr;
-    while (filters->Next(1, &raw, nullptr) == S_OK) {
-        iBaseFilter filter;
-        *filter.HeldAddress() = raw;
-        raw = nullptr;
+    HRESULT hr = ForEachFilter(iGraphBuilder::GetHeld(), [&](iBaseFilter& filter) {
         if (!filter.IsConnected())
             unconnected.Add(filter);
-    }
-    filters->Release();
+        return true;
+    });
+    if (FAILED(hr))
+        return Fail(hr);
     for (int i = 0; i < unconnected.GetSize(); ++i)
         RemoveFilter(unconnected[i]);
     return true;
@@ -218,22 +192,13 @@ bool iBaseFilter::DisconnectAll()
         ThrowIfSwitched(VFW_E_NOT_IN_GRAPH);
         return false;
     }
-    IEnumPins* pins = nullptr;
-    HRESULT hr = m_pHeld->EnumPins(&pins);
-    if (FAILED(hr) || !pins)
-        return Fail(FAILED(hr) ? hr : E_POINTER);
-    IPin* pin = nullptr;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
-            peer->Release();
-            // This side only: the peer's side comes with its own filter.
+    HRESULT hr = ForEachPin(m_pHeld, [&](IPin* pin) {
+        // This side only: the peer's side comes with its own filter.
+        if (HasPeer(pin))
             manager->Disconnect(pin);
-        }
-        pin->Release();
-    }
-    pins->Release();
-    return true;
+        return true;
+    });
+    return FAILED(hr) ? Fail(hr) : true;
 }
 
 bool iBaseFilter::IsConnected()

@@ -1,5 +1,6 @@
 #include "WrappersGraph.h"
 
+#include "GraphEnumeration.h"
 #include "GraphUtilities.h"
 #include "WrappersFilter.h"
 
@@ -27,21 +28,15 @@ IBaseFilter* iGraphBuilder::FindFilterInterface(REFIID riid)
 {
     if (!IsValid())
         return nullptr;
-    IEnumFilters* filters = nullptr;
-    if (FAILED(m_pHeld->EnumFilters(&filters)) || !filters)
-        return nullptr;
     IBaseFilter* found = nullptr;
-    IBaseFilter* filter = nullptr;
-    while (!found && filters->Next(1, &filter, nullptr) == S_OK) {
-        IUnknown* answer = nullptr;
-        if (SUCCEEDED(filter->QueryInterface(riid, reinterpret_cast<void**>(&answer))) && answer) {
-            answer->Release();
-            found = filter;
+    ForEachFilter(m_pHeld, [&](iBaseFilter& filter) {
+        void* answer = nullptr;
+        if (filter.GetInterface(riid, &answer)) {
+            static_cast<IUnknown*>(answer)->Release();
+            found = filter.GetHeld();  // the graph keeps the filter alive
         }
-        filter->Release();  // the graph keeps the filter alive
-        filter = nullptr;
-    }
-    filters->Release();
+        return found == nullptr;
+    });
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "DebugTrace.h"
+#include "GraphEnumeration.h"
 #include "GraphUtilities.h"
 #include "iDirectShowLog.h"
 #include "nRect.h"
@@ -300,17 +301,11 @@ void nFilterGraph::CheckSeekingSupport(CString& report)
     IGraphBuilder* graph = iGraphBuilder::GetHeld();
     if (!graph)
         return;
-    IEnumFilters* filters = nullptr;
-    if (graph->EnumFilters(&filters) != S_OK || !filters)
-        return;
-    IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK) {
-        iBaseFilter named;
-        *named.HeldAddress() = filter;  // the enumerator's reference
-        report += named.GetName();
+    ForEachFilter(graph, [&](iBaseFilter& filter) {
+        report += filter.GetName();
         report += "\n";
         IMediaSeeking* seeking = nullptr;
-        if (SUCCEEDED(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) && seeking) {
+        if (filter.GetInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) {
             DWORD capabilities = 0;
             if (SUCCEEDED(seeking->GetCapabilities(&capabilities)) && (capabilities & AM_SEEKING_CanGetCurrentPos)) {
                 report += "IMediaSeeking support.";
@@ -318,9 +313,8 @@ void nFilterGraph::CheckSeekingSupport(CString& report)
             }
             seeking->Release();
         }
-        filter = nullptr;
-    }
-    filters->Release();
+        return true;
+    });
     const int kLimit = 480;
     if (report.GetLength() > kLimit)
         report = report.Left(kLimit) + " [...]";
