@@ -5,6 +5,7 @@
 
 #include "CDVDSource.h"
 #include "DebugTrace.h"
+#include "GraphEnumeration.h"
 #include "SourceSelection.h"
 #include "iDirectShowLog.h"
 #include "multifilesource.h"
@@ -95,35 +96,29 @@ bool nFilterGraph::AddDvdSource(const char* fileName, iPin* videoPinOut, iPin* a
 
 bool nFilterGraph::FindOutputPinByMajorType(IBaseFilter* filter, iPin* pinOut, GUID majorType)
 {
-    IEnumPins* pins = nullptr;
-    HRESULT hr = filter ? filter->EnumPins(&pins) : E_POINTER;
-    if (FAILED(hr) || !pins)
-        return Fail(FAILED(hr) ? hr : E_POINTER);
-
+    if (!filter)
+        return Fail(E_POINTER);
     bool handedOut = false;
-    IPin* raw = nullptr;
-    while (pins->Next(1, &raw, nullptr) == S_OK && raw) {
+    HRESULT hr = ForEachPin(filter, [&](IPin* raw) {
         PIN_DIRECTION direction = PINDIR_INPUT;
-        if (SUCCEEDED(raw->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) {
-            iPin pin;
-            pin = raw;
-            nArray<nMediaType> types;
-            pin.GetMediaTypes(types);
-            for (int i = 0; i < types.GetSize(); ++i) {
-                if (types[i].majortype == majorType) {
-                    if (pinOut && !handedOut) {
-                        *pinOut = pin;  // the copy holds its own reference
-                        handedOut = true;
-                    }
-                    break;
+        if (FAILED(raw->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)
+            return true;
+        iPin pin;
+        pin = raw;
+        nArray<nMediaType> types;
+        pin.GetMediaTypes(types);
+        for (int i = 0; i < types.GetSize(); ++i) {
+            if (types[i].majortype == majorType) {
+                if (pinOut && !handedOut) {
+                    *pinOut = pin;  // the copy holds its own reference
+                    handedOut = true;
                 }
+                break;
             }
         }
-        raw->Release();
-        raw = nullptr;
-    }
-    pins->Release();
-    return true;
+        return true;  // the other pins are still looked at
+    });
+    return SUCCEEDED(hr) ? true : Fail(hr);
 }
 
 }  // namespace DirectShow

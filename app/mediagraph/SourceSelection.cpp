@@ -10,6 +10,7 @@
 
 #include "DebugTrace.h"
 #include "FilterRegistrySettings.h"
+#include "GraphEnumeration.h"
 #include "GuidNames.h"
 #include "iDirectShowLog.h"
 #include "snipwise/MpegProbe.h"
@@ -341,32 +342,19 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
             break;
         }
         IBaseFilter* filter = current;
-        IEnumPins* pins = nullptr;
-        HRESULT hr = filter ? filter->EnumPins(&pins) : E_FAIL;
-        if (FAILED(hr) || !pins) {
-            if (SUCCEEDED(hr))
-                hr = E_FAIL;
-            Report("EnumPins Failed", 0, hr);
-            ThrowIfSwitched(hr);
-            return false;
-        }
-        Report("Finding Pins...");
-
         nArray<nMediaType> lastTypes;  // of the last output pin examined
-        IPin* raw = nullptr;
-        while (pins->Next(1, &raw, nullptr) == S_OK && raw) {
-            PIN_DIRECTION direction = PINDIR_INPUT;
-            if (FAILED(raw->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) {
-                raw->Release();
-                raw = nullptr;
-                continue;
+        bool searched = false;
+        HRESULT hr = !filter ? E_FAIL : ForEachPin(filter, [&](IPin* raw) {
+            if (!searched) {
+                Report("Finding Pins...");
+                searched = true;
             }
+            PIN_DIRECTION direction = PINDIR_INPUT;
+            if (FAILED(raw->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)
+                return true;
             iPin pin;
             pin = raw;
             pin.IsValid();  // holds its own reference from here on
-            raw->Release();
-            raw = nullptr;
-
             nArray<nMediaType> types;
             pin.GetMediaTypes(types);
             LogLine(0, 0, "Finding Pins for Media Types: %d", types.GetSize());
@@ -408,8 +396,15 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                     break;
                 }
             }
+            return true;
+        });
+        if (FAILED(hr)) {
+            Report("EnumPins Failed", 0, hr);
+            ThrowIfSwitched(hr);
+            return false;
         }
-        pins->Release();
+        if (!searched)
+            Report("Finding Pins...");
 
         if (!videoFound) {
             Report("No Video Pin Found!");
