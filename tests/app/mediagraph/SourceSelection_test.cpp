@@ -413,3 +413,18 @@ TEST(SourceSelection, M2vTakesThePushSourceOrTheLookup)
         EXPECT_TRUE(ClassOf(section.source) == S::Mpeg2Splitter);
     }
 }
+
+TEST(SourceSelection, FailureTextsComeFromTheStringTableInTheThreadsLanguage)
+{
+    LCID saved = GetThreadLocale();
+    SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
+    CString german = DirectShow::SourceSelectionText(DirectShow::IDS_NO_VIDEO_OR_AUDIO);
+    CString fallback = DirectShow::SourceSelectionText(DirectShow::IDS_MAYBE_ENCRYPTED);
+    SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT));
+    CString english = DirectShow::SourceSelectionText(DirectShow::IDS_NO_VIDEO_OR_AUDIO);
+    SetThreadLocale(saved);
+    EXPECT_STREQ(german, "Video- oder Audiodaten konnten nicht gefunden werden.");
+    EXPECT_STREQ(english, "Could not find any video or audio data.");
+    // An entry the program's table lacks: the toolkit's own English text.
+    EXPECT_STREQ(fallback, "Maybe the file is encrypted or an incorrect decoder is installed.");
+}
