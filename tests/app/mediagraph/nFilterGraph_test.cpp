@@ -396,3 +396,23 @@ TEST(nFilterGraph, CreateInitialisesComOnceOnAThreadWithoutIt)
     EXPECT_TRUE(created);
     EXPECT_FALSE(logged);
 }
+
+TEST(nFilterGraph, OwnersWithoutTheNotifyWindowPollEventsThemselves)
+{
+    ComScope com;
+    nFilterGraph graph;
+    IMediaEventSink* sink = nullptr;
+    ASSERT_TRUE(SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
+    sink->Notify(EC_USER + 7, 70, 71);
+    sink->Release();
+    long code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    ASSERT_TRUE(graph.GetEvent(&code, &param1, &param2, 0));
+    EXPECT_EQ(code, EC_USER + 7);
+    EXPECT_EQ(param1, 70);
+    EXPECT_EQ(param2, 71);
+    EXPECT_FALSE(graph.GetEvent(&code, &param1, &param2, 0));  // the queue is empty
+    EXPECT_EQ(code, 0);
+    graph.Release();
+    EXPECT_FALSE(graph.GetEvent(&code, &param1, &param2, 0));
+}
