@@ -14,6 +14,8 @@
 #include "nFilePath.h"
 #include "quartz_supplement.h"
 
+#include "PushSource.h"
+
 #include <shlobj.h>
 
 namespace {
@@ -415,4 +417,64 @@ TEST(nFilterGraph, OwnersWithoutTheNotifyWindowPollEventsThemselves)
     EXPECT_EQ(code, 0);
     graph.Release();
     EXPECT_FALSE(graph.GetEvent(&code, &param1, &param2, 0));
+}
+
+TEST(nFilterGraph, OwnerWindowTakesTheVideoFittedIntoItsClientArea)
+{
+    ComScope com;
+    nFilterGraph graph;
+    DirectShow::nMediaType video;
+    ASSERT_TRUE(video.SetRGBVideo(32, {320, 240}));
+    video.subtype = MEDIASUBTYPE_RGB32;
+    kit::PushSourceConfig config;
+    config.types.push_back(CMediaType(*static_cast<AM_MEDIA_TYPE*>(&video)));
+    config.bufferSize = 320 * 240 * 4;
+    HRESULT hr = S_OK;
+    kit::PushSource* kitSource = kit::PushSource::Create(config, &hr);
+    ASSERT_NE(kitSource, nullptr);
+    DirectShow::nBaseFilter source(static_cast<IUnknown*>(static_cast<IBaseFilter*>(kitSource)));
+    DirectShow::nBaseFilter renderer(CLSID_VideoRenderer);
+    ASSERT_TRUE(renderer.IsValid());
+    ASSERT_TRUE(graph.AddFilter(source, "Source"));
+    ASSERT_TRUE(graph.AddFilter(renderer, "Renderer"));
+    ASSERT_TRUE(graph.ConnectFilters(source, renderer));
+    EXPECT_EQ(graph.GetVideoSize().cx, 320);
+
+    HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(graph.SetOwnerWindow(owner, nullptr, WS_CHILD | WS_CLIPSIBLINGS));
+    IVideoWindow* window = graph.iVideoWindow::GetHeld();
+    ASSERT_NE(window, nullptr);
+    OAHWND current = 0;
+    window->get_Owner(&current);
+    EXPECT_EQ(reinterpret_cast<HWND>(current), owner);
+    long visible = 0, left = -1, top = -1, width = 0, height = 0;
+    window->get_Visible(&visible);
+    EXPECT_EQ(visible, OATRUE);
+    window->GetWindowPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(width, 400);  // the owner's client area
+    EXPECT_EQ(height, 200);
+    IBasicVideo* basic = graph.iBasicVideo2::GetHeld();
+    ASSERT_NE(basic, nullptr);
+    basic->GetDestinationPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 66);  // 4:3 in 400 × 200: 267 wide, (400 - 267) / 2 from the left
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(width, 267);
+    EXPECT_EQ(height, 200);
+
+    // A given area wins over the client area; a null owner still shows it.
+    RECT area = {10, 10, 110, 110};
+    graph.SetOwnerWindow(owner, &area, WS_CHILD);
+    window->GetWindowPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(width, 100);
+    graph.SetOwnerWindow(nullptr, nullptr, WS_CHILD);
+    window->get_Owner(&current);
+    EXPECT_EQ(current, 0);
+    window->get_Visible(&visible);
+    EXPECT_EQ(visible, OATRUE);
+    graph.Release();  // hides it and gives the owner back first
+    DestroyWindow(owner);
 }
