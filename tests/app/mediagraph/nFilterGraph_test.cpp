@@ -28,6 +28,7 @@ struct Recorder : DirectShow::iFilterGraphNotify {
         LONGLONG param1;
         LONGLONG param2;
         DWORD thread;
+        DWORD time;
     };
     std::vector<Event> events;
     // Release the graph inside the handler on this code, as the conversion
@@ -36,7 +37,7 @@ struct Recorder : DirectShow::iFilterGraphNotify {
 
     void OnGraphEvent(nFilterGraph* graph, long code, LONGLONG param1, LONGLONG param2) override
     {
-        events.push_back({code, param1, param2, GetCurrentThreadId()});
+        events.push_back({code, param1, param2, GetCurrentThreadId(), GetTickCount()});
         if (releaseOn && code == releaseOn) {
             graph->Stop();
             graph->Release();
@@ -219,17 +220,25 @@ TEST(nFilterGraph, TicksArriveEvery300msWhileRunningAndNoneAfterStop)
     LONGLONG duration = wav.graph.GetDuration();
     Recorder recorder;
     wav.graph.SetNotifyWindow(&recorder, true);
+    DWORD start = GetTickCount();
     ASSERT_TRUE(wav.graph.Run());
-    PumpMessages(1000);
+    // About a second, and at least two ticks however slow the machine is.
+    EXPECT_TRUE(PumpMessages(3000, [&] {
+        return recorder.Count(DirectShow::EC_PROGRESS_TICK) >= 2 && GetTickCount() - start >= 1000;
+    }));
+    DWORD elapsed = GetTickCount() - start;
     ASSERT_TRUE(wav.graph.Stop());
     int ticks = recorder.Count(DirectShow::EC_PROGRESS_TICK);
     EXPECT_GE(ticks, 2);
-    EXPECT_LE(ticks, 4);
+    EXPECT_LE(ticks, static_cast<int>(elapsed / 300) + 1);  // never faster than every 300 ms
+    DWORD last = start;
     for (const Recorder::Event& e : recorder.events) {
         if (e.code != DirectShow::EC_PROGRESS_TICK)
             continue;
         EXPECT_EQ(e.param1, 0);  // the fraction, truncated, before the end
         EXPECT_EQ(e.param2, duration);
+        EXPECT_GE(e.time - last, 250u);
+        last = e.time;
     }
     PumpMessages(700);
     EXPECT_EQ(recorder.Count(DirectShow::EC_PROGRESS_TICK), ticks);
@@ -372,12 +381,14 @@ TEST(nFilterGraph, SavesAGraphFileWithItsGraphStream)
         EXPECT_TRUE(fake.clearedDirty);
         EXPECT_EQ(ReadGraphStream(file), fake.content);
     }
-    DeleteFileA(file.c_str());
 
     fake.saveResult = E_FAIL;  // a graph that cannot save itself
     EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
-    EXPECT_TRUE(ReadGraphStream(file).empty());  // nothing committed
+    EXPECT_EQ(ReadGraphStream(file), "graph 2");  // the good file stays
+    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileA(file.c_str());
+    EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);  // no empty graph file
 }
 
 TEST(nFilterGraph, CreateInitialisesComOnceOnAThreadWithoutIt)
