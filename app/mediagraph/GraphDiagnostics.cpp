@@ -84,10 +84,16 @@ bool iGraphBuilder::SaveGraphFile(const wchar_t* fileName)
     wchar_t path[kPathSize];
     if (!MakeGraphFilePath(fileName, path, kPathSize))
         return false;
+    // The graph goes into a file beside the target, which replaces the
+    // target only when it was written whole: a failed save never leaves an
+    // empty graph file in place of a good one.
+    wchar_t temporary[kPathSize + 8];
+    std::wcscpy(temporary, path);
+    std::wcscat(temporary, L".tmp");
 
     IStorage* storage = nullptr;
-    HRESULT hr = StgCreateDocfile(path, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                  &storage);
+    HRESULT hr = StgCreateDocfile(temporary, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                  0, &storage);
     if (FAILED(hr))
         return false;
     IStream* stream = nullptr;
@@ -104,6 +110,10 @@ bool iGraphBuilder::SaveGraphFile(const wchar_t* fileName)
     if (SUCCEEDED(hr))
         hr = storage->Commit(STGC_DEFAULT);
     storage->Release();
+    if (SUCCEEDED(hr) && !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING))
+        hr = HRESULT_FROM_WIN32(GetLastError());
+    if (FAILED(hr))
+        DeleteFileW(temporary);
     return SUCCEEDED(hr);
 }
 

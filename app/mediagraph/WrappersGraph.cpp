@@ -121,7 +121,10 @@ bool iMediaEventEx::GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2, lon
     LONG_PTR p1 = 0, p2 = 0;
     bool taken = false;
     m_EventLock.Lock();
-    if (m_pHeld && m_pHeld->GetEvent(&ev, &p1, &p2, timeoutMs) == S_OK) {
+    // The query happens under the lock too, so an owner that polls without
+    // a notify window gets its events, and a wrapper being released (its
+    // owner already cleared) is never asked.
+    if (IsValid() && m_pHeld->GetEvent(&ev, &p1, &p2, timeoutMs) == S_OK) {
         m_pHeld->FreeEventParams(ev, p1, p2);
         taken = true;
     }

@@ -100,9 +100,11 @@ class iMediaEventEx : public DSIntWrapper<IMediaEventEx, IID_IMediaEventEx> {
     {
         return Call([&](IMediaEventEx* p) { return p->SetNotifyWindow(reinterpret_cast<OAHWND>(window), message, instance); });
     }
-    // Takes one event, under the event lock, from the interface the wrapper
-    // already holds (no query here), and frees its parameters at once: only
-    // their numeric values come out. False when none was taken.
+    // Takes one event under the event lock and frees its parameters at
+    // once: only their numeric values come out. False when none was taken.
+    // Owners that poll on a worker thread call it with timeout 0 (a
+    // blocking wait inside the platform's graph keeps other threads from
+    // running).
     bool GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2, long timeoutMs);
 
     // Serialises taking events against releasing the interface.

@@ -14,6 +14,8 @@
 #include "nFilePath.h"
 #include "quartz_supplement.h"
 
+#include "PushSource.h"
+
 #include <shlobj.h>
 
 namespace {
@@ -26,6 +28,7 @@ struct Recorder : DirectShow::iFilterGraphNotify {
         LONGLONG param1;
         LONGLONG param2;
         DWORD thread;
+        DWORD time;
     };
     std::vector<Event> events;
     // Release the graph inside the handler on this code, as the conversion
@@ -34,7 +37,7 @@ struct Recorder : DirectShow::iFilterGraphNotify {
 
     void OnGraphEvent(nFilterGraph* graph, long code, LONGLONG param1, LONGLONG param2) override
     {
-        events.push_back({code, param1, param2, GetCurrentThreadId()});
+        events.push_back({code, param1, param2, GetCurrentThreadId(), GetTickCount()});
         if (releaseOn && code == releaseOn) {
             graph->Stop();
             graph->Release();
@@ -217,17 +220,25 @@ TEST(nFilterGraph, TicksArriveEvery300msWhileRunningAndNoneAfterStop)
     LONGLONG duration = wav.graph.GetDuration();
     Recorder recorder;
     wav.graph.SetNotifyWindow(&recorder, true);
+    DWORD start = GetTickCount();
     ASSERT_TRUE(wav.graph.Run());
-    PumpMessages(1000);
+    // About a second, and at least two ticks however slow the machine is.
+    EXPECT_TRUE(PumpMessages(3000, [&] {
+        return recorder.Count(DirectShow::EC_PROGRESS_TICK) >= 2 && GetTickCount() - start >= 1000;
+    }));
+    DWORD elapsed = GetTickCount() - start;
     ASSERT_TRUE(wav.graph.Stop());
     int ticks = recorder.Count(DirectShow::EC_PROGRESS_TICK);
     EXPECT_GE(ticks, 2);
-    EXPECT_LE(ticks, 4);
+    EXPECT_LE(ticks, static_cast<int>(elapsed / 300) + 1);  // never faster than every 300 ms
+    DWORD last = start;
     for (const Recorder::Event& e : recorder.events) {
         if (e.code != DirectShow::EC_PROGRESS_TICK)
             continue;
         EXPECT_EQ(e.param1, 0);  // the fraction, truncated, before the end
         EXPECT_EQ(e.param2, duration);
+        EXPECT_GE(e.time - last, 250u);
+        last = e.time;
     }
     PumpMessages(700);
     EXPECT_EQ(recorder.Count(DirectShow::EC_PROGRESS_TICK), ticks);
@@ -370,12 +381,14 @@ TEST(nFilterGraph, SavesAGraphFileWithItsGraphStream)
         EXPECT_TRUE(fake.clearedDirty);
         EXPECT_EQ(ReadGraphStream(file), fake.content);
     }
-    DeleteFileA(file.c_str());
 
     fake.saveResult = E_FAIL;  // a graph that cannot save itself
     EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
-    EXPECT_TRUE(ReadGraphStream(file).empty());  // nothing committed
+    EXPECT_EQ(ReadGraphStream(file), "graph 2");  // the good file stays
+    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileA(file.c_str());
+    EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);  // no empty graph file
 }
 
 TEST(nFilterGraph, CreateInitialisesComOnceOnAThreadWithoutIt)
@@ -395,4 +408,84 @@ TEST(nFilterGraph, CreateInitialisesComOnceOnAThreadWithoutIt)
     EXPECT_TRUE(constructedEmpty);
     EXPECT_TRUE(created);
     EXPECT_FALSE(logged);
+}
+
+TEST(nFilterGraph, OwnersWithoutTheNotifyWindowPollEventsThemselves)
+{
+    ComScope com;
+    nFilterGraph graph;
+    IMediaEventSink* sink = nullptr;
+    ASSERT_TRUE(SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
+    sink->Notify(EC_USER + 7, 70, 71);
+    sink->Release();
+    long code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    ASSERT_TRUE(graph.GetEvent(&code, &param1, &param2, 0));
+    EXPECT_EQ(code, EC_USER + 7);
+    EXPECT_EQ(param1, 70);
+    EXPECT_EQ(param2, 71);
+    EXPECT_FALSE(graph.GetEvent(&code, &param1, &param2, 0));  // the queue is empty
+    EXPECT_EQ(code, 0);
+    graph.Release();
+    EXPECT_FALSE(graph.GetEvent(&code, &param1, &param2, 0));
+}
+
+TEST(nFilterGraph, OwnerWindowTakesTheVideoFittedIntoItsClientArea)
+{
+    ComScope com;
+    nFilterGraph graph;
+    DirectShow::nMediaType video;
+    ASSERT_TRUE(video.SetRGBVideo(32, {320, 240}));
+    video.subtype = MEDIASUBTYPE_RGB32;
+    kit::PushSourceConfig config;
+    config.types.push_back(CMediaType(*static_cast<AM_MEDIA_TYPE*>(&video)));
+    config.bufferSize = 320 * 240 * 4;
+    HRESULT hr = S_OK;
+    kit::PushSource* kitSource = kit::PushSource::Create(config, &hr);
+    ASSERT_NE(kitSource, nullptr);
+    DirectShow::nBaseFilter source(static_cast<IUnknown*>(static_cast<IBaseFilter*>(kitSource)));
+    DirectShow::nBaseFilter renderer(CLSID_VideoRenderer);
+    ASSERT_TRUE(renderer.IsValid());
+    ASSERT_TRUE(graph.AddFilter(source, "Source"));
+    ASSERT_TRUE(graph.AddFilter(renderer, "Renderer"));
+    ASSERT_TRUE(graph.ConnectFilters(source, renderer));
+    EXPECT_EQ(graph.GetVideoSize().cx, 320);
+
+    HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(graph.SetOwnerWindow(owner, nullptr, WS_CHILD | WS_CLIPSIBLINGS));
+    IVideoWindow* window = graph.iVideoWindow::GetHeld();
+    ASSERT_NE(window, nullptr);
+    OAHWND current = 0;
+    window->get_Owner(&current);
+    EXPECT_EQ(reinterpret_cast<HWND>(current), owner);
+    long visible = 0, left = -1, top = -1, width = 0, height = 0;
+    window->get_Visible(&visible);
+    EXPECT_EQ(visible, OATRUE);
+    window->GetWindowPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(width, 400);  // the owner's client area
+    EXPECT_EQ(height, 200);
+    IBasicVideo* basic = graph.iBasicVideo2::GetHeld();
+    ASSERT_NE(basic, nullptr);
+    basic->GetDestinationPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 66);  // 4:3 in 400 × 200: 267 wide, (400 - 267) / 2 from the left
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(width, 267);
+    EXPECT_EQ(height, 200);
+
+    // A given area wins over the client area; a null owner still shows it.
+    RECT area = {10, 10, 110, 110};
+    graph.SetOwnerWindow(owner, &area, WS_CHILD);
+    window->GetWindowPosition(&left, &top, &width, &height);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(width, 100);
+    graph.SetOwnerWindow(nullptr, nullptr, WS_CHILD);
+    window->get_Owner(&current);
+    EXPECT_EQ(current, 0);
+    window->get_Visible(&visible);
+    EXPECT_EQ(visible, OATRUE);
+    graph.Release();  // hides it and gives the owner back first
+    DestroyWindow(owner);
 }

@@ -152,10 +152,11 @@ kit::PushSourceConfig CountingSource(int count, int size)
     kit::PushSourceConfig c;
     c.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitA, static_cast<ULONG>(size)));
     c.samples = kit::CountingSamples(count, size, 400000);
-    c.samples[4].discontinuity = true;
-    c.samples[5].hasStop = false;
-    c.samples[6].preroll = true;
-    c.samples[7].hasTime = false;
+    // Flags on the samples that exist (short scripts have fewer than eight).
+    if (count > 4) c.samples[4].discontinuity = true;
+    if (count > 5) c.samples[5].hasStop = false;
+    if (count > 6) c.samples[6].preroll = true;
+    if (count > 7) c.samples[7].hasTime = false;
     return c;
 }
 
