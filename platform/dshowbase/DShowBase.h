@@ -18,6 +18,8 @@
 #include "PosPassThru.h"
 #include "PersistStream.h"
 #include "Source.h"
+#include "AsyncIo.h"
+#include "AsyncReader.h"
 #include "DShowUtil.h"
 #include "DebugTrace.h"
 #include "dshow_subtypes.h"
