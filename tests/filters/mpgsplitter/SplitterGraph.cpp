@@ -3,6 +3,7 @@
 #include "MemoryAsyncReader.h"
 
 #include <MpegDemuxFilter.h>
+#include <KitTypes.h>
 
 std::string FilterFixturePath(const std::string& name) {
     return FixturePath("..\\mpgsplitter_filter\\" + name);
@@ -210,4 +211,29 @@ HRESULT SplitterGraph::RunToCompletion(DWORD timeoutMs) {
     hr = WaitForCompletion(&code, timeoutMs);
     if (FAILED(hr)) return hr;
     return code == EC_COMPLETE ? S_OK : E_FAIL;
+}
+
+void SplitterGraphTest::TearDown() {
+    graph.Release();
+    EXPECT_EQ(DemuxFilterBase::LiveCount(), 0);
+    EXPECT_EQ(DemuxOutputPin::LiveCount(), 0);
+    EXPECT_EQ(DemuxPacket::LiveCount(), 0);
+    EXPECT_EQ(kit::LiveObjects(), 0);
+    // Allocators and samples of this module (the sinks' and the pins').
+    EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
+}
+
+HRESULT SeekGraph(IGraphBuilder* graph, REFERENCE_TIME position) {
+    IMediaSeeking* seeking = nullptr;
+    HRESULT hr = graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+    if (FAILED(hr)) return hr;
+    hr = seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    seeking->Release();
+    return hr;
+}
+
+const kit::CapturedSample* FirstTimedSample(const std::vector<kit::CapturedSample>& samples) {
+    for (const kit::CapturedSample& s : samples)
+        if (s.hasTime) return &s;
+    return nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <CaptureSink.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -77,3 +79,18 @@ private:
     };
     std::vector<SinkSlot> sinks;
 };
+
+// A test in a graph; every one proves afterwards that the graph released
+// every filter, pin, packet and sample it made (destructor counters).
+class SplitterGraphTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    ComScope com;
+    SplitterGraph graph;
+};
+
+// Seeks through the graph's IMediaSeeking to an absolute position.
+HRESULT SeekGraph(IGraphBuilder* graph, REFERENCE_TIME position);
+// The first sample of a capture that carries a time, or null.
+const kit::CapturedSample* FirstTimedSample(const std::vector<kit::CapturedSample>& samples);

@@ -38,4 +38,8 @@ ff -f lavfi -i testsrc=size=352x288:rate=25:duration=4 -c:v mpeg2video -b:v 800k
 cat "$out/half.mpg" "$out/half.mpg" > "$out/restarting.mpg"
 rm "$out/half.mpg"
 
+# A program stream large enough to fill the splitter's queues (8 MB).
+ff -f lavfi -i testsrc=size=352x288:rate=25:duration=8 -c:v mpeg2video -b:v 8000k -minrate 8000k -maxrate 8000k \
+   -bufsize 1835k -f vob "$out/large.mpg"
+
 echo "$self_sum" > "$stamp"

@@ -6,8 +6,6 @@
 
 #include "MemoryAsyncReader.h"
 
-#include <DemuxFilterBase.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,22 +15,6 @@
 #include <sstream>
 
 namespace {
-
-// Every test proves that the graph released everything it made.
-class SplitterGraphTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        graph.Release();
-        EXPECT_EQ(DemuxFilterBase::LiveCount(), 0);
-        EXPECT_EQ(DemuxOutputPin::LiveCount(), 0);
-        EXPECT_EQ(DemuxPacket::LiveCount(), 0);
-        EXPECT_EQ(kit::LiveObjects(), 0);
-        EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
-    }
-
-    ComScope com;
-    SplitterGraph graph;
-};
 
 // ffprobe's packet times of one stream, as sample times: (pts - first) in
 // 100 ns units, where first is the time stamp that comes first in the file
@@ -123,5 +105,63 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SplitterDelivery,
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// The frames of an ADTS stream without their headers.
+std::vector<std::vector<BYTE>> AdtsPayloads(const std::vector<BYTE>& adts) {
+    std::vector<std::vector<BYTE>> frames;
+    size_t i = 0;
+    while (i + 7 <= adts.size() && adts[i] == 0xFF && (adts[i + 1] & 0xF6) == 0xF0) {
+        const size_t length = ((adts[i + 3] & 3) << 11) | (adts[i + 4] << 3) | (adts[i + 5] >> 5);
+        const size_t header = (adts[i + 1] & 1) ? 7 : 9;
+        if (length <= header || i + length > adts.size()) break;
+        frames.emplace_back(adts.begin() + i + header, adts.begin() + i + length);
+        i += length;
+    }
+    return frames;
+}
+
+TEST_F(SplitterGraphTest, AacComesAsRawFramesAndAvcAsLengthPrefixedAccessUnits) {
+    ASSERT_EQ(graph.Open(FixturePath("transport_h264.ts")), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+
+    const std::vector<std::vector<BYTE>> frames = AdtsPayloads(LoadFilterFixture("transport_h264.ts.audio.es"));
+    ASSERT_GT(frames.size(), 100u);
+    const std::vector<kit::CapturedSample> audio = graph.Sink(L"Audio")->Samples();
+    ASSERT_EQ(audio.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(audio[i].data == frames[i]) << "frame " << i;
+    EXPECT_TRUE(audio[0].hasTime && audio[0].sync && audio[0].discontinuity);
+
+    // Back to start codes, the access units are the stream as ffmpeg
+    // copies it, from its first start code; the last unit stays pending.
+    const std::vector<BYTE> reference = LoadFilterFixture("transport_h264.ts.video.es");
+    const std::vector<kit::CapturedSample> video = graph.Sink(L"Video")->Samples();
+    ASSERT_GT(video.size(), 100u);
+    std::vector<BYTE> annexB;
+    for (const kit::CapturedSample& unit : video) {
+        ASSERT_GE(unit.data.size(), 5u);
+        EXPECT_EQ(unit.data[4] & 0x1F, 9) << "an access unit begins with its delimiter";
+        size_t at = 0;
+        while (at + 4 <= unit.data.size()) {
+            const size_t n = (size_t(unit.data[at]) << 24) | (unit.data[at + 1] << 16) | (unit.data[at + 2] << 8) |
+                             unit.data[at + 3];
+            ASSERT_LE(at + 4 + n, unit.data.size());
+            const BYTE startCode[4] = {0, 0, 0, 1};
+            annexB.insert(annexB.end(), startCode, startCode + 4);
+            annexB.insert(annexB.end(), unit.data.begin() + at + 4, unit.data.begin() + at + 4 + n);
+            at += 4 + n;
+        }
+        ASSERT_EQ(at, unit.data.size());
+    }
+    const BYTE startCode[4] = {0, 0, 0, 1};
+    const auto first = std::search(reference.begin(), reference.end(), startCode, startCode + 4);
+    ASSERT_NE(first, reference.end());
+    ASSERT_LE(annexB.size(), static_cast<size_t>(reference.end() - first));
+    EXPECT_TRUE(std::equal(annexB.begin(), annexB.end(), first));
+    EXPECT_GT(annexB.size(), static_cast<size_t>(reference.end() - first) * 9 / 10);
+}
 
 } // namespace
