@@ -51,20 +51,29 @@ IPin* FirstPin(IBaseFilter* f, PIN_DIRECTION want, const wchar_t* name = nullptr
 
 HRESULT SplitterGraph::Open(const std::string& windowsPath, bool registered, bool connectSinks,
                             const kit::CaptureSinkConfig& config) {
+    IBaseFilter* fileSource = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(&fileSource));
+    if (FAILED(hr)) return hr;
+    IFileSourceFilter* load = nullptr;
+    hr = fileSource->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
+    if (SUCCEEDED(hr)) {
+        std::wstring wide(windowsPath.begin(), windowsPath.end());
+        hr = load->Load(wide.c_str(), nullptr);
+        load->Release();
+    }
+    if (SUCCEEDED(hr)) hr = OpenSource(fileSource, registered, connectSinks, config);
+    fileSource->Release();
+    return hr;
+}
+
+HRESULT SplitterGraph::OpenSource(IBaseFilter* sourceFilter, bool registered, bool connectSinks,
+                                  const kit::CaptureSinkConfig& config) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   reinterpret_cast<void**>(&graph));
     if (FAILED(hr)) return hr;
-    hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                          reinterpret_cast<void**>(&source));
-    if (FAILED(hr)) return hr;
-    IFileSourceFilter* load = nullptr;
-    hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
-    if (FAILED(hr)) return hr;
-    std::wstring wide(windowsPath.begin(), windowsPath.end());
-    hr = load->Load(wide.c_str(), nullptr);
-    load->Release();
-    if (FAILED(hr)) return hr;
-
+    source = sourceFilter;
+    source->AddRef();
     if (registered) {
         hr = CoCreateInstance(CLSID_MpegSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                               reinterpret_cast<void**>(&splitter));

@@ -33,6 +33,9 @@ public:
     // gets a capture sink (config for all), unless connectSinks is false.
     HRESULT Open(const std::string& windowsPath, bool registered = false, bool connectSinks = true,
                  const kit::CaptureSinkConfig& config = AnyTypeSink());
+    // The same behind a source filter of the caller's (the graph takes a reference).
+    HRESULT OpenSource(IBaseFilter* sourceFilter, bool registered = false, bool connectSinks = true,
+                       const kit::CaptureSinkConfig& config = AnyTypeSink());
     // A sink behind the named output pin ("Video", "Audio", "Subtitle").
     HRESULT ConnectSink(const wchar_t* pinName, const kit::CaptureSinkConfig& config = AnyTypeSink());
 
