@@ -69,19 +69,30 @@ HRESULT SplitterGraph::Open(const std::string& windowsPath, bool registered, boo
 
 HRESULT SplitterGraph::OpenSource(IBaseFilter* sourceFilter, bool registered, bool connectSinks,
                                   const kit::CaptureSinkConfig& config) {
+    HRESULT hr = S_OK;
+    IBaseFilter* made = nullptr;
+    if (registered) {
+        hr = CoCreateInstance(CLSID_MpegSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              reinterpret_cast<void**>(&made));
+    } else {
+        CUnknown* object = MpegDemuxFilter::CreateInstance(nullptr, &hr);
+        if (object) hr = object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&made));
+    }
+    if (FAILED(hr)) return hr;
+    hr = OpenSplitter(sourceFilter, made, connectSinks, config);
+    made->Release();
+    return hr;
+}
+
+HRESULT SplitterGraph::OpenSplitter(IBaseFilter* sourceFilter, IBaseFilter* splitterFilter, bool connectSinks,
+                                    const kit::CaptureSinkConfig& config) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   reinterpret_cast<void**>(&graph));
     if (FAILED(hr)) return hr;
     source = sourceFilter;
     source->AddRef();
-    if (registered) {
-        hr = CoCreateInstance(CLSID_MpegSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&splitter));
-    } else {
-        CUnknown* object = MpegDemuxFilter::CreateInstance(nullptr, &hr);
-        if (object) hr = object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&splitter));
-    }
-    if (FAILED(hr)) return hr;
+    splitter = splitterFilter;
+    splitter->AddRef();
     if (FAILED(hr = graph->AddFilter(source, L"File Source"))) return hr;
     if (FAILED(hr = graph->AddFilter(splitter, L"MPEG-2 Splitter"))) return hr;
 

@@ -36,6 +36,9 @@ public:
     // The same behind a source filter of the caller's (the graph takes a reference).
     HRESULT OpenSource(IBaseFilter* sourceFilter, bool registered = false, bool connectSinks = true,
                        const kit::CaptureSinkConfig& config = AnyTypeSink());
+    // A source and a splitter of the caller's (references taken).
+    HRESULT OpenSplitter(IBaseFilter* sourceFilter, IBaseFilter* splitterFilter, bool connectSinks = true,
+                         const kit::CaptureSinkConfig& config = AnyTypeSink());
     // A sink behind the named output pin ("Video", "Audio", "Subtitle").
     HRESULT ConnectSink(const wchar_t* pinName, const kit::CaptureSinkConfig& config = AnyTypeSink());
 
