@@ -22,7 +22,11 @@ const AMOVIESETUP_PIN sudPins[] = {
     {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 0, nullptr},
 };
 
-const AMOVIESETUP_FILTER sudMpegSplitter = {&CLSID_MpegSplitter, L"Tervalis MPEG Splitter", MERIT_NORMAL,
+// The program creates the splitter by class id; this merit keeps the
+// graph builders of other programs from inserting it on their own.
+constexpr DWORD kSplitterMerit = 0x200000;
+
+const AMOVIESETUP_FILTER sudMpegSplitter = {&CLSID_MpegSplitter, L"Tervalis MPEG Splitter", kSplitterMerit,
                                             sizeof sudPins / sizeof sudPins[0], sudPins};
 
 const char kExtensionsKey[] = "Media Type\\Extensions";

@@ -70,8 +70,8 @@ TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes) {
     EXPECT_EQ(RegistryString((std::string(clsidKey) + "\\InprocServer32").c_str(), "ThreadingModel"), "Both");
     for (const GUID* subtype : {&MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG2_PROGRAM, &MEDIASUBTYPE_MPEG2_TRANSPORT,
                                 &MEDIASUBTYPE_PVA}) {
-        EXPECT_TRUE(MapperFinds(*subtype, MERIT_NORMAL));
-        EXPECT_FALSE(MapperFinds(*subtype, MERIT_NORMAL + 1));
+        EXPECT_TRUE(MapperFinds(*subtype, 0x200000));
+        EXPECT_FALSE(MapperFinds(*subtype, 0x200001));
     }
 }
 
