@@ -55,10 +55,16 @@ DemuxFilterBase::~DemuxFilterBase() {
     InterlockedDecrement(&g_liveFilters);
 }
 
+void DemuxFilterBase::CallParseThread(ParseCommand command) {
+    InterlockedExchange(&commandPosted, TRUE);
+    m_parseThread.CallWorker(command);
+    if (command == ParseCommandExit) m_parseThread.Close();
+    InterlockedExchange(&commandPosted, FALSE);
+}
+
 void DemuxFilterBase::EndParseThread() {
     CAutoLock lock(&filterLock);
-    m_parseThread.CallWorker(ParseCommandExit);
-    m_parseThread.Close();
+    CallParseThread(ParseCommandExit);
 }
 
 long DemuxFilterBase::LiveCount() {
@@ -105,8 +111,7 @@ size_t DemuxFilterBase::GetOutputPinCount() {
 void DemuxFilterBase::FlushAroundCommand(ParseCommand command) {
     InterlockedExchange(&flushing, TRUE);
     for (POSITION pos = outputPins.GetHeadPosition(); pos;) outputPins.GetNext(pos)->DeliverBeginFlush();
-    m_parseThread.CallWorker(command);
-    if (command == ParseCommandExit) m_parseThread.Close();
+    CallParseThread(command);
     for (POSITION pos = outputPins.GetHeadPosition(); pos;) outputPins.GetNext(pos)->DeliverEndFlush();
     InterlockedExchange(&flushing, FALSE);
     endFlushEvent.Set();

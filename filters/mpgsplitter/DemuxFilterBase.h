@@ -72,8 +72,9 @@ public:
                                    DWORD stopFlags);
     // The input-connection step (from the input pin's CompleteConnect).
     HRESULT CompleteInputConnection();
-    // True when a command waits for the parsing thread.
-    bool CheckParseRequest() { return m_parseThread.CheckRequest(nullptr) != FALSE; }
+    // True when a command waits for the parsing thread. Asked once per unit
+    // of input, so it reads a flag rather than the thread's event.
+    bool CheckParseRequest() { return commandPosted != 0; }
     size_t GetOutputPinCount();
 
     // Filters alive in this module, for leak checks.
@@ -173,6 +174,8 @@ protected:
 
 private:
     DWORD ParseLoop();
+    // Posts a command to the parsing thread and waits for its answer.
+    void CallParseThread(ParseCommand command);
     // Seek and stop: flush every output pin around a command to the
     // parsing thread.
     void FlushAroundCommand(ParseCommand command);
@@ -192,6 +195,7 @@ private:
     CAtlList<DemuxOutputPin*> activePins;
     CAMEvent endFlushEvent;
     volatile LONG flushing = FALSE;
+    volatile LONG commandPosted = FALSE;  // from posting a command until its answer
     volatile LONG priorityState = 0;
     REFERENCE_TIME lastSeekStart;
     REFERENCE_TIME lastSeekStop;

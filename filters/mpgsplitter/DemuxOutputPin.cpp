@@ -158,6 +158,7 @@ HRESULT DemuxOutputPin::EnqueuePacket(DemuxPacket* packet) {
     }
     while (m_deliveryResult == S_OK) {
         if (m_demuxFilter->PinsNeedData() && m_queue.GetSize() <= kMaxQueueBytes) break;
+        // The 1 ms poll, cut short when this pin's thread takes a packet.
         Sleep(1);
     }
     const HRESULT result = m_deliveryResult;
@@ -241,6 +242,8 @@ DWORD DemuxOutputPin::DeliveryLoop() {
     InterlockedExchange(&m_flushed, FALSE);
     m_endFlushEvent.Set();
     for (;;) {
+        // Packets that arrive meanwhile merge in the queue, so downstream
+        // gets fewer, larger samples.
         Sleep(1);
         if (m_thread.CheckRequest(nullptr)) {
             m_thread.GetRequest();
@@ -261,7 +264,9 @@ DWORD DemuxOutputPin::DeliveryLoop() {
                 } else {
                     hr = DeliverEndOfStream();
                 }
-                m_endFlushEvent.Wait();
+                // Nothing is delivered while a flush is open, and a failure is
+                // judged only once the flush has ended.
+                if (hr != S_OK || m_flushing) m_endFlushEvent.Wait();
                 if (hr != S_OK && !m_flushed) {
                     InterlockedExchange(&m_deliveryResult, hr);
                     break;

@@ -17,6 +17,9 @@ constexpr LONGLONG kStreamingTail = 102400;
 constexpr LONGLONG kStartCodeSearch = 65536;
 // Time-stamp probes per stream when seeking.
 constexpr int kSeekProbes = 10;
+// The parser's cache while demultiplexing, and the one it was opened with.
+constexpr int kDemuxCacheSize = 262144;
+constexpr int kParseCacheSize = 2048;
 
 } // namespace
 
@@ -108,6 +111,9 @@ HRESULT MpegDemuxFilter::BuildOutputPins(IAsyncReader* reader) {
 bool MpegDemuxFilter::InitDemux() {
     if (!parser) return false;
     startOffset = 0;
+    // Demultiplexing reads the input straight through: a large cache saves
+    // most of the reader's calls (each a round trip through the source).
+    if (!parser->SetCacheSize(kDemuxCacheSize)) parser->SetCacheSize(kParseCacheSize);
     return true;
 }
 
