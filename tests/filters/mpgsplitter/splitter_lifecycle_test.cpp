@@ -316,4 +316,22 @@ TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault) {
     }
 }
 
+// An input the parser does not recognise fails the connection (the graph
+// reports its own code for the refused types) and leaves the filter with
+// its input pin only.
+TEST_F(SplitterGraphTest, UnrecognisedInputFailsTheConnection) {
+    std::vector<BYTE> noise(200000);
+    std::mt19937 random(7);
+    for (BYTE& b : noise) b = static_cast<BYTE>(random() & 0x7F);  // never a start code or sync byte
+    CMediaType type(&MEDIATYPE_Stream);
+    HRESULT hr = S_OK;
+    kit::MemoryReader* reader = kit::MemoryReader::Create(noise, 1, type, &hr);
+    ASSERT_NE(reader, nullptr);
+    IBaseFilter* source = nullptr;
+    reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    EXPECT_TRUE(FAILED(graph.OpenSource(source)));
+    source->Release();
+    EXPECT_TRUE(graph.OutputPinNames().empty());
+}
+
 } // namespace
