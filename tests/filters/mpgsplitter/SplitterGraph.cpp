@@ -1,5 +1,7 @@
 #include "SplitterGraph.h"
 
+#include "GraphWait.h"
+
 #include "MemoryAsyncReader.h"
 
 #include <MpegDemuxFilter.h>
@@ -197,31 +199,8 @@ HRESULT SplitterGraph::Stop() {
     return hr;
 }
 
-// Waits on the event queue's handle: a blocking GetEvent of Wine's keeps
-// the process's other threads from progressing.
 HRESULT SplitterGraph::WaitForCompletion(long* code, DWORD timeoutMs) {
-    IMediaEvent* events = GraphInterface<IMediaEvent>(graph, IID_IMediaEvent);
-    if (!events) return E_NOINTERFACE;
-    *code = 0;
-    HANDLE queue = nullptr;
-    HRESULT hr = events->GetEventHandle(reinterpret_cast<OAEVENT*>(&queue));
-    const DWORD deadline = GetTickCount() + timeoutMs;
-    while (SUCCEEDED(hr) && *code == 0) {
-        const DWORD now = GetTickCount();
-        if (static_cast<LONG>(deadline - now) <= 0) {
-            hr = E_ABORT;
-            break;
-        }
-        if (WaitForSingleObject(queue, deadline - now) != WAIT_OBJECT_0) continue;
-        long ev = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
-            events->FreeEventParams(ev, p1, p2);
-            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) *code = ev;
-        }
-    }
-    events->Release();
-    return hr;
+    return kit::WaitForGraphEnd(graph, code, timeoutMs);
 }
 
 HRESULT SplitterGraph::RunToCompletion(DWORD timeoutMs) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "GraphWait.h"
 
 #include "ByteTransform.h"
 #include "ClassRegistration.h"
@@ -86,33 +87,10 @@ struct Chain {
     }
 
     // Waits for the graph to queue EC_COMPLETE (or an abort), which it does
-    // once every renderer has reported it. Waits on the queue's handle: a
-    // blocking GetEvent of Wine's keeps the process's other threads from
-    // progressing.
+    // once every renderer has reported it.
     HRESULT WaitForCompletion(long* code, DWORD timeoutMs = 10000)
     {
-        IMediaEvent* events = nullptr;
-        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-        *code = 0;
-        HANDLE hQueue = nullptr;
-        HRESULT hr = events->GetEventHandle(reinterpret_cast<OAEVENT*>(&hQueue));
-        DWORD deadline = GetTickCount() + timeoutMs;
-        while (SUCCEEDED(hr) && *code == 0) {
-            DWORD now = GetTickCount();
-            if (static_cast<LONG>(deadline - now) <= 0) {
-                hr = E_ABORT;
-                break;
-            }
-            if (WaitForSingleObject(hQueue, deadline - now) != WAIT_OBJECT_0) continue;
-            long ev = 0;
-            LONG_PTR p1 = 0, p2 = 0;
-            while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
-                events->FreeEventParams(ev, p1, p2);
-                if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) *code = ev;
-            }
-        }
-        events->Release();
-        return hr;
+        return kit::WaitForGraphEnd(graph, code, timeoutMs);
     }
 
     HRESULT RunToCompletion(long* code)

@@ -1,0 +1,32 @@
+#include "GraphWait.h"
+
+namespace kit {
+
+HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs)
+{
+    *code = 0;
+    IMediaEvent* events = nullptr;
+    if (!graph || FAILED(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events))) || !events)
+        return E_NOINTERFACE;
+    HANDLE queue = nullptr;
+    HRESULT hr = events->GetEventHandle(reinterpret_cast<OAEVENT*>(&queue));
+    const DWORD deadline = GetTickCount() + timeoutMs;
+    while (SUCCEEDED(hr) && *code == 0) {
+        const DWORD now = GetTickCount();
+        if (static_cast<LONG>(deadline - now) <= 0) {
+            hr = E_ABORT;
+            break;
+        }
+        if (WaitForSingleObject(queue, deadline - now) != WAIT_OBJECT_0) continue;
+        long ev = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
+            events->FreeEventParams(ev, p1, p2);
+            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) *code = ev;
+        }
+    }
+    events->Release();
+    return hr;
+}
+
+} // namespace kit

@@ -1,0 +1,12 @@
+#pragma once
+// Waits for a graph to queue EC_COMPLETE or an abort, on the event queue's
+// handle: a blocking IMediaEvent::GetEvent of Wine's keeps the process's
+// other threads from progressing.
+#include <dshow.h>
+
+namespace kit {
+
+// S_OK with *code = the ending event; E_ABORT after the time-out.
+HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs);
+
+} // namespace kit
