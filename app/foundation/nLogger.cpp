@@ -270,11 +270,7 @@ void nLogger::TellViews()
 {
     if (GetCurrentThreadId() == m_dwThread) {
         int count = GetCount();
-        nArray<iMapClient*, iMapClient*> clients;
-        {
-            Lock lock(m_Lock);
-            clients = SnapshotClients();
-        }
+        nArray<iMapClient*, iMapClient*> clients = Views();
         for (int i = 0; i < clients.GetSize(); ++i)
             clients[i]->SetItemCount(count);
         return;
@@ -322,6 +318,12 @@ void nLogger::EnsureNotifyWindow()
 
 // ---- the list model under the lock --------------------------------------------------------
 
+nArray<iMapClient*, iMapClient*> nLogger::Views()
+{
+    Lock lock(m_Lock);
+    return SnapshotClients();
+}
+
 int nLogger::GetCount()
 {
     Lock lock(m_Lock);
@@ -359,6 +361,16 @@ bool nLogger::AddClient(iMapClient* client, bool attach)
     return true;
 }
 
+void nLogger::RefreshClients()
+{
+    nArray<iMapClient*, iMapClient*> clients = Views();
+    int count = GetCount();
+    for (int i = 0; i < clients.GetSize(); ++i) {
+        clients[i]->SetItemCount(count);
+        clients[i]->Refresh();
+    }
+}
+
 bool nLogger::IsSelected(int index)
 {
     Lock lock(m_Lock);
@@ -373,11 +385,7 @@ bool nLogger::SelectRange(int first, int last, bool select, int reserved)
 
 bool nLogger::Select(int index, bool select, int)
 {
-    nArray<iMapClient*, iMapClient*> clients;
-    {
-        Lock lock(m_Lock);
-        clients = SnapshotClients();
-    }
+    nArray<iMapClient*, iMapClient*> clients = Views();
     for (int i = 0; i < clients.GetSize(); ++i)
         clients[i]->SelectionChanged(index);
     Lock lock(m_Lock);

@@ -103,6 +103,7 @@ public:
     bool SetCurrentIndex(int index, iMapClient* source) override;
     int GetCurrentIndex() override;
     bool AddClient(iMapClient* client, bool attach) override;
+    void RefreshClients() override;
     bool IsSelected(int index) override;
     bool SelectRange(int first, int last, bool select, int reserved) override;
     bool Select(int index, bool select, int reserved) override;
@@ -120,6 +121,8 @@ private:
     typedef nMap<int, int, kstLogEntry, kstLogEntry&> Entries;
     void AddFormatted(int level, int room, const char* format, va_list args);
     void AddFromTable(int level, UINT id, va_list args);
+    // A copy of the attached views, taken under the lock.
+    nArray<iMapClient*, iMapClient*> Views();
     // Tells the views the entry count (on the log's own thread).
     void TellViews();
     void EnsureNotifyWindow();

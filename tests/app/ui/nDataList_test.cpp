@@ -214,3 +214,13 @@ TEST(ListScrolling, TimerSpeedFollowsTheDistance)
     list.DestroyWindow();
     parent.DestroyWindow();
 }
+
+TEST_F(ListTest, SystemImageListsAreShared)
+{
+    nListCtrl::InitReportView(&list, true);
+    EXPECT_EQ(static_cast<DWORD>(list.SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)),
+              static_cast<DWORD>(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
+    EXPECT_TRUE(list.GetStyle() & LVS_SHAREIMAGELISTS);
+    EXPECT_NE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL), 0);
+    EXPECT_NE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_NORMAL), 0);
+}
