@@ -152,10 +152,13 @@ kit::PushSourceConfig CountingSource(int count, int size)
     kit::PushSourceConfig c;
     c.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitA, static_cast<ULONG>(size)));
     c.samples = kit::CountingSamples(count, size, 400000);
-    c.samples[4].discontinuity = true;
-    c.samples[5].hasStop = false;
-    c.samples[6].preroll = true;
-    c.samples[7].hasTime = false;
+    // Flags on samples 4 to 7, as far as there are samples (a shorter
+    // source must not write past its list).
+    size_t n = c.samples.size();
+    if (n > 4) c.samples[4].discontinuity = true;
+    if (n > 5) c.samples[5].hasStop = false;
+    if (n > 6) c.samples[6].preroll = true;
+    if (n > 7) c.samples[7].hasTime = false;
     return c;
 }
 
