@@ -199,18 +199,18 @@ TEST(ApplicationLog, TwoThreadsLoseNothing)
     HANDLE threads[2];
     for (int i = 0; i < 2; ++i)
         threads[i] = CreateThread(nullptr, 0, WriteEntries, &writers[i], 0, nullptr);
-    // The UI thread keeps reading the list while they write.
-    DWORD done;
-    do {
-        done = MsgWaitForMultipleObjects(2, threads, TRUE, 5, QS_ALLINPUT);
+    // The UI thread keeps reading the list and taking the log's messages
+    // while they write.
+    for (;;) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&message);
         int count = log.GetCount();
         if (count > 0)
             log.GetItemText(count - 1, 0);
-    } while (done == WAIT_TIMEOUT || done == WAIT_OBJECT_0 + 2);
-    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+        if (WaitForMultipleObjects(2, threads, TRUE, 5) != WAIT_TIMEOUT)
+            break;
+    }
     for (HANDLE thread : threads)
         CloseHandle(thread);
     MSG message;
