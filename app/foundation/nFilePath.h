@@ -94,8 +94,8 @@ public:
     // Dialogs; each returns true when the user chose something.
     bool BrowseOpen(const CString& filter);
     bool BrowseSave(const CString& filter, const char* defaultExtension = nullptr);
+    // The folder browser (BrowseForFolder) at this path.
     bool BrowseFolder(const CString& title, bool noNewFolder = false);
-    static int CALLBACK BrowseFolderCallback(HWND window, UINT message, LPARAM lParam, LPARAM data);
 
     class DropNotify {
     public:
@@ -157,7 +157,7 @@ int CreateDirectoryTree(const char* path);
 bool CreateDirectoryPath(const CString& path);
 // "_%Y%m%d_%H%M%S" of the local time.
 CString GetTimestampSuffix();
-// The filter text of a string resource, then RunFileDialog.
+// The filter text of a string resource (TranslateText), then RunFileDialog.
 const char* FileDialog(UINT filterId, bool open, const char* defaultExtension);
 // The common open or save dialog; null when cancelled, else the chosen path
 // (one process-wide buffer, valid until the next call).

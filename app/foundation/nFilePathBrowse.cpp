@@ -10,6 +10,8 @@
 
 #include "AfxFileDialog.h"
 #include "AfxWinApp.h"
+#include "TranslateText.h"
+#include "UiHelpers.h"
 #include "nFilePath.h"
 
 namespace {
@@ -47,7 +49,7 @@ OPENFILENAMEA FileRecord(HWND owner, std::vector<char>& filter, char* file, DWOR
     return record;
 }
 
-// The folder shown first by BrowseFolder (the path being edited).
+// The folder the folder browser opens at (read by its callback).
 char g_BrowseStartFolder[MAX_PATH];
 
 // The result of RunFileDialog, valid until the next call.
@@ -95,7 +97,7 @@ bool nFilePath::BrowseSave(const CString& filter, const char* defaultExtension)
     return true;
 }
 
-int CALLBACK nFilePath::BrowseFolderCallback(HWND window, UINT message, LPARAM lParam, LPARAM)
+int CALLBACK BrowseForFolderCallback(HWND window, UINT message, LPARAM lParam, LPARAM)
 {
     if (message == BFFM_INITIALIZED) {
         SendMessageA(window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(g_BrowseStartFolder));
@@ -107,9 +109,9 @@ int CALLBACK nFilePath::BrowseFolderCallback(HWND window, UINT message, LPARAM l
     return 0;
 }
 
-bool nFilePath::BrowseFolder(const CString& title, bool noNewFolder)
+bool BrowseForFolder(CString& folder, const CString& title, bool noNewFolder)
 {
-    std::memcpy(g_BrowseStartFolder, m_szPath, BufferSize);
+    lstrcpynA(g_BrowseStartFolder, folder, sizeof(g_BrowseStartFolder));
     char display[MAX_PATH] = {};
     BROWSEINFOA info = {};
     info.hwndOwner = MainWindow();
@@ -118,14 +120,23 @@ bool nFilePath::BrowseFolder(const CString& title, bool noNewFolder)
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_NEWDIALOGSTYLE;
     if (noNewFolder)
         info.ulFlags |= BIF_NONEWFOLDERBUTTON;
-    info.lpfn = &nFilePath::BrowseFolderCallback;
+    info.lpfn = &BrowseForFolderCallback;
     LPITEMIDLIST items = SHBrowseForFolderA(&info);
     if (!items)
         return false;
-    char folder[MAX_PATH] = {};
-    bool ok = SHGetPathFromIDListA(items, folder) && std::strlen(folder) <= static_cast<size_t>(MaxLength);
+    std::vector<char> chosen(8192, 0);
+    bool ok = SHGetPathFromIDListA(items, chosen.data()) != FALSE;
     CoTaskMemFree(items);
     if (!ok)
+        return false;
+    folder = chosen.data();
+    return true;
+}
+
+bool nFilePath::BrowseFolder(const CString& title, bool noNewFolder)
+{
+    CString folder = m_szPath;
+    if (!BrowseForFolder(folder, title, noNewFolder) || folder.GetLength() > MaxLength)
         return false;
     SetPath(folder);
     return true;
@@ -146,7 +157,5 @@ const char* RunFileDialog(const char* filter, bool open, const char* defaultExte
 
 const char* FileDialog(UINT filterId, bool open, const char* defaultExtension)
 {
-    CString filter;
-    filter.LoadString(filterId);
-    return RunFileDialog(filter, open, defaultExtension);
+    return RunFileDialog(TranslateText(filterId), open, defaultExtension);
 }

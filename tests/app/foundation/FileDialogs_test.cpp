@@ -196,7 +196,16 @@ TEST(FileDialogs, OpenTakesTheChosenFile)
 TEST(FileDialogs, FolderBrowserStartsAtThePath)
 {
     OleInitialize(nullptr);
-    std::string folder = CaseFolder();
+    // A folder on the prefix's own drive: to select a folder the shell tree
+    // expands every ancestor, and below Z: (the whole Linux file system,
+    // with every build and fixture folder) that can take Wine many seconds
+    // under a parallel run.
+    char temp[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    std::string folder = std::string(temp) + "FileDialogs_FolderBrowserStartsAtThePath";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(std::string(folder, 0, 2), "C:");
     nFilePath path(folder.c_str());
     bool chosen;
     {
@@ -205,6 +214,7 @@ TEST(FileDialogs, FolderBrowserStartsAtThePath)
     }
     EXPECT_TRUE(chosen);
     EXPECT_STREQ(path, folder.c_str());
+    RemoveDirectoryA(folder.c_str());
     OleUninitialize();
 }
 

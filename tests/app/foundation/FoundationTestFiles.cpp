@@ -105,7 +105,7 @@ std::string ReadTextFile(const std::string& path)
     return text;
 }
 
-TraceCapture::TraceCapture()
+TraceCapture::TraceCapture(std::vector<std::pair<std::string, unsigned long>> levels)
 {
     m_Module = "mvx" + CaseName() + ".exe";
     m_LogFile = FreshTestFolder(CaseName() + "_trace") + "\\trace.log";
@@ -113,8 +113,11 @@ TraceCapture::TraceCapture()
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
-        DWORD level = 2;
-        RegSetValueExA(key, "TRACE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof(level));
+        for (const auto& category : levels) {
+            DWORD level = category.second;
+            RegSetValueExA(key, category.first.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level),
+                           sizeof(level));
+        }
         RegSetValueExA(key, "LogToFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_LogFile.c_str()),
                        static_cast<DWORD>(m_LogFile.size() + 1));
         RegCloseKey(key);

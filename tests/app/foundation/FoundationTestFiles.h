@@ -18,12 +18,15 @@ std::string ReadTextFile(const std::string& path);
 
 #include <vector>
 
-// Sends this process's debug trace at TRACE level 2 into a log file of the
+#include <utility>
+
+// Sends this process's debug trace (by default TRACE up to level 2; other
+// categories as given, e.g. {{"LOCKING", 3}}) into a log file of the
 // current test case while it lives (configured under a module name of its
 // own, so that parallel tests do not meet).
 class TraceCapture {
 public:
-    TraceCapture();
+    explicit TraceCapture(std::vector<std::pair<std::string, unsigned long>> levels = {{"TRACE", 2}});
     ~TraceCapture();
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;

@@ -1,0 +1,168 @@
+#include "FileHelpers.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* LastSeparator(const char* path)
+{
+    const char* last = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/')
+            last = p;
+    return last;
+}
+
+void ReportMissingInput(const char* name)
+{
+    std::printf("Input file %s was not found.\n", name ? name : "");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+const char* GetFileNamePart(const char* path)
+{
+    if (!path)
+        return "";
+    const char* last = LastSeparator(path);
+    return last ? last + 1 : path;
+}
+
+int GetFolderPart(const char* path, char* out)
+{
+    if (!out)
+        return 0;
+    out[0] = 0;
+    if (!path)
+        return 0;
+    const char* last = LastSeparator(path);
+    if (!last)
+        return 0;
+    int length = static_cast<int>(last - path);
+    std::memmove(out, path, static_cast<size_t>(length));
+    out[length] = 0;
+    return length;
+}
+
+int GetModuleFolder(HMODULE module, char* out, DWORD size)
+{
+    if (!out || size == 0)
+        return 0;
+    out[0] = 0;
+    char name[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameA(module, name, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return 0;
+    char folder[MAX_PATH + 1];
+    int folderLength = GetFolderPart(name, folder);
+    // A folder that does not fit is no folder at all, rather than a cut one.
+    if (static_cast<DWORD>(folderLength) < size)
+        std::memcpy(out, folder, static_cast<size_t>(folderLength) + 1);
+    return 0;
+}
+
+HANDLE FileCreate(const char* name)
+{
+    return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+BOOL FileWrite(HANDLE file, const void* buffer, DWORD count, DWORD* written)
+{
+    DWORD ignored = 0;
+    return WriteFile(file, buffer, count, written ? written : &ignored, nullptr);
+}
+
+BOOL FileClose(HANDLE file)
+{
+    return CloseHandle(file);
+}
+
+LONGLONG Seek64(HANDLE file)
+{
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER position = {};
+    if (!SetFilePointerEx(file, zero, &position, FILE_CURRENT))
+        return 0;
+    return position.QuadPart;
+}
+
+LONGLONG GetFileSizeByHandle(HANDLE file, LONGLONG* size)
+{
+    if (!file)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info))
+        return -2;
+    LONGLONG result = (static_cast<LONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size)
+        *size = result;
+    return result;
+}
+
+LONGLONG GetFileSizeByStream(const char* name, LONGLONG* size)
+{
+    FILE* file = name ? std::fopen(name, "rb") : nullptr;
+    if (!file) {
+        ReportMissingInput(name);
+        return -1;
+    }
+    LONGLONG result = -2;
+    if (_fseeki64(file, 0, SEEK_END) == 0)
+        result = _ftelli64(file);
+    std::fclose(file);
+    if (result < 0)
+        return -2;
+    if (size)
+        *size = result;
+    return result;
+}
+
+LONGLONG GetFileSize64(const char* name, LONGLONG* size)
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExA(&version);
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return GetFileSizeByStream(name, size);
+    HANDLE file = name ? CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) {
+        ReportMissingInput(name);
+        return -1;
+    }
+    LONGLONG result = GetFileSizeByHandle(file, size);
+    CloseHandle(file);
+    return result;
+}
+
+bool FileCanRead(const char* name)
+{
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool GetSystemErrorText(DWORD code, CString& text)
+{
+    text.Empty();
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                  reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    if (length == 0 || !buffer) {
+        if (buffer)
+            LocalFree(buffer);
+        return false;
+    }
+    text = CString(buffer, static_cast<int>(length));
+    LocalFree(buffer);
+    text.TrimRight();
+    return true;
+}

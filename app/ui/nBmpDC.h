@@ -1,0 +1,36 @@
+// nBmpDC: an off-screen device context with a bitmap of its own, for
+// flicker-free drawing: draw into it, then copy it to the screen.
+//
+//   nBmpDC cell;
+//   cell.CreateForDC(width, height, target);
+//   ... draw into cell.GetDC() ...
+//   BitBlt(target, x, y, width, height, cell.GetDC(), 0, 0, SRCCOPY);
+#pragma once
+
+#include <windows.h>
+
+class nBmpDC {
+public:
+    nBmpDC() = default;
+    nBmpDC(const nBmpDC&) = delete;
+    nBmpDC& operator=(const nBmpDC&) = delete;
+    virtual ~nBmpDC();
+
+    // A context and bitmap of the window's client size.
+    bool Create(HWND window);
+    // A context and bitmap of the given size, compatible with reference.
+    bool CreateForDC(int width, int height, HDC reference);
+    // Selects into the memory context; the first object replaced this way
+    // is selected back on release.
+    HGDIOBJ SelectObject(HGDIOBJ object);
+    // FALSE when there is no context (or the bitmap cannot be deleted).
+    BOOL Release();
+    HDC GetDC() const { return m_hDC; }
+
+private:
+    HDC m_hDC = nullptr;
+    HBITMAP m_hBitmap = nullptr;
+    HWND m_hWnd = nullptr;
+    HGDIOBJ m_hFirstReplaced = nullptr;
+    HGDIOBJ m_hOldBitmap = nullptr;
+};

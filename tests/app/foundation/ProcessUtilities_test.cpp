@@ -1,0 +1,173 @@
+// Waiting with a message pump, starting a helper program, shutdown results.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <windows.h>
+
+#include "FoundationTestFiles.h"
+#include "ProcessUtilities.h"
+
+namespace {
+
+const char* kHelper = "foundation_run_helper.exe";
+
+// The lines the helper wrote.
+std::vector<std::string> HelperLines(const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::string text = ReadTextFile(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(RunProgramAndWait, ReturnsTheExitCode)
+{
+    std::string out = CaseFolder() + "\\args.txt";
+    EXPECT_EQ(RunProgramAndWait(kHelper, out.c_str(), "exit=3", nullptr), 3);
+    EXPECT_EQ(RunProgramAndWait(kHelper, out.c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(HelperLines(out), (std::vector<std::string>{"1", out}));
+}
+
+TEST(RunProgramAndWait, MissingProgramIsMinusOne)
+{
+    std::string out = CaseFolder() + "\\args.txt";
+    EXPECT_EQ(RunProgramAndWait("no_such_helper.exe", out.c_str(), "exit=3", nullptr), -1);
+    EXPECT_EQ(RunProgramAndWait(nullptr, out.c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(RunProgramAndWait, EachArgumentStaysOne)
+{
+    std::string out = CaseFolder() + "\\my args.txt";
+    const char* tricky = "C:\\My Videos\\a \"quoted\" name\\";
+    EXPECT_EQ(RunProgramAndWait(kHelper, out.c_str(), tricky, "exit=7"), 7);
+    EXPECT_EQ(HelperLines(out), (std::vector<std::string>{"3", out, tricky, "exit=7"}));
+    // A text that tries to add arguments of its own stays one argument.
+    EXPECT_EQ(RunProgramAndWait(kHelper, out.c_str(), "x\" \"exit=9", nullptr), 0);
+    EXPECT_EQ(HelperLines(out), (std::vector<std::string>{"2", out, "x\" \"exit=9"}));
+}
+
+TEST(RunProgramAndWait, QuotingTable)
+{
+    struct Case {
+        const char* argument;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"two words", "\"two words\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\dir\\", "\"C:\\dir\\\\\""},
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+        {"C:\\a b\\c", "\"C:\\a b\\c\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteArgument(c.argument), c.quoted) << c.argument;
+}
+
+namespace {
+
+int dispatched = 0;
+HANDLE event = nullptr;
+
+void CALLBACK CountTicks(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    if (++dispatched == 3) {
+        KillTimer(window, id);
+        SetEvent(event);
+    }
+}
+
+}  // namespace
+
+TEST(MessagePump, WaitDispatchesUntilSignalled)
+{
+    dispatched = 0;
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    // A timer that signals the event from inside the pump.
+    event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetTimer(window, 1, 10, CountTicks);
+    EXPECT_TRUE(WaitWithMessagePump(event));
+    EXPECT_EQ(dispatched, 3);
+    EXPECT_FALSE(WaitWithMessagePump(nullptr));
+    PostMessageA(window, WM_NULL, 0, 0);
+    PumpMessages(false);
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_NOREMOVE));
+    CloseHandle(event);
+    DestroyWindow(window);
+}
+
+TEST(ShutdownSystem, ResultsOfEachStep)
+{
+    struct Calls {
+        bool version = true;
+        int privilege = 0;
+        bool initiate = true;
+        int exitSucceedsOnCall = 1;  // 0: never
+        OSVERSIONINFOA record = {};
+        DWORD seconds = 0;
+        std::string message;
+        std::vector<UINT> exitFlags;
+    };
+    auto platformOf = [](Calls& calls) {
+        ShutdownPlatform platform;
+        platform.getVersion = [&calls](OSVERSIONINFOA& v) {
+            v = calls.record;
+            return calls.version;
+        };
+        platform.enableShutdownPrivilege = [&calls] { return calls.privilege; };
+        platform.initiateShutdown = [&calls](const char* message, DWORD seconds) {
+            calls.message = message;
+            calls.seconds = seconds;
+            return calls.initiate;
+        };
+        platform.exitWindows = [&calls](UINT flags, DWORD reason) {
+            EXPECT_EQ(reason, 0x80040000u);
+            calls.exitFlags.push_back(flags);
+            return static_cast<int>(calls.exitFlags.size()) == calls.exitSucceedsOnCall;
+        };
+        return platform;
+    };
+    {
+        Calls nt;
+        nt.record.dwPlatformId = VER_PLATFORM_WIN32_NT;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(nt)), 0);
+        EXPECT_EQ(nt.message, "System Shutdown");
+        EXPECT_EQ(nt.seconds, 60u);
+        nt.version = false;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(nt)), 1);
+        nt.version = true;
+        nt.privilege = 2;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(nt)), 2);
+        nt.privilege = 3;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(nt)), 3);
+        // A refused shutdown request is a failure, not a success.
+        nt.privilege = 0;
+        nt.initiate = false;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(nt)), 5);
+    }
+    {
+        Calls old;
+        old.record.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(old)), 0);
+        EXPECT_EQ(old.exitFlags, std::vector<UINT>{9});
+        old.exitFlags.clear();
+        old.exitSucceedsOnCall = 2;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(old)), 0);
+        EXPECT_EQ(old.exitFlags, (std::vector<UINT>{9, 1}));
+        old.exitFlags.clear();
+        old.exitSucceedsOnCall = 0;
+        EXPECT_EQ(ShutdownSystem(60, platformOf(old)), 4);
+    }
+}
