@@ -148,6 +148,15 @@ bool FileCanRead(const char* name)
     return true;
 }
 
+std::string TemporaryFileSuffix()
+{
+    static volatile LONG serial = 0;
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%lu-%ld.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<long>(InterlockedIncrement(&serial)));
+    return suffix;
+}
+
 bool GetSystemErrorText(DWORD code, CString& text)
 {
     text.Empty();

@@ -11,6 +11,8 @@
 //   LONGLONG size; GetFileSize64("in.vob", &size);  // -1: no such file
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 #include "AfxString.h"
@@ -44,6 +46,10 @@ LONGLONG GetFileSizeByHandle(HANDLE file, LONGLONG* size);
 LONGLONG GetFileSizeByStream(const char* name, LONGLONG* size);
 // True when the file can be opened for reading (others may read too).
 bool FileCanRead(const char* name);
+// A suffix (".<process>-<serial>.tmp") that makes the name of a file being
+// written beside its target unique to this call: two writers of one target,
+// in two threads or two programs, never share the file they write into.
+std::string TemporaryFileSuffix();
 
 // The system's message for an error code in the user's language, trailing
 // white space removed; false (text emptied) when the system has none.

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "FileHelpers.h"
+
 namespace {
 
 const char kRootName[] = "Morvantix";
@@ -34,7 +36,7 @@ int CountChildElements(const TiXmlElement* element)
 // over the target; false (and the target untouched) on any failure.
 bool WriteFileReplacing(const char* fileName, const std::string& text)
 {
-    std::string temporary = std::string(fileName) + ".tmp";
+    std::string temporary = std::string(fileName) + TemporaryFileSuffix();
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;

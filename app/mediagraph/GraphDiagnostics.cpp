@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "DebugTrace.h"
+#include "FileHelpers.h"
 #include "GuidNames.h"
 #include "WrappersGraph.h"
 #include "nFilePath.h"
@@ -87,9 +88,10 @@ bool iGraphBuilder::SaveGraphFile(const wchar_t* fileName)
     // The graph goes into a file beside the target, which replaces the
     // target only when it was written whole: a failed save never leaves an
     // empty graph file in place of a good one.
-    wchar_t temporary[kPathSize + 8];
+    std::string suffix = TemporaryFileSuffix();
+    wchar_t temporary[kPathSize + 48];
     std::wcscpy(temporary, path);
-    std::wcscat(temporary, L".tmp");
+    MultiByteToWideChar(CP_ACP, 0, suffix.c_str(), -1, temporary + std::wcslen(temporary), 48);
 
     IStorage* storage = nullptr;
     HRESULT hr = StgCreateDocfile(temporary, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,

@@ -226,13 +226,21 @@ TEST(nArchive, FailedSaveLeavesThePreviousFile)
         ASSERT_TRUE(ar->Save(file.c_str()));
     }
     std::string before = ReadTextFile(file);
-    // The temporary file cannot be made: a folder stands in its place.
-    ASSERT_TRUE(CreateDirectoryA((file + ".tmp").c_str(), nullptr));
+    // The written file cannot replace a target that another reader holds
+    // open without letting it be deleted.
+    HANDLE reader = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     Archive ar;
     ar->SetStoring(1);
     ar->WriteString("version", "2");
     EXPECT_FALSE(ar->Save(file.c_str()));
+    CloseHandle(reader);
     EXPECT_EQ(ReadTextFile(file), before);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((file + "?*").c_str(), &found);  // no temporary file is left beside it
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << found.cFileName;
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
     EXPECT_FALSE(ar->Save((folder + "\\no\\such\\folder\\x.xml").c_str()));
     EXPECT_FALSE(ar->Save((ReadOnlyFolder() + "\\x.xml").c_str()));
 }

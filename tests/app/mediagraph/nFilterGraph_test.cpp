@@ -159,6 +159,22 @@ public:
     STDMETHODIMP GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
 };
 
+// How many files are named like the file or start with its name (a target
+// and whatever temporary files were left beside it).
+int FilesBeside(const std::string& file)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((file + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    int n = 0;
+    do
+        ++n;
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    return n;
+}
+
 // The "ActiveMovieGraph" stream of a graph file, "" when there is none.
 std::string ReadGraphStream(const std::string& file)
 {
@@ -385,7 +401,7 @@ TEST(nFilterGraph, SavesAGraphFileWithItsGraphStream)
     fake.saveResult = E_FAIL;  // a graph that cannot save itself
     EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
     EXPECT_EQ(ReadGraphStream(file), "graph 2");  // the good file stays
-    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FilesBeside(file), 1);  // no temporary file is left behind
     DeleteFileA(file.c_str());
     EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
     EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);  // no empty graph file
