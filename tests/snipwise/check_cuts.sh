@@ -20,7 +20,7 @@ check() {
   frames=$(ffprobe -v error -select_streams v:0 -show_entries frame=pict_type,best_effort_timestamp \
     -of csv=p=0 "$f" | grep -E '^[0-9N]')
   local first count
-  first=$(echo "$frames" | head -1 | cut -d, -f2)
+  first=$(head -1 <<<"$frames" | cut -d, -f2)
   count=$(echo "$frames" | wc -l)
   [ "$first" = I ] || fail "$1: first picture is '$first', not I"
   [ "$count" -ge "$min" ] && [ "$count" -le "$max" ] || fail "$1: $count frames, not within $min..$max"

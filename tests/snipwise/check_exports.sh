@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # objdump lists every name Snipwise.dll must export (SnipwiseExports.h).
+# grep reads here-strings: a pipe into grep -q can end its writer with
+# SIGPIPE, which pipefail would count as a missing name.
 set -uo pipefail
 dll=${1:?Snipwise.dll}
 list=$(dirname "$0")/SnipwiseExports.h
@@ -8,11 +10,11 @@ missing=0
 names=$(grep -o 'X(SW_[A-Za-z0-9]*)' "$list" | sed 's/X(\(.*\))/\1/')
 for n in $names; do
   for e in "$n" "${n}StdCall"; do
-    echo "$exports" | grep -qx "$e" || { echo "missing: $e"; missing=1; }
+    grep -qx "$e" <<<"$exports" || { echo "missing: $e"; missing=1; }
   done
 done
 for e in $(grep -o '^    "[^"]*"' "$list" | tr -d ' "'); do
-  echo "$exports" | grep -qx "$e" || { echo "missing: $e"; missing=1; }
+  grep -qx "$e" <<<"$exports" || { echo "missing: $e"; missing=1; }
 done
 echo "$(echo "$names" | wc -w) C functions (twice), $(echo "$exports" | wc -l) exports in all"
 exit $missing

@@ -2,6 +2,7 @@
 // a user would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -119,6 +120,7 @@ private:
                 return true;
             Sleep(100);
         }
+        std::printf("tree selection stays at '%s'\n", TreeSelection(dialog).c_str());
         return false;
     }
     DWORD m_Thread;
@@ -196,13 +198,12 @@ TEST(FileDialogs, OpenTakesTheChosenFile)
 TEST(FileDialogs, FolderBrowserStartsAtThePath)
 {
     OleInitialize(nullptr);
-    // A folder on the prefix's own drive: to select a folder the shell tree
-    // expands every ancestor, and below Z: (the whole Linux file system,
-    // with every build and fixture folder) that can take Wine many seconds
-    // under a parallel run.
-    char temp[MAX_PATH] = {};
-    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-    std::string folder = std::string(temp) + "FileDialogs_FolderBrowserStartsAtThePath";
+    // A folder at the top of the prefix's own drive: to select a folder the
+    // shell tree expands every ancestor, and below Z: (the whole Linux file
+    // system, with every build and fixture folder) that can take Wine many
+    // seconds under a parallel run, while below the user's profile Wine's
+    // tree now and then stops at the profile folder.
+    std::string folder = "C:\\FileDialogs_FolderBrowserStartsAtThePath";
     CreateDirectoryA(folder.c_str(), nullptr);
     ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_EQ(std::string(folder, 0, 2), "C:");

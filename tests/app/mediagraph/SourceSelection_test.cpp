@@ -80,6 +80,31 @@ CMediaType WmType(const GUID& subtype)
     return mt;
 }
 
+// The diagnostic graph files of the failure paths can only be there when
+// the platform's graph can write itself (Wine's cannot); the saving itself
+// is tested over a persistent stand-in graph.
+bool PlatformGraphSavesItself()
+{
+    IGraphBuilder* graph = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&graph))))
+        return false;
+    IPersistStream* persist = nullptr;
+    bool saves = SUCCEEDED(graph->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)));
+    if (persist)
+        persist->Release();
+    graph->Release();
+    return saves;
+}
+
+void ExpectGraphFile(const char* name)
+{
+    if (!PlatformGraphSavesItself())
+        return;
+    std::string path = std::string(DirectShow::GetGraphFileFolder()) + name;
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+}
+
 }  // namespace
 
 TEST(SourceSelection, ExtensionIsLoweredAndTakenFromTheLastComponent)
@@ -160,8 +185,7 @@ TEST(SourceSelection, Mpeg2StepWithoutAnySplitterFallsBackAndGivesUp)
     EXPECT_FALSE(section.Has("MPEG-2 Splitter connected."));
     // The file source of the failed section is taken out again.
     EXPECT_FALSE(section.InGraph(FixturePath("mpeg2.mpg").c_str()));
-    std::string grf = std::string(DirectShow::GetGraphFileFolder()) + "mpeg2.grf";
-    EXPECT_NE(GetFileAttributesA(grf.c_str()), INVALID_FILE_ATTRIBUTES) << grf;
+    ExpectGraphFile("mpeg2.grf");
     EXPECT_FALSE(section.video.IsValid());
     EXPECT_FALSE(section.audio.IsValid());
 }
@@ -334,10 +358,8 @@ TEST(SourceSelection, WindowsMediaSourceAndItsCodecHandlers)
         EXPECT_EQ(section.log.Starting("Connect Failed")[0].level, 1);
         EXPECT_EQ(OwnerName(section.video), "Windows Media Source");
         EXPECT_EQ(OwnerName(section.audio), "Windows Media Source");
-        for (const char* grf : {"fail1.grf", "fail2.grf"}) {
-            std::string path = std::string(DirectShow::GetGraphFileFolder()) + grf;
-            EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
-        }
+        ExpectGraphFile("fail1.grf");
+        ExpectGraphFile("fail2.grf");
     }
     {
         // Handlers that connect hand out their own output pins.

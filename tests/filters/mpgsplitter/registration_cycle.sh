@@ -9,7 +9,7 @@ win="Z:$(printf '%s' "$dll" | tr / '\\')"
 server='HKCR\CLSID\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}\InprocServer32'
 filter='HKCR\CLSID\{083863F1-70DE-11D0-BD40-00A0C911CE86}\Instance\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}'
 # Wine may lose exit codes: the checks read what reg prints.
-shows() { "$emu" reg query "$1" 2>/dev/null | grep -q "$2"; }
+shows() { local out; out=$("$emu" reg query "$1" 2>/dev/null); grep -q "$2" <<<"$out"; }
 rc=0
 "$emu" regsvr32 /s /u "$win"
 if shows "$server" mpgsplitter.dll; then echo "server key still there after /u"; rc=1; fi
