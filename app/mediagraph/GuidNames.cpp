@@ -11,6 +11,7 @@
 #include <strmif.h>
 #include <uuids.h>
 
+#include "SourceSelection.h"
 #include "dshow_subtypes.h"
 #include "wmsdk_supplement.h"
 
@@ -53,6 +54,12 @@ struct NamedGuid {
 // The general table, in its fixed order: the first entry with an equal GUID
 // wins, so names that share a GUID are reported by the earlier one.
 const NamedGuid kNamedGuids[] = {
+    // The older Windows Media Source delivers its streams under a major
+    // type of its own, with the ASF stream types as subtypes.
+    {&DirectShow::SourceType::WMStream, "MEDIATYPE_WMUnknown"},
+    {&DirectShow::SourceType::WMVideoNeedsIcm, "MEDIASUBTYPE_WMVideoStream"},
+    {&DirectShow::SourceType::WMAudioNeedsAcm, "MEDIASUBTYPE_WMAudioStream"},
+    {&DirectShow::SourceClass::Ac3Parser, "CLSID_AC3_PARSER"},
     {&MEDIASUBTYPE_Asf, "MEDIASUBTYPE_Asf"},
     {&MEDIASUBTYPE_Avi, "MEDIASUBTYPE_Avi"},
     {&MEDIASUBTYPE_CFCC, "MEDIASUBTYPE_CFCC"},

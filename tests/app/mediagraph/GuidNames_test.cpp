@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MediaGraph.h"
+#include "SourceSelection.h"
 #include "dshow_subtypes.h"
 #include "nFilePath.h"
 #include "wmsdk_supplement.h"
@@ -16,6 +17,7 @@ TEST(GuidNames, TableOrderFourCCTextAndUnknowns)
         GUID guid;
         const char* name;
     };
+    const GUID unknown = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
     const Case cases[] = {
         {MEDIATYPE_Video, "MEDIATYPE_Video"},
         {MEDIASUBTYPE_MPEG2_VIDEO, "MEDIASUBTYPE_MPEG2_VIDEO"},
@@ -26,13 +28,17 @@ TEST(GuidNames, TableOrderFourCCTextAndUnknowns)
         {CLSID_FilterGraph, "CLSID_FilterGraph"},
         {LOOK_UPSTREAM_ONLY, "LOOK_UPSTREAM_ONLY"},
         {WMMEDIATYPE_Image, "WMMEDIATYPE_Image"},
+        {DirectShow::SourceType::WMStream, "MEDIATYPE_WMUnknown"},  // the head of the table
+        {DirectShow::SourceType::WMVideoNeedsIcm, "MEDIASUBTYPE_WMVideoStream"},
+        {DirectShow::SourceType::WMAudioNeedsAcm, "MEDIASUBTYPE_WMAudioStream"},
+        {DirectShow::SourceClass::Ac3Parser, "CLSID_AC3_PARSER"},
         {FourCCSubtype(0x000000FF), "MEDIASUBTYPE_AAC"},
         {FourCCSubtype(0x00002001), "MEDIASUBTYPE_DTS"},
         {FourCCSubtype(0x00000055), "MEDIASUBTYPE_MP3"},
         {FourCCSubtype(0x44495658), "MEDIASUBTYPE_XVID"},  // 'XVID'
         {FourCCSubtype(0x30355844), "MEDIASUBTYPE_DivX5"},
         {FourCCSubtype(0x33564944), "MEDIASUBTYPE_DivX3"},
-        {{0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}}, "Unknown"},
+        {unknown, "Unknown"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(DirectShow::GuidName(c.guid), c.name);
@@ -40,17 +46,17 @@ TEST(GuidNames, TableOrderFourCCTextAndUnknowns)
     char buffer[DirectShow::GuidNameBufferSize];
     EXPECT_EQ(GetMediaSubtypeName(buffer, MEDIASUBTYPE_YUY2), 0);
     EXPECT_STREQ(buffer, "MEDIASUBTYPE_YUY2");
-    EXPECT_EQ(GetMediaSubtypeName(buffer, cases[15].guid), 1);
+    EXPECT_EQ(GetMediaSubtypeName(buffer, unknown), 1);
     EXPECT_STREQ(buffer, "GUID_UNKNOWN");
 
     AM_MEDIA_TYPE type = {};
     type.majortype = MEDIATYPE_Audio;
-    type.subtype = cases[15].guid;
+    type.subtype = unknown;
     type.formattype = FORMAT_WaveFormatEx;
     char small[12];
     EXPECT_EQ(GetFormatTypeName(small, &type, sizeof(small)), 0);
     EXPECT_STREQ(small, "WMFORMAT_Wa");  // the table's first name for it, cut to the buffer
-    type.formattype = cases[15].guid;
+    type.formattype = unknown;
     EXPECT_EQ(GetFormatTypeName(buffer, &type, sizeof(buffer)), 1);
     EXPECT_STREQ(buffer, "Format_None");
 
