@@ -98,6 +98,15 @@ const BITMAPINFOHEADER* PlainRgbHeader(const nMediaType& type)
     return header;
 }
 
+// The bytes of the picture the header describes: rows padded to four bytes.
+unsigned long long ImageBytes(const BITMAPINFOHEADER& header)
+{
+    long long width = header.biWidth < 0 ? -static_cast<long long>(header.biWidth) : header.biWidth;
+    long long height = header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
+    unsigned long long stride = static_cast<unsigned long long>((width * header.biBitCount + 31) / 32) * 4;
+    return stride * static_cast<unsigned long long>(height);
+}
+
 }  // namespace
 
 bool iSampleGrabber::SaveBitmap(const char* fileName)
@@ -116,6 +125,10 @@ bool iSampleGrabber::SaveBitmap(const char* fileName)
     // nothing a bitmap file could hold.
     const BITMAPINFOHEADER* header = PlainRgbHeader(type);
     if (!header || pixels.size == 0)
+        return false;
+    // A kept sample shorter than the picture its header describes would
+    // make a bitmap file whose pixels end before its rows do.
+    if (pixels.size < ImageBytes(*header))
         return false;
 
     BITMAPFILEHEADER file = {};

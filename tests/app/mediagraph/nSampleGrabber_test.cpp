@@ -34,6 +34,52 @@ T At(const std::vector<unsigned char>& bytes, size_t offset)
     return value;
 }
 
+// A grabber that keeps a sample of a chosen length, connected with an
+// uncompressed RGB24 picture of 320 x 240.
+class KeptSample : public ISampleGrabber {
+public:
+    explicit KeptSample(long length) : bytes(static_cast<size_t>(length), 0x5A) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_ISampleGrabber)
+            return E_NOINTERFACE;
+        *ppv = static_cast<ISampleGrabber*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetOneShot(BOOL) override { return S_OK; }
+    STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE*) override { return S_OK; }
+    STDMETHODIMP GetConnectedMediaType(AM_MEDIA_TYPE* type) override
+    {
+        DirectShow::nMediaType rgb;
+        rgb.SetRGBVideo(24, {320, 240});
+        *type = rgb;
+        type->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(rgb.cbFormat));
+        memcpy(type->pbFormat, rgb.pbFormat, rgb.cbFormat);
+        return S_OK;
+    }
+    STDMETHODIMP SetBufferSamples(BOOL) override { return S_OK; }
+    STDMETHODIMP GetCurrentBuffer(long* size, long* buffer) override
+    {
+        long length = static_cast<long>(bytes.size());
+        if (buffer) {
+            if (*size < length)
+                return E_OUTOFMEMORY;
+            memcpy(buffer, bytes.data(), bytes.size());
+        }
+        *size = length;
+        return S_OK;
+    }
+    STDMETHODIMP GetCurrentSample(IMediaSample**) override { return E_NOTIMPL; }
+    STDMETHODIMP SetCallback(ISampleGrabberCB*, long) override { return S_OK; }
+
+    std::vector<unsigned char> bytes;
+};
+
 }  // namespace
 
 TEST(SampleGrabberCallback, IsNotCountedAndAnswersItsOwnInterfaces)
@@ -151,5 +197,24 @@ TEST(SampleGrabber, SaveBitmapNeedsAVideoInfoHeader)
         std::string path = FixturePath("unconnected_test.bmp");
         EXPECT_FALSE(grabber.SaveBitmap(path.c_str()));
         EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST(SampleGrabber, SaveBitmapRefusesAKeptSampleShorterThanItsPicture)
+{
+    struct Case {
+        long kept;
+        bool saved;
+    };
+    const Case cases[] = {{230400, true}, {230399, false}, {1, false}};
+    ComScope com;
+    for (const Case& c : cases) {
+        KeptSample fake(c.kept);
+        DirectShow::iSampleGrabber grabber(&fake);
+        std::string path = FixturePath("kept_test.bmp");
+        DeleteFileA(path.c_str());
+        EXPECT_EQ(grabber.SaveBitmap(path.c_str()), c.saved) << c.kept;
+        std::vector<unsigned char> bmp = ReadFile(path);
+        EXPECT_EQ(bmp.size(), c.saved ? 230454u : 0u) << c.kept;
     }
 }
