@@ -13,6 +13,11 @@ iBaseFilter iGraphBuilder::AddSourceFilter(const char* fileName, const char* fil
     iBaseFilter filter;
     if (!IsValid())
         return filter;
+    if (!fileName) {
+        // The graph manager would follow a null file name.
+        CheckResult(E_POINTER);
+        return filter;
+    }
     AnsiBstr file(fileName);
     AnsiBstr name(filterName ? filterName : fileName);
     IBaseFilter* source = nullptr;

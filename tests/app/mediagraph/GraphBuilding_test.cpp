@@ -203,6 +203,7 @@ TEST(GraphBuilding, SourceFiltersRemovalFromTheGraphAndDirectConnections)
     ASSERT_TRUE(source.IsValid());
     EXPECT_STREQ(source.GetName(), file.c_str());  // named after the file
     EXPECT_FALSE(graph.AddSourceFilter("Z:\\no\\such\\file.wav", "x").IsValid());
+    EXPECT_FALSE(graph.AddSourceFilter(nullptr, "x").IsValid());
 
     iBaseFilter kitSource = KitSource({kit::MakeType(kit::MEDIASUBTYPE_KitA)});
     iBaseFilter kitSink = KitSink({kit::MEDIASUBTYPE_KitA});

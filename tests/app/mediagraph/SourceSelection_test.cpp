@@ -282,6 +282,21 @@ TEST(SourceSelection, MissingPinsAreReported)
     }
 }
 
+TEST(SourceSelection, MissingOrNamelessFileGivesFalseWithoutASection)
+{
+    ComScope com;
+    RecordingLog log;
+    nFilterGraph graph;
+    iBaseFilter source;
+    iPin video, audio;
+    EXPECT_FALSE(graph.AddSourceFilter(nullptr, &source, &video, &audio, 0));
+    EXPECT_FALSE(graph.AddSourceFilter(FixturePath("no such file.mpg").c_str(), &source, &video, &audio, 0));
+    EXPECT_FALSE(source.IsValid());
+    EXPECT_FALSE(video.IsValid());
+    EXPECT_FALSE(audio.IsValid());
+    EXPECT_TRUE(AddedFilters(log).empty());
+}
+
 TEST(SourceSelection, RealMediaAndAc3StepsPlaceTheirSplitters)
 {
     ComScope com;
