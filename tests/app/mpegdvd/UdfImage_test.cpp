@@ -196,6 +196,7 @@ TEST(UdfImage, RefusesWhatItCannotImage)
     params.log = recordLog;
     params.imageFile = dir.file("out.iso");
 
+    EXPECT_EQ(udfimage(nullptr), -1);
     g_log.clear();
     params.dvdFolder = dir.file("missing");
     EXPECT_EQ(udfimage(&params), -1);
