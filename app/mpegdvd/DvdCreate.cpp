@@ -32,10 +32,12 @@ constexpr s32 kColorSets[3][16] = {
     {7, 7, 0, 7, 11, 15, 11, 0, 7, 7, 0, 7, 11, 15, 15, 15},
     {7, 7, 0, 7, 11, 15, 11, 0, 7, 7, 0, 7, 11, 15, 15, 15}};
 
-// The navigation packs of one file in its scanner's list.
+// The navigation packs of one file in its scanner's list, and the number
+// of the file's first pack (it need not be a navigation pack).
 struct NavRange {
     int first = 0;
     int count = 0;
+    s32 firstPack = 0;
 };
 
 class Authoring {
@@ -136,6 +138,7 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
     if (in.size() % kPackSize != 0)
         out_ << "\"" << name << "\" does not end on a pack boundary; its last " << in.size() % kPackSize
              << " bytes are left out." << logwarning;
+    const size_t navsBefore = scanner.npacklist.size();
     result = scanner.scan(in, lastFile);
     in.close();
     if (scanner.stopped) {
@@ -145,13 +148,18 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
     }
     if (scanner.damagedBlocks > 0)
         out_ << "\"" << name << "\" holds blocks that are not MPEG-2 packs." << logwarning;
+    // Without a navigation pack the file has no VOBU a player could start.
+    if (scanner.npacklist.size() == navsBefore) {
+        out_ << "could not read \"" << name << "\": it holds no navigation pack." << logerror;
+        return false;
+    }
     return true;
 }
 
 bool Authoring::rewrite(const VobScanner& scanner, const MenuHighlight& highlight, NavRange range,
                         const std::string& name)
 {
-    if (writeNavPacks(&scanner, &highlight, range.first, range.count, name, params_->log) == 0)
+    if (writeNavPacks(&scanner, &highlight, range.first, range.count, name, params_->log, range.firstPack) == 0)
         return true;
     out_ << "could not rewrite the navigation packs of \"" << name << "\"." << logerror;
     return false;
@@ -318,7 +326,7 @@ int Authoring::run()
         vmgHighlight.menuStartPtm = vmgScan_->titles[0].videostartptm;
         vmgHighlight.menuEndPtm = vmgScan_->titles[0].videoendptm;
     }
-    if (!rewrite(*vmgScan_, vmgHighlight, {0, int(vmgScan_->npacklist.size())}, vobs_->vmgMenuVob))
+    if (!rewrite(*vmgScan_, vmgHighlight, {0, int(vmgScan_->npacklist.size()), 0}, vobs_->vmgMenuVob))
         return fail();
 
     // The menus, one page per file. Each gets the single chapter 0, so that
@@ -334,6 +342,7 @@ int Authoring::run()
             mscan_->addChapters({0});
             mscan_->numsends = 0;
             int packs = 0;
+            const s32 firstPack = mscan_->packCount;
             if (!scanFile(*mscan_, name, i + 1 == int(vobs_->menuVobs.size()), packs))
                 return fail();
             vtsmsize += packs;
@@ -342,7 +351,7 @@ int Authoring::run()
                 out_ << "titlenum = " << mscan_->titles.size() << logdebug << "pcnt = " << mscan_->packCount
                      << logdebug << "numsends = " << mscan_->numsends << logdebug << "mscan.npacklist.size() = " << n
                      << logdebug << "nvmstart = " << start << logdebug << "nvmn = " << n - start << logdebug;
-            menuRanges_.push_back({start, n - start});
+            menuRanges_.push_back({start, n - start, firstPack});
             start = n;
             ++i;
         }
@@ -371,6 +380,7 @@ int Authoring::run()
             const size_t titlesBefore = tscan_->titles.size();
             tscan_->numsends = 0;
             int packs = 0;
+            const s32 firstPack = tscan_->packCount;
             if (!scanFile(*tscan_, name, i + 1 == int(vobs_->titleVobs.size()), packs))
                 return fail();
             if (!tscan_->sequences.empty()) {
@@ -397,7 +407,7 @@ int Authoring::run()
                      << tscan_->titles.size() << logdebug << "pcnt = " << tscan_->packCount << logdebug
                      << "numsends = " << tscan_->numsends << logdebug << "tscan.npacklist.size() = " << n << logdebug;
             }
-            titleRanges_.push_back({start, n - start});
+            titleRanges_.push_back({start, n - start, firstPack});
             start = n;
             if (tscan_->titles.size() == titlesBefore) {
                 TitleScan substitute;

@@ -136,6 +136,7 @@ int failImage(LogCallback& log, const std::string& image, const std::string& why
 
 int udfimage(DvdAuthorParams* params)
 {
+    if (!params) return -1;
     LogCallback log(params->log);
     std::string folder = params->dvdFolder;
     if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();

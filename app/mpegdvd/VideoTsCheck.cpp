@@ -236,6 +236,12 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
         scan.scan(in, last);
         in.close();
         ranges[size_t(k)] = {before, int(scan.npacklist.size()) - before, firstPack};
+        // A VOB without a navigation pack is damaged: re-indexing it would
+        // replace a good VTS_01_0.IFO with one that cannot play.
+        if (ranges[size_t(k)].count == 0) {
+            out << "VTS_01_" << k << ".VOB holds no navigation pack." << logerror;
+            return 1;
+        }
     }
     if (talk)
         out << "mscan: " << mscan.titles.size() << " titel gefunden." << logdebug << "tscan: " << tscan.titles.size()

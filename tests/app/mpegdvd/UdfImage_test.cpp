@@ -161,6 +161,24 @@ TEST(UdfImage, SmallFolderLayout)
     EXPECT_EQ(videoDir.informationLength(), u64(40 + 3 * 52));
     EXPECT_EQ(udf::udfCrc(sectorOf(image, 265) + 16, 168), vts.tag().crc());
 
+    // "DVD" in every UDF identifier that carries the label (the volume,
+    // logical volume and file set identifiers of both sequences and the file
+    // set): 08 44 56 44, zeros, length byte 4.
+    const struct {
+        int sector, offset, size;
+    } labels[] = {{32, 24, 32},   {48, 24, 32},   {33, 116, 128}, {49, 116, 128},
+                  {35, 84, 128},  {51, 84, 128},  {257, 112, 128}, {257, 304, 32}};
+    for (const auto& l : labels) {
+        std::vector<u8> want(size_t(l.size), 0);
+        want[0] = 8;
+        want[1] = 'D';
+        want[2] = 'V';
+        want[3] = 'D';
+        want.back() = 4;
+        const u8* field = sectorOf(image, l.sector) + l.offset;
+        EXPECT_EQ(std::vector<u8>(field, field + l.size), want) << l.sector << "+" << l.offset;
+    }
+
     // The volume set identifier follows the injected clock.
     udf::PrimaryVolumeDescriptor udfPvd(const_cast<u8*>(sectorOf(image, 32)));
     EXPECT_EQ(udfPvd.volumeSetIdentifier().text(), "3f00000000000000");
@@ -178,6 +196,7 @@ TEST(UdfImage, RefusesWhatItCannotImage)
     params.log = recordLog;
     params.imageFile = dir.file("out.iso");
 
+    EXPECT_EQ(udfimage(nullptr), -1);
     g_log.clear();
     params.dvdFolder = dir.file("missing");
     EXPECT_EQ(udfimage(&params), -1);

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 using mpegdvdtest::LogCapture;
@@ -110,6 +111,42 @@ TEST(DvdCreate, AMissingSourceOrAFolderThatCannotBeMadeIsAnError)
         s.params.dvdFolder = s.dir.file("no\\such\\dvd");
         EXPECT_EQ(DVDCREATE_FAILED, dvdcreate(&s.params, &s.vobs));
         EXPECT_EQ(0, LogCapture::find("could not create dvd directory"));
+    }
+}
+
+TEST(DvdCreate, ATitleVobIsRewrittenFromItsFirstNavigationPackAndOneWithoutAnyIsAnError)
+{
+    using authortest::VobBuilder;
+    VobBuilder videoFirst, garbage;
+    videoFirst.video("SG1", 1000).vobu("1332", 40000).vobu("1332", 54400);
+    garbage.garbage().garbage();
+    struct Case {
+        const VobBuilder& title;
+        int result;
+    } cases[] = {{videoFirst, DVDCREATE_OK}, {garbage, DVDCREATE_FAILED}};
+    for (const Case& c : cases) {
+        Sources s;
+        LogCapture log;
+        const std::string vob = s.dir.file("work\\built.vob");
+        ASSERT_TRUE(c.title.save(vob));
+        s.vobs.titleVobs = {vob};
+        s.params.titleTracks.clear();
+        ASSERT_EQ(c.result, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
+        const std::string vts = s.params.dvdFolder + "/VIDEO_TS/";
+        if (c.result != DVDCREATE_OK) {
+            EXPECT_EQ(0, LogCapture::find("could not read \"" + vob + "\": it holds no navigation pack."));
+            EXPECT_FALSE(mpegdvdtest::fileExists(vts + "VIDEO_TS.IFO"));
+            continue;
+        }
+        // The video pack before the first VOBU stays; the navigation packs
+        // after it name their own pack numbers.
+        const std::vector<std::uint8_t> out = mvxtest::readWholeFile(vts + "VTS_01_1.VOB");
+        ASSERT_EQ(c.title.bytes().size(), out.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2048, c.title.bytes().begin()));
+        for (std::uint32_t lbn : {1u, 6u}) {
+            const std::uint8_t* dsi = out.data() + lbn * 2048 + 1031;
+            EXPECT_EQ(lbn, std::uint32_t(dsi[4] << 24 | dsi[5] << 16 | dsi[6] << 8 | dsi[7])) << lbn;
+        }
     }
 }
 

@@ -80,6 +80,23 @@ TEST(VideoTsCheck, RefusesAnIncompleteVideoManager)
     }
 }
 
+TEST(VideoTsCheck, ATitleVobWithoutNavigationPacksLeavesTheFolderAsItWas)
+{
+    mpegdvdtest::TempDir dir("tscheck3");
+    const std::string folder = copyFixture(dir);
+    writeBytes(folder + "\\VTS_01_1.VOB", 10 * 2048);
+    LogCapture log;
+    qorv::LogCallback stream(LogCapture::fn);
+    qorv::NavRewriteContext context;
+    context.log = &stream;
+    EXPECT_EQ(1, qorv::ifo::checkVideoTs(folder, &context));
+    EXPECT_EQ(0, LogCapture::find("VTS_01_1.VOB holds no navigation pack.")) << authortest::logText();
+    for (const char* f : {"VTS_01_0.IFO", "VTS_01_0.BUP"})
+        EXPECT_TRUE(mpegdvdtest::loadFixture(std::string("dvd\\VIDEO_TS\\") + f) ==
+                    mvxtest::readWholeFile(folder + "\\" + f))
+            << f;
+}
+
 TEST(VideoTsCheck, ReindexesTheDvdauthorFixture)
 {
     const std::vector<std::uint8_t> oldVts = mpegdvdtest::loadFixture("dvd\\VIDEO_TS\\VTS_01_0.IFO");
