@@ -52,7 +52,7 @@ void Mpeg2DecoderCore::EndSequence() {
   firstReference_ = true;
   allocatedStores_ = 0;
   firstSlice_ = 1;
-  sliceCount_ = 0xAF;
+  sliceCount_ = requestedSliceCount_ = 0xAF;
   previousCodingType_ = 0;
 }
 
@@ -91,8 +91,7 @@ void Mpeg2DecoderCore::SetBuffer(const uint8_t* start, const uint8_t* end) {
 }
 
 void Mpeg2DecoderCore::SkipPictures(bool skip) {
-  firstSlice_ = 1;
-  sliceCount_ = skip ? 0 : 0xAF;
+  requestedSliceCount_ = skip ? 0 : 0xAF;
 }
 
 // --- frame stores and display ------------------------------------------------
@@ -395,6 +394,10 @@ void Mpeg2DecoderCore::PictureStart() {
 }
 
 void Mpeg2DecoderCore::SliceStart() {
+  // Decoding switched on in the middle of a skipped picture would write its
+  // remaining slices through the set-up of an older picture.
+  firstSlice_ = 1;
+  sliceCount_ = requestedSliceCount_;
   state_ = (currentSlot_->fieldCount > 1 || state_ == StatePictureSecondField) ? StateSlice
                                                                               : StateSliceFirstField;
   if (sliceCount_ == 0) {

@@ -172,6 +172,9 @@ class Mpeg2DecoderCore {
   int allocatedStores_ = 0;
   int firstSlice_ = 1;
   int sliceCount_ = 0xAF;
+  // The range SkipPictures asks for; a picture takes it at its first slice,
+  // so a picture is decoded whole or not at all.
+  int requestedSliceCount_ = 0xAF;
 
   SequenceInfo newSequence_ = {};
   SequenceInfo sequence_ = {};
