@@ -202,7 +202,13 @@ bool Mpeg2DecoderCore::AppendToChunk(const uint8_t* from, const uint8_t* to) {
 Mpeg2DecoderCore::ChunkResult Mpeg2DecoderCore::CollectChunk() {
   const uint8_t* from = in_;
   const bool found = SkipToStartCode();
-  if (!AppendToChunk(from, found ? in_ : inEnd_)) return ChunkFull;
+  if (!AppendToChunk(from, found ? in_ : inEnd_)) {
+    // The scan may already have passed the start code that ends the
+    // oversized data; the seek that follows begins at it. Without one the
+    // code of the header being collected must not count again.
+    if (!found) lastCode_ = 0xB4;
+    return ChunkFull;
+  }
   return found ? ChunkFound : ChunkRanOut;
 }
 
@@ -327,7 +333,6 @@ int Mpeg2DecoderCore::HeaderPhase() {
     if (r == ChunkFull) {
       // No start code within the chunk's size: seek the next header.
       chunkWrite_ = chunkStart_;
-      lastCode_ = 0xB4;
       next_ = StepSeekHeader;
       return StateInvalid;
     }

@@ -61,7 +61,8 @@ class Mpeg2DecoderCore {
   void SetBuffer(const uint8_t* start, const uint8_t* end);
   DecoderState Parse();
   // true: pass over the slices of the following pictures (they get
-  // PictureSkipped); false: decode again. Takes effect at the next slice.
+  // PictureSkipped); false: decode again. Takes effect at the first slice
+  // of the next picture.
   void SkipPictures(bool skip);
 
   // Parallel slice decoding (Mpeg2DecoderCoreWorkers.cpp).

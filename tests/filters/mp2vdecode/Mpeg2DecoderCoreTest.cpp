@@ -316,6 +316,30 @@ TEST(Mpeg2DecoderCore, PaddingIsReportedOnceAndDecodingGoesOn) {
   EXPECT_EQ(Lumas(r), (std::vector<int>{10, 20}));
 }
 
+TEST(Mpeg2DecoderCore, DataBeyondTheChunkIsDroppedAndTheNextHeaderStillCounts) {
+  // More bytes without a start code than the chunk holds: once as user data
+  // after a GOP header, once as an extra slice of a picture.
+  const std::vector<uint8_t> junk(Mpeg2DecoderCore::ChunkCapacity + 1000, 0x5A);
+  StreamBuilder b;
+  b.Sequence(SequenceFields());
+  b.Gop();
+  b.Picture(Pic(1, 10));
+  b.Picture(Pic(2, 40));
+  b.Gop();
+  b.Bytes({0, 0, 1, 0xB2});
+  b.Bytes(junk);
+  b.Picture(Pic(1, 70));
+  b.Bytes({0, 0, 1, 0x03});
+  b.Bytes(junk);
+  b.Picture(Pic(2, 90));
+  b.SequenceEnd();
+  for (size_t window : {0u, 4096u}) {
+    const DecodeRun r = Decode(b.bytes(), window);
+    EXPECT_GE(Count(r, StateInvalid), 1) << window;
+    EXPECT_EQ(Lumas(r), (std::vector<int>{10, 40, 70, 90})) << window;
+  }
+}
+
 TEST(Mpeg2DecoderCore, NothingIsDecodedAfterASequenceEndUntilANewHeader) {
   StreamBuilder b;
   b.Sequence(SequenceFields());
