@@ -52,7 +52,7 @@ void Mpeg2DecoderCore::EndSequence() {
   firstReference_ = true;
   allocatedStores_ = 0;
   firstSlice_ = 1;
-  sliceCount_ = 0xAF;
+  sliceCount_ = requestedSliceCount_ = 0xAF;
   previousCodingType_ = 0;
 }
 
@@ -91,8 +91,7 @@ void Mpeg2DecoderCore::SetBuffer(const uint8_t* start, const uint8_t* end) {
 }
 
 void Mpeg2DecoderCore::SkipPictures(bool skip) {
-  firstSlice_ = 1;
-  sliceCount_ = skip ? 0 : 0xAF;
+  requestedSliceCount_ = skip ? 0 : 0xAF;
 }
 
 // --- frame stores and display ------------------------------------------------
@@ -203,7 +202,13 @@ bool Mpeg2DecoderCore::AppendToChunk(const uint8_t* from, const uint8_t* to) {
 Mpeg2DecoderCore::ChunkResult Mpeg2DecoderCore::CollectChunk() {
   const uint8_t* from = in_;
   const bool found = SkipToStartCode();
-  if (!AppendToChunk(from, found ? in_ : inEnd_)) return ChunkFull;
+  if (!AppendToChunk(from, found ? in_ : inEnd_)) {
+    // The scan may already have passed the start code that ends the
+    // oversized data; the seek that follows begins at it. Without one the
+    // code of the header being collected must not count again.
+    if (!found) lastCode_ = 0xB4;
+    return ChunkFull;
+  }
   return found ? ChunkFound : ChunkRanOut;
 }
 
@@ -328,7 +333,6 @@ int Mpeg2DecoderCore::HeaderPhase() {
     if (r == ChunkFull) {
       // No start code within the chunk's size: seek the next header.
       chunkWrite_ = chunkStart_;
-      lastCode_ = 0xB4;
       next_ = StepSeekHeader;
       return StateInvalid;
     }
@@ -395,6 +399,10 @@ void Mpeg2DecoderCore::PictureStart() {
 }
 
 void Mpeg2DecoderCore::SliceStart() {
+  // Decoding switched on in the middle of a skipped picture would write its
+  // remaining slices through the set-up of an older picture.
+  firstSlice_ = 1;
+  sliceCount_ = requestedSliceCount_;
   state_ = (currentSlot_->fieldCount > 1 || state_ == StatePictureSecondField) ? StateSlice
                                                                               : StateSliceFirstField;
   if (sliceCount_ == 0) {

@@ -61,7 +61,8 @@ class Mpeg2DecoderCore {
   void SetBuffer(const uint8_t* start, const uint8_t* end);
   DecoderState Parse();
   // true: pass over the slices of the following pictures (they get
-  // PictureSkipped); false: decode again. Takes effect at the next slice.
+  // PictureSkipped); false: decode again. Takes effect at the first slice
+  // of the next picture.
   void SkipPictures(bool skip);
 
   // Parallel slice decoding (Mpeg2DecoderCoreWorkers.cpp).
@@ -172,6 +173,9 @@ class Mpeg2DecoderCore {
   int allocatedStores_ = 0;
   int firstSlice_ = 1;
   int sliceCount_ = 0xAF;
+  // The range SkipPictures asks for; a picture takes it at its first slice,
+  // so a picture is decoded whole or not at all.
+  int requestedSliceCount_ = 0xAF;
 
   SequenceInfo newSequence_ = {};
   SequenceInfo sequence_ = {};

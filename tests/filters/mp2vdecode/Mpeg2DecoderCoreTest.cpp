@@ -316,6 +316,30 @@ TEST(Mpeg2DecoderCore, PaddingIsReportedOnceAndDecodingGoesOn) {
   EXPECT_EQ(Lumas(r), (std::vector<int>{10, 20}));
 }
 
+TEST(Mpeg2DecoderCore, DataBeyondTheChunkIsDroppedAndTheNextHeaderStillCounts) {
+  // More bytes without a start code than the chunk holds: once as user data
+  // after a GOP header, once as an extra slice of a picture.
+  const std::vector<uint8_t> junk(Mpeg2DecoderCore::ChunkCapacity + 1000, 0x5A);
+  StreamBuilder b;
+  b.Sequence(SequenceFields());
+  b.Gop();
+  b.Picture(Pic(1, 10));
+  b.Picture(Pic(2, 40));
+  b.Gop();
+  b.Bytes({0, 0, 1, 0xB2});
+  b.Bytes(junk);
+  b.Picture(Pic(1, 70));
+  b.Bytes({0, 0, 1, 0x03});
+  b.Bytes(junk);
+  b.Picture(Pic(2, 90));
+  b.SequenceEnd();
+  for (size_t window : {0u, 4096u}) {
+    const DecodeRun r = Decode(b.bytes(), window);
+    EXPECT_GE(Count(r, StateInvalid), 1) << window;
+    EXPECT_EQ(Lumas(r), (std::vector<int>{10, 40, 70, 90})) << window;
+  }
+}
+
 TEST(Mpeg2DecoderCore, NothingIsDecodedAfterASequenceEndUntilANewHeader) {
   StreamBuilder b;
   b.Sequence(SequenceFields());
@@ -363,6 +387,49 @@ TEST(Mpeg2DecoderCore, SkippedPicturesAreMarkedAndReferencesStillTurn) {
   EXPECT_EQ(frames, 7);
   ASSERT_FALSE(flags.empty());
   for (uint32_t f : flags) EXPECT_TRUE(f & PictureSkipped);
+}
+
+TEST(Mpeg2DecoderCore, DecodingSwitchedOnInsideASkippedPictureWaitsForTheNextPicture) {
+  StreamBuilder b;
+  b.Sequence(SequenceFields());
+  b.Gop();
+  b.Picture(Pic(1, 10));
+  b.Picture(Pic(2, 40));
+  b.Picture(Pic(2, 70));
+  b.SequenceEnd();
+  EngineDriverOptions options;
+  options.window = 8;  // the input runs out between the slices of a picture
+  EngineDriver driver(options);
+  int pictures = 0;
+  bool skipping = false;
+  uint32_t secondFlags = 0;
+  driver.onState = [&](DecoderState s, Mpeg2DecoderCore& e) {
+    if (s == StatePicture && ++pictures == 2) {
+      e.SkipPictures(true);
+      skipping = true;
+    } else if (s == StateBuffer && skipping) {
+      e.SkipPictures(false);
+      skipping = false;
+    } else if (s == StateSlice && pictures == 2) {
+      secondFlags = e.CurrentPicture()->flags;
+    }
+  };
+  std::vector<std::vector<uint8_t>> lumas;
+  const std::vector<uint8_t>& stream = b.bytes();
+  driver.Decode(stream.data(), stream.size(), [&](const DisplayedFrame& f) {
+    std::vector<uint8_t> y;
+    for (uint32_t row = 0; row < f.height; ++row)
+      y.insert(y.end(), f.planes[0] + row * f.strides[0], f.planes[0] + row * f.strides[0] + f.width);
+    lumas.push_back(y);
+  });
+  EXPECT_TRUE(secondFlags & PictureSkipped);
+  ASSERT_EQ(lumas.size(), 3u);
+  // The rest of the skipped picture must not land in the picture before it.
+  auto flat = [](const std::vector<uint8_t>& y, int v) {
+    return std::all_of(y.begin(), y.end(), [v](uint8_t s) { return s == v; });
+  };
+  EXPECT_TRUE(flat(lumas[0], 10));
+  EXPECT_TRUE(flat(lumas[2], 70));
 }
 
 TEST(Mpeg2DecoderCore, SequenceHeaderOfTheMediaTypeStartsDecodingAtTheFirstPicture) {
