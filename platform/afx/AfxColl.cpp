@@ -314,6 +314,8 @@ void CStringArray::InsertAt(INT_PTR nIndex, LPCSTR newElement, INT_PTR nCount) {
 
 void CStringArray::InsertAt(INT_PTR nStartIndex, const CStringArray* pNewArray) {
   if (!pNewArray || pNewArray->m_nSize == 0) return;
+  // The same clamp as the element form, which places the first element.
+  if (nStartIndex < 0) nStartIndex = 0;
   CStringArray copy(*pNewArray);
   InsertAt(nStartIndex, copy.m_pData[0], copy.m_nSize);
   for (INT_PTR i = 1; i < copy.m_nSize; ++i) m_pData[nStartIndex + i] = copy.m_pData[i];

@@ -44,7 +44,7 @@ IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
 
-CGdiObject::CGdiObject() : m_hObject(NULL) {}
+CGdiObject::CGdiObject() : m_hObject(NULL), m_bShared(false) {}
 
 CGdiObject::~CGdiObject() {
   if (m_hObject != NULL && GdiMap().LookupPermanent(m_hObject) == this) DeleteObject();
@@ -74,16 +74,32 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject) {
   return TRUE;
 }
 
+BOOL CGdiObject::AttachShared(HGDIOBJ hObject) {
+  if (hObject == NULL) return FALSE;
+  if (m_hObject != NULL) {
+    DbgLog((LOG_ERROR, 1, "CGdiObject::AttachShared: object already holds %p", m_hObject));
+    return FALSE;
+  }
+  // No permanent entry: a second holder of the same system object must not
+  // be refused, and no holder may delete it.
+  m_hObject = hObject;
+  m_bShared = true;
+  return TRUE;
+}
+
 HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ hObject = m_hObject;
-  if (hObject != NULL) GdiMap().RemovePermanent(hObject, this);
+  if (hObject != NULL && !m_bShared) GdiMap().RemovePermanent(hObject, this);
   m_hObject = NULL;
+  m_bShared = false;
   return hObject;
 }
 
 BOOL CGdiObject::DeleteObject() {
   if (m_hObject == NULL) return FALSE;
-  return ::DeleteObject(Detach());
+  bool bShared = m_bShared;
+  HGDIOBJ hObject = Detach();
+  return bShared ? TRUE : ::DeleteObject(hObject);
 }
 
 BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) {

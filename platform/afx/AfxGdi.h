@@ -4,6 +4,9 @@
 // made through a Create... call or attached owns its handle and deletes it
 // when destroyed (Detach first to keep it).  FromHandle of a handle without
 // an owning object gives a temporary holder that never deletes the handle.
+// Stock objects (CreateStockObject) and system colour brushes
+// (CreateSysColorBrush) belong to the system: any number of objects may
+// hold one at once, and none of them deletes it.
 // The derived classes add no data, so a CGdiObject* that SelectObject
 // returns may be used as the derived type.
 //
@@ -40,10 +43,17 @@ class CGdiObject : public CObject {
 
   int GetObject(int nCount, LPVOID lpObject) const { return ::GetObjectA(m_hObject, nCount, lpObject); }
   UINT GetObjectType() const { return (UINT)::GetObjectType(m_hObject); }
-  BOOL CreateStockObject(int nIndex) { return Attach(::GetStockObject(nIndex)); }
+  BOOL CreateStockObject(int nIndex) { return AttachShared(::GetStockObject(nIndex)); }
   BOOL UnrealizeObject() { return ::UnrealizeObject(m_hObject); }
   bool operator==(const CGdiObject& obj) const { return obj.m_hObject == m_hObject; }
   bool operator!=(const CGdiObject& obj) const { return obj.m_hObject != m_hObject; }
+
+ protected:
+  // Holds a handle that the system owns and others may hold too.
+  BOOL AttachShared(HGDIOBJ hObject);
+
+ private:
+  bool m_bShared;
 };
 
 class CPen : public CGdiObject {
@@ -72,7 +82,7 @@ class CBrush : public CGdiObject {
   BOOL CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBrush(crColor)); }
   BOOL CreateHatchBrush(int nIndex, COLORREF crColor) { return Attach(::CreateHatchBrush(nIndex, crColor)); }
   BOOL CreatePatternBrush(CBitmap* pBitmap);
-  BOOL CreateSysColorBrush(int nIndex) { return Attach(::GetSysColorBrush(nIndex)); }
+  BOOL CreateSysColorBrush(int nIndex) { return AttachShared(::GetSysColorBrush(nIndex)); }
   BOOL CreateBrushIndirect(const LOGBRUSH* lpLogBrush) { return Attach(::CreateBrushIndirect(lpLogBrush)); }
   int GetLogBrush(LOGBRUSH* pLogBrush) const { return GetObject(sizeof(LOGBRUSH), pLogBrush); }
 };

@@ -170,6 +170,14 @@ TEST(CStringArray, GrowsInsertsAndRemoves) {
   b.InsertAt(0, &a);
   EXPECT_STREQ("one", b[0]);
   EXPECT_STREQ("0", b[6]);
+  // A start before the first element inserts at the front.
+  CStringArray c;
+  c.Add("last");
+  c.InsertAt(-2, &a);
+  ASSERT_EQ(a.GetSize() + 1, c.GetSize());
+  EXPECT_STREQ("one", c[0]);
+  EXPECT_STREQ("two", c[1]);
+  EXPECT_STREQ("last", c[c.GetUpperBound()]);
   b.RemoveAll();
   EXPECT_EQ(0, b.GetSize());
 }

@@ -283,6 +283,31 @@ TEST(Gdi, OwnedObjectsAreDeletedAndDetachedOnesKept) {
   ::DeleteObject(hKept);
 }
 
+TEST(Gdi, SystemObjectsHaveAnyNumberOfHoldersAndOutliveThem) {
+  HGDIOBJ hFont = ::GetStockObject(DEFAULT_GUI_FONT);
+  HBRUSH hFace = ::GetSysColorBrush(COLOR_BTNFACE);
+  {
+    CFont first, second;
+    EXPECT_TRUE(first.CreateStockObject(DEFAULT_GUI_FONT));
+    EXPECT_TRUE(second.CreateStockObject(DEFAULT_GUI_FONT));
+    EXPECT_EQ(second.m_hObject, hFont);
+    CBrush face, again;
+    EXPECT_TRUE(face.CreateSysColorBrush(COLOR_BTNFACE));
+    EXPECT_TRUE(again.CreateSysColorBrush(COLOR_BTNFACE));
+    EXPECT_EQ((HBRUSH)again, hFace);
+    EXPECT_TRUE(again.DeleteObject());
+    EXPECT_EQ(again.m_hObject, nullptr);
+    // A brush the program made keeps its single owner.
+    CBrush own(RGB(7, 8, 9));
+    CBrush other;
+    EXPECT_FALSE(other.Attach(own.m_hObject));
+  }
+  EXPECT_EQ(::GetObjectType(hFont), (DWORD)OBJ_FONT);
+  EXPECT_EQ(::GetObjectType(hFace), (DWORD)OBJ_BRUSH);
+  LOGFONTA lf = {};
+  EXPECT_NE(::GetObjectA(hFont, sizeof lf, &lf), 0);
+}
+
 TEST(Gdi, MemoryDCDrawsAndSelectsBack) {
   CClientDC screen(CWnd::GetDesktopWindow());
   CDC dc;

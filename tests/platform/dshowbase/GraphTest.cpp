@@ -174,7 +174,6 @@ TEST(DShowGraph, SourceInvertSinkRunsToCompletionTwice)
 
         long code = 0;
         HRESULT hrRun = chain.RunToCompletion(&code);
-        printf("DEBUG events %d filled %d eos %d\n", (int)chain.sink->Events().size(), chain.source->Pin()->SamplesDelivered(), chain.sink->EndOfStreamSeen());
         ASSERT_EQ(hrRun, S_OK);
         EXPECT_EQ(code, EC_COMPLETE);
         ExpectInvertedCopies(sc.samples, chain.sink->Samples());
