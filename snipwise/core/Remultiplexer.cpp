@@ -61,8 +61,8 @@ public:
 };
 
 // Multiplexes the two streams into output: 0; -2 when a file cannot be
-// opened; -3 when, in mode 2, the streams' rates cannot be measured (then
-// no output is made).
+// opened; -3 when, in mode 2, the streams' rates cannot be measured, or
+// when neither stream held anything to multiplex (then no output is left).
 int multiplex(const Intermediates& files, const char* output, int mode, MuxSettings settings) {
   int videoRate = 0, audioRate = 0;
   const int sum = qorvGetMuxrate(files.video.c_str(), files.audio.c_str(), &videoRate, &audioRate);
@@ -86,7 +86,14 @@ int multiplex(const Intermediates& files, const char* output, int mode, MuxSetti
   settings.packSize = 2324;
   out.setWriteBehind(true);
   Multiplexer mux(&video, &audio, &out, settings);
-  mux.run();
+  if (mux.run() == 0) {
+    // An input without video or audio would leave an empty stream (or a
+    // bare end code) behind as if it had been remultiplexed.
+    DbgLog((LOG_ERROR, 1, "remultiplex: no video or audio to multiplex"));
+    out.close();
+    DeleteFileA(output);
+    return -3;
+  }
   if (!out.flush()) {
     DbgLog((LOG_ERROR, 1, "remultiplex: writing %s failed", output));
     out.close();

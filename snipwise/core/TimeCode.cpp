@@ -4,6 +4,14 @@
 
 namespace qorv {
 
+namespace {
+
+// Milliseconds of a frame count. Without a frame rate (a source not yet
+// analysed) frames have no length: 0, not the garbage of a division by 0.
+double framesToMs(double frames, double rate) { return rate > 0 ? frames / rate * 1000.0 : 0.0; }
+
+} // namespace
+
 TimeCode::TimeCode() : m_hours(0), m_minutes(0), m_seconds(0), m_frames(0), m_tag(0), m_ms(0) {}
 
 TimeCode::TimeCode(int hours, int minutes, int seconds, int frames, int tag) {
@@ -25,7 +33,7 @@ void TimeCode::create(int frameCount, float rate, int tag) {
   m_hours = m_minutes = m_seconds = 0;
   m_frames = (float)frameCount;
   m_tag = tag;
-  m_ms = (unsigned)(long long)((double)frameCount / rate * 1000.0);
+  m_ms = (unsigned)(long long)framesToMs(frameCount, rate);
   calculateFromMS(rate);
 }
 
@@ -47,7 +55,7 @@ void TimeCode::reset() {
 
 void TimeCode::calculateMS(double rate) {
   int whole = ((m_hours * 60 + m_minutes) * 60 + m_seconds) * 1000;
-  m_ms = (unsigned)(whole + (int)ceil(m_frames / rate * 1000.0));
+  m_ms = (unsigned)(whole + (int)ceil(framesToMs(m_frames, rate)));
 }
 
 void TimeCode::calculateFromMS(double rate) {
@@ -59,7 +67,7 @@ void TimeCode::calculateFromMS(double rate) {
 }
 
 void TimeCode::normalize(double rate) {
-  m_ms = (unsigned)(long long)(m_frames / rate * 1000.0);
+  m_ms = (unsigned)(long long)framesToMs(m_frames, rate);
   calculateFromMS(rate);
 }
 

@@ -176,6 +176,36 @@ TEST(Remultiplexer, DeclinedCompatibilityQuestionStopsBeforeAnything) {
   EXPECT_EQ(qorv::remultiplexFile(nullptr, swtest::fixture("missing.mpg").c_str(), out.c_str(), nullptr, 2), -2);
 }
 
+TEST(Remultiplexer, InputsWithoutTheirStreamsFailAndLeaveNoOutput) {
+  // Mode 2 measures both streams' rates; either mode needs something to
+  // multiplex. A failure leaves neither output nor intermediate files.
+  swtest::ScratchFile junk("remux_junk.mpg");
+  junk.write(Bytes(300000, 0x47));
+  struct Case {
+    std::string input;
+    int mode;
+  };
+  const Case cases[] = {{junk.path(), 1},
+                        {junk.path(), 2},
+                        {swtest::fixture("audio_only.mpg"), 2},
+                        {swtest::fixture("video_only.mpg"), 2}};
+  qorv::setCompatibilityQuestion(answerYes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + " in mode " + std::to_string(c.mode));
+    ScratchFolder temp("remux_none");
+    const std::string out = temp.path + "\\out.mpg";
+    EXPECT_EQ(qorv::remultiplexFile(nullptr, c.input.c_str(), out.c_str(), temp.path.c_str(), c.mode), -3);
+    EXPECT_EQ(folderNames(temp.path), (std::set<std::string>{".", ".."}));
+  }
+  qorv::setCompatibilityQuestion(nullptr);
+  // The editor's destination: a cut that wrote nothing.
+  swtest::ScratchFile empty("remux_empty_cut.mpg"), out("remux_empty.mpg");
+  VexaEdit editor;
+  ASSERT_EQ(editor.addDestination(empty.c_str()), 0);
+  EXPECT_EQ(qorv::remultiplexDestination(&editor, out.c_str(), 1), -3);
+  EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(Remultiplexer, FirstRunRemultiplexesTheEditorsDestination) {
   swtest::ScratchFile cut("remux_first_cut.mpg"), out("remux_first.mpg");
   VexaEdit editor;

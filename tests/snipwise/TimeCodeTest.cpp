@@ -70,6 +70,15 @@ const Example kExamples[] = {
        return before + " " + std::to_string(t.getMS()) + " tag " + std::to_string(t.getTag());
      },
      "0 3723160 tag 99"},
+    {"without a frame rate (nothing analysed yet) frames count 0 ms and the rest stays",
+     [] {
+       TimeCode t(0, 0, 5, 3, 0), count(12, 0.0f, 0);
+       t.calculateMS(0.0);
+       std::string ms = std::to_string(t.getMS()) + " " + std::to_string(count.getMS());
+       t.normalize(0.0);
+       return ms + " " + std::to_string(t.getMS());
+     },
+     "5000 0 0"},
     {"normalize takes frames as the total and drops the minutes",
      [] {
        TimeCode t(0, 2, 0, 50, 0);

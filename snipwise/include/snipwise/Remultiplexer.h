@@ -26,8 +26,9 @@ enum RemultiplexMode { REMUX_VCD = 1, REMUX_SVCD = 2 };
 
 // Remultiplexes the editor's first destination. Time stamps continue the
 // input's clock. 0; -1 without a destination; -2 when a file cannot be
-// made; -3 when, in mode 2, the streams' bit rates cannot be measured (no
-// output is made then).
+// made; -3 when, in mode 2, the streams' bit rates cannot be measured, or
+// when the input holds no video or audio to multiplex (no output is left
+// then).
 SNIPWISE_API int remultiplexDestination(VexaEdit* editor, const char* output, int mode);
 // Remultiplexes input into output, intermediate files in temporaryFolder
 // (null or empty: the system's temporary folder). 0; 3 (VCD) or 4 (SVCD)

@@ -79,12 +79,13 @@ SW_DECLARE(void, SW_deleteDestinations, (void* handle))
 // as a program stream of 2,324-byte packs: mode 2 MPEG-2 at the measured
 // mux rate (SVCD), else MPEG-1 at 1,411,200 bit/s (VCD). 0; -1 for a
 // handle that is not live or without a destination, -2 when the output
-// cannot be made.
+// cannot be made, -3 when there is nothing to remultiplex.
 SNIPWISE_API int SW_remultiplex(void* handle, const char* output, int mode);
 // Remultiplexes input into output the same way, its intermediate files in
 // temporaryFolder (removed afterwards). 0; 3 (VCD) or 4 (SVCD) when the
 // user declines to go on with a source that does not fit the format; -1
-// for a handle that is not live, -2 when a file cannot be opened or made.
+// for a handle that is not live, -2 when a file cannot be opened or made,
+// -3 when there is nothing to remultiplex.
 SNIPWISE_API int SW_remultiplex(void* handle, qorv::ProgressCallback callback, const char* input,
                                 const char* output, const char* temporaryFolder, int mode);
 
