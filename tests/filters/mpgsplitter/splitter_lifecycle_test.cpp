@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -73,6 +74,49 @@ TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes) {
         EXPECT_TRUE(MapperFinds(*subtype, 0x200000));
         EXPECT_FALSE(MapperFinds(*subtype, 0x200001));
     }
+}
+
+// Registration takes away a ".ts" extension mapping only when its source
+// filter is gone; a working mapping belongs to another product and stays.
+TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved) {
+    ComScope com;
+    const std::string server = RegistryString("CLSID\\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}\\InprocServer32", nullptr);
+    HMODULE module = LoadLibraryA(server.c_str());
+    ASSERT_NE(module, nullptr) << server;
+    auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+
+    const char* tsKey = "Media Type\\Extensions\\.ts";
+    const std::string before = RegistryString(tsKey, "Source Filter");
+    auto map = [tsKey](const char* source) {
+        HKEY h = nullptr;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, tsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        const bool set = RegSetValueExA(h, "Source Filter", 0, REG_SZ, reinterpret_cast<const BYTE*>(source),
+                                        static_cast<DWORD>(strlen(source) + 1)) == ERROR_SUCCESS;
+        RegCloseKey(h);
+        return set;
+    };
+    struct Case {
+        const char* source;  // null: no mapping at all
+        bool kept;
+    } cases[] = {
+        {"{E436EBB5-524F-11CE-9F53-0020AF0BA770}", true},   // File Source (Async.)
+        {"{5E1F0C2B-7A44-4D6B-9C1E-3B2A7F60D9A1}", false},  // no such server
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source ? c.source : "none");
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
+        if (c.source) ASSERT_TRUE(map(c.source));
+        EXPECT_EQ(registerServer(), S_OK);
+        EXPECT_EQ(RegistryString(tsKey, "Source Filter") != "<missing>", c.kept);
+    }
+
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
+    if (before != "<missing>") map(before.c_str());
+    FreeLibrary(module);
 }
 
 TEST_F(SplitterGraphTest, RegisteredModuleSplitsAndUnloads) {

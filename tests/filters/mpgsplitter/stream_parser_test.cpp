@@ -322,6 +322,24 @@ TEST(ByteRate, MeasuredRateAgainstThePackRate) {
     EXPECT_EQ(ChooseByteRate(0, 777), 777);
 }
 
+// Two stamps one 90 kHz tick apart with 35000 bytes between them measure
+// about 3.2 GB/s, more than the 32-bit rate holds: that is no rate, and the
+// input keeps the one it had (none without packs, the pack rate with them).
+TEST(ByteRate, AMeasurementTooLargeForTheRateIsNotTaken) {
+    const std::vector<BYTE> gap(35000, 0x11);
+    const std::vector<BYTE> body =
+        Cat({Pes2(0xE0, kVideo, 90000), Pes2(0xE0, gap), Pes2(0xE0, kVideo, 90001)});
+    struct Case {
+        bool packs;
+        LONG rate;
+    } cases[] = {{false, 0}, {true, 1260000}};
+    for (const Case& c : cases) {
+        ParserOver in(c.packs ? Cat({Pack(), body}) : body);
+        ASSERT_EQ(in.hr, S_OK) << c.packs;
+        EXPECT_EQ(in.parser.GetByteRate(), c.rate) << c.packs;
+    }
+}
+
 TEST(StreamParser, FindNextTimestampPerTrack) {
     const std::vector<BYTE> data = Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xE0, {0, 0}, 99000),
                                         Pes2(0xC0, Mp2Frame(), 108000), Pes2(0xE0, kVideo, 180000)});
