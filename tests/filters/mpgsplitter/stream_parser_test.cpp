@@ -15,6 +15,8 @@ using namespace mpegtest;
 
 namespace {
 
+constexpr REFERENCE_TIME kSecond = 10000000;
+
 struct ParserOver {
     explicit ParserOver(std::vector<BYTE> bytes) : source(std::move(bytes)), parser(&source, hr) {}
     MemoryAsyncReader source;
@@ -275,6 +277,17 @@ TEST(StreamParser, ProgramStreamDetectionWindow) {
         EXPECT_EQ(in.hr, S_OK);
         EXPECT_EQ(in.parser.GetContainerType(), MpegContainerType::PesStream);
     }
+}
+
+TEST(StreamParser, PvaStreamsAreKeyedByTheirStreamNumber) {
+    ParserOver in(PvaVideoAudio(3));
+    ASSERT_EQ(in.hr, S_OK);
+    EXPECT_EQ(in.parser.GetContainerType(), MpegContainerType::PvaStream);
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Video), std::vector<DWORD>{1});
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Audio), std::vector<DWORD>{2});
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Subpicture), std::vector<DWORD>{0});
+    EXPECT_EQ(in.parser.GetFirstTimestamp(), kSecond);
+    EXPECT_EQ(in.parser.GetLastTimestamp(), 3 * kSecond);
 }
 
 TEST(StreamParser, TimeStampsDecideWhetherTheInputIsUsable) {
