@@ -67,8 +67,11 @@ void BufferedInputReader::RestoreState(const ReadState& s) {
 }
 
 HRESULT BufferedInputReader::HasMoreData(LONGLONG count, DWORD waitMs) {
+    // A growing input that has become complete grows no more: its last
+    // bytes are there to be read, and its end is the end.
+    if (m_streaming && !m_randomAccess) CheckInputComplete();
     const LONGLONG available = GetLength() - GetPosition();
-    if (!m_streaming) return available >= 1 ? S_OK : E_FAIL;
+    if (!m_streaming || m_randomAccess) return available >= 1 ? S_OK : E_FAIL;
     if (available < count) {
         if (waitMs > 0) Sleep(waitMs);
         return S_FALSE;
@@ -76,18 +79,21 @@ HRESULT BufferedInputReader::HasMoreData(LONGLONG count, DWORD waitMs) {
     return S_OK;
 }
 
+void BufferedInputReader::CheckInputComplete() {
+    if (!m_reader) return;
+    LONGLONG total = 0, available = -1;
+    m_reader->Length(&total, &available);
+    if (total == available) {
+        m_randomAccess = true;
+        OnInputComplete();
+    }
+}
+
 HRESULT BufferedInputReader::ReadBlock(BYTE* buffer, LONGLONG count) {
     if (!m_reader) return E_NOINTERFACE;
     if (count < 0 || (count > 0 && !buffer)) return E_INVALIDARG;
 
-    if (!m_randomAccess) {
-        LONGLONG total = 0, available = -1;
-        m_reader->Length(&total, &available);
-        if (total == available) {
-            m_randomAccess = true;
-            OnInputComplete();
-        }
-    }
+    if (!m_randomAccess) CheckInputComplete();
 
     if (m_cacheCapacity <= 0 || !m_cache) {
         if (count > LONG_MAX) return E_INVALIDARG;

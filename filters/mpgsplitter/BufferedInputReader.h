@@ -38,8 +38,8 @@ public:
     // The input length; for a growing input the length available so far.
     LONGLONG GetLength();
     // Growing input: S_OK when count bytes lie ahead, else sleeps waitMs
-    // and returns S_FALSE. Complete input: S_OK while a byte is left, else
-    // E_FAIL.
+    // and returns S_FALSE. Complete input (also a growing one that has
+    // become complete): S_OK while a byte is left, else E_FAIL.
     HRESULT HasMoreData(LONGLONG count, DWORD waitMs);
 
     bool IsStreaming() const { return m_streaming; }
@@ -79,6 +79,9 @@ protected:
     // Makes at least count bits available in the bit buffer; false at the
     // end of the data (the buffer keeps what it had).
     bool FillBits(int count);
+    // Asks whether a growing input has become complete; the first time it
+    // has, the input counts as random access and OnInputComplete runs.
+    void CheckInputComplete();
 
     IAsyncReader* m_reader = nullptr;
     BYTE* m_cache = nullptr;

@@ -205,7 +205,11 @@ HRESULT MpegDemuxFilter::DemuxPvaPacket(REFERENCE_TIME offset) {
     if (!parser->ReadPvaHeader(header, true)) return S_FALSE;
     const DWORD track = header.streamId;
     const LONGLONG pos = parser->GetPosition();
-    if (FindOutputPin(track)) DeliverPayload(track, header.length, header.ptsPresent != 0, header.pts, offset);
+    // Video (1) and audio (2) are the streams of a PVA input; stream number
+    // 0 would land on the sub-picture pin's empty entry, track 0.
+    const bool stream = track == 1 || track == 2;
+    if (stream && FindOutputPin(track))
+        DeliverPayload(track, header.length, header.ptsPresent != 0, header.pts, offset);
     parser->Seek(pos + header.length);
     return S_OK;
 }

@@ -84,7 +84,11 @@ void MpegDemuxOutputPin::RepairTime(DemuxPacket& p) {
 HRESULT MpegDemuxOutputPin::DeliverPacket(DemuxPacket* p) {
     CAutoLock lock(&m_lock);
     RepairTime(*p);
-    const GUID& subtype = CurrentMediaType().subtype;
+    if (p->mediaType) {
+        switchedSubtype = p->mediaType->subtype;
+        switched = true;
+    }
+    const GUID subtype = switched ? switchedSubtype : CurrentMediaType().subtype;
     if (subtype == MEDIASUBTYPE_AAC) return DeliverAdtsFrames(p);
     if (subtype == MEDIASUBTYPE_AVC1 || subtype == MEDIASUBTYPE_avc1) return DeliverAccessUnits(p);
     DropPending();

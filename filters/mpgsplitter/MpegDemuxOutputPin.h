@@ -31,4 +31,8 @@ private:
     REFERENCE_TIME lastStart = kDemuxNoTime;
     REFERENCE_TIME timeOffset = 0;
     bool sawAccessUnitDelimiter = false;
+    // The subtype a switch to another stream brought with its first packet;
+    // it decides the framing from then on (the connection keeps its type).
+    GUID switchedSubtype = GUID_NULL;
+    bool switched = false;
 };

@@ -2,6 +2,7 @@
 
 #include <DebugTrace.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +153,9 @@ void MpegStreamParser::MeasureByteRate() {
         measured = 10000000 * bytes / time;
     else
         measured = static_cast<LONGLONG>(10000000.0 * static_cast<double>(bytes) / static_cast<double>(time));
+    // Stamps of a damaged input can lie a tick apart over many bytes; kept
+    // to 32 bits such a rate would turn negative and so would the duration.
+    if (measured > LONG_MAX) return;
     byteRate = ChooseByteRate(byteRate, static_cast<LONG>(measured));
 }
 

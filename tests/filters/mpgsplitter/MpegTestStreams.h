@@ -30,6 +30,20 @@ inline std::vector<BYTE> Pes2(int streamId, const std::vector<BYTE>& payload, lo
     return w.Data();
 }
 
+// A PVA packet of a stream (1 video, 2 audio); a video packet with the PTS
+// flag carries the 32-bit PTS (90 kHz) in front of its payload.
+inline std::vector<BYTE> PvaPacket(int streamId, bool ptsFlag, unsigned pts, const std::vector<BYTE>& payload,
+                                   int preBytes = 0) {
+    BitWriter w;
+    const size_t length = payload.size() + (ptsFlag && streamId == 1 ? 4 : 0) + static_cast<size_t>(preBytes);
+    w.Bytes({'A', 'V', streamId, 0, 0x55}).Bits(0, 3).Bit(ptsFlag).Bits(0, 2).Bits(static_cast<unsigned>(preBytes), 2);
+    w.Bits(static_cast<unsigned>(length), 16);
+    if (ptsFlag && streamId == 1) w.Bits(pts, 32);
+    for (int i = 0; i < preBytes; ++i) w.Byte(0xEE);
+    w.Append(payload);
+    return w.Data();
+}
+
 // A 188-byte transport packet: header, optional adaptation field of
 // `adaptation` bytes (its length byte included), payload, padding 0xFF.
 inline std::vector<BYTE> TsPacket(int pid, bool unitStart, const std::vector<BYTE>& payload, int continuity = 0) {
@@ -107,6 +121,20 @@ inline std::vector<BYTE> Mpeg2SequenceStart() {
     w.Bits(0, 12).Bit(1).Bits(0, 8).Bit(0).Bits(0, 7);
     w.Bytes({0, 0, 1, 0xB8, 0, 8, 0, 0});
     return w.Data();
+}
+
+// PVA packets of `pairs` pictures: each an MPEG-2 sequence start on stream
+// 1 with its PTS and an MPEG audio frame in a PES packet on stream 2, the
+// n-th pair at n x 1 s (from 1).
+inline std::vector<BYTE> PvaVideoAudio(int pairs, int firstPair = 1) {
+    std::vector<BYTE> out;
+    for (int n = firstPair; n < firstPair + pairs; ++n) {
+        const unsigned pts = 90000u * static_cast<unsigned>(n);
+        for (const std::vector<BYTE>& p :
+             {PvaPacket(1, true, pts, Mpeg2SequenceStart()), PvaPacket(2, false, 0, Pes2(0xC0, Mp2Frame(), pts))})
+            out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
 }
 
 }  // namespace mpegtest

@@ -144,6 +144,13 @@ TEST(BufferedInput, WaitsForAGrowingInputAndEndsACompleteOne) {
     EXPECT_EQ(growing.HasMoreData(200, 50), S_OK);
     source.SetAvailable(1000);
     EXPECT_EQ(growing.GetLength(), 1000);
+    // Once complete it grows no more: what is left is there, and then it ends.
+    source.Complete();
+    growing.Seek(900);
+    EXPECT_EQ(growing.HasMoreData(1000, 0), S_OK);
+    EXPECT_TRUE(growing.IsRandomAccess());
+    growing.Seek(1000);
+    EXPECT_EQ(growing.HasMoreData(1000, 0), E_FAIL);
 
     ReaderOver complete(Counting(1000));
     complete.reader.Seek(999);

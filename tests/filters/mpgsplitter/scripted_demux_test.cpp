@@ -331,6 +331,32 @@ TEST_F(ScriptedDemuxTest, BrokenAdtsDropsTheBufferedBytes) {
     EXPECT_EQ(s[0].start, kSecond);
 }
 
+// A pin switched to a stream of another coding keeps its connection type;
+// the framing follows the type the switch brought. Pin 0 goes from MPEG
+// audio to AAC, pin 1 the other way round.
+TEST_F(ScriptedDemuxTest, AStreamSwitchBringsTheFramingOfItsType) {
+    auto aac = std::make_shared<CMediaType>(AudioType(MEDIASUBTYPE_AAC));
+    auto mpa = std::make_shared<CMediaType>(AudioType(MEDIASUBTYPE_MPEG1AudioPayload));
+    const std::vector<BYTE> mp2 = {0xFF, 0xFD, 0xA4, 0x00, 1, 2, 3, 4};
+    Scripted toAac = At(kSecond, Join({AdtsFrame(20, 0x10), AdtsFrame(8, 0x20)}), 2);
+    toAac.before = [this, aac] { EXPECT_EQ(demux->RebindOutputPin(1, 2, aac.get()), S_OK); };
+    Scripted toMpa = At(kSecond, mp2, 4);
+    toMpa.before = [this, mpa] { EXPECT_EQ(demux->RebindOutputPin(3, 4, mpa.get()), S_OK); };
+    RunScript({{1, *mpa, true}, {3, *aac, true}}, {{At(0, mp2, 1), At(0, AdtsFrame(12, 0x30), 3), toAac, toMpa}});
+
+    const std::vector<kit::CapturedSample> toRaw = Samples(0);
+    ASSERT_EQ(toRaw.size(), 3u);
+    EXPECT_TRUE(toRaw[0].data == mp2);
+    EXPECT_TRUE(toRaw[1].typeChanged);
+    EXPECT_TRUE(toRaw[1].data == Bytes(20, 0x10));
+    EXPECT_TRUE(toRaw[2].data == Bytes(8, 0x20));
+    const std::vector<kit::CapturedSample> toPlain = Samples(1);
+    ASSERT_EQ(toPlain.size(), 2u);
+    EXPECT_TRUE(toPlain[0].data == Bytes(12, 0x30));
+    EXPECT_TRUE(toPlain[1].typeChanged);
+    EXPECT_TRUE(toPlain[1].data == mp2);
+}
+
 std::vector<BYTE> Nal(BYTE header, size_t n, BYTE seed) {
     return Join({{0, 0, 0, 1, header}, Bytes(n, seed)});
 }

@@ -4,6 +4,7 @@
 #include "SplitterGraph.h"
 
 #include "MemoryAsyncReader.h"
+#include "MpegTestStreams.h"
 
 #include <AsyncKit.h>
 #include <MpegDemuxFilter.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -25,6 +27,18 @@ std::string RegistryString(const char* key, const char* value) {
     const LONG rc = RegQueryValueExA(h, value, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
     RegCloseKey(h);
     return rc == ERROR_SUCCESS ? text : "<missing>";
+}
+
+// An in-memory source filter of the bytes (one reference for the caller),
+// or null.
+IBaseFilter* MemorySource(const std::vector<BYTE>& bytes) {
+    CMediaType type(&MEDIATYPE_Stream);
+    HRESULT hr = S_OK;
+    kit::MemoryReader* reader = kit::MemoryReader::Create(bytes, 1, type, &hr);
+    if (!reader) return nullptr;
+    IBaseFilter* source = nullptr;
+    reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    return source;
 }
 
 // Whether the filter mapper offers the splitter for a stream of `subtype`
@@ -73,6 +87,49 @@ TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes) {
         EXPECT_TRUE(MapperFinds(*subtype, 0x200000));
         EXPECT_FALSE(MapperFinds(*subtype, 0x200001));
     }
+}
+
+// Registration takes away a ".ts" extension mapping only when its source
+// filter is gone; a working mapping belongs to another product and stays.
+TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved) {
+    ComScope com;
+    const std::string server = RegistryString("CLSID\\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}\\InprocServer32", nullptr);
+    HMODULE module = LoadLibraryA(server.c_str());
+    ASSERT_NE(module, nullptr) << server;
+    auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+
+    const char* tsKey = "Media Type\\Extensions\\.ts";
+    const std::string before = RegistryString(tsKey, "Source Filter");
+    auto map = [tsKey](const char* source) {
+        HKEY h = nullptr;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, tsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        const bool set = RegSetValueExA(h, "Source Filter", 0, REG_SZ, reinterpret_cast<const BYTE*>(source),
+                                        static_cast<DWORD>(strlen(source) + 1)) == ERROR_SUCCESS;
+        RegCloseKey(h);
+        return set;
+    };
+    struct Case {
+        const char* source;  // null: no mapping at all
+        bool kept;
+    } cases[] = {
+        {"{E436EBB5-524F-11CE-9F53-0020AF0BA770}", true},   // File Source (Async.)
+        {"{5E1F0C2B-7A44-4D6B-9C1E-3B2A7F60D9A1}", false},  // no such server
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source ? c.source : "none");
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
+        if (c.source) ASSERT_TRUE(map(c.source));
+        EXPECT_EQ(registerServer(), S_OK);
+        EXPECT_EQ(RegistryString(tsKey, "Source Filter") != "<missing>", c.kept);
+    }
+
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
+    if (before != "<missing>") map(before.c_str());
+    FreeLibrary(module);
 }
 
 TEST_F(SplitterGraphTest, RegisteredModuleSplitsAndUnloads) {
@@ -316,6 +373,35 @@ TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault) {
     }
 }
 
+// A PVA input: each pin gets its stream's payloads whole; a packet of
+// stream number 0, which is no stream of the input's, reaches no pin (the
+// sub-picture pin stands on the empty entry, track 0).
+TEST_F(SplitterGraphTest, PvaPayloadsReachTheirPinsAndNothingElseDoes) {
+    using namespace mpegtest;
+    const std::vector<BYTE> stray = PvaPacket(0, false, 0, std::vector<BYTE>(40, 0x77));
+    std::vector<BYTE> input = PvaVideoAudio(2);
+    input.insert(input.end(), stray.begin(), stray.end());
+    const std::vector<BYTE> rest = PvaVideoAudio(2, 3);
+    input.insert(input.end(), rest.begin(), rest.end());
+    IBaseFilter* source = MemorySource(input);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(graph.OpenSource(source), S_OK);
+    source->Release();
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+
+    std::vector<BYTE> video, audio;
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<BYTE> picture = Mpeg2SequenceStart(), frame = Mp2Frame();
+        video.insert(video.end(), picture.begin(), picture.end());
+        audio.insert(audio.end(), frame.begin(), frame.end());
+    }
+    EXPECT_TRUE(SplitterGraph::Payload(graph.Sink(L"Video")) == video);
+    EXPECT_TRUE(SplitterGraph::Payload(graph.Sink(L"Audio")) == audio);
+    ASSERT_NE(graph.Sink(L"Subtitle"), nullptr);
+    EXPECT_TRUE(graph.Sink(L"Subtitle")->Samples().empty());
+    EXPECT_TRUE(graph.Sink(L"Subtitle")->EndOfStreamSeen());
+}
+
 // An input the parser does not recognise fails the connection (the graph
 // reports its own code for the refused types) and leaves the filter with
 // its input pin only.
@@ -323,12 +409,8 @@ TEST_F(SplitterGraphTest, UnrecognisedInputFailsTheConnection) {
     std::vector<BYTE> noise(200000);
     std::mt19937 random(7);
     for (BYTE& b : noise) b = static_cast<BYTE>(random() & 0x7F);  // never a start code or sync byte
-    CMediaType type(&MEDIATYPE_Stream);
-    HRESULT hr = S_OK;
-    kit::MemoryReader* reader = kit::MemoryReader::Create(noise, 1, type, &hr);
-    ASSERT_NE(reader, nullptr);
-    IBaseFilter* source = nullptr;
-    reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    IBaseFilter* source = MemorySource(noise);
+    ASSERT_NE(source, nullptr);
     EXPECT_TRUE(FAILED(graph.OpenSource(source)));
     source->Release();
     EXPECT_TRUE(graph.OutputPinNames().empty());

@@ -15,6 +15,8 @@ using namespace mpegtest;
 
 namespace {
 
+constexpr REFERENCE_TIME kSecond = 10000000;
+
 struct ParserOver {
     explicit ParserOver(std::vector<BYTE> bytes) : source(std::move(bytes)), parser(&source, hr) {}
     MemoryAsyncReader source;
@@ -277,6 +279,17 @@ TEST(StreamParser, ProgramStreamDetectionWindow) {
     }
 }
 
+TEST(StreamParser, PvaStreamsAreKeyedByTheirStreamNumber) {
+    ParserOver in(PvaVideoAudio(3));
+    ASSERT_EQ(in.hr, S_OK);
+    EXPECT_EQ(in.parser.GetContainerType(), MpegContainerType::PvaStream);
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Video), std::vector<DWORD>{1});
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Audio), std::vector<DWORD>{2});
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Subpicture), std::vector<DWORD>{0});
+    EXPECT_EQ(in.parser.GetFirstTimestamp(), kSecond);
+    EXPECT_EQ(in.parser.GetLastTimestamp(), 3 * kSecond);
+}
+
 TEST(StreamParser, TimeStampsDecideWhetherTheInputIsUsable) {
     struct Case {
         std::vector<long long> stamps;
@@ -320,6 +333,24 @@ TEST(ByteRate, MeasuredRateAgainstThePackRate) {
     EXPECT_EQ(ChooseByteRate(1260000, 600000), 600000);
     EXPECT_EQ(ChooseByteRate(100000, 150000), 150000);     // less than 51200 apart
     EXPECT_EQ(ChooseByteRate(0, 777), 777);
+}
+
+// Two stamps one 90 kHz tick apart with 35000 bytes between them measure
+// about 3.2 GB/s, more than the 32-bit rate holds: that is no rate, and the
+// input keeps the one it had (none without packs, the pack rate with them).
+TEST(ByteRate, AMeasurementTooLargeForTheRateIsNotTaken) {
+    const std::vector<BYTE> gap(35000, 0x11);
+    const std::vector<BYTE> body =
+        Cat({Pes2(0xE0, kVideo, 90000), Pes2(0xE0, gap), Pes2(0xE0, kVideo, 90001)});
+    struct Case {
+        bool packs;
+        LONG rate;
+    } cases[] = {{false, 0}, {true, 1260000}};
+    for (const Case& c : cases) {
+        ParserOver in(c.packs ? Cat({Pack(), body}) : body);
+        ASSERT_EQ(in.hr, S_OK) << c.packs;
+        EXPECT_EQ(in.parser.GetByteRate(), c.rate) << c.packs;
+    }
 }
 
 TEST(StreamParser, FindNextTimestampPerTrack) {

@@ -234,21 +234,6 @@ TEST(SectionHeader, ReadsBehindThePointerField) {
     EXPECT_FALSE(noSyntax.reader.ReadSectionHeader(h));
 }
 
-namespace {
-
-std::vector<BYTE> PvaPacket(int streamId, bool ptsFlag, unsigned pts, const std::vector<BYTE>& payload, int preBytes = 0) {
-    BitWriter w;
-    const size_t length = payload.size() + (ptsFlag && streamId == 1 ? 4 : 0) + static_cast<size_t>(preBytes);
-    w.Bytes({'A', 'V', streamId, 0, 0x55}).Bits(0, 3).Bit(ptsFlag).Bits(0, 2).Bits(static_cast<unsigned>(preBytes), 2);
-    w.Bits(static_cast<unsigned>(length), 16);
-    if (ptsFlag && streamId == 1) w.Bits(pts, 32);
-    for (int i = 0; i < preBytes; ++i) w.Byte(0xEE);
-    w.Append(payload);
-    return w.Data();
-}
-
-}  // namespace
-
 TEST(PvaHeader, VideoAndAudioPackets) {
     {
         ReaderOver in(PvaPacket(1, true, 90000, std::vector<BYTE>(50, 0x12)));
