@@ -217,9 +217,16 @@ HRESULT DemuxOutputPin::DeliverBeginFlush() {
     InterlockedExchange(&m_flushed, FALSE);
     InterlockedExchange(&m_flushing, TRUE);
     InterlockedExchange(&m_deliveryResult, S_FALSE);
-    m_queue.RemoveAll();
+    {
+        CAutoLock take(&m_takeLock);
+        InterlockedIncrement(&m_flushGeneration);
+        m_queue.RemoveAll();
+    }
     if (!IsConnected()) return S_OK;
     HRESULT hr = GetConnected()->BeginFlush();
+    // The peer's flush releases a sample it blocks on; once a hand-on under
+    // way has returned, every later one sees the new generation.
+    { CAutoLock handedOn(&m_handOnLock); }
     if (hr != S_OK) m_endFlushEvent.Set();
     return hr;
 }
@@ -254,7 +261,12 @@ DWORD DemuxOutputPin::DeliveryLoop() {
         do {
             DemuxPacket* slot = nullptr;
             count = m_queue.GetCount();
-            bool taken = count > 0 && m_queue.Remove(slot);
+            bool taken;
+            {
+                CAutoLock take(&m_takeLock);
+                taken = count > 0 && m_queue.Remove(slot);
+                m_slotGeneration = m_flushGeneration;
+            }
             if (taken && m_deliveryResult == S_OK) {
                 InterlockedExchange(&m_flushed, FALSE);
                 HRESULT hr;
@@ -262,7 +274,8 @@ DWORD DemuxOutputPin::DeliveryLoop() {
                     hr = DeliverPacket(slot);
                     slot = nullptr;
                 } else {
-                    hr = DeliverEndOfStream();
+                    CAutoLock handOn(&m_handOnLock);
+                    hr = m_slotGeneration == m_flushGeneration ? DeliverEndOfStream() : S_FALSE;
                 }
                 // Nothing is delivered while a flush is open, and a failure is
                 // judged only once the flush has ended.
@@ -366,7 +379,8 @@ HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet) {
         sample->SetDiscontinuity(packet->discontinuity);
         sample->SetSyncPoint(packet->syncPoint);
         sample->SetPreroll(packet->HasTime() && packet->start < 0);
-        hr = Deliver(sample);
+        CAutoLock handOn(&m_handOnLock);
+        hr = m_slotGeneration == m_flushGeneration ? Deliver(sample) : S_FALSE;
     }
     if (sample) sample->Release();
     delete packet;

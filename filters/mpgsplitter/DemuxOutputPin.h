@@ -107,6 +107,15 @@ private:
     volatile LONG m_flushing;
     volatile LONG m_flushed;
     CAMEvent m_endFlushEvent;
+    // Every flush starts a new generation. A packet taken from the queue
+    // keeps the generation it was taken in and goes downstream only while
+    // that generation lasts: a packet taken just before a flush must not
+    // arrive after it, ahead of the new segment. Taking (queue + number)
+    // and handing a sample on are each atomic against the start of a flush.
+    CCritSec m_takeLock;
+    CCritSec m_handOnLock;
+    volatile LONG m_flushGeneration = 0;
+    LONG m_slotGeneration = 0;  // delivery thread only
     // Bit rate; delivery thread only, but for the mark reset of a new segment.
     LONGLONG m_totalBytes = 0;
     REFERENCE_TIME m_totalTime = 0;

@@ -122,7 +122,9 @@ TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source ? c.source : "none");
         RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
-        if (c.source) ASSERT_TRUE(map(c.source));
+        if (c.source) {
+            ASSERT_TRUE(map(c.source));
+        }
         EXPECT_EQ(registerServer(), S_OK);
         EXPECT_EQ(RegistryString(tsKey, "Source Filter") != "<missing>", c.kept);
     }
