@@ -37,6 +37,15 @@ bool bindAll(IfoImage& image, u64 offset, u64 count, std::vector<V>& out)
 
 u64 tableOffset(u32 sector) { return u64(sector) * kSectorSize; }
 
+// Binds a table's header view from its sector pointer. False when the
+// pointer is 0, the header lies outside the image or the budget is spent:
+// the table is then absent and its view stays unbound.
+template <class V>
+bool bindTable(IfoImage& image, u32 sector, V& v)
+{
+    return image.table(sector, V::kSize) && image.bind(tableOffset(sector), v);
+}
+
 // An attribute block at offset when the image holds all of it.
 AttrSet attrSetAt(const IfoImage& image, u64 offset)
 {
@@ -151,9 +160,8 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
 
     // Part-of-title table: one list per title unit from its first entry to
     // the end of the table, and the entries split by unit.
-    if (image.table(mat.pttSrptSector(), PttSrpt::kSize)) {
+    if (bindTable(image, mat.pttSrptSector(), pttSrpt)) {
         const u64 t = tableOffset(mat.pttSrptSector());
-        image.bind(t, pttSrpt);
         const u32 last = pttSrpt.lastByte();
         bindRun(image, t + PttSrpt::kSize, pttSrpt.numTitles(), pttSrps);
         for (const PttSrp& srp : pttSrps) {
@@ -182,9 +190,8 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
     }
 
     // Time maps.
-    if (image.table(mat.tmaptiSector(), TmapTi::kSize)) {
+    if (bindTable(image, mat.tmaptiSector(), tmapti)) {
         const u64 t = tableOffset(mat.tmaptiSector());
-        image.bind(t, tmapti);
         const unsigned m = tmapti.numTmaps();
         for (unsigned i = 0; i < m; ++i) {
             TmapData map;
@@ -196,9 +203,8 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
     }
 
     // Title PGCs.
-    if (image.table(mat.pgcitSector(), Pgcit::kSize)) {
+    if (bindTable(image, mat.pgcitSector(), pgcit)) {
         const u64 t = tableOffset(mat.pgcitSector());
-        image.bind(t, pgcit);
         parsePgcTable(image, t, pgcit.numPgcs(), pgciSrps, pgcs);
     }
 
@@ -207,22 +213,18 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
 
     // Menu cells: the entries up to the table's end address (the count
     // field holds the number of VOB ids, which is not the number of cells).
-    if (image.table(mat.vtsmCadtSector(), Cadt::kSize)) {
+    if (bindTable(image, mat.vtsmCadtSector(), menuCadt)) {
         const u64 t = tableOffset(mat.vtsmCadtSector());
-        image.bind(t, menuCadt);
         bindRun(image, t + Cadt::kSize, image.entriesBelow(t, Cadt::kSize, CellAdr::kSize, menuCadt.lastByte()),
                 menuCellAdrs);
     }
-    if (image.table(mat.vtsmVobuAdmapSector(), VobuAdmap::kSize))
-        image.bind(tableOffset(mat.vtsmVobuAdmapSector()), menuVobuAdmap);
-    if (image.table(mat.cadtSector(), VtsCadt::kSize)) {
+    bindTable(image, mat.vtsmVobuAdmapSector(), menuVobuAdmap);
+    if (bindTable(image, mat.cadtSector(), cadt)) {
         const u64 t = tableOffset(mat.cadtSector());
-        image.bind(t, cadt);
         bindRun(image, t + VtsCadt::kSize, image.entriesBelow(t, VtsCadt::kSize, VtsCellAdr::kSize, cadt.lastByte()),
                 cellAdrs);
     }
-    if (image.table(mat.vobuAdmapSector(), VobuAdmap::kSize))
-        image.bind(tableOffset(mat.vobuAdmapSector()), vobuAdmap);
+    bindTable(image, mat.vobuAdmapSector(), vobuAdmap);
     return *this;
 }
 
@@ -257,15 +259,13 @@ Vmgi& Vmgi::parse(const u8* data, u32 dataSize)
     menuAttributes = attrSetAt(image, 0x100);
     firstPlayPgc.parse(image, 0x400);
 
-    if (image.table(mat.ttSrptSector(), TtSrpt::kSize)) {
+    if (bindTable(image, mat.ttSrptSector(), ttSrpt)) {
         const u64 t = tableOffset(mat.ttSrptSector());
-        image.bind(t, ttSrpt);
         bindRun(image, t + TtSrpt::kSize, ttSrpt.numTitles(), ttSrps);
     }
 
-    if (image.table(mat.vmgmPgciUtSector(), VmgmPgciUt::kSize)) {
+    if (bindTable(image, mat.vmgmPgciUtSector(), menuPgciUt)) {
         const u64 t = tableOffset(mat.vmgmPgciUtSector());
-        image.bind(t, menuPgciUt);
         bindRun(image, t + VmgmPgciUt::kSize, menuPgciUt.numLanguageUnits(), menuPgciLus);
         for (const VmgmPgciLu& lu : menuPgciLus) {
             const u64 u = t + lu.luStartByte();
@@ -282,22 +282,19 @@ Vmgi& Vmgi::parse(const u8* data, u32 dataSize)
     }
 
     // Title set attributes: the records lie directly behind the offsets.
-    if (image.table(mat.vtsAtrtSector(), VtsAtrt::kSize)) {
+    if (bindTable(image, mat.vtsAtrtSector(), vtsAtrt)) {
         const u64 t = tableOffset(mat.vtsAtrtSector());
-        image.bind(t, vtsAtrt);
         const unsigned n = vtsAtrt.numTitleSets();
         if (bindAll(image, t + VtsAtrt::kSize, n, vtsAtrtSrps))
             bindRun(image, t + VtsAtrt::kSize + 4u * n, n, vtsAtrData);
     }
 
-    if (image.table(mat.vmgmCadtSector(), Cadt::kSize)) {
+    if (bindTable(image, mat.vmgmCadtSector(), menuCadt)) {
         const u64 t = tableOffset(mat.vmgmCadtSector());
-        image.bind(t, menuCadt);
         bindRun(image, t + Cadt::kSize, image.entriesBelow(t, Cadt::kSize, CellAdr::kSize, menuCadt.lastByte()),
                 menuCellAdrs);
     }
-    if (image.table(mat.vmgmVobuAdmapSector(), VobuAdmap::kSize)) {
-        image.bind(tableOffset(mat.vmgmVobuAdmapSector()), menuVobuAdmap);
+    if (bindTable(image, mat.vmgmVobuAdmapSector(), menuVobuAdmap)) {
         const std::vector<VmgVobuAdr> entries = menuVobus();
         if (!entries.empty())
             lastMenuVobu = entries.back();

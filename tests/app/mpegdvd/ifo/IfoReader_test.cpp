@@ -462,3 +462,64 @@ TEST(IfoReader, SearchPointersSharingOnePgcDoNotGrowTheModelWithoutBound)
     EXPECT_EQ(vtsi.pgcs.size(), vtsi.pgciSrps.size());
     EXPECT_EQ(255u, vtsi.pgcs[0].cells.size());
 }
+
+TEST(IfoReader, TablesAfterTheSpentBudgetAreAbsent)
+{
+    // As above, 65535 search pointers to one PGC use up the parse budget;
+    // the cell and VOBU tables behind them are then treated as absent.
+    const u32 size = 1000000;
+    const u32 pgcAt = 8 + 8 * 0xFFFF;
+    const u32 late = 400; // a sector behind the PGC table
+    auto fill = [&](u8* p, const char* id, u8* t) {
+        std::memcpy(p, id, 12);
+        writeBE16(t, 0xFFFF);
+        for (u32 i = 0; i < 0xFFFF; ++i)
+            writeBE32(t + 8 + 8 * i + 4, pgcAt);
+        u8* pgc = t + pgcAt;
+        pgc[3] = 255;
+        writeBE16(pgc + 0xE8, 0xEC);
+        for (u32 i = 0; i < 2; ++i)
+            writeBE32(p + late * 2048 + 2048 * i + 4, 2047); // table ends
+    };
+    {
+        mvxtest::GuardedBuffer image(size);
+        u8* p = image.data();
+        writeBE32(p + 0xCC, 1);    // title PGCs
+        writeBE32(p + 0xD4, late); // time maps
+        writeBE32(p + 0xD8, late); // menu cells
+        writeBE32(p + 0xDC, late + 1);
+        writeBE32(p + 0xE0, late); // title cells
+        writeBE32(p + 0xE4, late + 1);
+        fill(p, "DVDVIDEO-VTS", p + 2048);
+        Vtsi vtsi;
+        vtsi.parse(p, size);
+        EXPECT_GT(vtsi.pgcs.size(), 1000u);
+        EXPECT_FALSE(vtsi.cadt.isBound());
+        EXPECT_FALSE(vtsi.vobuAdmap.isBound());
+        EXPECT_TRUE(vtsi.cellAdrs.empty());
+        EXPECT_TRUE(vtsi.titleVobus().empty());
+        VtsInfo model;
+        loadVtsInfo(p, int(size), &model);
+    }
+    {
+        mvxtest::GuardedBuffer image(size);
+        u8* p = image.data();
+        writeBE32(p + 0xC8, 1);    // menu PGCI units
+        writeBE32(p + 0xD0, late); // title set attributes
+        writeBE32(p + 0xD8, late); // menu cells
+        writeBE32(p + 0xDC, late + 1);
+        u8* ut = p + 2048;
+        writeBE16(ut, 1);       // one language unit
+        writeBE32(ut + 12, 16); // starting 16 bytes in
+        fill(p, "DVDVIDEO-VMG", ut + 16);
+        Vmgi vmgi;
+        vmgi.parse(p, size);
+        ASSERT_EQ(1u, vmgi.menuPgcs.size());
+        EXPECT_GT(vmgi.menuPgcs[0].size(), 1000u);
+        EXPECT_FALSE(vmgi.menuCadt.isBound());
+        EXPECT_TRUE(vmgi.menuCellAdrs.empty());
+        EXPECT_TRUE(vmgi.menuVobus().empty());
+        VmgInfo model;
+        loadVmgInfo(p, int(size), &model);
+    }
+}
