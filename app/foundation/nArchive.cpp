@@ -1,5 +1,6 @@
 #include "nArchive.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -55,6 +56,146 @@ bool WriteFileReplacing(const char* fileName, const std::string& text)
     if (!ok)
         DeleteFileA(temporary.c_str());
     return ok;
+}
+
+// The XML library parses and frees nested elements recursively, one stack
+// frame per level, and its parse time grows with the square of the depth,
+// so a damaged or hostile file nested deeply enough would overflow the stack
+// or stall the program. A quick scan refuses files nested deeper than any
+// archive of the program; since a scan cannot see a file exactly as the
+// library does, the parse itself still runs on a thread whose stack is sized
+// for the worst case the file allows (one level per "<"), and the parsed
+// document is measured and refused there too.
+const int kMaxDepth = 1000;
+const SIZE_T kStackPerLevel = 512;  // several times what a level takes
+const SIZE_T kStackBase = 1 << 20;
+const SIZE_T kStackLimit = SIZE_T(1) << 29;
+
+struct FileShape {
+    long long openings = 0;  // every "<" of the file
+    bool tooDeep = false;    // by the quick scan
+};
+
+// False when the file cannot be read.
+bool ScanFile(const char* fileName, FileShape& shape)
+{
+    FILE* file = std::fopen(fileName, "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        text.append(chunk, got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    for (char c : text)
+        shape.openings += c == '<';
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<')
+            continue;
+        const char* closer = nullptr;
+        if (text.compare(i, 4, "<!--") == 0)
+            closer = "-->";
+        else if (text.compare(i, 9, "<![CDATA[") == 0)
+            closer = "]]>";
+        if (closer) {
+            size_t end = text.find(closer, i);
+            if (end == std::string::npos)
+                break;
+            i = end;
+            continue;
+        }
+        char next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (next == '/') {
+            if (depth > 0)
+                --depth;
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue;
+        size_t end = text.find('>', i);
+        if (end == std::string::npos)
+            break;
+        if (text[end - 1] != '/' && ++depth > kMaxDepth) {
+            shape.tooDeep = true;
+            break;
+        }
+        i = end;
+    }
+    return true;
+}
+
+// The nesting depth of the document, walked without recursion.
+int DocumentDepth(const TiXmlDocument& document)
+{
+    int depth = 0, deepest = 0;
+    const TiXmlNode* node = document.FirstChild();
+    if (node)
+        depth = 1;
+    while (node) {
+        if (depth > deepest)
+            deepest = depth;
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            ++depth;
+            continue;
+        }
+        while (node && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+            if (node == &document)
+                node = nullptr;
+        }
+        if (node)
+            node = node->NextSibling();
+    }
+    return deepest;
+}
+
+struct ParseJob {
+    TiXmlDocument* document;
+    const char* fileName;
+    bool loaded;
+};
+
+DWORD WINAPI ParseOnOwnStack(void* parameter)
+{
+    auto* job = static_cast<ParseJob*>(parameter);
+    job->loaded = false;
+    try {
+        job->loaded = job->document->LoadFile(job->fileName) && DocumentDepth(*job->document) <= kMaxDepth;
+        if (!job->loaded)
+            job->document->Clear();
+    } catch (...) {
+        job->loaded = false;
+        try {
+            job->document->Clear();
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+// Replaces the document by the parsed file; false (and an empty document)
+// when it cannot be read, parsed or is nested too deeply.
+bool ParseFile(TiXmlDocument& document, const char* fileName)
+{
+    FileShape shape;
+    if (!ScanFile(fileName, shape) || shape.tooDeep ||
+        shape.openings > static_cast<long long>((kStackLimit - kStackBase) / kStackPerLevel))
+        return false;
+    ParseJob job = {&document, fileName, false};
+    SIZE_T stack = kStackBase + static_cast<SIZE_T>(shape.openings) * kStackPerLevel;
+    HANDLE thread = CreateThread(nullptr, stack, &ParseOnOwnStack, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread)
+        return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return job.loaded;
 }
 
 }  // namespace
@@ -220,7 +361,7 @@ bool nArchive::Load(const char* fileName)
     m_pCurrent = nullptr;
     try {
         m_Document.Clear();
-        if (!fileName || !m_Document.LoadFile(fileName)) {
+        if (!fileName || !ParseFile(m_Document, fileName)) {
             m_Document.Clear();
             return false;
         }

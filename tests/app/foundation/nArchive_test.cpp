@@ -284,3 +284,27 @@ TEST(nArchive, ArraysAreCollectionsOfElements)
     SerializeArray(ar.ar, "Absent", back);
     EXPECT_EQ(back.GetSize(), 0);
 }
+
+TEST(nArchive, DeeplyNestedFilesAreRefusedWithoutACrash)
+{
+    std::string folder = CaseFolder();
+    const struct {
+        int depth;
+        bool loads;
+    } cases[] = {{200, true}, {200000, false}};
+    for (const auto& c : cases) {
+        std::string text = "<?xml version=\"1.0\" ?><Morvantix>";
+        for (int i = 0; i < c.depth; ++i)
+            text += "<a>";
+        text += "x";
+        for (int i = 0; i < c.depth; ++i)
+            text += "</a>";
+        text += "</Morvantix>";
+        std::string file = folder + "\\deep.xml";
+        ASSERT_TRUE(WriteTextFile(file, text));
+        Archive ar;
+        EXPECT_EQ(ar->Load(file.c_str()), c.loads) << c.depth;
+        CString value;
+        EXPECT_EQ(ar->ReadString("a", value), c.loads) << c.depth;
+    }
+}
