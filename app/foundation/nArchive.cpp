@@ -159,6 +159,7 @@ int DocumentDepth(const TiXmlDocument& document)
 struct ParseJob {
     TiXmlDocument* document;
     const char* fileName;
+    TiXmlEncoding encoding;
     bool loaded;
 };
 
@@ -167,7 +168,7 @@ DWORD WINAPI ParseOnOwnStack(void* parameter)
     auto* job = static_cast<ParseJob*>(parameter);
     job->loaded = false;
     try {
-        job->loaded = job->document->LoadFile(job->fileName) && DocumentDepth(*job->document) <= kMaxDepth;
+        job->loaded = job->document->LoadFile(job->fileName, job->encoding) && DocumentDepth(*job->document) <= kMaxDepth;
         if (!job->loaded)
             job->document->Clear();
     } catch (...) {
@@ -182,13 +183,13 @@ DWORD WINAPI ParseOnOwnStack(void* parameter)
 
 // Replaces the document by the parsed file; false (and an empty document)
 // when it cannot be read, parsed or is nested too deeply.
-bool ParseFile(TiXmlDocument& document, const char* fileName)
+bool ParseFile(TiXmlDocument& document, const char* fileName, TiXmlEncoding encoding)
 {
     FileShape shape;
     if (!ScanFile(fileName, shape) || shape.tooDeep ||
         shape.openings > static_cast<long long>((kStackLimit - kStackBase) / kStackPerLevel))
         return false;
-    ParseJob job = {&document, fileName, false};
+    ParseJob job = {&document, fileName, encoding, false};
     SIZE_T stack = kStackBase + static_cast<SIZE_T>(shape.openings) * kStackPerLevel;
     HANDLE thread = CreateThread(nullptr, stack, &ParseOnOwnStack, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread)
@@ -196,6 +197,37 @@ bool ParseFile(TiXmlDocument& document, const char* fileName)
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     return job.loaded;
+}
+
+// Text from one code page into another through UTF-16; false when the text
+// is not valid in the source code page.
+bool Recode(const char* text, UINT from, UINT to, std::string& out)
+{
+    out.clear();
+    if (!*text)
+        return true;
+    // Every byte means something in the ANSI code page; UTF-8 is checked.
+    DWORD flags = from == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int wide = MultiByteToWideChar(from, flags, text, -1, nullptr, 0);
+    if (wide <= 0)
+        return false;
+    std::wstring buffer(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(from, flags, text, -1, &buffer[0], wide);
+    int bytes = WideCharToMultiByte(to, 0, buffer.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return false;
+    out.assign(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(to, 0, buffer.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes) - 1);
+    return true;
+}
+
+bool IsPlainAscii(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p >= 0x80)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -228,6 +260,7 @@ nArchive* nArchive::MakeChild(TiXmlElement* element)
 {
     nArchive* child = new nArchive;
     child->m_bStoring = m_bStoring;
+    child->m_bLegacyText = m_bLegacyText;
     child->m_FileName = m_FileName;
     child->m_pCurrent = element;
     child->m_pParent = this;
@@ -256,7 +289,12 @@ bool nArchive::ReadString(const char* name, CString& text)
     if (!element)
         return false;
     const char* content = element->GetText();
-    text = content ? content : "";
+    if (!content || m_bLegacyText || IsPlainAscii(content)) {
+        text = content ? content : "";
+        return true;
+    }
+    std::string local;
+    text = Recode(content, CP_UTF8, CP_ACP, local) ? local.c_str() : content;
     return true;
 }
 
@@ -286,8 +324,12 @@ bool nArchive::ReadBinary(const char* name, void* buffer, int bufferSize)
 void nArchive::WriteString(const char* name, const char* text)
 {
     TiXmlElement* element = AppendChild(name);
-    if (element && text && *text)
-        element->LinkEndChild(new TiXmlText(text));
+    if (!element || !text || !*text)
+        return;
+    std::string stored;
+    if (IsPlainAscii(text) || !Recode(text, CP_ACP, CP_UTF8, stored))
+        stored = text;
+    element->LinkEndChild(new TiXmlText(stored.c_str()));
 }
 
 void nArchive::WriteBinary(const char* name, const void* data, int size)
@@ -361,9 +403,18 @@ bool nArchive::Load(const char* fileName)
     m_pCurrent = nullptr;
     try {
         m_Document.Clear();
-        if (!fileName || !ParseFile(m_Document, fileName)) {
-            m_Document.Clear();
+        m_bLegacyText = false;
+        if (!fileName)
             return false;
+        if (!ParseFile(m_Document, fileName, TIXML_DEFAULT_ENCODING)) {
+            // Bytes of the ANSI code page are no UTF-8: such a file is read
+            // as it was written.
+            m_Document.Clear();
+            if (!ParseFile(m_Document, fileName, TIXML_ENCODING_LEGACY)) {
+                m_Document.Clear();
+                return false;
+            }
+            m_bLegacyText = true;
         }
         TiXmlElement* root = m_Document.RootElement();
         if (!root || std::strcmp(root->Value(), kRootName) != 0)

@@ -308,3 +308,36 @@ TEST(nArchive, DeeplyNestedFilesAreRefusedWithoutACrash)
         EXPECT_EQ(ar->ReadString("a", value), c.loads) << c.depth;
     }
 }
+
+TEST(nArchive, TextsOfTheAnsiCodePageRoundTripAndOlderFilesLoad)
+{
+    std::string folder = CaseFolder();
+    std::string file = folder + "\\texts.xml";
+    const char* texts[] = {"C:\\Filme\\M\xfc" "ller \x96 \xc4rger.mpg", "\xe4\xf6\xfc\xdf", "x\xfc<y&z"};
+    for (const char* text : texts) {
+        {
+            Archive ar;
+            ar->SetStoring(1);
+            ar->WriteString("t", text);
+            ar->WriteString("u", "after");
+            ASSERT_TRUE(ar->Save(file.c_str()));
+        }
+        Archive ar;
+        ASSERT_TRUE(ar->Load(file.c_str())) << text;
+        CString t, u;
+        EXPECT_TRUE(ar->ReadString("t", t));
+        EXPECT_STREQ(t, text);
+        EXPECT_TRUE(ar->ReadString("u", u));
+        EXPECT_STREQ(u, "after");
+    }
+    // A file that holds its texts in the ANSI code page, as written before.
+    ASSERT_TRUE(WriteTextFile(file, "<?xml version=\"1.0\" standalone=\"no\" ?>\r\n<Morvantix>\r\n"
+                                    "    <t>M\xfcller.mpg</t>\r\n    <u>after</u>\r\n</Morvantix>\r\n"));
+    Archive ar;
+    ASSERT_TRUE(ar->Load(file.c_str()));
+    CString t, u;
+    EXPECT_TRUE(ar->ReadString("t", t));
+    EXPECT_STREQ(t, "M\xfcller.mpg");
+    EXPECT_TRUE(ar->ReadString("u", u));
+    EXPECT_STREQ(u, "after");
+}
