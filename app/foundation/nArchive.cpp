@@ -1,5 +1,6 @@
 #include "nArchive.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -57,6 +58,178 @@ bool WriteFileReplacing(const char* fileName, const std::string& text)
     return ok;
 }
 
+// The XML library parses and frees nested elements recursively, one stack
+// frame per level, and its parse time grows with the square of the depth,
+// so a damaged or hostile file nested deeply enough would overflow the stack
+// or stall the program. A quick scan refuses files nested deeper than any
+// archive of the program; since a scan cannot see a file exactly as the
+// library does, the parse itself still runs on a thread whose stack is sized
+// for the worst case the file allows (one level per "<"), and the parsed
+// document is measured and refused there too.
+const int kMaxDepth = 1000;
+const SIZE_T kStackPerLevel = 512;  // several times what a level takes
+const SIZE_T kStackBase = 1 << 20;
+const SIZE_T kStackLimit = SIZE_T(1) << 29;
+
+struct FileShape {
+    long long openings = 0;  // every "<" of the file
+    bool tooDeep = false;    // by the quick scan
+};
+
+// False when the file cannot be read.
+bool ScanFile(const char* fileName, FileShape& shape)
+{
+    FILE* file = std::fopen(fileName, "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        text.append(chunk, got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    for (char c : text)
+        shape.openings += c == '<';
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<')
+            continue;
+        const char* closer = nullptr;
+        if (text.compare(i, 4, "<!--") == 0)
+            closer = "-->";
+        else if (text.compare(i, 9, "<![CDATA[") == 0)
+            closer = "]]>";
+        if (closer) {
+            size_t end = text.find(closer, i);
+            if (end == std::string::npos)
+                break;
+            i = end;
+            continue;
+        }
+        char next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (next == '/') {
+            if (depth > 0)
+                --depth;
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue;
+        size_t end = text.find('>', i);
+        if (end == std::string::npos)
+            break;
+        if (text[end - 1] != '/' && ++depth > kMaxDepth) {
+            shape.tooDeep = true;
+            break;
+        }
+        i = end;
+    }
+    return true;
+}
+
+// The nesting depth of the document, walked without recursion.
+int DocumentDepth(const TiXmlDocument& document)
+{
+    int depth = 0, deepest = 0;
+    const TiXmlNode* node = document.FirstChild();
+    if (node)
+        depth = 1;
+    while (node) {
+        if (depth > deepest)
+            deepest = depth;
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            ++depth;
+            continue;
+        }
+        while (node && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+            if (node == &document)
+                node = nullptr;
+        }
+        if (node)
+            node = node->NextSibling();
+    }
+    return deepest;
+}
+
+struct ParseJob {
+    TiXmlDocument* document;
+    const char* fileName;
+    TiXmlEncoding encoding;
+    bool loaded;
+};
+
+DWORD WINAPI ParseOnOwnStack(void* parameter)
+{
+    auto* job = static_cast<ParseJob*>(parameter);
+    job->loaded = false;
+    try {
+        job->loaded = job->document->LoadFile(job->fileName, job->encoding) && DocumentDepth(*job->document) <= kMaxDepth;
+        if (!job->loaded)
+            job->document->Clear();
+    } catch (...) {
+        job->loaded = false;
+        try {
+            job->document->Clear();
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+// Replaces the document by the parsed file; false (and an empty document)
+// when it cannot be read, parsed or is nested too deeply.
+bool ParseFile(TiXmlDocument& document, const char* fileName, TiXmlEncoding encoding)
+{
+    FileShape shape;
+    if (!ScanFile(fileName, shape) || shape.tooDeep ||
+        shape.openings > static_cast<long long>((kStackLimit - kStackBase) / kStackPerLevel))
+        return false;
+    ParseJob job = {&document, fileName, encoding, false};
+    SIZE_T stack = kStackBase + static_cast<SIZE_T>(shape.openings) * kStackPerLevel;
+    HANDLE thread = CreateThread(nullptr, stack, &ParseOnOwnStack, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread)
+        return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return job.loaded;
+}
+
+// Text from one code page into another through UTF-16; false when the text
+// is not valid in the source code page.
+bool Recode(const char* text, UINT from, UINT to, std::string& out)
+{
+    out.clear();
+    if (!*text)
+        return true;
+    // Every byte means something in the ANSI code page; UTF-8 is checked.
+    DWORD flags = from == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int wide = MultiByteToWideChar(from, flags, text, -1, nullptr, 0);
+    if (wide <= 0)
+        return false;
+    std::wstring buffer(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(from, flags, text, -1, &buffer[0], wide);
+    int bytes = WideCharToMultiByte(to, 0, buffer.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return false;
+    out.assign(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(to, 0, buffer.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes) - 1);
+    return true;
+}
+
+bool IsPlainAscii(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p >= 0x80)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 nArchive::nArchive() = default;
@@ -87,6 +260,7 @@ nArchive* nArchive::MakeChild(TiXmlElement* element)
 {
     nArchive* child = new nArchive;
     child->m_bStoring = m_bStoring;
+    child->m_bLegacyText = m_bLegacyText;
     child->m_FileName = m_FileName;
     child->m_pCurrent = element;
     child->m_pParent = this;
@@ -115,7 +289,12 @@ bool nArchive::ReadString(const char* name, CString& text)
     if (!element)
         return false;
     const char* content = element->GetText();
-    text = content ? content : "";
+    if (!content || m_bLegacyText || IsPlainAscii(content)) {
+        text = content ? content : "";
+        return true;
+    }
+    std::string local;
+    text = Recode(content, CP_UTF8, CP_ACP, local) ? local.c_str() : content;
     return true;
 }
 
@@ -145,8 +324,12 @@ bool nArchive::ReadBinary(const char* name, void* buffer, int bufferSize)
 void nArchive::WriteString(const char* name, const char* text)
 {
     TiXmlElement* element = AppendChild(name);
-    if (element && text && *text)
-        element->LinkEndChild(new TiXmlText(text));
+    if (!element || !text || !*text)
+        return;
+    std::string stored;
+    if (IsPlainAscii(text) || !Recode(text, CP_ACP, CP_UTF8, stored))
+        stored = text;
+    element->LinkEndChild(new TiXmlText(stored.c_str()));
 }
 
 void nArchive::WriteBinary(const char* name, const void* data, int size)
@@ -220,9 +403,18 @@ bool nArchive::Load(const char* fileName)
     m_pCurrent = nullptr;
     try {
         m_Document.Clear();
-        if (!fileName || !m_Document.LoadFile(fileName)) {
-            m_Document.Clear();
+        m_bLegacyText = false;
+        if (!fileName)
             return false;
+        if (!ParseFile(m_Document, fileName, TIXML_DEFAULT_ENCODING)) {
+            // Bytes of the ANSI code page are no UTF-8: such a file is read
+            // as it was written.
+            m_Document.Clear();
+            if (!ParseFile(m_Document, fileName, TIXML_ENCODING_LEGACY)) {
+                m_Document.Clear();
+                return false;
+            }
+            m_bLegacyText = true;
         }
         TiXmlElement* root = m_Document.RootElement();
         if (!root || std::strcmp(root->Value(), kRootName) != 0)

@@ -55,6 +55,10 @@ private:
     TiXmlElement* AppendChild(const char* name);
 
     bool m_bStoring = false;
+    // Texts are stored as UTF-8, the encoding of an XML file without an
+    // encoding declaration; a file read as legacy bytes (written in the ANSI
+    // code page) gives its texts as they are.
+    bool m_bLegacyText = false;
     CString m_FileName;
     TiXmlDocument m_Document;
     TiXmlElement* m_pCurrent = nullptr;  // not owned

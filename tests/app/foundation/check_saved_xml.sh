@@ -20,6 +20,7 @@ s=$out/settings.xml
 head -c 38 "$s" | grep -qx '<?xml version="1.0" standalone="no" ?>' || fail "declaration: $(head -1 "$s")"
 [ "$(xpath "$s" 'name(/*)')" = Morvantix ] || fail "root element"
 [ "$(xpath "$s" 'string(/Morvantix/versionString)')" = 2.0.1 ] || fail "versionString"
+[ "$(xpath "$s" 'string(/Morvantix/owner)')" = 'Müller' ] || fail "owner text is not UTF-8"
 [ "$(xpath "$s" 'string(/Morvantix/Options/width/@Size)')" = 4 ] || fail "width Size"
 [ "$(xpath "$s" 'string(/Morvantix/Options/width)')" = D0020000 ] || fail "width value"
 [ "$(xpath "$s" 'string(/Morvantix/Options/title)')" = 'Tom & Jerry <"DVD">' ] || fail "escaped title"

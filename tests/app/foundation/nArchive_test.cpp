@@ -284,3 +284,60 @@ TEST(nArchive, ArraysAreCollectionsOfElements)
     SerializeArray(ar.ar, "Absent", back);
     EXPECT_EQ(back.GetSize(), 0);
 }
+
+TEST(nArchive, DeeplyNestedFilesAreRefusedWithoutACrash)
+{
+    std::string folder = CaseFolder();
+    const struct {
+        int depth;
+        bool loads;
+    } cases[] = {{200, true}, {200000, false}};
+    for (const auto& c : cases) {
+        std::string text = "<?xml version=\"1.0\" ?><Morvantix>";
+        for (int i = 0; i < c.depth; ++i)
+            text += "<a>";
+        text += "x";
+        for (int i = 0; i < c.depth; ++i)
+            text += "</a>";
+        text += "</Morvantix>";
+        std::string file = folder + "\\deep.xml";
+        ASSERT_TRUE(WriteTextFile(file, text));
+        Archive ar;
+        EXPECT_EQ(ar->Load(file.c_str()), c.loads) << c.depth;
+        CString value;
+        EXPECT_EQ(ar->ReadString("a", value), c.loads) << c.depth;
+    }
+}
+
+TEST(nArchive, TextsOfTheAnsiCodePageRoundTripAndOlderFilesLoad)
+{
+    std::string folder = CaseFolder();
+    std::string file = folder + "\\texts.xml";
+    const char* texts[] = {"C:\\Filme\\M\xfc" "ller \x96 \xc4rger.mpg", "\xe4\xf6\xfc\xdf", "x\xfc<y&z"};
+    for (const char* text : texts) {
+        {
+            Archive ar;
+            ar->SetStoring(1);
+            ar->WriteString("t", text);
+            ar->WriteString("u", "after");
+            ASSERT_TRUE(ar->Save(file.c_str()));
+        }
+        Archive ar;
+        ASSERT_TRUE(ar->Load(file.c_str())) << text;
+        CString t, u;
+        EXPECT_TRUE(ar->ReadString("t", t));
+        EXPECT_STREQ(t, text);
+        EXPECT_TRUE(ar->ReadString("u", u));
+        EXPECT_STREQ(u, "after");
+    }
+    // A file that holds its texts in the ANSI code page, as written before.
+    ASSERT_TRUE(WriteTextFile(file, "<?xml version=\"1.0\" standalone=\"no\" ?>\r\n<Morvantix>\r\n"
+                                    "    <t>M\xfcller.mpg</t>\r\n    <u>after</u>\r\n</Morvantix>\r\n"));
+    Archive ar;
+    ASSERT_TRUE(ar->Load(file.c_str()));
+    CString t, u;
+    EXPECT_TRUE(ar->ReadString("t", t));
+    EXPECT_STREQ(t, "M\xfcller.mpg");
+    EXPECT_TRUE(ar->ReadString("u", u));
+    EXPECT_STREQ(u, "after");
+}

@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     nArchive* ar = CreateArchive();
     ar->SetStoring(1);
     ar->WriteString("versionString", "2.0.1");
+    ar->WriteString("owner", "M\xfcller");  // the ANSI code page's u-umlaut
     ar->SerializeItem("Options", &options);
     ar->SerializeItem("playlist", &playlist);
     SerializeArray(ar, "ConvertModule", tracks);
