@@ -13,6 +13,31 @@ void DispatchOne(MSG& message)
     DispatchMessageA(&message);
 }
 
+// A quit request taken off the queue while pumping belongs to the thread's
+// own message loop: it is handed back once the pumping is over, or the
+// program would go on running after it was asked to end.
+class QuitKeeper {
+public:
+    // True when the message was a quit request (it is then kept).
+    bool Take(const MSG& message)
+    {
+        if (message.message != WM_QUIT)
+            return false;
+        m_Quit = true;
+        m_Code = static_cast<int>(message.wParam);
+        return true;
+    }
+    ~QuitKeeper()
+    {
+        if (m_Quit)
+            PostQuitMessage(m_Code);
+    }
+
+private:
+    bool m_Quit = false;
+    int m_Code = 0;
+};
+
 void ShutdownTrace(const char* text)
 {
     DbgLog((LOG_TRACE, 1, "%s", text));
@@ -22,13 +47,16 @@ void ShutdownTrace(const char* text)
 
 void PumpMessages(bool)
 {
+    QuitKeeper quit;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchOne(message);
+        if (!quit.Take(message))
+            DispatchOne(message);
 }
 
 bool WaitWithMessagePump(HANDLE handle)
 {
+    QuitKeeper quit;
     for (;;) {
         DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
         if (result == WAIT_OBJECT_0)
@@ -37,7 +65,8 @@ bool WaitWithMessagePump(HANDLE handle)
             return false;
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchOne(message);
+            if (!quit.Take(message))
+                DispatchOne(message);
             if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0)
                 return true;
         }

@@ -16,7 +16,8 @@
 // the callers' sake; one pass is all that is ever asked for).
 void PumpMessages(bool repeat);
 // Waits for the handle while dispatching the thread's messages; true when
-// the handle was signalled, false when the wait failed.
+// the handle was signalled, false when the wait failed. Both hand a quit
+// request (WM_QUIT) they meet back to the queue when they return.
 bool WaitWithMessagePump(HANDLE handle);
 
 // Quotes one argument so that the C run-time's command-line parser gives it

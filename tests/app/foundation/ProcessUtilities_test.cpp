@@ -108,6 +108,40 @@ TEST(MessagePump, WaitDispatchesUntilSignalled)
     DestroyWindow(window);
 }
 
+TEST(MessagePump, AQuitRequestMetWhilePumpingIsHandedBack)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Pump {
+        const char* name;
+        void (*run)(HWND window);
+    };
+    const Pump pumps[] = {
+        {"PumpMessages", [](HWND) { PumpMessages(false); }},
+        {"WaitWithMessagePump",
+         [](HWND w) {
+             // The wait ends from a timer, after the quit request was met.
+             dispatched = 0;
+             event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+             SetTimer(w, 1, 10, CountTicks);
+             EXPECT_TRUE(WaitWithMessagePump(event));
+             CloseHandle(event);
+         }},
+    };
+    for (const Pump& pump : pumps) {
+        SCOPED_TRACE(pump.name);
+        PostMessageA(window, WM_NULL, 0, 0);
+        PostQuitMessage(7);
+        pump.run(window);
+        MSG left = {};
+        ASSERT_TRUE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(left.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(left.wParam, 7u);
+        EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE));
+    }
+    DestroyWindow(window);
+}
+
 TEST(ShutdownSystem, ResultsOfEachStep)
 {
     struct Calls {
