@@ -490,6 +490,9 @@ BOOL CWnd::WalkPreTranslateTree(MSG* pMsg) {
 // ---- update of dialog controls ----------------------------------------------------------------
 
 void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
+  // Without a window the child walk would start at the desktop's top-level
+  // windows and update those.
+  if (m_hWnd == NULL) return;
   CCmdUI state;
   CWnd wndTemp(NULL);  // a plain holder for the child being updated
   for (HWND hWndChild = ::GetTopWindow(m_hWnd); hWndChild != NULL; hWndChild = ::GetWindow(hWndChild, GW_HWNDNEXT)) {
@@ -592,6 +595,7 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
 CFont* CWnd::GetFont() const { return CFont::FromHandle((HFONT)::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)); }
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep) {
+  if (m_hWnd == NULL) return;  // not to every top-level window
   for (HWND hWndChild = ::GetTopWindow(m_hWnd); hWndChild != NULL; hWndChild = ::GetWindow(hWndChild, GW_HWNDNEXT)) {
     ::SendMessageA(hWndChild, message, wParam, lParam);
     if (bDeep && ::GetTopWindow(hWndChild) != NULL) CWnd(hWndChild).SendMessageToDescendants(message, wParam, lParam, TRUE);
@@ -601,6 +605,7 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
 CWnd* CWnd::GetDescendantWindow(int nID, BOOL bOnlyPerm) const {
+  if (m_hWnd == NULL) return nullptr;  // top-level windows are nobody's descendants
   for (HWND hWndChild = ::GetTopWindow(m_hWnd); hWndChild != NULL; hWndChild = ::GetWindow(hWndChild, GW_HWNDNEXT)) {
     if (::GetDlgCtrlID(hWndChild) == nID) {
       CWnd* pWnd = bOnlyPerm ? FromHandlePermanent(hWndChild) : FromHandle(hWndChild);

@@ -131,6 +131,29 @@ TEST_F(UpdateDialogControlsTest, TheDialogAsItsOwnTargetKeepsOkAndCancel) {
   EXPECT_FALSE(Enabled(m_dlg, IDC_NO_HANDLER));
 }
 
+// A page whose dialog could not be created has no window: walking its
+// children must not reach the desktop's top-level windows instead.
+TEST(WindowlessWalk, TouchesNoTopLevelWindow) {
+  HWND hWndTop = ::CreateWindowExA(0, "STATIC", "untouched", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+  ASSERT_NE(hWndTop, (HWND)NULL);
+  ::SetWindowLongPtrA(hWndTop, GWLP_ID, IDC_UPDATED);
+  ASSERT_EQ(::GetDlgCtrlID(hWndTop), IDC_UPDATED);
+
+  CUpdateDialog page;  // never created
+  CRecordingTarget target;
+  page.UpdateDialogControls(&target, TRUE);
+  EXPECT_EQ(target.m_nUpdateUpdated, 0);
+  EXPECT_TRUE(::IsWindowEnabled(hWndTop));
+
+  EXPECT_EQ(page.GetDescendantWindow(IDC_UPDATED), nullptr);
+
+  page.SendMessageToDescendants(WM_SETTEXT, 0, (LPARAM) "changed", TRUE);
+  char text[32] = "";
+  ::GetWindowTextA(hWndTop, text, sizeof text);
+  EXPECT_STREQ(text, "untouched");
+  ::DestroyWindow(hWndTop);
+}
+
 TEST(HandlerProbe, AnswersWithoutRunningTheHandler) {
   CRecordingTarget target;
   AFX_CMDHANDLERINFO info = {nullptr, nullptr};
