@@ -110,6 +110,10 @@ HWND ModalOwner(CWnd* pParentWnd, HWND hWndSelf) {
 }  // namespace
 
 INT_PTR CDialog::DoModal() {
+  // A template id set after construction is the help id too, as from the
+  // constructor: the dialog hook takes the caption's string id from it.
+  if (m_nIDHelp == 0 && m_lpDialogTemplate == NULL && m_lpszTemplateName != NULL && IS_INTRESOURCE(m_lpszTemplateName))
+    m_nIDHelp = LOWORD((UINT_PTR)m_lpszTemplateName);
   LPCDLGTEMPLATEA lpTemplate = LoadTemplate();
   if (lpTemplate == NULL) {
     DbgLog((LOG_ERROR, 1, "CDialog::DoModal: dialog template %u not found", m_nIDHelp));

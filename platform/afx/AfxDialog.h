@@ -1,6 +1,7 @@
 // Dialogs and dialog data exchange.
 //
-// CDialog(nIDTemplate, pParent) keeps the template id (also m_nIDHelp);
+// CDialog(nIDTemplate, pParent) keeps the template id (also m_nIDHelp; a
+// template id set later becomes m_nIDHelp at DoModal when none is set);
 // templates come from the resource module (AfxGetResourceHandle).
 //   DoModal()          creates the dialog (owner: pParent's top-level window,
 //                      else the thread's active window, else the application's

@@ -116,6 +116,27 @@ TEST(Dialog, PostedQuitEndsTheModalLoopAndStaysForTheOuterLoop) {
   EXPECT_EQ(TakeQuitMessage(), 7);
 }
 
+// A dialog built without a template and given one just before it runs has
+// the template id as its help id once it opens, as a constructed one has.
+TEST(Dialog, TemplateSetBeforeDoModalIsTheHelpId) {
+  class CLateTemplate : public CDialog {
+   public:
+    UINT m_nHelpAtInit = 0;
+    INT_PTR RunTemplate(UINT nIDTemplate) {
+      m_lpszTemplateName = MAKEINTRESOURCEA(LOWORD(nIDTemplate));
+      return DoModal();
+    }
+    BOOL OnInitDialog() override {
+      m_nHelpAtInit = m_nIDHelp;
+      CDialog::OnInitDialog();
+      EndDialog(IDOK);
+      return TRUE;
+    }
+  } dlg;
+  EXPECT_EQ(dlg.RunTemplate(IDD_TEST), IDOK);
+  EXPECT_EQ(dlg.m_nHelpAtInit, (UINT)IDD_TEST);
+}
+
 TEST(Dialog, EndDialogDuringInitSkipsTheLoop) {
   class CEndAtInit : public CDialog {
    public:
