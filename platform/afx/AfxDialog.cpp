@@ -110,6 +110,12 @@ HWND ModalOwner(CWnd* pParentWnd, HWND hWndSelf) {
 }  // namespace
 
 INT_PTR CDialog::DoModal() {
+  // An object whose dialog is open already (modeless, or modal further up the
+  // stack) keeps it: the clean-up below would otherwise destroy that window.
+  if (m_hWnd != NULL) {
+    DbgLog((LOG_ERROR, 1, "CDialog::DoModal: dialog %u is open already", m_nIDHelp));
+    return -1;
+  }
   // A template id set after construction is the help id too, as from the
   // constructor: the dialog hook takes the caption's string id from it.
   if (m_nIDHelp == 0 && m_lpDialogTemplate == NULL && m_lpszTemplateName != NULL && IS_INTRESOURCE(m_lpszTemplateName))

@@ -11,7 +11,8 @@
 //                      then to the dialog's keyboard navigation, then to its
 //                      window.  It ends on EndDialog (returning its code) or on
 //                      WM_QUIT, which it posts again for the outer loop and
-//                      answers -1.  -1 as well when the template is missing.
+//                      answers -1.  -1 as well when the template is missing
+//                      or the object's dialog is open already (it stays).
 //                      The dialog is shown when the loop first runs idle
 //                      (unless the template made it visible already).
 //   Create(nIDTemplate, pParent)  modeless; the parent is exactly pParent

@@ -137,6 +137,16 @@ TEST(Dialog, TemplateSetBeforeDoModalIsTheHelpId) {
   EXPECT_EQ(dlg.m_nHelpAtInit, (UINT)IDD_TEST);
 }
 
+TEST(Dialog, DoModalOfAnOpenDialogFailsAndKeepsIt) {
+  CDialog dlg(IDD_TEST);
+  ASSERT_TRUE(dlg.Create(IDD_TEST));
+  HWND hWnd = dlg.m_hWnd;
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_EQ(dlg.m_hWnd, hWnd);
+  EXPECT_TRUE(::IsWindow(hWnd));
+  dlg.DestroyWindow();
+}
+
 TEST(Dialog, EndDialogDuringInitSkipsTheLoop) {
   class CEndAtInit : public CDialog {
    public:
