@@ -224,3 +224,49 @@ TEST_F(ListTest, SystemImageListsAreShared)
     EXPECT_NE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL), 0);
     EXPECT_NE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_NORMAL), 0);
 }
+
+// A drag of row 1 released on a row after it, on a row before it, or in the
+// empty space below the last row.
+TEST_F(ListTest, DroppingADragReordersTheModel)
+{
+    struct Case {
+        int targetRow;  // -1: below the last row
+        const char* order;
+    } cases[] = {
+        {3, "0 2 3 1 4"},
+        {0, "1 0 2 3 4"},
+        {-1, "0 2 3 4 1"},
+    };
+    for (const Case& c : cases) {
+        Rows rows;
+        Fill(rows, 5);
+        rows.Select(1, true, 0);
+        rows.AddClient(&list, true);
+        CRect source;
+        ASSERT_TRUE(list.GetItemRect(1, &source, LVIR_BOUNDS));
+        NMLISTVIEW begin = {};
+        begin.hdr.hwndFrom = list.GetSafeHwnd();
+        begin.hdr.idFrom = 77;
+        begin.hdr.code = LVN_BEGINDRAG;
+        begin.iItem = 1;
+        parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+        CPoint drop(20, 0);
+        if (c.targetRow >= 0) {
+            CRect target;
+            ASSERT_TRUE(list.GetItemRect(c.targetRow, &target, LVIR_BOUNDS));
+            drop.y = target.CenterPoint().y;
+        } else {
+            CRect last;
+            ASSERT_TRUE(list.GetItemRect(4, &last, LVIR_BOUNDS));
+            drop.y = last.bottom + 20;
+        }
+        list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(drop.x, drop.y));
+        list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+        std::string order;
+        for (int i = 0; i < rows.GetCount(); ++i)
+            order += std::string(i ? " " : "") + (rows.GetItemText(i, 0) + 4);
+        EXPECT_EQ(order, c.order) << "target row " << c.targetRow;
+        EXPECT_EQ(list.GetScrollSpeed(), 0);
+        rows.AddClient(&list, false);
+    }
+}
