@@ -87,7 +87,7 @@ bool nListCtrl::UseSystemImageList()
 
 CImageList* nListCtrl::SetImageList(CImageList* images, int which)
 {
-    return CListCtrl::SetImageList(images, which == 1 ? LVSIL_SMALL : LVSIL_NORMAL);
+    return CListCtrl::SetImageList(images, which);
 }
 
 void nListCtrl::SetSkinColors(const COLORREF* colors)

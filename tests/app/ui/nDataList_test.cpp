@@ -270,3 +270,17 @@ TEST_F(ListTest, DroppingADragReordersTheModel)
         rows.AddClient(&list, false);
     }
 }
+
+// Each kind of image list lands in its own slot and leaves the others alone.
+TEST_F(ListTest, ImageListsGoToTheAskedSlot)
+{
+    CImageList lists[3];
+    for (CImageList& images : lists)
+        ASSERT_TRUE(images.Create(16, 16, ILC_COLOR16 | ILC_MASK, 1, 1));
+    list.ModifyStyle(0, LVS_SHAREIMAGELISTS);
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        list.SetImageList(&lists[which], which);
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        EXPECT_EQ(reinterpret_cast<HIMAGELIST>(list.SendMessage(LVM_GETIMAGELIST, which)), lists[which].GetSafeHandle())
+            << "slot " << which;
+}
