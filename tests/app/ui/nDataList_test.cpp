@@ -284,3 +284,37 @@ TEST_F(ListTest, ImageListsGoToTheAskedSlot)
         EXPECT_EQ(reinterpret_cast<HIMAGELIST>(list.SendMessage(LVM_GETIMAGELIST, which)), lists[which].GetSafeHandle())
             << "slot " << which;
 }
+
+// While dragging, the distance above or below the rows sets the scroll speed;
+// back over the rows, or beside them, the scrolling stops.
+TEST_F(ListTest, DraggingOutsideTheRowsScrolls)
+{
+    Rows rows;
+    Fill(rows, 5);
+    rows.AddClient(&list, true);
+    NMLISTVIEW begin = {};
+    begin.hdr.hwndFrom = list.GetSafeHwnd();
+    begin.hdr.idFrom = 77;
+    begin.hdr.code = LVN_BEGINDRAG;
+    begin.iItem = 1;
+    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+    CRect client, header;
+    list.GetClientRect(&client);
+    list.GetHeaderCtrl()->GetWindowRect(&header);
+    int top = header.Height();
+    struct Case {
+        int x, y, speed;
+    } cases[] = {
+        {20, top - 30, 30},
+        {20, top + 5, 0},
+        {20, client.bottom + 40, -40},
+        {client.right + 10, top + 5, 0},
+        {20, top - 250, 250},
+    };
+    for (const Case& c : cases) {
+        list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        EXPECT_EQ(list.GetScrollSpeed(), c.speed) << c.x << "," << c.y;
+    }
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, top + 5));
+    EXPECT_EQ(list.GetScrollSpeed(), 0);
+}
