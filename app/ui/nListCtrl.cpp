@@ -87,6 +87,10 @@ bool nListCtrl::UseSystemImageList()
 
 CImageList* nListCtrl::SetImageList(CImageList* images, int which)
 {
+    // The image list object owns its list; the control only shows it and
+    // must not destroy it with itself.
+    if (GetSafeHwnd())
+        ModifyStyle(0, LVS_SHAREIMAGELISTS);
     return CListCtrl::SetImageList(images, which);
 }
 

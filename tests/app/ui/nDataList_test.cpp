@@ -271,18 +271,23 @@ TEST_F(ListTest, DroppingADragReordersTheModel)
     }
 }
 
-// Each kind of image list lands in its own slot and leaves the others alone.
-TEST_F(ListTest, ImageListsGoToTheAskedSlot)
+// Each kind of image list lands in its own slot and leaves the others alone;
+// the lists stay their objects' and outlive the control.
+TEST_F(ListTest, ImageListsGoToTheAskedSlotAndOutliveTheList)
 {
     CImageList lists[3];
-    for (CImageList& images : lists)
+    for (CImageList& images : lists) {
         ASSERT_TRUE(images.Create(16, 16, ILC_COLOR16 | ILC_MASK, 1, 1));
-    list.ModifyStyle(0, LVS_SHAREIMAGELISTS);
+        ImageListAddIcon(images, LoadIconA(nullptr, IDI_INFORMATION));
+    }
     for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
         list.SetImageList(&lists[which], which);
     for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
         EXPECT_EQ(reinterpret_cast<HIMAGELIST>(list.SendMessage(LVM_GETIMAGELIST, which)), lists[which].GetSafeHandle())
             << "slot " << which;
+    list.DestroyWindow();
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        EXPECT_EQ(ImageList_GetImageCount(lists[which].GetSafeHandle()), 1) << "slot " << which;
 }
 
 // While dragging, the distance above or below the rows sets the scroll speed;
