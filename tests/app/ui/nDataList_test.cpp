@@ -14,7 +14,9 @@ class Row : public iDisplayItem {
 public:
     const char* GetText(int column) override { return column == 0 ? static_cast<const char*>(name) : column == 1 ? "second" : ""; }
     int GetNumber(int) override { return 0; }
+    void Edit(int column) override { editedColumn = column; }
     CString name;
+    int editedColumn = -1;
 };
 typedef nNotifyMap<int, int, Row, Row&> Rows;
 
@@ -322,4 +324,34 @@ TEST_F(ListTest, DraggingOutsideTheRowsScrolls)
     }
     list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, top + 5));
     EXPECT_EQ(list.GetScrollSpeed(), 0);
+}
+
+// A range selected in one go (shift click) and a double click reach the
+// model, and the parent hears of each.
+TEST_F(ListTest, RangeSelectionAndActivationReachTheModel)
+{
+    Rows rows;
+    Fill(rows, 5);
+    rows.AddClient(&list, true);
+
+    NMLVODSTATECHANGE range = {};
+    range.hdr = {list.GetSafeHwnd(), 77, static_cast<UINT>(LVN_ODSTATECHANGED)};
+    range.iFrom = 1;
+    range.iTo = 3;
+    range.uNewState = LVIS_SELECTED;
+    int before = parent.commands;
+    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&range));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rows.IsSelected(i), i >= 1 && i <= 3) << "row " << i;
+    EXPECT_EQ(parent.commands, before + 1);
+
+    NMITEMACTIVATE activate = {};
+    activate.hdr = {list.GetSafeHwnd(), 77, static_cast<UINT>(LVN_ITEMACTIVATE)};
+    activate.iItem = 2;
+    activate.iSubItem = 1;
+    before = parent.commands;
+    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&activate));
+    EXPECT_EQ(rows.GetAtIndex(2)->editedColumn, 1);
+    EXPECT_EQ(rows.GetAtIndex(1)->editedColumn, -1);
+    EXPECT_EQ(parent.commands, before + 1);
 }
