@@ -78,8 +78,13 @@ void nDataList::OnActivate(int row, int column)
 
 void nDataList::OnDrop(int position)
 {
-    if (m_pMapServer)
-        m_pMapServer->MoveSelected(position);
+    if (!m_pMapServer)
+        return;
+    // No row under the release point (below the last row): the rows go to
+    // the end, which is the position after the last row to the model.
+    if (position < 0)
+        position = m_pMapServer->GetCount();
+    m_pMapServer->MoveSelected(position);
 }
 
 void nDataList::OnFocus(int row)

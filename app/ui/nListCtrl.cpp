@@ -87,7 +87,11 @@ bool nListCtrl::UseSystemImageList()
 
 CImageList* nListCtrl::SetImageList(CImageList* images, int which)
 {
-    return CListCtrl::SetImageList(images, which == 1 ? LVSIL_SMALL : LVSIL_NORMAL);
+    // The image list object owns its list; the control only shows it and
+    // must not destroy it with itself.
+    if (GetSafeHwnd())
+        ModifyStyle(0, LVS_SHAREIMAGELISTS);
+    return CListCtrl::SetImageList(images, which);
 }
 
 void nListCtrl::SetSkinColors(const COLORREF* colors)

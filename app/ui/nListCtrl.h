@@ -49,7 +49,8 @@ public:
     // The shell's large and small system image lists, shared (the control
     // never destroys them). Always true.
     bool UseSystemImageList();
-    // which: 0 normal (LVSIL_NORMAL), 1 small; the previous list.
+    // which: the list view's image list type (0 normal, 1 small, 2 state); the previous list.
+    // The list stays the image list object's: the control never destroys it.
     CImageList* SetImageList(CImageList* images, int which);
     // Seven colours (SkinColor order); from now on the list draws itself.
     void SetSkinColors(const COLORREF* colors);

@@ -14,7 +14,9 @@ class Row : public iDisplayItem {
 public:
     const char* GetText(int column) override { return column == 0 ? static_cast<const char*>(name) : column == 1 ? "second" : ""; }
     int GetNumber(int) override { return 0; }
+    void Edit(int column) override { editedColumn = column; }
     CString name;
+    int editedColumn = -1;
 };
 typedef nNotifyMap<int, int, Row, Row&> Rows;
 
@@ -223,4 +225,133 @@ TEST_F(ListTest, SystemImageListsAreShared)
     EXPECT_TRUE(list.GetStyle() & LVS_SHAREIMAGELISTS);
     EXPECT_NE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL), 0);
     EXPECT_NE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_NORMAL), 0);
+}
+
+// A drag of row 1 released on a row after it, on a row before it, or in the
+// empty space below the last row.
+TEST_F(ListTest, DroppingADragReordersTheModel)
+{
+    struct Case {
+        int targetRow;  // -1: below the last row
+        const char* order;
+    } cases[] = {
+        {3, "0 2 3 1 4"},
+        {0, "1 0 2 3 4"},
+        {-1, "0 2 3 4 1"},
+    };
+    for (const Case& c : cases) {
+        Rows rows;
+        Fill(rows, 5);
+        rows.Select(1, true, 0);
+        rows.AddClient(&list, true);
+        CRect source;
+        ASSERT_TRUE(list.GetItemRect(1, &source, LVIR_BOUNDS));
+        NMLISTVIEW begin = {};
+        begin.hdr.hwndFrom = list.GetSafeHwnd();
+        begin.hdr.idFrom = 77;
+        begin.hdr.code = LVN_BEGINDRAG;
+        begin.iItem = 1;
+        parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+        CPoint drop(20, 0);
+        if (c.targetRow >= 0) {
+            CRect target;
+            ASSERT_TRUE(list.GetItemRect(c.targetRow, &target, LVIR_BOUNDS));
+            drop.y = target.CenterPoint().y;
+        } else {
+            CRect last;
+            ASSERT_TRUE(list.GetItemRect(4, &last, LVIR_BOUNDS));
+            drop.y = last.bottom + 20;
+        }
+        list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(drop.x, drop.y));
+        list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+        std::string order;
+        for (int i = 0; i < rows.GetCount(); ++i)
+            order += std::string(i ? " " : "") + (rows.GetItemText(i, 0) + 4);
+        EXPECT_EQ(order, c.order) << "target row " << c.targetRow;
+        EXPECT_EQ(list.GetScrollSpeed(), 0);
+        rows.AddClient(&list, false);
+    }
+}
+
+// Each kind of image list lands in its own slot and leaves the others alone;
+// the lists stay their objects' and outlive the control.
+TEST_F(ListTest, ImageListsGoToTheAskedSlotAndOutliveTheList)
+{
+    CImageList lists[3];
+    for (CImageList& images : lists) {
+        ASSERT_TRUE(images.Create(16, 16, ILC_COLOR16 | ILC_MASK, 1, 1));
+        ImageListAddIcon(images, LoadIconA(nullptr, IDI_INFORMATION));
+    }
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        list.SetImageList(&lists[which], which);
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        EXPECT_EQ(reinterpret_cast<HIMAGELIST>(list.SendMessage(LVM_GETIMAGELIST, which)), lists[which].GetSafeHandle())
+            << "slot " << which;
+    list.DestroyWindow();
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        EXPECT_EQ(ImageList_GetImageCount(lists[which].GetSafeHandle()), 1) << "slot " << which;
+}
+
+// While dragging, the distance above or below the rows sets the scroll speed;
+// back over the rows, or beside them, the scrolling stops.
+TEST_F(ListTest, DraggingOutsideTheRowsScrolls)
+{
+    Rows rows;
+    Fill(rows, 5);
+    rows.AddClient(&list, true);
+    NMLISTVIEW begin = {};
+    begin.hdr.hwndFrom = list.GetSafeHwnd();
+    begin.hdr.idFrom = 77;
+    begin.hdr.code = LVN_BEGINDRAG;
+    begin.iItem = 1;
+    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+    CRect client, header;
+    list.GetClientRect(&client);
+    list.GetHeaderCtrl()->GetWindowRect(&header);
+    int top = header.Height();
+    struct Case {
+        int x, y, speed;
+    } cases[] = {
+        {20, top - 30, 30},
+        {20, top + 5, 0},
+        {20, client.bottom + 40, -40},
+        {client.right + 10, top + 5, 0},
+        {20, top - 250, 250},
+    };
+    for (const Case& c : cases) {
+        list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        EXPECT_EQ(list.GetScrollSpeed(), c.speed) << c.x << "," << c.y;
+    }
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, top + 5));
+    EXPECT_EQ(list.GetScrollSpeed(), 0);
+}
+
+// A range selected in one go (shift click) and a double click reach the
+// model, and the parent hears of each.
+TEST_F(ListTest, RangeSelectionAndActivationReachTheModel)
+{
+    Rows rows;
+    Fill(rows, 5);
+    rows.AddClient(&list, true);
+
+    NMLVODSTATECHANGE range = {};
+    range.hdr = {list.GetSafeHwnd(), 77, static_cast<UINT>(LVN_ODSTATECHANGED)};
+    range.iFrom = 1;
+    range.iTo = 3;
+    range.uNewState = LVIS_SELECTED;
+    int before = parent.commands;
+    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&range));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rows.IsSelected(i), i >= 1 && i <= 3) << "row " << i;
+    EXPECT_EQ(parent.commands, before + 1);
+
+    NMITEMACTIVATE activate = {};
+    activate.hdr = {list.GetSafeHwnd(), 77, static_cast<UINT>(LVN_ITEMACTIVATE)};
+    activate.iItem = 2;
+    activate.iSubItem = 1;
+    before = parent.commands;
+    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&activate));
+    EXPECT_EQ(rows.GetAtIndex(2)->editedColumn, 1);
+    EXPECT_EQ(rows.GetAtIndex(1)->editedColumn, -1);
+    EXPECT_EQ(parent.commands, before + 1);
 }
