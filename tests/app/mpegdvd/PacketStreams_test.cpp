@@ -173,3 +173,42 @@ TEST(PrsStream, PassesAProgramStreamOnAsVideoPayload)
     }
     EXPECT_GE(stamped, 1u);
 }
+
+TEST(VideoStream, AGopHeaderInTheOfferedHeaderRoomWaitsForTheNextPacket)
+{
+    // Sequence header, GOP and I picture at the start; a second GOP and
+    // picture whose start codes lie in the 13 header bytes a stamp-less
+    // second packet could offer to its payload.
+    std::vector<u8> es(8000, 0x55);
+    const u8 seq[] = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x23, 0x17, 0xED, 0xA0, 0x00};
+    const u8 gop[] = {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00};
+    const u8 pic[] = {0, 0, 1, 0x00, 0x00, 0x08, 0xFF, 0xF8};
+    const int secondGop = 2 * (kLimit - 22);
+    std::copy(seq, seq + 12, es.begin());
+    std::copy(gop, gop + 8, es.begin() + 12);
+    std::copy(pic, pic + 8, es.begin() + 20);
+    std::copy(gop, gop + 8, es.begin() + secondGop);
+    std::copy(pic, pic + 8, es.begin() + secondGop + 8);
+    MemorySource src(es);
+    pes::VideoStream s(src.buffer(), 0, kStart, 0, nullptr, nullptr);
+    const PacketRun run = runPacketStream(s, kLimit, false);
+    ASSERT_EQ("", run.error);
+    EXPECT_TRUE(run.payload == es);
+    ASSERT_GE(run.packets.size(), 3u);
+    const PacketInfo& stuffed = run.packets[1];
+    EXPECT_FALSE(stuffed.pts);
+    EXPECT_FALSE(stuffed.flag);
+    EXPECT_EQ(kLimit - 22, stuffed.payloadLength);
+    EXPECT_EQ(13, stuffed.headerDataLength);
+    EXPECT_EQ(13, stuffed.stuffing);
+    EXPECT_EQ(kLimit, stuffed.size);
+    const PacketInfo& next = run.packets[2];
+    EXPECT_EQ(2 * (kLimit - 22), next.payloadOffset);
+    EXPECT_TRUE(next.flag);
+    EXPECT_TRUE(next.pts && next.dts);
+    // The look-ahead was undone: this is the second picture, not the third.
+    EXPECT_EQ(kStart + 3600, next.ptsTicks);
+    EXPECT_EQ(kStart, next.dtsTicks);
+    EXPECT_EQ(unsigned(next.dtsTicks), next.time);
+    EXPECT_EQ(run.packets[0].time + 200, stuffed.time);
+}
