@@ -75,6 +75,16 @@ protected:
         list.DestroyWindow();
         parent.DestroyWindow();
     }
+    // The list view tells its parent that the user starts dragging a row.
+    void BeginDrag(int row)
+    {
+        NMLISTVIEW begin = {};
+        begin.hdr.hwndFrom = list.GetSafeHwnd();
+        begin.hdr.idFrom = 77;
+        begin.hdr.code = LVN_BEGINDRAG;
+        begin.iItem = row;
+        parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+    }
     Parent parent;
     MouseList list;
 };
@@ -246,12 +256,7 @@ TEST_F(ListTest, DroppingADragReordersTheModel)
         rows.AddClient(&list, true);
         CRect source;
         ASSERT_TRUE(list.GetItemRect(1, &source, LVIR_BOUNDS));
-        NMLISTVIEW begin = {};
-        begin.hdr.hwndFrom = list.GetSafeHwnd();
-        begin.hdr.idFrom = 77;
-        begin.hdr.code = LVN_BEGINDRAG;
-        begin.iItem = 1;
-        parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+        BeginDrag(1);
         CPoint drop(20, 0);
         if (c.targetRow >= 0) {
             CRect target;
@@ -299,12 +304,7 @@ TEST_F(ListTest, DraggingOutsideTheRowsScrolls)
     Rows rows;
     Fill(rows, 5);
     rows.AddClient(&list, true);
-    NMLISTVIEW begin = {};
-    begin.hdr.hwndFrom = list.GetSafeHwnd();
-    begin.hdr.idFrom = 77;
-    begin.hdr.code = LVN_BEGINDRAG;
-    begin.iItem = 1;
-    parent.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&begin));
+    BeginDrag(1);
     CRect client, header;
     list.GetClientRect(&client);
     list.GetHeaderCtrl()->GetWindowRect(&header);
