@@ -33,6 +33,7 @@ add_library(mvx_gtest_main INTERFACE)
 target_link_libraries(mvx_gtest_main INTERFACE ${MVX_DEPS_PREFIX}/lib/libgtest_main.a mvx_gtest)
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/MorvantixLayers.cmake)
 
 # The ctest label of a test folder: tests/app/foundation -> foundation,
 # tests/filters/mpgsplitter -> mpgsplitter, tests/platform/* -> platform.
