@@ -1,4 +1,5 @@
-# Configure-time check of the tree's shape: libraries link only downward.
+# Configure-time checks of the tree's shape: libraries link only downward,
+# and every test source is built.
 #
 # Layers, bottom up. A folder takes the layer of the longest entry of
 # MVX_LAYER_FOLDERS that it starts with, so new folders (filters/psmuxer,
@@ -204,5 +205,46 @@ function(mvx_check_layers)
     list(REMOVE_DUPLICATES errors)
     string(REPLACE ";" "\n  " text "${errors}")
     message(FATAL_ERROR "Libraries link only downward (layers, bottom up: ${MVX_LAYERS}; table in cmake/MorvantixLayers.cmake):\n  ${text}\nMove the code that needs the higher library up to it, or what it needs down.")
+  endif()
+endfunction()
+
+# Test sources are named *_test.cpp, and every one of them is part of a
+# test target: a file named otherwise, or one no target lists, would
+# never run.
+function(mvx_check_test_sources)
+  file(GLOB_RECURSE misnamed RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/*Test.cpp ${CMAKE_SOURCE_DIR}/tests/*Tests.cpp)
+  file(GLOB_RECURSE named CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+  mvx_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(built)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    foreach(s IN LISTS sources)
+      if(NOT IS_ABSOLUTE "${s}")
+        set(s "${dir}/${s}")
+      endif()
+      cmake_path(NORMAL_PATH s)
+      list(APPEND built "${s}")
+    endforeach()
+  endforeach()
+  set(errors)
+  foreach(f IN LISTS misnamed)
+    list(APPEND errors "${f}: test sources are named Name_test.cpp")
+  endforeach()
+  foreach(f IN LISTS named)
+    cmake_path(NORMAL_PATH f)
+    if(NOT f IN_LIST built)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      list(APPEND errors "${rel}: no test target builds it")
+    endif()
+  endforeach()
+  if(errors)
+    string(REPLACE ";" "\n  " text "${errors}")
+    message(FATAL_ERROR "Test sources that would never run:\n  ${text}")
   endif()
 endfunction()
