@@ -153,7 +153,7 @@ TEST(ApplicationLog, SavedLogIsByteExact)
     for (int i = 0; i < 2; ++i)
         expected += std::string(EntryAt(log, i)->m_strTime) + "\t" + log.GetItemText(i, 0) + "\t" +
                     log.GetItemText(i, 1) + "\r\n";
-    EXPECT_EQ(ReadTextFile(file), expected);
+    EXPECT_EQ(mvxtest::readWholeText(file), expected);
     EXPECT_FALSE(log.SaveToFile((ReadOnlyFolder() + "\\log.txt").c_str()));
     EXPECT_FALSE(log.SaveToFile(static_cast<const char*>(nullptr)));
 }
