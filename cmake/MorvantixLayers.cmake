@@ -16,6 +16,9 @@
 #     does not link back (directly or through others of the layer);
 #   - targets outside the table (the cross-built dependencies of
 #     cmake/Morvantix.cmake, folders no entry names).
+# A library's exported include folders lie inside its own module: one that
+# exported app/ would put every other library's headers on its users' path
+# and let them include what they do not link.
 # Tests are checked as the folder they test (tests/app/foundation as
 # app/foundation); test folders that mirror no module (tests/support,
 # tests/filterkit, tests/harness) are test kits outside the check, and no
@@ -142,6 +145,21 @@ function(mvx_check_layers)
       continue()
     endif()
     mvx_target_place(${t} folder module layer test)
+    if(NOT test AND NOT module STREQUAL "")
+      get_target_property(includes ${t} INTERFACE_INCLUDE_DIRECTORIES)
+      foreach(inc IN LISTS includes)
+        string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" inc "${inc}")
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${inc}" NORMALIZE inside)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${inc}" NORMALIZE generated)
+        if(NOT inside OR generated)
+          continue()
+        endif()
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${inc})
+        if(NOT rel STREQUAL module AND NOT rel MATCHES "^${module}/")
+          list(APPEND errors "${t} (${folder}) exports '${rel}' as an include folder, which reaches beyond its module ${module}.")
+        endif()
+      endforeach()
+    endif()
     mvx_linked_targets(${t} linked)
     list(FIND MVX_LAYERS "${layer}" rank)
     foreach(l IN LISTS linked)
@@ -205,7 +223,7 @@ function(mvx_check_layers)
     list(REMOVE_DUPLICATES errors)
     string(REPLACE ";" "\n  " text "${errors}")
     string(REPLACE ";" " < " order "${MVX_LAYERS}")
-    message(FATAL_ERROR "Libraries link only downward (layers ${order}; the table of folders is in cmake/MorvantixLayers.cmake):\n  ${text}\nMove the code that needs the higher library up to it, or what it needs down.")
+    message(FATAL_ERROR "Libraries link only downward and export only their own headers (layers ${order}; the table of folders is in cmake/MorvantixLayers.cmake):\n  ${text}\nMove the code that needs the higher library up to it, or what it needs down; export only folders of the library's own module.")
   endif()
 endfunction()
 
