@@ -32,6 +32,7 @@ const TimingCase kCases[] = {
     {"NTSC AC-3, two", "cut_ntsc_ac3.mpg", {{1000, 4000}, {5000, 8500}}},
     {"NTSC AC-3, five", "cut_ntsc_ac3.mpg", {{0, 1500}, {2000, 3500}, {4000, 5000}, {5500, 7000}, {7500, 9000}}},
     {"NTSC LPCM, three", "cut_ntsc_lpcm.mpg", {{0, 2000}, {2500, 4500}, {5000, 7000}}},
+    {"NTSC SVCD (MP2), two", "svcd.mpg", {{0, 1200}, {1500, 2700}}},
     {"VCD (MPEG-1), two", "cut_vcd.mpg", {{1000, 3000}, {4000, 7000}}},
 };
 
