@@ -162,8 +162,11 @@ public:
   // (from its sequence header), with the audio before it dropped, the first
   // audio packet cut to its first frame and the B pictures that lead the
   // group (which refer to the group before) removed, the group then marked
-  // closed. cutOut receives the source time stamp of the cut. -1 when done,
-  // -7 without a group start.
+  // closed. cutOut receives the source time stamp of the cut. The offsets
+  // come back as used: the SCR offset keeps the source's lead of the SCR
+  // over the time stamps at the cut (for the first interval the PTS offset
+  // grows instead where the SCR would go below what is written). -1 when
+  // done, -7 without a group start.
   int copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
                              SystemTimeCode* cutOut, bool firstInterval);
   // Copies with rewritten clocks until audio and video have passed
