@@ -1,5 +1,7 @@
 #include "nCmdComboBox.h"
 
+#include "CommandStateUpdate.h"
+
 #include <cstdio>
 
 BEGIN_MESSAGE_MAP(nCmdComboBox, CComboBox)
@@ -59,16 +61,7 @@ int nCmdComboBox::FindCommand(UINT commandId)
 
 BOOL nCmdComboBox::UpdateCommandUI(CCmdTarget* target, BOOL disableIfNoHandler)
 {
-    POSITION position = m_commands.GetStartPosition();
-    while (position) {
-        const UINT* command = nullptr;
-        m_commands.GetNext(position, command);
-        CCmdUI state(this);
-        state.m_nID = *command;
-        state.m_pOther = this;
-        state.DoUpdate(target, disableIfNoHandler);
-    }
-    return TRUE;
+    return UpdateCommandStates<CCmdUI>(this, m_commands, target, disableIfNoHandler);
 }
 
 void nCmdComboBox::OnSelEndOk()

@@ -1,5 +1,7 @@
 #include "nCmdTreeCtrl.h"
 
+#include "CommandStateUpdate.h"
+
 BEGIN_MESSAGE_MAP(nCmdTreeCtrl, CTreeCtrl)
     ON_NOTIFY_REFLECT(TVN_SELCHANGEDA, OnSelChanged)
     ON_NOTIFY_REFLECT(TVN_GETINFOTIPA, OnGetInfoTip)
@@ -48,16 +50,7 @@ HTREEITEM nCmdTreeCtrl::FindCommand(UINT commandId)
 
 BOOL nCmdTreeCtrl::UpdateCommandUI(CCmdTarget* target, BOOL disableIfNoHandler)
 {
-    POSITION position = m_items.GetStartPosition();
-    while (position) {
-        const UINT* command = nullptr;
-        m_items.GetNext(position, command);
-        CCmdUI state(this);
-        state.m_nID = *command;
-        state.m_pOther = this;
-        state.DoUpdate(target, disableIfNoHandler);
-    }
-    return TRUE;
+    return UpdateCommandStates<CCmdUI>(this, m_items, target, disableIfNoHandler);
 }
 
 void nCmdTreeCtrl::OnSelChanged(NMHDR* header, LRESULT* result)

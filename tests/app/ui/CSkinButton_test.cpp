@@ -27,6 +27,16 @@ void Pump()
     }
 }
 
+// What the window shows at a point of its client area. The window's own
+// DC is read, not the screen: tests run side by side on one display.
+COLORREF ClientPixel(HWND window, int x, int y)
+{
+    HDC dc = GetDC(window);
+    COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
 class SkinButtonTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -67,11 +77,7 @@ protected:
         window.Invalidate();
         window.UpdateWindow();
         Pump();
-        POINT p = Centre(window);
-        HDC screen = GetDC(nullptr);
-        COLORREF colour = GetPixel(screen, p.x, p.y);
-        ReleaseDC(nullptr, screen);
-        return colour;
+        return ClientPixel(window.m_hWnd, 16, 16);
     }
     static LPARAM ClientPoint(CWnd& window, POINT screen)
     {
@@ -228,12 +234,7 @@ TEST_F(SkinButtonTest, CheckBoxTogglesOnSpaceAndClickAndShowsItsCheck)
         box.Invalidate();
         box.UpdateWindow();
         Pump();
-        POINT p = {8, 12};  // inside the 16 x 16 picture, centred in the 24 pixels
-        ClientToScreen(box.m_hWnd, &p);
-        HDC screen = GetDC(nullptr);
-        COLORREF colour = GetPixel(screen, p.x, p.y);
-        ReleaseDC(nullptr, screen);
-        return colour;
+        return ClientPixel(box.m_hWnd, 8, 12);  // inside the 16 x 16 picture, centred in the 24 pixels
     };
     EXPECT_EQ(picture(), CheckDown);
     box.SendMessage(WM_KEYUP, VK_SPACE, 0);

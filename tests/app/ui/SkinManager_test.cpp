@@ -333,11 +333,10 @@ TEST_F(GeneratedSkin, ApplyListColorsPaintsARealListOnTheProgramsGrey)
     list.Invalidate();
     parent.UpdateWindow();
     list.UpdateWindow();
-    POINT inside = {150, 150};
-    ClientToScreen(list.GetSafeHwnd(), &inside);
-    HDC screen = GetDC(nullptr);
-    COLORREF seen = GetPixel(screen, inside.x, inside.y);
-    ReleaseDC(nullptr, screen);
+    // The list's own DC: other tests' windows may cover it on the display.
+    HDC dc = GetDC(list.GetSafeHwnd());
+    COLORREF seen = GetPixel(dc, 150, 150);
+    ReleaseDC(list.GetSafeHwnd(), dc);
     EXPECT_EQ(seen, 0x333333u);
     list.DestroyWindow();
     parent.DestroyWindow();

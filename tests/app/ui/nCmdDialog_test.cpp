@@ -196,6 +196,18 @@ TEST_F(CmdDialogTest, TreeItemsLandUnderKnownParentsElseAtTheRoot)
     EXPECT_EQ(target.Count(ID_SECOND, CN_COMMAND), 1);  // the selection change was sent
     tree.SelectCommand(49998);
     EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+
+    // An item's tip is its text, cut to the tip buffer.
+    char buffer[5] = "xxxx";
+    NMTVGETINFOTIPA tip = {};
+    tip.hdr.hwndFrom = tree.m_hWnd;
+    tip.hdr.idFrom = IDC_TREE;
+    tip.hdr.code = TVN_GETINFOTIPA;
+    tip.pszText = buffer;
+    tip.cchTextMax = sizeof buffer;
+    tip.hItem = second;
+    dialog.SendMessage(WM_NOTIFY, IDC_TREE, (LPARAM)&tip);
+    EXPECT_STREQ(buffer, "Seco");
     tree.UnsubclassWindow();
 }
 
