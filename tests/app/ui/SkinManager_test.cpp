@@ -153,6 +153,25 @@ TEST(SkinScan, WithoutSkinsTheUserIsToldAndTheNullManagerChangesNothing)
     EXPECT_TRUE(SameRect(windows.Placed(1202), before));
 }
 
+TEST(SkinScan, TheStartUpFolderIsTakenRelativeToTheCurrentFolder)
+{
+    SkinTestFolder root;
+    root.MakeFolder("bin");
+    root.MakeFolder("skin");
+    root.MakeFolder("skin\\blue");
+    root.WriteText("skin\\blue\\skin.ini", "");
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(root.File("bin").c_str()));
+    SkinManager manager;
+    bool found = manager.Init("..\\skin");
+    bool loaded = found && manager.LoadSkin("blue");
+    SetCurrentDirectoryA(previous);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(loaded);
+    EXPECT_STREQ(manager.GetSkinsFolder(), "..\\skin");
+}
+
 class GeneratedSkin : public ::testing::Test {
 protected:
     void SetUp() override
