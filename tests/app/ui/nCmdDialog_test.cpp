@@ -3,6 +3,7 @@
 // queries, and the page manager.
 #include <gtest/gtest.h>
 
+#include "COXToolTipCtrl.h"
 #include "DebugTrace.h"
 #include "ModalScript.h"
 #include "nCmdDialog.h"
@@ -208,6 +209,11 @@ TEST_F(CmdDialogTest, TreeItemsLandUnderKnownParentsElseAtTheRoot)
     tip.hItem = second;
     dialog.SendMessage(WM_NOTIFY, IDC_TREE, (LPARAM)&tip);
     EXPECT_STREQ(buffer, "Seco");
+
+    // The tree's own update pass: a target's check selects the item.
+    target.checkId = ID_FIRST;
+    EXPECT_TRUE(tree.UpdateCommandUI(&target, FALSE));
+    EXPECT_EQ(tree.GetSelectedItem(), first);
     tree.UnsubclassWindow();
 }
 
@@ -242,6 +248,20 @@ TEST_F(CmdDialogTest, AHandlerQueryRunsNothing)
     dialog.OnCmdMsg(IDOK, CN_COMMAND, nullptr, &info);
     EXPECT_EQ(target.calls.size(), 1u);
     EXPECT_TRUE(IsWindow(dialog.GetSafeHwnd()));
+}
+
+TEST_F(CmdDialogTest, AnOwnedToolTipHearsTheDialogsMessages)
+{
+    COXToolTipCtrl* tip = new COXToolTipCtrl;  // the dialog deletes it
+    ASSERT_TRUE(tip->Create(&dialog));
+    ASSERT_TRUE(tip->AddTool(dialog.GetDlgItem(IDC_GO), "Go on"));
+    dialog.SetToolTip(tip);
+    EXPECT_EQ(dialog.GetToolTip(), tip);
+    MSG msg = {::GetDlgItem(dialog.m_hWnd, IDC_GO), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2), 0, {0, 0}};
+    dialog.PreTranslateMessage(&msg);  // relayed to the tip, then the dialog's own handling
+    CString text;
+    EXPECT_TRUE(tip->GetToolText(dialog.GetDlgItem(IDC_GO), text));
+    EXPECT_STREQ(text, "Go on");
 }
 
 TEST_F(CmdDialogTest, CommandGroupsUpdateTheirControls)
