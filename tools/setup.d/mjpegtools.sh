@@ -10,6 +10,13 @@ MPLEX_SOURCES=(ac3strm_in audiostrm_out bits decodebufmodel dtsstrm_in inputstrm
                videostrm_in videostrm_out subpstream)
 MPLEX_UTIL_HEADERS=(format_codes.h mjpeg_logging.h mjpeg_types.h mpegconsts.h mpegtimecode.h yuv4mpeg.h)
 
+# Runs a compile in the background, at most $JOBS at once; a failed one
+# fails the recipe when it is waited for.
+mplex_compile() {
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
+  "$@" &
+}
+
 build_mplex() {
   local src obj="$CACHE_ROOT/obj/mplex" f inc="$PREFIX/include/mjpegtools"
   src=$(fetch_source mjpegtools "$CACHE_ROOT/src/mjpegtools")
@@ -24,10 +31,10 @@ build_mplex() {
     --without-libsdl --without-libquicktime --without-dga --without-v4l
   local cflags=(-O2 -DHAVE_CONFIG_H -I"$obj" -I"$src" -I"$src/utils")
   for f in "${MPLEX_UTILS[@]}"; do
-    $CC "${cflags[@]}" -fexceptions -c "$src/utils/$f.c" -o "$f.o" &
+    mplex_compile $CC "${cflags[@]}" -fexceptions -c "$src/utils/$f.c" -o "$f.o"
   done
   for f in "${MPLEX_SOURCES[@]}"; do
-    $CXX "${cflags[@]}" -std=gnu++11 -c "$src/mplex/$f.cpp" -o "$f.o" &
+    mplex_compile $CXX "${cflags[@]}" -std=gnu++11 -c "$src/mplex/$f.cpp" -o "$f.o"
   done
   local pid; for pid in $(jobs -p); do wait "$pid"; done
   mkdir -p "$PREFIX/lib" "$inc/mplex"
