@@ -1,5 +1,7 @@
 #include "CutState.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/AudioFrameHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/StartCodes.h"
@@ -25,12 +27,12 @@ bool VideoEs::openPacket() {
     if (code < 0)
       break;
     const __int64 at = m_file->tell() - 4;
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       if (pack.read(m_file) < 0)
         break;
       m_packSCR = *pack.getSCR();
-    } else if (code == 0xE0) {
+    } else if (code == mpegcore::kVideoStreamId) {
       VideoPacket p;
       p.codePos = at;
       int r = p.header.read(m_file, MPEG2_VIDEO_STREAM);
@@ -49,7 +51,7 @@ bool VideoEs::openPacket() {
         return true;
       }
       m_file->seek(m_next);
-    } else if (code > 0xBA) {
+    } else if (code > mpegcore::kPackHeaderCode) {
       unsigned char field[2];
       if (m_file->read(field, 2) != 2)
         break;

@@ -1,5 +1,7 @@
 #include "snipwise/SystemStream.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/PackHeader.h"
 #include "snipwise/PictureHeader.h"
@@ -304,7 +306,7 @@ int SystemStream::isDVD() {
     return 0;
   const __int64 saved = m_file->tell();
   static const unsigned char nav[4] = {0, 0, 1, 0xBF};
-  static const unsigned char pack[4] = {0, 0, 1, 0xBA};
+  static const unsigned char pack[4] = {0, 0, 1, mpegcore::kPackHeaderCode};
   unsigned char b[4];
   m_file->seek(1024);
   bool ok = m_file->read(b, 4) == 4 && memcmp(b, nav, 4) == 0;

@@ -3,6 +3,9 @@
 // its time stamps.
 #include "snipwise/SystemStream.h"
 
+#include "mpegcore/AudioRates.h"
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/AudioFrameHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/PictureHeader.h"
@@ -142,8 +145,7 @@ public:
 private:
   void setRate(const unsigned char* h) {
     if (m_ac3) {
-      static const int rates[3] = {48000, 44100, 32000};
-      m_rate = rates[h[4] >> 6];
+      m_rate = mpegcore::kAc3SampleRates[h[4] >> 6];
       m_duration = 1536.0 * 90000.0 / m_rate;
     } else {
       m_rate = mpegAudioSamplingRates[(h[2] >> 2) & 3][0];
@@ -201,7 +203,7 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
       DbgLog((LOG_TRACE, 1, "SystemStream: Demux: EOF"));
       break;
     }
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       const int t = pack.read(m_file);
       if (t < 0)
@@ -210,10 +212,10 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
         type = t;
       continue;
     }
-    if (code < 0xBB)
+    if (code < mpegcore::kSystemHeaderCode)
       continue;
-    const bool isVideo = code == 0xE0;
-    const bool isAudio = (code >= 0xC0 && code <= 0xDF) || code == 0xBD;
+    const bool isVideo = code == mpegcore::kVideoStreamId;
+    const bool isAudio = mpegcore::isAudioStreamId(code) || code == mpegcore::kPrivateStream1Id;
     if (!isVideo && !isAudio) {
       unsigned char field[2];
       if (m_file->read(field, 2) != 2)
@@ -230,7 +232,7 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
     const __int64 end = header.bodyEnd() < size ? header.bodyEnd() : size;
     __int64 from = m_file->tell();
     int key = code;
-    if (code == 0xBD) {
+    if (code == mpegcore::kPrivateStream1Id) {
       unsigned char sub = 0;
       if (from >= end || !m_file->readByte(&sub) || sub < 0x80 || sub > 0x87) {
         m_file->seek(header.bodyEnd());
@@ -241,7 +243,7 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
     }
     if (isAudio && audioKey < 0) {
       audioKey = key;
-      ac3 = code == 0xBD;
+      ac3 = code == mpegcore::kPrivateStream1Id;
       frames = new FrameClock(audioSide, ac3);
     }
     if (isAudio && key != audioKey) {

@@ -1,5 +1,7 @@
 #include "snipwise/MpegEditor.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/MpegProbe.h"
 #include "snipwise/StartCodes.h"
@@ -263,7 +265,7 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
   const std::vector<CutListElement*>& list = useSplit ? m_splitList : m_cutList;
   DbgLog((LOG_TRACE, 1, "cutlist size: %d", (int)list.size()));
   DbgLog((LOG_TRACE, 1, "original list size: %d", numIntervals()));
-  static const unsigned char endCode[4] = {0, 0, 1, 0xB9};
+  static const unsigned char endCode[4] = {0, 0, 1, mpegcore::kProgramEndCode};
   int result = 0;
   auto fail = [&result](int code) {
     if (result == 0)
