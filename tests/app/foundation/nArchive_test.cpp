@@ -309,6 +309,38 @@ TEST(nArchive, DeeplyNestedFilesAreRefusedWithoutACrash)
     }
 }
 
+// Depth alone decides: a shallow file holding more than a million "<" (in
+// a comment) loads; markup that hides a tag end in a quoted value or in a
+// declaration still counts as nesting and is refused, quickly.
+TEST(nArchive, NestingNotSizeDecidesWhetherAFileLoads)
+{
+    std::string folder = CaseFolder();
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        out.reserve(s.size() * size_t(n));
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string body;
+        bool loads;
+    } cases[] = {
+        {"many openings in a comment", "<!--" + std::string(1200000, '<') + "--><a>x</a>", true},
+        {"a quoted tag end", repeat("<a b=\"/>\">", 200000) + "<a>x</a>", false},
+        {"a tag end inside a declaration", repeat("<a><?xml version=\">\" </z>?>", 200000) + "<a>x</a>", false},
+    };
+    for (const auto& c : cases) {
+        std::string file = folder + "\\shape.xml";
+        ASSERT_TRUE(WriteTextFile(file, "<?xml version=\"1.0\" ?><Morvantix>" + c.body + "</Morvantix>"));
+        Archive ar;
+        EXPECT_EQ(ar->Load(file.c_str()), c.loads) << c.what;
+        CString value;
+        EXPECT_EQ(ar->ReadString("a", value), c.loads) << c.what;
+    }
+}
+
 TEST(nArchive, TextsOfTheAnsiCodePageRoundTripAndOlderFilesLoad)
 {
     std::string folder = CaseFolder();
