@@ -13,7 +13,7 @@ namespace qorv {
 namespace cut {
 
 VideoEs::VideoEs(hugefile* file, __int64 from, __int64 limit)
-    : m_file(file), m_next(from), m_pos(0), m_end(0), m_left(limit), m_over(false), m_zeros(0) {
+    : m_file(file), m_next(from), m_pos(0), m_end(0), m_left(limit), m_over(false) {
   m_zeroPos[0] = m_zeroPos[1] = 0;
 }
 
@@ -81,14 +81,9 @@ bool VideoEs::next(EsCode* code) {
     if (b == 0) {
       m_zeroPos[0] = m_zeroPos[1];
       m_zeroPos[1] = p;
-      ++m_zeros;
-      continue;
     }
-    if (b != 1 || m_zeros < 2) {
-      m_zeros = 0;
+    if (!m_scanner.push(b))
       continue;
-    }
-    m_zeros = 0;
     EsCode c;
     c.pos = m_zeroPos[0];
     unsigned char v;

@@ -14,7 +14,7 @@ int qorvCheckMpegType(const unsigned char* buffer, int length) {
     return 0;
   bool sequence = false, extension = false, pack = false, video = false, audio = false, ac3 = false;
   for (int i = 0; i <= length - 4; ++i) {
-    if (buffer[i] != 0 || buffer[i + 1] != 0 || buffer[i + 2] != 1)
+    if (!mpegcore::isStartCodePrefix(buffer + i))
       continue;
     switch (buffer[i + 3]) {
     case mpegcore::kSequenceHeaderCode: sequence = true; break;

@@ -15,9 +15,7 @@ namespace {
 
 const double kRoundedRates[9] = {0.0, 23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0};
 
-bool isStartCode(const unsigned char* p, unsigned char code) {
-  return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
-}
+using mpegcore::isStartCode;
 
 // Where the header fields begin: after the start code when data holds one.
 int fieldOffset(const unsigned char* data, int length) {
@@ -132,7 +130,7 @@ int qorvGetSequenceHeader(const unsigned char* buffer, int count, SequenceHeader
     return 0;
   bool found = false;
   for (int i = 0; i + 4 <= count; ++i) {
-    if (buffer[i] != 0 || buffer[i + 1] != 0 || buffer[i + 2] != 1)
+    if (!mpegcore::isStartCodePrefix(buffer + i))
       continue;
     if (buffer[i + 3] == mpegcore::kSequenceHeaderCode) {
       header->decode(buffer + i + 4, count - i - 4);

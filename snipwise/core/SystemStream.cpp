@@ -363,16 +363,15 @@ int SystemStream::seekPictureStartOrSequenceHeaderNotBFrame() {
 
 int SystemStream::seekAudioStart() {
   unsigned char b, previous = 0;
-  int zeros = 0;
+  mpegcore::StartCodeScanner scanner;
   bool havePrevious = false;
   while (m_file && m_file->readByte(&b)) {
     if (havePrevious && previous == 0xFF && b >= 0xF0 && b <= 0xFE)
       return 0;
-    if (b == 1 && zeros >= 2) {
+    if (scanner.push(b)) {
       m_file->skip(-3);
       return 1;
     }
-    zeros = b == 0 ? zeros + 1 : 0;
     previous = b;
     havePrevious = true;
   }

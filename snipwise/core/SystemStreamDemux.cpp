@@ -40,18 +40,17 @@ public:
           picture();
         continue;
       }
-      if (m_code) {
-        m_code = false;
-        if (c == 0x00)
+      if (m_scanner.found) {
+        if (c == mpegcore::kPictureStartCode)
           m_need = 2;
-        else if (c == 0xB8)
+        else if (c == mpegcore::kGroupStartCode)
           m_haveBase = false;
-        m_zeros = c == 0 ? 1 : 0;
+        // The code byte itself may begin the next prefix.
+        m_scanner = mpegcore::StartCodeScanner();
+        m_scanner.push(c);
         continue;
       }
-      if (c == 1 && m_zeros >= 2)
-        m_code = true;
-      m_zeros = c == 0 ? m_zeros + 1 : 0;
+      m_scanner.found = m_scanner.push(c);
     }
   }
   int pictures() const { return m_count; }
@@ -86,8 +85,7 @@ private:
   hugefile* m_side;
   double m_frame;
   const PacketHeader* m_stamp = nullptr;
-  int m_zeros = 0;
-  bool m_code = false;
+  mpegcore::StartCodeScanner m_scanner;
   int m_need = 0;
   unsigned char m_header[2] = {0, 0};
   int m_count = 0;
