@@ -161,19 +161,28 @@ void deleteDestinations(void* h) {
     e->deleteDestinations();
 }
 
+// The trace line of a call that failed by an exception; the trace itself
+// may need memory, and nothing it raises may leave either.
+void traceFailure(const char* name, const char* what) noexcept {
+  try {
+    DbgLog((LOG_ERROR, 1, "Snipwise: %s: %s", name, what));
+  } catch (...) {
+  }
+}
+
 // Runs one call of the C interface under the process-wide lock; an
-// exception it raises is logged and gives the call's failure value.
+// exception it raises is traced and gives the call's failure value.
 template <class R, class F>
-R guarded(const char* name, R failed, F&& call) {
+R guarded(const char* name, R failed, F&& call) noexcept {
   try {
     qorv::StreamState::Lock lock;
     return call();
   } catch (const std::bad_alloc&) {
-    DbgLog((LOG_ERROR, 1, "Snipwise: %s: out of memory", name));
+    traceFailure(name, "out of memory");
   } catch (const std::exception& e) {
-    DbgLog((LOG_ERROR, 1, "Snipwise: %s: %s", name, e.what()));
+    traceFailure(name, e.what());
   } catch (...) {
-    DbgLog((LOG_ERROR, 1, "Snipwise: %s: unexpected exception", name));
+    traceFailure(name, "unexpected exception");
   }
   return failed;
 }
