@@ -3,9 +3,9 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/PesViews.h"
-#include "mpegdvd/PrsViews.h"
+#include "IFileStream.h"
+#include "PesViews.h"
+#include "PrsViews.h"
 
 #include <cstring>
 #include <fstream>

@@ -5,8 +5,8 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "mpegdvd/IfoGeneration.h"
-#include "mpegdvd/IfoReader.h"
+#include "IfoGeneration.h"
+#include "IfoReader.h"
 
 #include <gtest/gtest.h>
 

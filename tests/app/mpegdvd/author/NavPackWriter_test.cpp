@@ -4,10 +4,10 @@
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/ByteCursor.h"
-#include "mpegdvd/NavPackWriter.h"
-#include "mpegdvd/NavViews.h"
-#include "mpegdvd/VobScanner.h"
+#include "ByteCursor.h"
+#include "NavPackWriter.h"
+#include "NavViews.h"
+#include "VobScanner.h"
 
 #include <gtest/gtest.h>
 

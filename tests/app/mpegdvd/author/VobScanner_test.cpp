@@ -4,9 +4,9 @@
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/VideoParser.h"
-#include "mpegdvd/VobScanner.h"
+#include "IFileStream.h"
+#include "VideoParser.h"
+#include "VobScanner.h"
 
 #include <gtest/gtest.h>
 

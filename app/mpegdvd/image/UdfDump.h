@@ -2,8 +2,8 @@
 // record, written into the debug log by the image writer.
 #pragma once
 
-#include "mpegdvd/IsoStructures.h"
-#include "mpegdvd/UdfStructures.h"
+#include "IsoStructures.h"
+#include "UdfStructures.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
-#include "mpegdvd/UdfStructures.h"
+#include "UdfStructures.h"
 
-#include "mpegdvd/UdfDump.h"
-#include "mpegdvd/UdfImage.h"
+#include "UdfDump.h"
+#include "UdfImage.h"
 
 #include <algorithm>
 #include <cstring>

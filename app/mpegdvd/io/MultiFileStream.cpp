@@ -1,4 +1,4 @@
-#include "mpegdvd/MultiFileStream.h"
+#include "MultiFileStream.h"
 
 namespace qorv {
 

@@ -4,8 +4,8 @@
 // they say so (the DVD folder, a title's empty chapter list).
 #pragma once
 
-#include "mpegdvd/DvdCallbacks.h"
-#include "mpegdvd/DvdTypes.h"
+#include "DvdCallbacks.h"
+#include "DvdTypes.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "mpegdvd/VideoParser.h"
+#include "VideoParser.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "mpegdvd/IfoViews.h"
+#include "IfoViews.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // directory records of the root and VIDEO_TS, as one-pointer views.
 #pragma once
 
-#include "mpegdvd/ByteCursor.h"
-#include "mpegdvd/LogCallback.h"
+#include "ByteCursor.h"
+#include "LogCallback.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "mpegdvd/IfoWriter.h"
+#include "IfoWriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "mpegdvd/NavPackWriter.h"
+#include "NavPackWriter.h"
 
-#include "mpegdvd/FileWriter.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/IfoModel.h"
-#include "mpegdvd/PesViews.h"
-#include "mpegdvd/PrsViews.h"
-#include "mpegdvd/VobScanner.h"
+#include "FileWriter.h"
+#include "IFileStream.h"
+#include "IfoModel.h"
+#include "PesViews.h"
+#include "PrsViews.h"
+#include "VobScanner.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 // directory.
 #pragma once
 
-#include "mpegdvd/ByteCursor.h"
-#include "mpegdvd/LogCallback.h"
+#include "ByteCursor.h"
+#include "LogCallback.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "mpegdvd/IsoStructures.h"
+#include "IsoStructures.h"
 
-#include "mpegdvd/UdfImage.h"
+#include "UdfImage.h"
 
 #include <cstdio>
 #include <cstring>

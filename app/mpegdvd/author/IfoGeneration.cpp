@@ -1,7 +1,7 @@
-#include "mpegdvd/IfoGeneration.h"
+#include "IfoGeneration.h"
 
-#include "mpegdvd/ByteCursor.h"
-#include "mpegdvd/IfoWriter.h"
+#include "ByteCursor.h"
+#include "IfoWriter.h"
 
 #include <algorithm>
 

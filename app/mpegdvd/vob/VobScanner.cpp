@@ -1,9 +1,9 @@
-#include "mpegdvd/VobScanner.h"
+#include "VobScanner.h"
 
-#include "mpegdvd/HeaderText.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/LogCallback.h"
-#include "mpegdvd/NavViews.h"
+#include "HeaderText.h"
+#include "IFileStream.h"
+#include "LogCallback.h"
+#include "NavViews.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 // order, 28 closing anchors).
 #pragma once
 
-#include "mpegdvd/DvdAuthorParams.h"
-#include "mpegdvd/IsoStructures.h"
-#include "mpegdvd/UdfStructures.h"
+#include "DvdAuthorParams.h"
+#include "IsoStructures.h"
+#include "UdfStructures.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "mpegdvd/IfoPrint.h"
+#include "IfoPrint.h"
 
 #include <sstream>
 

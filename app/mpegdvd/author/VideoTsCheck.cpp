@@ -1,11 +1,11 @@
-#include "mpegdvd/VideoTsCheck.h"
+#include "VideoTsCheck.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/IfoGeneration.h"
-#include "mpegdvd/IfoReader.h"
-#include "mpegdvd/LogCallback.h"
-#include "mpegdvd/VobScanner.h"
+#include "FileUtil.h"
+#include "IFileStream.h"
+#include "IfoGeneration.h"
+#include "IfoReader.h"
+#include "LogCallback.h"
+#include "VobScanner.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "mpegdvd/UdfDump.h"
+#include "UdfDump.h"
 
 namespace qorv {
 

@@ -1,4 +1,4 @@
-#include "mpegdvd/DvdTitleInfo.h"
+#include "DvdTitleInfo.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "mpegdvd/IfoReader.h"
+#include "IfoReader.h"
 
 #include <algorithm>
 #include <cstdio>

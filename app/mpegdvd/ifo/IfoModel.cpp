@@ -1,6 +1,6 @@
-#include "mpegdvd/IfoModel.h"
+#include "IfoModel.h"
 
-#include "mpegdvd/IfoReader.h"
+#include "IfoReader.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "mpegdvd/NavViews.h"
+#include "NavViews.h"
 
-#include "mpegdvd/PesViews.h"
-#include "mpegdvd/PrsViews.h"
+#include "PesViews.h"
+#include "PrsViews.h"
 
 namespace qorv {
 

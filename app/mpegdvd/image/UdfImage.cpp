@@ -1,9 +1,9 @@
-#include "mpegdvd/UdfImage.h"
+#include "UdfImage.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/FileWriter.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/UdfDump.h"
+#include "FileUtil.h"
+#include "FileWriter.h"
+#include "IFileStream.h"
+#include "UdfDump.h"
 
 #include <windows.h>
 

@@ -1,13 +1,13 @@
-#include "mpegdvd/DvdCreate.h"
+#include "DvdCreate.h"
 
-#include "mpegdvd/DvdLib.h"
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/IfoGeneration.h"
-#include "mpegdvd/LogCallback.h"
-#include "mpegdvd/NavPackWriter.h"
-#include "mpegdvd/SplitWriter.h"
-#include "mpegdvd/VobScanner.h"
+#include "DvdLib.h"
+#include "FileUtil.h"
+#include "IFileStream.h"
+#include "IfoGeneration.h"
+#include "LogCallback.h"
+#include "NavPackWriter.h"
+#include "SplitWriter.h"
+#include "VobScanner.h"
 
 #include <memory>
 #include <string>
