@@ -45,15 +45,16 @@ CellAddressInfo cellAddressOf(const Adr& a)
 template <class Srp>
 LuPgciSrpInfo luSrpOf(const Srp& s)
 {
-    const u8* p = s.data();
-    return LuPgciSrpInfo(p[0] >> 7, p[0] & 0x0F, (p[1] >> 6) & 1, (p[1] >> 4) & 1, p[2]);
+    return LuPgciSrpInfo(s.entry(), int(s.menuId()), int(s.blockMode() & 1), int(s.blockType() & 1),
+                         int(s.menuParentalMask()));
 }
 
 template <class Lu>
 PgciLuHdrInfo luHeaderOf(const Lu& lu)
 {
     const unsigned f = lu.menuExistence();
-    PgciLuHdrInfo h((f >> 7) & 1, (f >> 6) & 1, (f >> 5) & 1, (f >> 4) & 1, (f >> 3) & 1);
+    PgciLuHdrInfo h((f & Lu::kTitleOrRootMenu) != 0, (f & Lu::kSubpictureMenu) != 0, (f & Lu::kAudioMenu) != 0,
+                    (f & Lu::kAngleMenu) != 0, (f & Lu::kPttMenu) != 0);
     h.language[0] = char(lu.languageCode()[0]);
     h.language[1] = char(lu.languageCode()[1]);
     return h;
@@ -70,27 +71,28 @@ PgcInfo pgcInfoOf(const PgcData& d)
 
 void AttrSet::toAttrSetInfo(AttrSetInfo& info) const
 {
-    const u8* v = p_;
-    info.videocompressionmode = v[0] >> 6;
-    info.tvsystem = (v[0] >> 4) & 3;
-    info.displaymode = v[0] & 3;
-    info.aspectRation = (v[0] >> 2) & 3;
-    info.resolution = (v[1] >> 2) & 3;
-    info.videoflags = v[1] & ~0x0C;
+    const VideoAttr v = video();
+    info.videocompressionmode = int(v.codingMode());
+    info.tvsystem = int(v.standard());
+    info.displaymode = int(v.displayMode());
+    info.aspectRation = int(v.aspectRatio());
+    info.resolution = int(v.resolution());
+    info.videoflags = int(v.flags());
     for (unsigned i = 0; i < audioCount(); ++i) {
-        const u8* a = audio(i).data();
-        AudioAttrInfo r(a[0] >> 5, (a[1] >> 4) & 3, (a[1] & 7) + 1, a[1] >> 6, (a[0] >> 2) & 3);
-        r.language[0] = char(a[2]);
-        r.language[1] = char(a[3]);
-        r.code = a[5];
+        const AudioAttr a = audio(i);
+        AudioAttrInfo r(int(a.codingMode()), int(a.sampleRateCode()), int(a.channels()) + 1, int(a.quantization()),
+                        int(a.languageType()));
+        r.language[0] = char(a.languageCode()[0]);
+        r.language[1] = char(a.languageCode()[1]);
+        r.code = int(a.codeExtension());
         info.audio.push_back(r);
     }
     for (unsigned i = 0; i < subpictureCount(); ++i) {
-        const u8* s = subpicture(i).data();
-        SubpictureAttrInfo r(s[0] >> 5, s[0] & 3);
-        r.language[0] = char(s[2]);
-        r.language[1] = char(s[3]);
-        r.code = s[5];
+        const SubpictureAttr s = subpicture(i);
+        SubpictureAttrInfo r(int(s.codingMode()), int(s.languageType()));
+        r.language[0] = char(s.languageCode()[0]);
+        r.language[1] = char(s.languageCode()[1]);
+        r.code = int(s.codeExtension());
         info.subpictures.push_back(r);
     }
 }
@@ -99,10 +101,10 @@ void PgcData::toPgcInfo(PgcInfo& info) const
 {
     if (!pgc.isBound())
         return;
-    const u8* p = pgc.data();
-    info.numprograms = p[2] & 0x7F;
-    info.numcells = p[3];
-    info.useroperationcontrol = (u32(p[8] & 1) << 24) | (u32(p[9]) << 16) | (u32(p[10]) << 8) | p[11];
+    info.numprograms = int(pgc.numPrograms());
+    info.numcells = int(pgc.numCells());
+    // Only bit 24 of the top byte is a user operation.
+    info.useroperationcontrol = pgc.userOperations() & 0x01FFFFFFu;
     for (unsigned i = 0; i < 8; ++i)
         if (pgc.audioStreamAvailable(i))
             info.audiocontrol[i] = int(pgc.audioStreamNumber(i));
@@ -179,13 +181,12 @@ void Vtsi::toVtsInfo(VtsInfo& info) const
     for (const std::vector<Ptt>& title : ptts) {
         std::vector<PttInfo> list;
         for (const Ptt& e : title)
-            list.push_back(PttInfo(int(e.pgcNumber()), e.data()[3]));
+            list.push_back(PttInfo(int(e.pgcNumber()), int(e.programNumber() & 0xFFu)));
         info.ptts.push_back(list);
     }
-    for (const PgciSrp& s : pgciSrps) {
-        const u8* p = s.data();
-        info.pgcisrps.push_back(PgciSrpInfo(p[0] >> 7, p[0] & 0x7F, p[1] >> 6, (p[1] >> 4) & 3, int(readBE16(p + 2))));
-    }
+    for (const PgciSrp& s : pgciSrps)
+        info.pgcisrps.push_back(PgciSrpInfo(s.entry(), int(s.titleNumber()), int(s.blockMode()), int(s.blockType()),
+                                            int(s.parentalMask())));
     for (const PgcData& d : pgcs)
         info.pgcs.push_back(pgcInfoOf(d));
     for (std::size_t j = 0; j < menuPgciUt.lus.size(); ++j) {

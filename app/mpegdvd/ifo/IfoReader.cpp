@@ -155,8 +155,8 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
         std::fputs("nosync\n", stderr);
         return *this;
     }
-    menuAttributes = attrSetAt(image, 0x100);
-    titleAttributes = attrSetAt(image, 0x200);
+    menuAttributes = attrSetAt(image, VtsiMat::kMenuAttributes);
+    titleAttributes = attrSetAt(image, VtsiMat::kTitleAttributes);
 
     // Part-of-title table: one list per title unit from its first entry to
     // the end of the table, and the entries split by unit.
@@ -256,8 +256,8 @@ Vmgi& Vmgi::parse(const u8* data, u32 dataSize)
     image = IfoImage(data, dataSize);
     if (!image.bind(0, mat) || !mat.isValid())
         return *this;
-    menuAttributes = attrSetAt(image, 0x100);
-    firstPlayPgc.parse(image, 0x400);
+    menuAttributes = attrSetAt(image, VmgiMat::kMenuAttributes);
+    firstPlayPgc.parse(image, VmgiMat::kFirstPlayPgc);
 
     if (bindTable(image, mat.ttSrptSector(), ttSrpt)) {
         const u64 t = tableOffset(mat.ttSrptSector());

@@ -87,8 +87,8 @@ struct Vtsi {
     VtsiMat mat;
     Pgcit pgcit;
     std::vector<PgciSrp> pgciSrps;
-    AttrSet menuAttributes;   // image offset 0x100
-    AttrSet titleAttributes;  // image offset 0x200
+    AttrSet menuAttributes;   // at VtsiMat::kMenuAttributes
+    AttrSet titleAttributes;  // at VtsiMat::kTitleAttributes
     PttSrpt pttSrpt;
     std::vector<PttList> pttLists;
     std::vector<PttSrp> pttSrps;
@@ -122,9 +122,9 @@ struct Vtsi {
 // A parsed VIDEO_TS.IFO.
 struct Vmgi {
     std::vector<std::vector<PgcData>> menuPgcs;  // one inner vector per language unit
-    PgcData firstPlayPgc;                        // at the fixed offset 0x400
+    PgcData firstPlayPgc;                        // at VmgiMat::kFirstPlayPgc
     VmgiMat mat;
-    AttrSet menuAttributes;  // image offset 0x100
+    AttrSet menuAttributes;  // at VmgiMat::kMenuAttributes
     Cadt menuCadt;
     VobuAdmap menuVobuAdmap;
     VmgVobuAdr lastMenuVobu;  // the last entry of the menu VOBU map

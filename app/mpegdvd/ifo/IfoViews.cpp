@@ -5,9 +5,23 @@
 namespace qorv {
 namespace ifo {
 
-bool VmgiMat::isValid() const { return p_ && std::memcmp(p_, "DVDVIDEO-VMG", 12) == 0; }
+namespace {
+const char kVmgIdentifier[12] = {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O', '-', 'V', 'M', 'G'};
+const char kVtsIdentifier[12] = {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O', '-', 'V', 'T', 'S'};
+} // namespace
 
-bool VtsiMat::isValid() const { return p_ && std::memcmp(p_, "DVDVIDEO-VTS", 12) == 0; }
+bool VmgiMat::isValid() const { return p_ && std::memcmp(p_, kVmgIdentifier, sizeof kVmgIdentifier) == 0; }
+
+void VmgiMat::setIdentifier() { std::memcpy(p_, kVmgIdentifier, sizeof kVmgIdentifier); }
+
+void VmgiMat::setProviderId(const void* id, unsigned length)
+{
+    std::memcpy(p_ + kProviderId, id, length < unsigned(kProviderIdSize) ? length : unsigned(kProviderIdSize));
+}
+
+bool VtsiMat::isValid() const { return p_ && std::memcmp(p_, kVtsIdentifier, sizeof kVtsIdentifier) == 0; }
+
+void VtsiMat::setIdentifier() { std::memcpy(p_, kVtsIdentifier, sizeof kVtsIdentifier); }
 
 int VideoAttr::frameSize(int& width, int& height) const
 {

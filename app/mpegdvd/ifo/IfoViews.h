@@ -23,6 +23,8 @@ inline void setBE32(u8* p, u32 v) { writeBE32(p, v); }
 // the frame-rate code in bits 7-6 of the frames byte.
 inline unsigned bcdByte(u8 b) { return (b >> 4) * 10u + (b & 15u); }
 inline unsigned bcdFrames(u8 b) { return ((b >> 4) & 3u) * 10u + (b & 15u); }
+// The BCD byte of 0..99.
+inline u8 toBcd(unsigned v) { return u8(((v / 10) << 4) | (v % 10)); }
 
 class PlaybackTime : public View {
 public:
@@ -43,6 +45,11 @@ public:
         fps = (p_[3] & 0x80) ? 30 : 25;
         return 0;
     }
+    // Each of 0..99; the frames with the frame-rate code (0x40 or 0xC0).
+    void setHours(unsigned v) { p_[0] = toBcd(v); }
+    void setMinutes(unsigned v) { p_[1] = toBcd(v); }
+    void setSeconds(unsigned v) { p_[2] = toBcd(v); }
+    void setFrames(unsigned frames, unsigned frameRateCode) { p_[3] = u8((frameRateCode & 0xC0u) | (toBcd(frames) & 0x3Fu)); }
 };
 
 // ---------------------------------------------------------------- headers
@@ -51,59 +58,139 @@ public:
 class VmgiMat : public View {
 public:
     static constexpr int kSize = 256;
+    static constexpr int kProviderIdSize = 32;
+    // Fixed places in the image: the menu attributes and the first-play PGC.
+    static constexpr int kMenuAttributes = 0x100;
+    static constexpr int kFirstPlayPgc = 0x400;
+    enum Field : int {
+        kLastSector = 0x0C,
+        kVmgiLastSector = 0x1C,
+        kVersion = 0x21,
+        kRegion = 0x23,
+        kNumVolumes = 0x26,
+        kVolume = 0x28,
+        kDiscSide = 0x2A,
+        kNumTitleSets = 0x3F,
+        kProviderId = 0x40,
+        kMatLastByte = 0x80,
+        kFirstPlayPgcStart = 0x84,
+        kMenuVobStart = 0xC0,
+        kTtSrptSector = 0xC4,
+        kVmgmPgciUtSector = 0xC8,
+        kPtlMaitSector = 0xCC,
+        kVtsAtrtSector = 0xD0,
+        kTxtdtMgSector = 0xD4,
+        kVmgmCadtSector = 0xD8,
+        kVmgmVobuAdmapSector = 0xDC,
+    };
     VmgiMat() = default;
     explicit VmgiMat(const u8* p) : View(p) {}
     // All twelve bytes of "DVDVIDEO-VMG"; false for an unbound view.
     bool isValid() const;
-    u32 lastSector() const { return readBE32(p_ + 0x0C); }
-    u32 vmgiLastSector() const { return readBE32(p_ + 0x1C); }
-    unsigned version() const { return p_[0x21]; }
-    unsigned region() const { return p_[0x23]; }
-    unsigned numVolumes() const { return readBE16(p_ + 0x26); }
-    unsigned volume() const { return readBE16(p_ + 0x28); }
-    unsigned discSide() const { return p_[0x2A] & 3u; }
+    u32 lastSector() const { return readBE32(p_ + kLastSector); }
+    u32 vmgiLastSector() const { return readBE32(p_ + kVmgiLastSector); }
+    unsigned version() const { return p_[kVersion]; }
+    unsigned region() const { return p_[kRegion]; }
+    unsigned numVolumes() const { return readBE16(p_ + kNumVolumes); }
+    unsigned volume() const { return readBE16(p_ + kVolume); }
+    unsigned discSide() const { return p_[kDiscSide] & 3u; }
     // Only the low six bits of byte 0x3F count.
-    unsigned numTitleSets() const { return p_[0x3F] & 0x3Fu; }
-    const u8* providerId() const { return p_ + 0x40; }
-    u32 matLastByte() const { return readBE32(p_ + 0x80); }
-    u32 firstPlayPgcStart() const { return readBE32(p_ + 0x84); }
-    u32 menuVobStart() const { return readBE32(p_ + 0xC0); }
-    u32 ttSrptSector() const { return readBE32(p_ + 0xC4); }
-    u32 vmgmPgciUtSector() const { return readBE32(p_ + 0xC8); }
-    u32 ptlMaitSector() const { return readBE32(p_ + 0xCC); }
-    u32 vtsAtrtSector() const { return readBE32(p_ + 0xD0); }
-    u32 txtdtMgSector() const { return readBE32(p_ + 0xD4); }
-    u32 vmgmCadtSector() const { return readBE32(p_ + 0xD8); }
-    u32 vmgmVobuAdmapSector() const { return readBE32(p_ + 0xDC); }
+    unsigned numTitleSets() const { return p_[kNumTitleSets] & 0x3Fu; }
+    const u8* providerId() const { return p_ + kProviderId; }
+    u32 matLastByte() const { return readBE32(p_ + kMatLastByte); }
+    u32 firstPlayPgcStart() const { return readBE32(p_ + kFirstPlayPgcStart); }
+    u32 menuVobStart() const { return readBE32(p_ + kMenuVobStart); }
+    u32 ttSrptSector() const { return readBE32(p_ + kTtSrptSector); }
+    u32 vmgmPgciUtSector() const { return readBE32(p_ + kVmgmPgciUtSector); }
+    u32 ptlMaitSector() const { return readBE32(p_ + kPtlMaitSector); }
+    u32 vtsAtrtSector() const { return readBE32(p_ + kVtsAtrtSector); }
+    u32 txtdtMgSector() const { return readBE32(p_ + kTxtdtMgSector); }
+    u32 vmgmCadtSector() const { return readBE32(p_ + kVmgmCadtSector); }
+    u32 vmgmVobuAdmapSector() const { return readBE32(p_ + kVmgmVobuAdmapSector); }
+
+    // Writes "DVDVIDEO-VMG".
+    void setIdentifier();
+    void setLastSector(u32 v) { writeBE32(p_ + kLastSector, v); }
+    void setVmgiLastSector(u32 v) { writeBE32(p_ + kVmgiLastSector, v); }
+    void setVersion(unsigned v) { p_[kVersion] = u8(v); }
+    void setRegion(unsigned v) { p_[kRegion] = u8(v); }
+    void setNumVolumes(unsigned v) { writeBE16(p_ + kNumVolumes, v); }
+    void setVolume(unsigned v) { writeBE16(p_ + kVolume, v); }
+    void setDiscSide(unsigned v) { writeBits(p_ + kDiscSide, 1, 0, v); }
+    void setNumTitleSets(unsigned v) { writeBits(p_ + kNumTitleSets, 5, 0, v); }
+    // At most kProviderIdSize bytes; the rest of the field is left alone.
+    void setProviderId(const void* id, unsigned length);
+    void setMatLastByte(u32 v) { writeBE32(p_ + kMatLastByte, v); }
+    void setFirstPlayPgcStart(u32 v) { writeBE32(p_ + kFirstPlayPgcStart, v); }
+    void setMenuVobStart(u32 v) { writeBE32(p_ + kMenuVobStart, v); }
+    void setTtSrptSector(u32 v) { writeBE32(p_ + kTtSrptSector, v); }
+    void setVmgmPgciUtSector(u32 v) { writeBE32(p_ + kVmgmPgciUtSector, v); }
+    void setVtsAtrtSector(u32 v) { writeBE32(p_ + kVtsAtrtSector, v); }
+    void setVmgmCadtSector(u32 v) { writeBE32(p_ + kVmgmCadtSector, v); }
+    void setVmgmVobuAdmapSector(u32 v) { writeBE32(p_ + kVmgmVobuAdmapSector, v); }
 };
 
 // VTSI_MAT, the first 256 bytes of VTS_nn_0.IFO.
 class VtsiMat : public View {
 public:
     static constexpr int kSize = 256;
+    // Fixed places in the image: the menu and the title attributes.
+    static constexpr int kMenuAttributes = 0x100;
+    static constexpr int kTitleAttributes = 0x200;
+    enum Field : int {
+        kLastSector = 0x0C,
+        kVtsiLastSector = 0x1C,
+        kVersion = 0x21,
+        kApplicationType = 0x25,
+        kMatLastByte = 0x80,
+        kMenuVobStart = 0xC0,
+        kTitleVobStart = 0xC4,
+        kPttSrptSector = 0xC8,
+        kPgcitSector = 0xCC,
+        kPgciUtSector = 0xD0,
+        kTmaptiSector = 0xD4,
+        kVtsmCadtSector = 0xD8,
+        kVtsmVobuAdmapSector = 0xDC,
+        kCadtSector = 0xE0,
+        kVobuAdmapSector = 0xE4,
+    };
     VtsiMat() = default;
     explicit VtsiMat(const u8* p) : View(p) {}
     // All twelve bytes of "DVDVIDEO-VTS"; false for an unbound view.
     bool isValid() const;
-    u32 lastSector() const { return readBE32(p_ + 0x0C); }
-    u32 vtsiLastSector() const { return readBE32(p_ + 0x1C); }
-    unsigned version() const { return p_[0x21]; }
-    unsigned applicationType() const { return p_[0x25] & 0x0Fu; }
-    u32 menuVobStart() const { return readBE32(p_ + 0xC0); }
-    u32 titleVobStart() const { return readBE32(p_ + 0xC4); }
-    u32 pttSrptSector() const { return readBE32(p_ + 0xC8); }
-    u32 pgcitSector() const { return readBE32(p_ + 0xCC); }
-    u32 pgciUtSector() const { return readBE32(p_ + 0xD0); }
-    u32 tmaptiSector() const { return readBE32(p_ + 0xD4); }
-    u32 vtsmCadtSector() const { return readBE32(p_ + 0xD8); }
-    u32 vtsmVobuAdmapSector() const { return readBE32(p_ + 0xDC); }
-    u32 cadtSector() const { return readBE32(p_ + 0xE0); }
-    u32 vobuAdmapSector() const { return readBE32(p_ + 0xE4); }
+    u32 lastSector() const { return readBE32(p_ + kLastSector); }
+    u32 vtsiLastSector() const { return readBE32(p_ + kVtsiLastSector); }
+    unsigned version() const { return p_[kVersion]; }
+    unsigned applicationType() const { return p_[kApplicationType] & 0x0Fu; }
+    u32 matLastByte() const { return readBE32(p_ + kMatLastByte); }
+    u32 menuVobStart() const { return readBE32(p_ + kMenuVobStart); }
+    u32 titleVobStart() const { return readBE32(p_ + kTitleVobStart); }
+    u32 pttSrptSector() const { return readBE32(p_ + kPttSrptSector); }
+    u32 pgcitSector() const { return readBE32(p_ + kPgcitSector); }
+    u32 pgciUtSector() const { return readBE32(p_ + kPgciUtSector); }
+    u32 tmaptiSector() const { return readBE32(p_ + kTmaptiSector); }
+    u32 vtsmCadtSector() const { return readBE32(p_ + kVtsmCadtSector); }
+    u32 vtsmVobuAdmapSector() const { return readBE32(p_ + kVtsmVobuAdmapSector); }
+    u32 cadtSector() const { return readBE32(p_ + kCadtSector); }
+    u32 vobuAdmapSector() const { return readBE32(p_ + kVobuAdmapSector); }
 
-    void setLastSector(u32 v) { writeBE32(p_ + 0x0C, v); }
-    void setVtsiLastSector(u32 v) { writeBE32(p_ + 0x1C, v); }
-    void setMenuVobStart(u32 v) { writeBE32(p_ + 0xC0, v); }
-    void setTitleVobStart(u32 v) { writeBE32(p_ + 0xC4, v); }
+    // Writes "DVDVIDEO-VTS".
+    void setIdentifier();
+    void setLastSector(u32 v) { writeBE32(p_ + kLastSector, v); }
+    void setVtsiLastSector(u32 v) { writeBE32(p_ + kVtsiLastSector, v); }
+    void setVersion(unsigned v) { p_[kVersion] = u8(v); }
+    void setApplicationType(unsigned v) { writeBits(p_ + kApplicationType, 3, 0, v); }
+    void setMatLastByte(u32 v) { writeBE32(p_ + kMatLastByte, v); }
+    void setMenuVobStart(u32 v) { writeBE32(p_ + kMenuVobStart, v); }
+    void setTitleVobStart(u32 v) { writeBE32(p_ + kTitleVobStart, v); }
+    void setPttSrptSector(u32 v) { writeBE32(p_ + kPttSrptSector, v); }
+    void setPgcitSector(u32 v) { writeBE32(p_ + kPgcitSector, v); }
+    void setPgciUtSector(u32 v) { writeBE32(p_ + kPgciUtSector, v); }
+    void setTmaptiSector(u32 v) { writeBE32(p_ + kTmaptiSector, v); }
+    void setVtsmCadtSector(u32 v) { writeBE32(p_ + kVtsmCadtSector, v); }
+    void setVtsmVobuAdmapSector(u32 v) { writeBE32(p_ + kVtsmVobuAdmapSector, v); }
+    void setCadtSector(u32 v) { writeBE32(p_ + kCadtSector, v); }
+    void setVobuAdmapSector(u32 v) { writeBE32(p_ + kVobuAdmapSector, v); }
 };
 
 // ------------------------------------------------------------- attributes
@@ -122,9 +209,19 @@ public:
     // Picture size code, bits 3-2 of byte 1: 0 720, 1 704, 2 352, 3 352
     // with half the lines.
     unsigned resolution() const { return (p_[1] >> 2) & 3u; }
+    // The other bits of byte 1 (film mode, line 21 data, ...), kept as
+    // they come.
+    unsigned flags() const { return p_[1] & ~0x0Cu; }
     // 1 (outputs untouched) for a standard code of 2 or more; else the
     // picture size and 0.
     int frameSize(int& width, int& height) const;
+
+    void setCodingMode(unsigned v) { writeBits(p_, 7, 6, v); }
+    void setStandard(unsigned v) { writeBits(p_, 5, 4, v); }
+    void setAspectRatio(unsigned v) { writeBits(p_, 3, 2, v); }
+    void setDisplayMode(unsigned v) { writeBits(p_, 1, 0, v); }
+    void setResolution(unsigned v) { writeBits(p_ + 1, 3, 2, v); }
+    void setFlags(unsigned v) { p_[1] = u8((p_[1] & 0x0Cu) | (v & ~0x0Cu)); }
 };
 
 class AudioAttr : public View {
@@ -150,6 +247,15 @@ public:
             rate = 96000;
         return 0;
     }
+
+    void setCodingMode(unsigned v) { writeBits(p_, 7, 5, v); }
+    void setLanguageType(unsigned v) { writeBits(p_, 3, 2, v); }
+    void setQuantization(unsigned v) { writeBits(p_ + 1, 7, 6, v); }
+    void setSampleRateCode(unsigned v) { writeBits(p_ + 1, 5, 4, v); }
+    // Number of channels - 1.
+    void setChannels(unsigned v) { writeBits(p_ + 1, 2, 0, v); }
+    void setLanguageCode(const char code[2]) { p_[2] = u8(code[0]), p_[3] = u8(code[1]); }
+    void setCodeExtension(unsigned v) { p_[5] = u8(v); }
 };
 
 class SubpictureAttr : public View {
@@ -161,6 +267,11 @@ public:
     unsigned languageType() const { return p_[0] & 3u; }
     const u8* languageCode() const { return p_ + 2; }
     unsigned codeExtension() const { return p_[5]; }
+
+    void setCodingMode(unsigned v) { writeBits(p_, 7, 5, v); }
+    void setLanguageType(unsigned v) { writeBits(p_, 1, 0, v); }
+    void setLanguageCode(const char code[2]) { p_[2] = u8(code[0]), p_[3] = u8(code[1]); }
+    void setCodeExtension(unsigned v) { p_[5] = u8(v); }
 };
 
 // An attribute block (VMGM, VTSM or VTS): video at 0, the audio count at
@@ -173,11 +284,12 @@ public:
     static constexpr int kExtent = 0x116;
     static constexpr unsigned kMaxAudio = 8;
     static constexpr unsigned kMaxSubpictures = 32;
+    enum Field : int { kNumAudioStreams = 2, kAudio = 4, kNumSubpictureStreams = 0x54, kSubpictures = 0x56 };
     AttrSet() = default;
     explicit AttrSet(const u8* p) : View(p) {}
 
-    unsigned numAudioStreams() const { return readBE16(p_ + 2); }
-    unsigned numSubpictureStreams() const { return readBE16(p_ + 0x54); }
+    unsigned numAudioStreams() const { return readBE16(p_ + kNumAudioStreams); }
+    unsigned numSubpictureStreams() const { return readBE16(p_ + kNumSubpictureStreams); }
     // The counts limited to the entries the block holds.
     unsigned audioCount() const { return numAudioStreams() < kMaxAudio ? numAudioStreams() : kMaxAudio; }
     unsigned subpictureCount() const
@@ -185,8 +297,13 @@ public:
         return numSubpictureStreams() < kMaxSubpictures ? numSubpictureStreams() : kMaxSubpictures;
     }
     VideoAttr video() const { return VideoAttr(p_); }
-    AudioAttr audio(unsigned i) const { return AudioAttr(p_ + 4 + 8 * i); }
-    SubpictureAttr subpicture(unsigned i) const { return SubpictureAttr(p_ + 0x56 + 6 * i); }
+    AudioAttr audio(unsigned i) const { return AudioAttr(p_ + kAudio + AudioAttr::kSize * i); }
+    SubpictureAttr subpicture(unsigned i) const
+    {
+        return SubpictureAttr(p_ + kSubpictures + SubpictureAttr::kSize * i);
+    }
+    void setNumAudioStreams(unsigned v) { writeBE16(p_ + kNumAudioStreams, v); }
+    void setNumSubpictureStreams(unsigned v) { writeBE16(p_ + kNumSubpictureStreams, v); }
 
     // Appends the block's streams to the editable record (IfoModel.h).
     void toAttrSetInfo(AttrSetInfo& info) const;
@@ -198,38 +315,93 @@ public:
 class Pgc : public View {
 public:
     static constexpr int kSize = 236;
+    static constexpr unsigned kAudioControls = 8;
+    static constexpr unsigned kSubpictureControls = 32;
+    static constexpr unsigned kPaletteEntries = 16;
+    enum Field : int {
+        kNumPrograms = 2,
+        kNumCells = 3,
+        kPlaybackTime = 4,
+        kUserOperations = 8,
+        kAudioControl = 0x0C,        // 2 bytes each
+        kSubpictureControl = 0x1C,   // 4 bytes each
+        kNextPgc = 0x9C,
+        kPrevPgc = 0x9E,
+        kGoUpPgc = 0xA0,
+        kStillTime = 0xA2,
+        kPlaybackMode = 0xA3,
+        kPalette = 0xA4,             // 4 bytes each
+        kCommandTableOffset = 0xE4,
+        kProgramMapOffset = 0xE6,
+        kCellPlaybackOffset = 0xE8,
+        kCellPositionOffset = 0xEA,
+    };
     Pgc() = default;
     explicit Pgc(const u8* p) : View(p) {}
 
-    unsigned numPrograms() const { return p_[2] & 0x7Fu; }
-    unsigned numCells() const { return p_[3]; }
-    PlaybackTime playbackTime() const { return PlaybackTime(p_ + 4); }
+    unsigned numPrograms() const { return p_[kNumPrograms] & 0x7Fu; }
+    unsigned numCells() const { return p_[kNumCells]; }
+    PlaybackTime playbackTime() const { return PlaybackTime(p_ + kPlaybackTime); }
     unsigned playbackHours() const { return playbackTime().hours(); }
     unsigned playbackMinutes() const { return playbackTime().minutes(); }
     unsigned playbackSeconds() const { return playbackTime().seconds(); }
     unsigned playbackFrames() const { return playbackTime().frames(); }
     unsigned frameRate() const { return playbackTime().frameRate(); }
     int framesPerSecond(int& fps) const { return playbackTime().framesPerSecond(fps); }
-    u32 userOperations() const { return readBE32(p_ + 8); }
+    u32 userOperations() const { return readBE32(p_ + kUserOperations); }
 
-    bool audioStreamAvailable(unsigned i) const { return (p_[0x0C + 2 * i] & 0x80) != 0; }
-    unsigned audioStreamNumber(unsigned i) const { return p_[0x0C + 2 * i] & 7u; }
-    bool subpictureStreamAvailable(unsigned i) const { return (p_[0x1C + 4 * i] & 0x80) != 0; }
+    bool audioStreamAvailable(unsigned i) const { return (audioControl(i)[0] & 0x80) != 0; }
+    unsigned audioStreamNumber(unsigned i) const { return audioControl(i)[0] & 7u; }
+    bool subpictureStreamAvailable(unsigned i) const { return (subpictureControl(i)[0] & 0x80) != 0; }
     // The four stream numbers (4:3, wide, letterbox, pan-scan) of control i.
-    unsigned subpictureStreamNumber(unsigned i, unsigned display) const { return p_[0x1C + 4 * i + display] & 0x1Fu; }
+    unsigned subpictureStreamNumber(unsigned i, unsigned display) const
+    {
+        return subpictureControl(i)[display] & 0x1Fu;
+    }
 
-    unsigned nextPgc() const { return readBE16(p_ + 0x9C) & 0x7FFFu; }
-    unsigned prevPgc() const { return readBE16(p_ + 0x9E) & 0x7FFFu; }
-    unsigned goUpPgc() const { return readBE16(p_ + 0xA0); }
-    unsigned stillTime() const { return p_[0xA2]; }
-    unsigned playbackMode() const { return p_[0xA3]; }
+    unsigned nextPgc() const { return readBE16(p_ + kNextPgc) & 0x7FFFu; }
+    unsigned prevPgc() const { return readBE16(p_ + kPrevPgc) & 0x7FFFu; }
+    unsigned goUpPgc() const { return readBE16(p_ + kGoUpPgc); }
+    unsigned stillTime() const { return p_[kStillTime]; }
+    unsigned playbackMode() const { return p_[kPlaybackMode]; }
     // Palette entry i: a zero byte, then Y, Cr and Cb.
-    const u8* paletteEntry(unsigned i) const { return p_ + 0xA4 + 4 * i; }
+    const u8* paletteEntry(unsigned i) const { return p_ + kPalette + 4 * i; }
 
-    unsigned commandTableOffset() const { return readBE16(p_ + 0xE4); }
-    unsigned programMapOffset() const { return readBE16(p_ + 0xE6); }
-    unsigned cellPlaybackOffset() const { return readBE16(p_ + 0xE8); }
-    unsigned cellPositionOffset() const { return readBE16(p_ + 0xEA); }
+    unsigned commandTableOffset() const { return readBE16(p_ + kCommandTableOffset); }
+    unsigned programMapOffset() const { return readBE16(p_ + kProgramMapOffset); }
+    unsigned cellPlaybackOffset() const { return readBE16(p_ + kCellPlaybackOffset); }
+    unsigned cellPositionOffset() const { return readBE16(p_ + kCellPositionOffset); }
+
+    void setNumPrograms(unsigned v) { writeBits(p_ + kNumPrograms, 6, 0, v); }
+    void setNumCells(unsigned v) { p_[kNumCells] = u8(v); }
+    void setUserOperations(u32 v) { writeBE32(p_ + kUserOperations, v); }
+    // Marks audio control i available with the stream number.
+    void setAudioStream(unsigned i, unsigned number) { audioControl(i)[0] = u8(0x80u | (number & 7u)); }
+    void setSubpictureStreamAvailable(unsigned i) { writeBit(subpictureControl(i), 7, true); }
+    void setSubpictureStreamNumber(unsigned i, unsigned display, unsigned number)
+    {
+        writeBits(subpictureControl(i) + display, 4, 0, number);
+    }
+    void setNextPgc(unsigned v) { writeBE16(p_ + kNextPgc, v); }
+    void setPrevPgc(unsigned v) { writeBE16(p_ + kPrevPgc, v); }
+    void setGoUpPgc(unsigned v) { writeBE16(p_ + kGoUpPgc, v); }
+    void setStillTime(unsigned v) { p_[kStillTime] = u8(v); }
+    void setPlaybackMode(unsigned v) { p_[kPlaybackMode] = u8(v); }
+    void setPaletteEntry(unsigned i, unsigned y, unsigned cr, unsigned cb)
+    {
+        u8* e = p_ + kPalette + 4 * i;
+        e[1] = u8(y);
+        e[2] = u8(cr);
+        e[3] = u8(cb);
+    }
+    void setCommandTableOffset(unsigned v) { writeBE16(p_ + kCommandTableOffset, v); }
+    void setProgramMapOffset(unsigned v) { writeBE16(p_ + kProgramMapOffset, v); }
+    void setCellPlaybackOffset(unsigned v) { writeBE16(p_ + kCellPlaybackOffset, v); }
+    void setCellPositionOffset(unsigned v) { writeBE16(p_ + kCellPositionOffset, v); }
+
+private:
+    u8* audioControl(unsigned i) const { return p_ + kAudioControl + 2 * i; }
+    u8* subpictureControl(unsigned i) const { return p_ + kSubpictureControl + 4 * i; }
 };
 
 class PgcCmdt : public View {
@@ -241,6 +413,10 @@ public:
     unsigned numPostCommands() const { return readBE16(p_ + 2); }
     unsigned numCellCommands() const { return readBE16(p_ + 4); }
     unsigned lastByte() const { return readBE16(p_ + 6); }
+    void setNumPreCommands(unsigned v) { writeBE16(p_, v); }
+    void setNumPostCommands(unsigned v) { writeBE16(p_ + 2, v); }
+    void setNumCellCommands(unsigned v) { writeBE16(p_ + 4, v); }
+    void setLastByte(unsigned v) { writeBE16(p_ + 6, v); }
 };
 
 // One 8-byte navigation command.
@@ -256,6 +432,13 @@ public:
     unsigned compareOperation() const { return (p_[1] >> 4) & 7u; }
     unsigned command() const { return p_[1] & 0x0Fu; }
     unsigned operand(unsigned i) const { return readBE16(p_ + 2 + 2 * i); }
+    void setType(unsigned v) { writeBits(p_, 7, 5, v); }
+    void setDirect(bool on) { writeBit(p_, 4, on); }
+    void setSetOperation(unsigned v) { writeBits(p_, 3, 0, v); }
+    void setDirectCompare(bool on) { writeBit(p_ + 1, 7, on); }
+    void setCompareOperation(unsigned v) { writeBits(p_ + 1, 6, 4, v); }
+    void setCommand(unsigned v) { writeBits(p_ + 1, 3, 0, v); }
+    void setOperand(unsigned i, unsigned v) { writeBE16(p_ + 2 + 2 * i, v); }
 };
 
 class ProgramMapEntry : public View {
@@ -264,6 +447,7 @@ public:
     ProgramMapEntry() = default;
     explicit ProgramMapEntry(const u8* p) : View(p) {}
     unsigned entryCell() const { return p_[0]; }
+    void setEntryCell(unsigned v) { p_[0] = u8(v); }
 };
 
 class CellPlayback : public View {
@@ -278,6 +462,11 @@ public:
     unsigned stillTime() const { return p_[2]; }
     unsigned commandNumber() const { return p_[3]; }
     PlaybackTime playbackTime() const { return PlaybackTime(p_ + 4); }
+    void setSeamlessPlayback(bool on) { writeBit(p_, 3, on); }
+    void setStcDiscontinuity(bool on) { writeBit(p_, 1, on); }
+    void setSeamlessAngleChange(bool on) { writeBit(p_, 0, on); }
+    void setStillTime(unsigned v) { p_[2] = u8(v); }
+    void setCommandNumber(unsigned v) { p_[3] = u8(v); }
     unsigned playbackHours() const { return playbackTime().hours(); }
     unsigned playbackMinutes() const { return playbackTime().minutes(); }
     unsigned playbackSeconds() const { return playbackTime().seconds(); }
@@ -289,6 +478,7 @@ public:
     u32 lastVobuStart() const { return readBE32(p_ + 16); }
     u32 lastVobuEnd() const { return readBE32(p_ + 20); }
     void setFirstVobuStart(u32 v) { writeBE32(p_ + 8, v); }
+    void setFirstIlvuEnd(u32 v) { writeBE32(p_ + 12, v); }
     void setLastVobuStart(u32 v) { writeBE32(p_ + 16, v); }
     void setLastVobuEnd(u32 v) { writeBE32(p_ + 20, v); }
 };
@@ -301,6 +491,8 @@ public:
     explicit CellPosition(const u8* p) : View(p) {}
     unsigned vobId() const { return readBE16(p_); }
     unsigned cellId() const { return p_[3]; }
+    void setVobId(unsigned v) { writeBE16(p_, v); }
+    void setCellId(unsigned v) { p_[3] = u8(v); }
 };
 
 // ------------------------------------------------------------ PGCI tables
@@ -315,8 +507,14 @@ public:
     explicit PgcitT(const u8* p) : View(p) {}
     unsigned numPgcs() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumPgcs(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
+// A PGC search pointer: the category (entry flag; title number or menu
+// id; block mode and type), the parental field and the PGC's start byte.
+// A title PGC keeps a 16-bit parental mask at 2, a menu PGC of a language
+// unit an 8-bit one.
 template <int Kind>
 class PgciSrpT : public View {
 public:
@@ -325,7 +523,22 @@ public:
     explicit PgciSrpT(const u8* p) : View(p) {}
     unsigned category() const { return p_[0]; }
     bool entry() const { return (p_[0] & 0x80) != 0; }
+    unsigned titleNumber() const { return p_[0] & 0x7Fu; }
+    unsigned menuId() const { return p_[0] & 0x0Fu; }
+    unsigned blockMode() const { return p_[1] >> 6; }
+    unsigned blockType() const { return (p_[1] >> 4) & 3u; }
+    unsigned parentalMask() const { return readBE16(p_ + 2); }
+    unsigned menuParentalMask() const { return p_[2]; }
     u32 pgcStartByte() const { return readBE32(p_ + 4); }
+
+    void setEntry(bool on) { writeBit(p_, 7, on); }
+    void setTitleNumber(unsigned v) { writeBits(p_, 6, 0, v); }
+    void setMenuId(unsigned v) { writeBits(p_, 3, 0, v); }
+    void setBlockMode(unsigned v) { writeBits(p_ + 1, 7, 6, v); }
+    void setBlockType(unsigned v) { writeBits(p_ + 1, 5, 4, v); }
+    void setParentalMask(unsigned v) { writeBE16(p_ + 2, v); }
+    void setMenuParentalMask(unsigned v) { p_[2] = u8(v); }
+    void setPgcStartByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 // The title domain (VTS_PGCIT), a VTSM language unit and a VMGM language unit.
@@ -346,6 +559,8 @@ public:
     explicit PgciUtT(const u8* p) : View(p) {}
     unsigned numLanguageUnits() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumLanguageUnits(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 // A language unit search pointer: language code, a reserved byte, the menu
@@ -354,11 +569,22 @@ template <int Kind>
 class PgciLuT : public View {
 public:
     static constexpr int kSize = 8;
+    // The menu existence flags.
+    enum Menu : unsigned {
+        kTitleOrRootMenu = 0x80,
+        kSubpictureMenu = 0x40,
+        kAudioMenu = 0x20,
+        kAngleMenu = 0x10,
+        kPttMenu = 0x08,
+    };
     PgciLuT() = default;
     explicit PgciLuT(const u8* p) : View(p) {}
     const u8* languageCode() const { return p_; }
     unsigned menuExistence() const { return p_[3]; }
     u32 luStartByte() const { return readBE32(p_ + 4); }
+    void setLanguageCode(const char code[2]) { p_[0] = u8(code[0]), p_[1] = u8(code[1]); }
+    void setMenuExistence(unsigned v) { p_[3] = u8(v); }
+    void setLuStartByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 using PgciUt = PgciUtT<0>;
@@ -375,6 +601,8 @@ public:
     explicit TtSrpt(const u8* p) : View(p) {}
     unsigned numTitles() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumTitles(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 class TtSrp : public View {
@@ -389,6 +617,12 @@ public:
     unsigned vtsNumber() const { return p_[6]; }
     unsigned vtsTitleNumber() const { return p_[7]; }
     u32 vtsStartSector() const { return readBE32(p_ + 8); }
+    void setPlaybackType(unsigned v) { p_[0] = u8(v); }
+    void setNumAngles(unsigned v) { p_[1] = u8(v); }
+    void setNumParts(unsigned v) { writeBE16(p_ + 2, v); }
+    void setParentalMask(unsigned v) { writeBE16(p_ + 4, v); }
+    void setVtsNumber(unsigned v) { p_[6] = u8(v); }
+    void setVtsTitleNumber(unsigned v) { p_[7] = u8(v); }
     void setVtsStartSector(u32 v) { writeBE32(p_ + 8, v); }
 };
 
@@ -401,6 +635,8 @@ public:
     explicit PttSrpt(const u8* p) : View(p) {}
     unsigned numTitles() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumTitles(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 class PttSrp : public View {
@@ -409,6 +645,7 @@ public:
     PttSrp() = default;
     explicit PttSrp(const u8* p) : View(p) {}
     u32 pttOffset() const { return readBE32(p_); }
+    void setPttOffset(u32 v) { writeBE32(p_, v); }
 };
 
 // One part of title: PGC number (16 bits), program number (16 bits).
@@ -419,6 +656,8 @@ public:
     explicit Ptt(const u8* p) : View(p) {}
     unsigned pgcNumber() const { return readBE16(p_); }
     unsigned programNumber() const { return readBE16(p_ + 2); }
+    void setPgcNumber(unsigned v) { writeBE16(p_, v); }
+    void setProgramNumber(unsigned v) { writeBE16(p_ + 2, v); }
 };
 
 // ---------------------------------------------------------------- time maps
@@ -430,6 +669,8 @@ public:
     explicit TmapTi(const u8* p) : View(p) {}
     unsigned numTmaps() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumTmaps(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 class TmapSrp : public View {
@@ -438,6 +679,7 @@ public:
     TmapSrp() = default;
     explicit TmapSrp(const u8* p) : View(p) {}
     u32 tmapOffset() const { return readBE32(p_); }
+    void setTmapOffset(u32 v) { writeBE32(p_, v); }
 };
 
 class Tmap : public View {
@@ -447,6 +689,8 @@ public:
     explicit Tmap(const u8* p) : View(p) {}
     unsigned timeUnit() const { return p_[0]; }
     unsigned numEntries() const { return readBE16(p_ + 2); }
+    void setTimeUnit(unsigned v) { p_[0] = u8(v); }
+    void setNumEntries(unsigned v) { writeBE16(p_ + 2, v); }
 };
 
 // A time map entry: bit 31 the discontinuity flag, the sector below.
@@ -459,6 +703,7 @@ public:
     u32 sector() const { return readBE32(p_) & 0x3FFFFFFFu; }
     // Bits 31-30 of the entry become 0.
     void setSector(u32 v) { writeBE32(p_, v & 0x3FFFFFFFu); }
+    void setDiscontinuity(bool on) { writeBit(p_, 7, on); }
 };
 
 // --------------------------------------------------- title set attributes
@@ -470,6 +715,8 @@ public:
     explicit VtsAtrt(const u8* p) : View(p) {}
     unsigned numTitleSets() const { return p_[1] & 0x3Fu; }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumTitleSets(unsigned v) { writeBits(p_ + 1, 5, 0, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 class VtsAtrtSrp : public View {
@@ -478,6 +725,7 @@ public:
     VtsAtrtSrp() = default;
     explicit VtsAtrtSrp(const u8* p) : View(p) {}
     u32 recordOffset() const { return readBE32(p_); }
+    void setRecordOffset(u32 v) { writeBE32(p_, v); }
 };
 
 // One 776-byte title set attribute record: the menu attributes at 8, the
@@ -485,11 +733,13 @@ public:
 class VtsAtrData : public View {
 public:
     static constexpr int kSize = 776;
+    enum Field : int { kMenuAttributes = 8, kTitleAttributes = 264 };
     VtsAtrData() = default;
     explicit VtsAtrData(const u8* p) : View(p) {}
     u32 lastByte() const { return readBE32(p_); }
-    AttrSet menuAttributes() const { return AttrSet(p_ + 8); }
-    AttrSet titleAttributes() const { return AttrSet(p_ + 264); }
+    AttrSet menuAttributes() const { return AttrSet(p_ + kMenuAttributes); }
+    AttrSet titleAttributes() const { return AttrSet(p_ + kTitleAttributes); }
+    void setLastByte(u32 v) { writeBE32(p_, v); }
 };
 
 // ---------------------------------------------------- cell address tables
@@ -503,6 +753,8 @@ public:
     explicit Cadt(const u8* p) : View(p) {}
     unsigned numVobIds() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumVobIds(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 // VTS_C_ADT header.
@@ -513,6 +765,8 @@ public:
     explicit VtsCadt(const u8* p) : View(p) {}
     unsigned numVobIds() const { return readBE16(p_); }
     u32 lastByte() const { return readBE32(p_ + 4); }
+    void setNumVobIds(unsigned v) { writeBE16(p_, v); }
+    void setLastByte(u32 v) { writeBE32(p_ + 4, v); }
 };
 
 // A cell address: VOB id (16 bits), cell id, a reserved byte, the start
@@ -527,6 +781,8 @@ public:
     unsigned cellId() const { return p_[2]; }
     u32 startSector() const { return readBE32(p_ + 4); }
     u32 lastSector() const { return readBE32(p_ + 8); }
+    void setVobId(unsigned v) { writeBE16(p_, v); }
+    void setCellId(unsigned v) { p_[2] = u8(v); }
     void setStartSector(u32 v) { writeBE32(p_ + 4, v); }
     void setLastSector(u32 v) { writeBE32(p_ + 8, v); }
 };
@@ -542,6 +798,7 @@ public:
     VobuAdmap() = default;
     explicit VobuAdmap(const u8* p) : View(p) {}
     u32 lastByte() const { return readBE32(p_); }
+    void setLastByte(u32 v) { writeBE32(p_, v); }
 };
 
 template <int Kind>
