@@ -40,6 +40,15 @@ struct NavRange {
     s32 firstPack = 0;
 };
 
+// The highlight's title record: the first title of the scan.
+void setMenuTimes(MenuHighlight& hl, const VobScan& scan)
+{
+    if (!scan.titles.empty()) {
+        hl.menuStartPtm = scan.titles[0].videostartptm;
+        hl.menuEndPtm = scan.titles[0].videoendptm;
+    }
+}
+
 class Authoring {
 public:
     Authoring(DvdAuthorParams* params, const DvdVobList* vobs)
@@ -66,6 +75,12 @@ private:
     std::vector<u8> buildVtsIfo();
     void fillMenuHighlight(MenuHighlight& hl, const DvdTrack& track) const;
     bool copyTitles();
+    // The steps of run.
+    bool scanVideoManagerMenu();
+    bool scanMenus();
+    bool scanTitles();
+    bool writeVideoManager();
+    bool writeTitleSetMenus();
 
     DvdAuthorParams* params_;
     const DvdVobList* vobs_;
@@ -138,18 +153,18 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
     if (in.size() % kPackSize != 0)
         out_ << "\"" << name << "\" does not end on a pack boundary; its last " << in.size() % kPackSize
              << " bytes are left out." << logwarning;
-    const size_t navsBefore = scanner.npacklist.size();
+    const size_t navsBefore = scanner.result().navPacks.size();
     result = scanner.scan(in, lastFile);
     in.close();
-    if (scanner.stopped) {
+    if (scanner.result().stopped) {
         stopped_ = true;
         out_ << "stopped." << loginfo;
         return false;
     }
-    if (scanner.damagedBlocks > 0)
+    if (scanner.result().damagedBlocks > 0)
         out_ << "\"" << name << "\" holds blocks that are not MPEG-2 packs." << logwarning;
     // Without a navigation pack the file has no VOBU a player could start.
-    if (scanner.npacklist.size() == navsBefore) {
+    if (scanner.result().navPacks.size() == navsBefore) {
         out_ << "could not read \"" << name << "\": it holds no navigation pack." << logerror;
         return false;
     }
@@ -159,7 +174,7 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
 bool Authoring::rewrite(const VobScanner& scanner, const MenuHighlight& highlight, NavRange range,
                         const std::string& name)
 {
-    if (writeNavPacks(&scanner, &highlight, range.first, range.count, name, params_->log, range.firstPack) == 0)
+    if (writeNavPacks(&scanner.result(), &highlight, range.first, range.count, name, params_->log, range.firstPack) == 0)
         return true;
     out_ << "could not rewrite the navigation packs of \"" << name << "\"." << logerror;
     return false;
@@ -176,18 +191,16 @@ bool Authoring::writeIfo(const std::string& name, const std::vector<u8>& image)
 std::vector<u8> Authoring::buildVideoTsIfo()
 {
     std::vector<u8> buffer(kIfoBuffer, 0);
-    if (talk_)
-        out_ << "vmgsize = " << vmgScan_->packCount << logdebug;
-    int sectors = ifo::makeVideoTsIfo(buffer.data(), int(buffer.size()), vmgScan_.get(), mscan_.get(),
-                                      tscan_.get(), params_->playTitleFirst);
+    const VobScan* vmg = &vmgScan_->result();
+    const VobScan* menus = &mscan_->result();
+    const VobScan* titles = &tscan_->result();
+    int sectors =
+        ifo::makeVideoTsIfo(buffer.data(), int(buffer.size()), vmg, menus, titles, params_->playTitleFirst);
     if (sectors * kPackSize > int(buffer.size())) {
         // Larger than the usual buffer: build it again in one that fits.
         buffer.assign(size_t(sectors) * kPackSize, 0);
-        sectors = ifo::makeVideoTsIfo(buffer.data(), int(buffer.size()), vmgScan_.get(), mscan_.get(),
-                                      tscan_.get(), params_->playTitleFirst);
+        sectors = ifo::makeVideoTsIfo(buffer.data(), int(buffer.size()), vmg, menus, titles, params_->playTitleFirst);
     }
-    if (talk_)
-        out_ << "vmgisize = " << sectors << logdebug;
     buffer.resize(size_t(sectors) * kPackSize);
     return buffer;
 }
@@ -195,22 +208,15 @@ std::vector<u8> Authoring::buildVideoTsIfo()
 std::vector<u8> Authoring::buildVtsIfo()
 {
     std::vector<u8> buffer(kIfoBuffer, 0);
-    if (talk_)
-        out_ << "vtsmsize = " << mscan_->packCount << logdebug << "mscan.pcnt = " << mscan_->packCount
-             << ", * 2048 = " << s64(mscan_->packCount) * kPackSize << logdebug << "vtssize = " << 0 << logdebug
-             << "tscan.pcnt = " << tscan_->packCount << ", * 2048 = " << s64(tscan_->packCount) * kPackSize
-             << logdebug;
     VobScanPair scans;
-    scans.menu = mscan_.get();
-    scans.title = tscan_.get();
+    scans.menu = &mscan_->result();
+    scans.title = &tscan_->result();
     scans.log = &out_;
     int sectors = ifo::makeVtsIfo(buffer.data(), int(buffer.size()), &scans, params_->playTitleFirst);
     if (sectors * kPackSize > int(buffer.size())) {
         buffer.assign(size_t(sectors) * kPackSize, 0);
         sectors = ifo::makeVtsIfo(buffer.data(), int(buffer.size()), &scans, params_->playTitleFirst);
     }
-    if (talk_)
-        out_ << "vtsisize = " << sectors << logdebug;
     buffer.resize(size_t(sectors) * kPackSize);
     return buffer;
 }
@@ -241,10 +247,7 @@ void Authoring::fillMenuHighlight(MenuHighlight& hl, const DvdTrack& track) cons
         f[BTN_TITLE] = button.title;
     }
     hl.enabled = 1;
-    if (!mscan_->titles.empty()) {
-        hl.menuStartPtm = mscan_->titles[0].videostartptm;
-        hl.menuEndPtm = mscan_->titles[0].videoendptm;
-    }
+    setMenuTimes(hl, mscan_->result());
 }
 
 bool Authoring::copyTitles()
@@ -253,15 +256,12 @@ bool Authoring::copyTitles()
     for (int k = 1; k <= kTitleParts; ++k)
         parts.push_back(vtsdir_ + "/VTS_01_" + std::to_string(k) + ".VOB");
     const s64 limit = SplitWriter::kTitleVobLimit;
-    if (s64(tscan_->packCount) * kPackSize > limit * kTitleParts) {
+    if (s64(tscan_->result().packCount) * kPackSize > limit * kTitleParts) {
         out_ << "the titles do not fit into " << kTitleParts << " title VOBs." << logerror;
         return false;
     }
     MenuHighlight titleHighlight;
-    if (!tscan_->titles.empty()) {
-        titleHighlight.menuStartPtm = tscan_->titles[0].videostartptm;
-        titleHighlight.menuEndPtm = tscan_->titles[0].videoendptm;
-    }
+    setMenuTimes(titleHighlight, tscan_->result());
     out_ << vtsdir_ << "/VTS_01_0.VOB copied." << loginfo;
 
     SplitWriter writer(parts, limit, true);
@@ -307,173 +307,145 @@ bool Authoring::copyTitles()
     return true;
 }
 
-int Authoring::run()
+// The video manager's menu: scanned and its navigation packs rewritten.
+bool Authoring::scanVideoManagerMenu()
 {
-    if (!chooseFolder())
-        return fail();
-    DvdLogFn log = params_->log;
-    DvdProgressFn progress = params_->progress;
-    DvdStepFn third = params_->step;
-
-    // The video manager's menu.
-    vmgScan_.reset(new VobScanner(log, progress, third));
+    vmgScan_.reset(new VobScanner(params_->log, params_->progress, params_->step));
     vmgScan_->addChapters({0});
-    int vmgsize = 0;
-    if (!scanFile(*vmgScan_, vobs_->vmgMenuVob, true, vmgsize))
-        return fail();
-    MenuHighlight vmgHighlight;
-    if (!vmgScan_->titles.empty()) {
-        vmgHighlight.menuStartPtm = vmgScan_->titles[0].videostartptm;
-        vmgHighlight.menuEndPtm = vmgScan_->titles[0].videoendptm;
-    }
-    if (!rewrite(*vmgScan_, vmgHighlight, {0, int(vmgScan_->npacklist.size()), 0}, vobs_->vmgMenuVob))
-        return fail();
+    int packs = 0;
+    if (!scanFile(*vmgScan_, vobs_->vmgMenuVob, true, packs))
+        return false;
+    MenuHighlight highlight;
+    setMenuTimes(highlight, vmgScan_->result());
+    return rewrite(*vmgScan_, highlight, {0, int(vmgScan_->result().navPacks.size()), 0}, vobs_->vmgMenuVob);
+}
 
-    // The menus, one page per file. Each gets the single chapter 0, so that
-    // its navigation packs name cell 1 as the menu's cell addresses do.
-    mscan_.reset(new VobScanner(log, progress, third));
+// The menus, one page per file. Each gets the single chapter 0, so that
+// its navigation packs name cell 1 as the menu's cell addresses do.
+bool Authoring::scanMenus()
+{
+    mscan_.reset(new VobScanner(params_->log, params_->progress, params_->step));
     if (!vobs_->menuVobs.empty())
         out_ << "creating menu" << loginfo;
-    {
-        int i = 0, start = 0;
-        s64 vtsmsize = 0;
-        for (const std::string& name : vobs_->menuVobs) {
-            out_ << "scanning menu " << i << " " << name << loginfo;
-            mscan_->addChapters({0});
-            mscan_->numsends = 0;
-            int packs = 0;
-            const s32 firstPack = mscan_->packCount;
-            if (!scanFile(*mscan_, name, i + 1 == int(vobs_->menuVobs.size()), packs))
-                return fail();
-            vtsmsize += packs;
-            const int n = int(mscan_->npacklist.size());
-            if (talk_)
-                out_ << "titlenum = " << mscan_->titles.size() << logdebug << "pcnt = " << mscan_->packCount
-                     << logdebug << "numsends = " << mscan_->numsends << logdebug << "mscan.npacklist.size() = " << n
-                     << logdebug << "nvmstart = " << start << logdebug << "nvmn = " << n - start << logdebug;
-            menuRanges_.push_back({start, n - start, firstPack});
-            start = n;
-            ++i;
-        }
-        (void)vtsmsize;
+    int i = 0, start = 0;
+    for (const std::string& name : vobs_->menuVobs) {
+        out_ << "scanning menu " << i << " " << name << loginfo;
+        mscan_->addChapters({0});
+        int packs = 0;
+        const s32 firstPack = mscan_->result().packCount;
+        if (!scanFile(*mscan_, name, i + 1 == int(vobs_->menuVobs.size()), packs))
+            return false;
+        const int n = int(mscan_->result().navPacks.size());
+        menuRanges_.push_back({start, n - start, firstPack});
+        start = n;
+        ++i;
     }
+    return true;
+}
 
-    // The titles, one per file, with their chapters.
-    tscan_.reset(new VobScanner(log, progress, third));
-    {
-        auto track = params_->titleTracks.begin();
-        for (size_t i = 0; i < vobs_->titleVobs.size(); ++i) {
-            if (track != params_->titleTracks.end() && !track->chapters.empty())
-                tscan_->addChapters(track->chapters);
-            else
-                tscan_->addChapters({0});
-            if (track != params_->titleTracks.end())
-                ++track;
-        }
+// The titles, one per file, with their chapters (chapter 0 for a track
+// without any, which the track then gets too).
+bool Authoring::scanTitles()
+{
+    tscan_.reset(new VobScanner(params_->log, params_->progress, params_->step));
+    auto track = params_->titleTracks.begin();
+    for (size_t i = 0; i < vobs_->titleVobs.size(); ++i) {
+        if (track != params_->titleTracks.end() && !track->chapters.empty())
+            tscan_->addChapters(track->chapters);
+        else
+            tscan_->addChapters({0});
+        if (track != params_->titleTracks.end())
+            ++track;
     }
     if (!vobs_->titleVobs.empty())
         out_ << "creating movie" << loginfo;
-    {
-        int i = 0, start = 0;
-        int firstAspect = -1;
-        for (const std::string& name : vobs_->titleVobs) {
-            const size_t titlesBefore = tscan_->titles.size();
-            tscan_->numsends = 0;
-            int packs = 0;
-            const s32 firstPack = tscan_->packCount;
-            if (!scanFile(*tscan_, name, i + 1 == int(vobs_->titleVobs.size()), packs))
-                return fail();
-            if (!tscan_->sequences.empty()) {
-                const int code = tscan_->fileAspects.back();
-                if (talk_)
-                    out_ << "title " << i + 1 << " \"" << name << "\" has aspectratio " << code << ".\n" << logdebug;
-                if (firstAspect < 0)
-                    firstAspect = code;
-                else if (code != firstAspect)
-                    out_ << "the titles have different aspect ratio." << logwarning;
-            }
-            const int n = int(tscan_->npacklist.size());
-            if (talk_) {
-                out_ << "tscan.cell.size() = " << tscan_->cell.size() << logdebug;
-                for (size_t t = 0; t < tscan_->cell.size(); ++t)
-                    for (size_t j = 0; j < tscan_->cell[t].size(); ++j) {
-                        const CellScan& c = tscan_->cell[t][j];
-                        out_ << "vobid = " << t + 1 << ", cellid = " << j + 1 << ", startfirst = " << c.startfirst
-                             << ", startlast = " << c.startlast << ", endlast = " << c.endlast
-                             << ", numframes = " << c.numframes << logdebug;
-                    }
-                logNavPacks(log, tscan_->npacklist);
-                out_ << "nvtstart = " << start << logdebug << "nvtn = " << n - start << logdebug << "titlenum = "
-                     << tscan_->titles.size() << logdebug << "pcnt = " << tscan_->packCount << logdebug
-                     << "numsends = " << tscan_->numsends << logdebug << "tscan.npacklist.size() = " << n << logdebug;
-            }
-            titleRanges_.push_back({start, n - start, firstPack});
-            start = n;
-            if (tscan_->titles.size() == titlesBefore) {
-                TitleScan substitute;
-                substitute.navPackCount = n - 1;
-                tscan_->titles.push_back(substitute);
-                out_ << "could not find sequence end code in title, setting number of titles to "
-                     << tscan_->titles.size() << "." << logwarning;
-            }
-            ++i;
+    int i = 0, start = 0;
+    int firstAspect = -1;
+    for (const std::string& name : vobs_->titleVobs) {
+        const size_t titlesBefore = tscan_->result().titles.size();
+        int packs = 0;
+        const s32 firstPack = tscan_->result().packCount;
+        if (!scanFile(*tscan_, name, i + 1 == int(vobs_->titleVobs.size()), packs))
+            return false;
+        const VobScan& scan = tscan_->result();
+        if (!scan.sequences.empty()) {
+            const int code = scan.fileAspects.back();
+            if (talk_)
+                out_ << "title " << i + 1 << " \"" << name << "\" has aspectratio " << code << ".\n" << logdebug;
+            if (firstAspect < 0)
+                firstAspect = code;
+            else if (code != firstAspect)
+                out_ << "the titles have different aspect ratio." << logwarning;
         }
+        const int n = int(scan.navPacks.size());
+        titleRanges_.push_back({start, n - start, firstPack});
+        start = n;
+        if (scan.titles.size() == titlesBefore) {
+            tscan_->addEmptyTitle(n - 1);
+            out_ << "could not find sequence end code in title, setting number of titles to "
+                 << tscan_->result().titles.size() << "." << logwarning;
+        }
+        ++i;
     }
-    if (talk_) {
-        out_ << "tscan.titlenum = " << tscan_->titles.size() << logdebug;
-        for (size_t i = 0; i < tscan_->titles.size(); ++i)
-            out_ << "titleend[" << i << "] = " << tscan_->titles[i].navPackCount << logdebug;
-        out_ << "tscan.npacklist.size() = " << tscan_->npacklist.size() << logdebug;
-    }
+    logNavPacks(params_->log, tscan_->result().navPacks);
     for (DvdTrack& t : params_->titleTracks)
         if (t.chapters.empty())
             t.chapters.push_back(0);
+    return true;
+}
 
-    // VIDEO_TS.IFO, VIDEO_TS.VOB, VIDEO_TS.BUP.
+// VIDEO_TS.IFO, VIDEO_TS.VOB, VIDEO_TS.BUP.
+bool Authoring::writeVideoManager()
+{
     const std::vector<u8> vmgi = buildVideoTsIfo();
     if (!writeIfo(vtsdir_ + "/VIDEO_TS.IFO", vmgi))
-        return fail();
+        return false;
     out_ << "wrote " << vtsdir_ << "/VIDEO_TS.IFO." << loginfo;
-    {
-        std::vector<u8> block(kVmgCopyBlock);
-        const s64 want = IFileStream(vobs_->vmgMenuVob.c_str()).size();
-        if (copyFile(vobs_->vmgMenuVob, vtsdir_ + "/VIDEO_TS.VOB", block.data(), int(block.size())) != want) {
-            out_ << "could not write \"" << vtsdir_ << "/VIDEO_TS.VOB\"." << logerror;
-            return fail();
-        }
+    std::vector<u8> block(kVmgCopyBlock);
+    const s64 want = IFileStream(vobs_->vmgMenuVob.c_str()).size();
+    if (copyFile(vobs_->vmgMenuVob, vtsdir_ + "/VIDEO_TS.VOB", block.data(), int(block.size())) != want) {
+        out_ << "could not write \"" << vtsdir_ << "/VIDEO_TS.VOB\"." << logerror;
+        return false;
     }
     out_ << vtsdir_ << "/VIDEO_TS.VOB copied." << loginfo;
     if (!writeIfo(vtsdir_ + "/VIDEO_TS.BUP", vmgi))
-        return fail();
+        return false;
     out_ << "wrote " << vtsdir_ << "/VIDEO_TS.BUP." << loginfo;
+    return true;
+}
 
-    // VTS_01_0.IFO.
+// The menus with their highlights into VTS_01_0.VOB.
+bool Authoring::writeTitleSetMenus()
+{
+    auto track = params_->menuTracks.begin();
+    size_t i = 0;
+    for (const std::string& name : vobs_->menuVobs) {
+        MenuHighlight hl;
+        if (track != params_->menuTracks.end()) {
+            fillMenuHighlight(hl, *track);
+            ++track;
+        }
+        if (!rewrite(*mscan_, hl, menuRanges_[i], name))
+            return false;
+        if (appendFile(name, vtsdir_ + "/VTS_01_0.VOB") != 0) {
+            out_ << "could not write \"" << vtsdir_ << "/VTS_01_0.VOB\"." << logerror;
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+int Authoring::run()
+{
+    if (!chooseFolder() || !scanVideoManagerMenu() || !scanMenus() || !scanTitles() || !writeVideoManager())
+        return fail();
+    // VTS_01_0.IFO before the menus and titles, its backup after them.
     const std::vector<u8> vtsi = buildVtsIfo();
     if (!writeIfo(vtsdir_ + "/VTS_01_0.IFO", vtsi))
         return fail();
     out_ << vtsdir_ << "/VTS_01_0.IFO copied." << loginfo;
-
-    // The menus with their highlights into VTS_01_0.VOB.
-    {
-        auto track = params_->menuTracks.begin();
-        size_t i = 0;
-        for (const std::string& name : vobs_->menuVobs) {
-            MenuHighlight hl;
-            if (track != params_->menuTracks.end()) {
-                fillMenuHighlight(hl, *track);
-                ++track;
-            }
-            if (!rewrite(*mscan_, hl, menuRanges_[i], name))
-                return fail();
-            if (appendFile(name, vtsdir_ + "/VTS_01_0.VOB") != 0) {
-                out_ << "could not write \"" << vtsdir_ << "/VTS_01_0.VOB\"." << logerror;
-                return fail();
-            }
-            ++i;
-        }
-    }
-
-    if (!copyTitles())
+    if (!writeTitleSetMenus() || !copyTitles())
         return fail();
     if (!writeIfo(vtsdir_ + "/VTS_01_0.BUP", vtsi))
         return fail();

@@ -50,53 +50,53 @@ void setPalette2(PgcInfo& pgc)
     std::copy(kPalette1 + 8, kPalette1 + 16, pgc.palette + 8);
 }
 
-int rate(const VobScanner* s) { return s ? int(s->frameRate + 0.5) : 0; }
-int aspect(const VobScanner* s) { return s && !s->sequences.empty() && s->sequences[0].aspectr == 3 ? 3 : 0; }
-int packCount(const VobScanner* s) { return s ? s->packCount : 0; }
+int rate(const VobScan* s) { return s ? int(s->frameRate + 0.5) : 0; }
+int aspect(const VobScan* s) { return s && !s->sequences.empty() && s->sequences[0].aspectr == 3 ? 3 : 0; }
+int packCount(const VobScan* s) { return s ? s->packCount : 0; }
 
-int palFlag(const VobScanner* mscan, const VobScanner* tscan)
+int palFlag(const VobScan* mscan, const VobScan* tscan)
 {
-    const VobScanner* s = mscan && mscan->scanned ? mscan : tscan;
+    const VobScan* s = mscan && mscan->scanned ? mscan : tscan;
     return s && s->frameRate <= 25.0 ? 1 : 0;
 }
 
 // The cells of title t whose chapter start was reached.
-std::vector<CellScan> startedCells(const VobScanner* s, size_t t)
+std::vector<CellScan> startedCells(const VobScan* s, size_t t)
 {
     std::vector<CellScan> cells;
-    if (s && t < s->cell.size())
-        for (const CellScan& c : s->cell[t])
+    if (s && t < s->cells.size())
+        for (const CellScan& c : s->cells[t])
             if (c.started)
                 cells.push_back(c);
     return cells;
 }
 
-size_t titleCount(const VobScanner* s) { return s ? s->cell.size() : 0; }
+size_t titleCount(const VobScan* s) { return s ? s->cells.size() : 0; }
 
 // The picture count of the title's file at a navigation pack index, or the
 // title's frames at its end.
-int picturesAt(const VobScanner* s, size_t t, int navIndex)
+int picturesAt(const VobScan* s, size_t t, int navIndex)
 {
-    const int end = t < s->titles.size() ? s->titles[t].navPackCount : int(s->npacklist.size());
-    if (navIndex >= 0 && navIndex < end && size_t(navIndex) < s->npacklist.size())
-        return s->npacklist[size_t(navIndex)]->piccnt;
+    const int end = t < s->titles.size() ? s->titles[t].navPackCount : int(s->navPacks.size());
+    if (navIndex >= 0 && navIndex < end && size_t(navIndex) < s->navPacks.size())
+        return s->navPacks[size_t(navIndex)].piccnt;
     return t < s->titles.size() ? s->titles[t].frames : 0;
 }
 
 // The frames of cell j of the started cells of title t: from its first
 // navigation pack to the next cell's first one (the title's end for the
 // last), so that the cells add up to the title.
-int cellFrames(const VobScanner* s, size_t t, const std::vector<CellScan>& cells, size_t j)
+int cellFrames(const VobScan* s, size_t t, const std::vector<CellScan>& cells, size_t j)
 {
     const int from = picturesAt(s, t, cells[j].firstNavPack);
     const int to = j + 1 < cells.size() ? picturesAt(s, t, cells[j + 1].firstNavPack) : picturesAt(s, t, -1);
     return std::max(0, to - from);
 }
 
-int titleFrames(const VobScanner* s, size_t t) { return t < s->titles.size() ? s->titles[t].frames : 0; }
+int titleFrames(const VobScan* s, size_t t) { return t < s->titles.size() ? s->titles[t].frames : 0; }
 
 // The audio attributes of a scan's audio catalogue.
-void addAudio(AttrSetInfo& a, const VobScanner* s, bool withLanguage)
+void addAudio(AttrSetInfo& a, const VobScan* s, bool withLanguage)
 {
     if (!s)
         return;
@@ -113,7 +113,7 @@ void addAudio(AttrSetInfo& a, const VobScanner* s, bool withLanguage)
 // The video, audio and sub-picture attributes of a scan's VOBs. A menu has
 // one sub-picture stream (its buttons) and audio without language; titles
 // one sub-picture attribute per catalogued stream and the audio languages.
-AttrSetInfo attributes(const VobScanner* scan, int pal, bool titles)
+AttrSetInfo attributes(const VobScan* scan, int pal, bool titles)
 {
     AttrSetInfo a;
     a.videocompressionmode = 1;
@@ -126,13 +126,13 @@ AttrSetInfo attributes(const VobScanner* scan, int pal, bool titles)
     return a;
 }
 
-AttrSetInfo menuAttributes(const VobScanner* mscan, int pal) { return attributes(mscan, pal, false); }
-AttrSetInfo titleAttributes(const VobScanner* tscan, int pal) { return attributes(tscan, pal, true); }
+AttrSetInfo menuAttributes(const VobScan* mscan, int pal) { return attributes(mscan, pal, false); }
+AttrSetInfo titleAttributes(const VobScan* tscan, int pal) { return attributes(tscan, pal, true); }
 
 // The stream controls of a title PGC: logical stream k plays the stream
 // number of the k-th catalogued stream, when the title's file holds it
 // (every stream for the play-all chain, t = -1).
-void setStreamControls(PgcInfo& pgc, const VobScanner* tscan, int t)
+void setStreamControls(PgcInfo& pgc, const VobScan* tscan, int t)
 {
     const auto holds = [t](const std::vector<std::vector<size_t>>& files, size_t k) {
         if (t < 0 || size_t(t) >= files.size())
@@ -168,10 +168,10 @@ PgciUtInfo englishMenu(int menuId, const PgcInfo& pgc)
     return ut;
 }
 
-bool hasMenuPages(const VobScanner* mscan) { return mscan && mscan->scanned && !mscan->titles.empty(); }
+bool hasMenuPages(const VobScan* mscan) { return mscan && mscan->scanned && !mscan->titles.empty(); }
 
 // Cell j of title t as a cell playback record.
-CellPlaybackInfo titleCell(const VobScanner* tscan, size_t t, const std::vector<CellScan>& cells, size_t j)
+CellPlaybackInfo titleCell(const VobScan* tscan, size_t t, const std::vector<CellScan>& cells, size_t j)
 {
     CellPlaybackInfo c;
     const bool firstCell = j == 0;
@@ -214,22 +214,22 @@ void finishTitlePgc(PgcInfo& pgc, int cells, int frames, int frameRate)
 }
 
 // The sector of navigation pack index i of a scan (0 outside the list).
-u32 navSector(const VobScanner* s, int i)
+u32 navSector(const VobScan* s, int i)
 {
-    return i >= 0 && size_t(i) < s->npacklist.size() ? u32(s->npacklist[size_t(i)]->lbn) : 0;
+    return i >= 0 && size_t(i) < s->navPacks.size() ? u32(s->navPacks[size_t(i)].lbn) : 0;
 }
 
-void addTimeMapEntries(const VobScanner* tscan, size_t& cursor, size_t t, int interval, TmapInfo& map)
+void addTimeMapEntries(const VobScan* tscan, size_t& cursor, size_t t, int interval, TmapInfo& map)
 {
-    const std::vector<NavPack*>& list = tscan->npacklist;
+    const std::vector<NavPack>& list = tscan->navPacks;
     const size_t end = t < tscan->titles.size() ? size_t(std::max(0, tscan->titles[t].navPackCount)) : list.size();
     int threshold = interval;
     for (; cursor < list.size() && cursor < end; ++cursor) {
-        const NavPack& n = *list[cursor];
+        const NavPack& n = list[cursor];
         if (interval <= 0 || n.piccnt < threshold)
             continue;
         const bool exact = n.piccnt == threshold && cursor > 0;
-        const u32 sector = exact || cursor == 0 ? u32(n.lbn) : u32(list[cursor - 1]->lbn);
+        const u32 sector = exact || cursor == 0 ? u32(n.lbn) : u32(list[cursor - 1].lbn);
         map.entries.push_back(TmapEntryInfo(0, sector));
         threshold += interval;
     }
@@ -237,7 +237,7 @@ void addTimeMapEntries(const VobScanner* tscan, size_t& cursor, size_t t, int in
 
 } // namespace
 
-int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanner* tscan, int playTitleFirst)
+int buildVmgInfo(VmgInfo& vmg, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan, int playTitleFirst)
 {
     const int pal = palFlag(mscan, tscan);
     const bool menus = hasMenuPages(mscan);
@@ -288,7 +288,7 @@ int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanne
     cell.stilltime = kStillForever;
     const int vmgPacks = packCount(vmgScan);
     const u32 vmgLast = u32(std::max(vmgPacks - 1, 0));
-    cell.startclvobu = vmgScan && !vmgScan->npacklist.empty() ? u32(vmgScan->npacklist.back()->lbn) : 0;
+    cell.startclvobu = vmgScan && !vmgScan->navPacks.empty() ? u32(vmgScan->navPacks.back().lbn) : 0;
     cell.endclvobu = vmgLast;
     cell.numframes = kMenuCellFrames;
     cell.framerate = rate(vmgScan);
@@ -305,9 +305,9 @@ int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanne
     vmg.vtsattrs.push_back(attrs);
 
     vmg.menucelladdresses.push_back(CellAddressInfo(1, 1, 0, vmgLast));
-    if (vmgScan && !vmgScan->npacklist.empty()) {
-        for (const NavPack* p : vmgScan->npacklist)
-            vmg.menuvobus.push_back(u32(p->lbn));
+    if (vmgScan && !vmgScan->navPacks.empty()) {
+        for (const NavPack& p : vmgScan->navPacks)
+            vmg.menuvobus.push_back(u32(p.lbn));
     } else {
         vmg.menuvobus.push_back(0);
     }
@@ -317,9 +317,9 @@ int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanne
 
 int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
 {
-    const VobScanner* mscan = scans ? scans->menu : nullptr;
-    const VobScanner* tscan = scans ? scans->title : nullptr;
-    static const VobScanner empty(nullptr, nullptr, nullptr);
+    const VobScan* mscan = scans ? scans->menu : nullptr;
+    const VobScan* tscan = scans ? scans->title : nullptr;
+    static const VobScan empty;
     if (!tscan)
         tscan = &empty;
     const int pal = palFlag(mscan, tscan);
@@ -402,7 +402,7 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
             c.framerate = menuRate;
             c.startcfvobu = k == 0 ? 0 : navSector(mscan, firstNav);
             c.startclvobu = endNav > 0 ? navSector(mscan, endNav - 1) : 0;
-            const bool last = k + 1 == pages || size_t(endNav) >= mscan->npacklist.size();
+            const bool last = k + 1 == pages || size_t(endNav) >= mscan->navPacks.size();
             c.endclvobu = u32((last ? mscan->packCount : s32(navSector(mscan, endNav))) - 1);
             menu.cells.push_back(c);
             menu.cellpositions.push_back(CellPositionInfo(int(k) + 1, 1));
@@ -434,16 +434,16 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
     vts.tmaps.push_back(allMap);
 
     if (mscan)
-        for (const NavPack* p : mscan->npacklist)
-            vts.menuvobus.push_back(u32(p->lbn));
+        for (const NavPack& p : mscan->navPacks)
+            vts.menuvobus.push_back(u32(p.lbn));
     for (size_t i = 0; i < n; ++i) {
         const std::vector<CellScan> cells = startedCells(tscan, i);
         for (size_t j = 0; j < cells.size(); ++j)
             vts.celladdresses.push_back(
                 CellAddressInfo(int(i) + 1, int(j) + 1, u32(cells[j].startfirst), u32(cells[j].endlast)));
     }
-    for (const NavPack* p : tscan->npacklist)
-        vts.vobus.push_back(u32(p->lbn));
+    for (const NavPack& p : tscan->navPacks)
+        vts.vobus.push_back(u32(p.lbn));
     vts.menuvobsize = packCount(mscan);
     vts.titlevobsize = packCount(tscan);
     return 0;
@@ -458,7 +458,7 @@ int imageSectors(u8* buffer, const ByteCursor& cursor)
 
 } // namespace
 
-int makeVideoTsIfo(u8* buffer, int bufferSize, VobScanner* vmgScan, VobScanner* mscan, VobScanner* tscan,
+int makeVideoTsIfo(u8* buffer, int bufferSize, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan,
                    int playTitleFirst)
 {
     VmgInfo vmg(0, 0, 0, 0, 0, 0, 0);

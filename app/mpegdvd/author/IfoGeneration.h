@@ -16,8 +16,8 @@ class LogCallback;
 
 // The title-set scans: the menu scan, the title scan and a log stream.
 struct VobScanPair {
-    VobScanner* menu = nullptr;
-    VobScanner* title = nullptr;
+    const VobScan* menu = nullptr;
+    const VobScan* title = nullptr;
     LogCallback* log = nullptr;  // not used by the generation
 };
 
@@ -43,14 +43,14 @@ CommandInfo linkProgram(int program);
 } // namespace navcmd
 
 // Fill a freshly constructed model from the scans. 0.
-int buildVmgInfo(VmgInfo& vmg, VobScanner* vmgScan, VobScanner* mscan, VobScanner* tscan, int playTitleFirst);
+int buildVmgInfo(VmgInfo& vmg, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan, int playTitleFirst);
 int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst);
 
 // Build and write the image into the zero-filled buffer; the size of the
 // image in 2048-byte sectors. An image that does not fit in bufferSize is
 // not written beyond it: the result is then above bufferSize / 2048 (the
 // sectors it would need), which the caller reports.
-int makeVideoTsIfo(u8* buffer, int bufferSize, VobScanner* vmgScan, VobScanner* mscan, VobScanner* tscan,
+int makeVideoTsIfo(u8* buffer, int bufferSize, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan,
                    int playTitleFirst);
 int makeVtsIfo(u8* buffer, int bufferSize, const VobScanPair* scans, int playTitleFirst);
 

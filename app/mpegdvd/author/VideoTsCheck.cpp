@@ -74,15 +74,15 @@ std::vector<OldTitle> titlesOf(const std::string& vtsIfo)
 // cells of the folder: navigation pack records get their title's VOB id,
 // cell id and picture counts from the title's start. False, leaving the
 // scan as it was, when the cells do not start at navigation packs.
-bool retitle(VobScanner& scan, const std::vector<OldTitle>& old)
+bool retitle(VobScan& scan, const std::vector<OldTitle>& old)
 {
-    std::vector<NavPack*>& list = scan.npacklist;
+    std::vector<NavPack>& list = scan.navPacks;
     if (old.empty() || list.empty())
         return false;
     auto indexOf = [&](u32 sector) -> int {
         const auto it = std::lower_bound(list.begin(), list.end(), sector,
-                                         [](const NavPack* n, u32 s) { return u32(n->lbn) < s; });
-        return it != list.end() && u32((*it)->lbn) == sector ? int(it - list.begin()) : -1;
+                                         [](const NavPack& n, u32 s) { return u32(n.lbn) < s; });
+        return it != list.end() && u32(it->lbn) == sector ? int(it - list.begin()) : -1;
     };
     std::vector<std::vector<int>> cellNav;
     int previous = -1;
@@ -107,8 +107,8 @@ bool retitle(VobScanner& scan, const std::vector<OldTitle>& old)
     auto absolute = [&](int i) -> s64 {
         if (size_t(i) >= list.size())
             return fileStart.back();
-        const size_t f = size_t(std::max(list[size_t(i)]->vobid - 1, 0));
-        return (f < fileStart.size() ? fileStart[f] : 0) + list[size_t(i)]->piccnt;
+        const size_t f = size_t(std::max(list[size_t(i)].vobid - 1, 0));
+        return (f < fileStart.size() ? fileStart[f] : 0) + list[size_t(i)].piccnt;
     };
     const s32 lastVideoEnd = scan.titles.empty() ? 0 : scan.titles.back().videoendptm;
     const int total = int(list.size());
@@ -123,22 +123,22 @@ bool retitle(VobScanner& scan, const std::vector<OldTitle>& old)
         title.navPackCount = end;
         title.frames = s32(absolute(end) - base);
         title.framesAtLastPts = title.frames;
-        title.videostartptm = list[size_t(first)]->startptm;
-        title.videoendptm = end < total ? list[size_t(end)]->startptm : lastVideoEnd;
+        title.videostartptm = list[size_t(first)].startptm;
+        title.videoendptm = end < total ? list[size_t(end)].startptm : lastVideoEnd;
         std::vector<CellScan> titleCellList;
         for (size_t j = 0; j < cellNav[t].size(); ++j) {
             const int from = cellNav[t][j];
             const int to = j + 1 < cellNav[t].size() ? cellNav[t][j + 1] : end;
             CellScan c;
             c.firstNavPack = from;
-            c.startfirst = list[size_t(from)]->lbn;
-            c.startlast = list[size_t(to - 1)]->lbn;
-            c.endlast = to < total ? list[size_t(to)]->lbn - 1 : scan.packCount - 1;
+            c.startfirst = list[size_t(from)].lbn;
+            c.startlast = list[size_t(to - 1)].lbn;
+            c.endlast = to < total ? list[size_t(to)].lbn - 1 : scan.packCount - 1;
             c.numframes = s32(absolute(to - 1) - absolute(from));
             c.started = 1;
             const s64 cellBase = absolute(from) - base;
             for (int i = from; i < to; ++i) {
-                NavPack& n = *list[size_t(i)];
+                NavPack& n = list[size_t(i)];
                 n.piccnt = s32(absolute(i) - base);
                 n.cellPictures = s32(n.piccnt - cellBase);
                 n.vobid = s32(t + 1);
@@ -147,15 +147,15 @@ bool retitle(VobScanner& scan, const std::vector<OldTitle>& old)
             }
             titleCellList.push_back(c);
         }
-        list[size_t(end - 1)]->endsequenceptm = title.videoendptm;
-        list[size_t(end - 1)]->endptm = 0;
+        list[size_t(end - 1)].endsequenceptm = title.videoendptm;
+        list[size_t(end - 1)].endptm = 0;
         titles.push_back(title);
         cells.push_back(titleCellList);
     }
     // Every picture count above is taken before it is changed: the counts
     // of a pack are read only while its own title is rebuilt.
     scan.titles = titles;
-    scan.cell = cells;
+    scan.cells = cells;
     // The streams of each title are those its chain named before.
     scan.fileAudio.clear();
     scan.fileSubpictures.clear();
@@ -230,12 +230,12 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
         VobScanner& scan = k == 0 ? mscan : tscan;
         const bool last = k == 0 || k == kTitleVobs - 1 || sectors[size_t(k + 1)] <= 0;
         IFileStream in(names[size_t(k)].c_str());
-        const int before = int(scan.npacklist.size());
-        const s32 firstPack = scan.packCount;
+        const int before = int(scan.result().navPacks.size());
+        const s32 firstPack = scan.result().packCount;
         scan.addChapters({0});
         scan.scan(in, last);
         in.close();
-        ranges[size_t(k)] = {before, int(scan.npacklist.size()) - before, firstPack};
+        ranges[size_t(k)] = {before, int(scan.result().navPacks.size()) - before, firstPack};
         // A VOB without a navigation pack is damaged: re-indexing it would
         // replace a good VTS_01_0.IFO with one that cannot play.
         if (ranges[size_t(k)].count == 0) {
@@ -243,30 +243,28 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
             return 1;
         }
     }
-    if (talk)
-        out << "mscan: " << mscan.titles.size() << " titel gefunden." << logdebug << "tscan: " << tscan.titles.size()
-            << " titel gefunden." << logdebug;
-
-    if (!retitle(tscan, titlesOf(folder + "VTS_01_0.IFO")))
+    const VobScan menus = mscan.result();
+    VobScan titles = tscan.result();
+    if (!retitle(titles, titlesOf(folder + "VTS_01_0.IFO")))
         out << "the titles of VTS_01_0.IFO do not match the title VOBs; every title VOB becomes a title."
             << logwarning;
 
     NavRewriteContext defaults;
     NavRewriteContext& ctx = context ? *context : defaults;
     ctx.menu.enabled = 1;
-    if (!mscan.titles.empty()) {
-        ctx.menu.menuStartPtm = mscan.titles[0].videostartptm;
-        ctx.menu.menuEndPtm = mscan.titles[0].videoendptm;
+    if (!menus.titles.empty()) {
+        ctx.menu.menuStartPtm = menus.titles[0].videostartptm;
+        ctx.menu.menuEndPtm = menus.titles[0].videoendptm;
     }
     ctx.title.enabled = 0;
-    if (!tscan.titles.empty()) {
-        ctx.title.menuStartPtm = tscan.titles[0].videostartptm;
-        ctx.title.menuEndPtm = tscan.titles[0].videoendptm;
+    if (!titles.titles.empty()) {
+        ctx.title.menuStartPtm = titles.titles[0].videostartptm;
+        ctx.title.menuEndPtm = titles.titles[0].videoendptm;
     }
     for (int k = 0; k < kTitleVobs; ++k) {
         if (sectors[size_t(k)] <= 0)
             continue;
-        const VobScanner& scan = k == 0 ? mscan : tscan;
+        const VobScan& scan = k == 0 ? menus : titles;
         const MenuHighlight& hl = k == 0 ? ctx.menu : ctx.title;
         if (writeNavPacks(&scan, &hl, ranges[size_t(k)].first, ranges[size_t(k)].count, names[size_t(k)],
                           out.callback, ranges[size_t(k)].firstPack) != 0) {
@@ -287,8 +285,8 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
 
     std::vector<u8> buffer(kVtsBuffer, 0);
     VobScanPair scans;
-    scans.menu = &mscan;
-    scans.title = &tscan;
+    scans.menu = &menus;
+    scans.title = &titles;
     scans.log = &out;
     int vtsSectors = makeVtsIfo(buffer.data(), int(buffer.size()), &scans, 0);
     if (s64(vtsSectors) * kPackSize > s64(buffer.size())) {

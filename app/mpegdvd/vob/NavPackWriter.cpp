@@ -143,163 +143,213 @@ void writeHighlight(const MenuHighlight* highlight, ifo::Pci& pci)
     }
 }
 
-int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
+namespace {
+
+// Checks every target before anything is written: it must lie inside the
+// file and hold a navigation pack of the layout rewritten here. Returns the
+// index of the first pack that fails (end when none does), or -1 when the
+// file cannot be opened. With keep, the highlight of every pack checked is
+// appended to oldHli.
+int checkTargets(const std::vector<NavPack>& list, int first, int end, s32 origin, const std::string& vobPath,
+                 bool keep, std::vector<u8>& oldHli, LogCallback& out, bool talk)
+{
+    IFileStream in(vobPath.c_str());
+    if (!in.isOpen()) {
+        if (talk)
+            out << "could not open " << vobPath << "." << logerror;
+        return -1;
+    }
+    const s64 size = in.size();
+    u8 pack[kPackSize];
+    for (int i = first; i < end; ++i) {
+        const s64 at = s64(list[size_t(i)].lbn - origin) * kPackSize;
+        bool ok = at >= 0 && at + kPackSize <= size && in.seek(at) == 0;
+        int have = 0;
+        while (ok && have < kPackSize) {
+            const int n = in.read(pack + have, kPackSize - have);
+            if (n <= 0)
+                break;
+            have += n;
+        }
+        ok = ok && have == kPackSize;
+        if (!ok || !isRewritableNavPack(pack)) {
+            if (talk)
+                out << vobPath << ": " << (ok ? "no navigation pack" : "end of file") << " at pack "
+                    << list[size_t(i)].lbn << ", navigation pack " << i << " not written." << logerror;
+            return i;
+        }
+        if (keep) {
+            ifo::Pci oldPci;
+            ifo::Dsi oldDsi;
+            bindNavPack(pack, oldPci, oldDsi);
+            oldHli.insert(oldHli.end(), oldPci.data() + kHliOffset, oldPci.data() + kHliOffset + kHliSize);
+        }
+    }
+    return end;
+}
+
+// The PCI and DSI packets written into every pack, with the views over
+// them and the highlight every pack starts from.
+struct NavBody {
+    u8 buffer[kNavBody] = {};
+    ifo::Pci pci{buffer + kPciHeader + pes::Header::kSize + 1};
+    ifo::Dsi dsi{buffer + kDsiHeader + pes::Header::kSize + 1};
+    u8 baseHli[kHliSize] = {};
+
+    NavBody(const NavBody&) = delete;
+    NavBody& operator=(const NavBody&) = delete;
+    explicit NavBody(const MenuHighlight* highlight)
+    {
+        writePrivateStream2Header(buffer + kPciHeader, kPciPacketLength, 0x00);
+        writePrivateStream2Header(buffer + kDsiHeader, kDsiPacketLength, 0x01);
+        writeHighlight(highlight, pci);
+        std::memcpy(baseHli, pci.hlGiData(), kHliSize);
+    }
+};
+
+// The title whose range of navigation packs holds pack i (the last one
+// beyond them).
+const TitleScan& titleOf(const std::vector<TitleScan>& titles, int i)
+{
+    size_t t = 0;
+    while (t + 1 < titles.size() && i >= titles[t].navPackCount)
+        ++t;
+    return titles[t];
+}
+
+// The navigation packs of a pack's cell, [first, end), and the pictures of
+// the file before the cell; all 0 for a pack outside the cells.
+struct CellRange {
+    int first = 0, end = 0, pictures = 0;
+};
+
+CellRange cellOf(const VobScan& scan, const NavPack& n, int lastPack)
+{
+    CellRange r;
+    if (n.vobid < 1 || size_t(n.vobid - 1) >= scan.cells.size())
+        return r;
+    const std::vector<CellScan>& cells = scan.cells[size_t(n.vobid - 1)];
+    if (n.cellid < 1 || size_t(n.cellid - 1) >= cells.size())
+        return r;
+    const size_t c = size_t(n.cellid - 1);
+    r.first = cells[c].firstNavPack;
+    if (r.first >= 0 && size_t(r.first) < scan.navPacks.size())
+        r.pictures = scan.navPacks[size_t(r.first)].piccnt;
+    // A following cell that never started (its chapter lay beyond the
+    // file's pictures) does not end this one.
+    r.end = lastPack;
+    if (c + 1 < cells.size() && cells[c + 1].started)
+        r.end = cells[c + 1].firstNavPack;
+    return r;
+}
+
+// The pack's addresses, numbers and times: VOB and VOBU presentation
+// times, the cell elapsed time and the reference picture ends.
+void setTimesAndAddresses(ifo::Pci pci, ifo::Dsi dsi, const NavPack& n, const TitleScan& title, int cellPictures)
+{
+    dsi.setNvPckScr(n.scrbase);
+    dsi.setNvPckLbn(u32(n.lbn));
+    dsi.setVobIdn(unsigned(n.vobid));
+    dsi.setCellIdn(unsigned(n.cellid));
+    s32 vobStart = title.videostartptm;
+    if (title.audioStartPtm != 0 && title.audioStartPtm < vobStart)
+        vobStart = title.audioStartPtm;
+    dsi.setVobVideoStartPtm(u32(vobStart));
+    dsi.setVobVideoEndPtm(u32(std::max(title.videoendptm, title.audioEndPtm)));
+
+    const CellTime elapsed(n.piccnt - cellPictures, n.fps);
+    elapsed.write(dsi.cellElapsed(), n.elmtype);
+    elapsed.write(pci.cellElapsed(), n.elmtype);
+
+    pci.setNvPckLbn(u32(n.lbn));
+    pci.setVobuUopCtl(0);
+    pci.setVobuStartPtm(u32(n.startptm));
+    pci.setVobuSeEndPtm(u32(n.endsequenceptm));
+    s32 endPtm = n.endptm;
+    if (endPtm == 0)
+        endPtm = n.endsequenceptm;
+    if (endPtm - n.startptm < kMinVobuPtm)
+        endPtm = n.startptm + kMinVobuPtm;
+    pci.setVobuEndPtm(u32(endPtm));
+    dsi.setFirstRefEa(u32(n.firstref));
+    dsi.setSecondRefEa(u32(n.secondref));
+    dsi.setThirdRefEa(u32(n.thirdref));
+    dsi.setVobuEa(u32(n.vobuEnd));
+}
+
+// The VOBU search pointers of pack i to the packs of its cell around it.
+void setSearchPointers(ifo::Dsi dsi, const std::vector<NavPack>& list, int i, const CellRange& cell)
+{
+    for (unsigned k = 0; k < ifo::Dsi::kVobuSriEntries; ++k)
+        dsi.setVobuSri(k, kSriNone);
+    dsi.setVobuSri(0, 0x80000000u | kSriNone);
+    dsi.setVobuSri(41, 0x80000000u | kSriNone);
+    for (const SriTarget& s : kSriTargets) {
+        const int target = i + s.step;
+        const bool inside = s.step > 0 ? target < cell.end : target >= cell.first;
+        if (!inside || target < 0 || size_t(target) >= list.size())
+            continue;
+        const s32 a = list[size_t(target)].lbn, b = list[size_t(i)].lbn;
+        const u32 distance = u32(s.step > 0 ? a - b : b - a) & kSriNone;
+        dsi.setVobuSri(unsigned(s.entry), 0x80000000u | (s.bit30 ? 0x40000000u : 0u) | distance);
+    }
+}
+
+void setSyncs(ifo::Dsi dsi, const NavPack& n)
+{
+    for (unsigned a = 0; a < 8; ++a)
+        dsi.setAudioSync(a, (n.audioSyncFlag[a] ? 0x8000u : 0u) | (unsigned(n.audioSync[a]) & 0x7FFFu));
+    for (unsigned s = 0; s < 32; ++s)
+        dsi.setSubpictureSync(s, (n.subpictureSyncFlag[s] ? 0x80000000u : 0u) |
+                                     (u32(n.subpictureSync[s]) & 0x7FFFFFFFu));
+}
+
+} // namespace
+
+int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
                   DvdLogFn log, s32 fileFirstPack)
 {
-    if (!scan || scan->npacklist.empty() || scan->titles.empty())
+    if (!scan || scan->navPacks.empty() || scan->titles.empty())
         return 0;
-    const std::vector<NavPack*>& list = scan->npacklist;
+    const std::vector<NavPack>& list = scan->navPacks;
     const int end = std::min(first + std::max(count, 0), int(list.size()));
     if (first < 0 || first >= end)
         return 0;
     LogCallback out(log);
     const bool talk = log != nullptr;
     const auto failure = [](int i) { return i == 0 ? -1 : i; };
-    const s32 origin = fileFirstPack >= 0 ? fileFirstPack : list[size_t(first)]->lbn;
+    const s32 origin = fileFirstPack >= 0 ? fileFirstPack : list[size_t(first)].lbn;
 
-    // Check every target before anything is written: it must lie inside
-    // the file and hold a navigation pack of the layout rewritten here.
-    int writable = end;
     const bool keep = highlight && highlight->keepExisting;
     std::vector<u8> oldHli;  // per pack when kept
-    {
-        IFileStream in(vobPath.c_str());
-        if (!in.isOpen()) {
-            if (talk)
-                out << "could not open " << vobPath << "." << logerror;
-            return failure(first);
-        }
-        const s64 size = in.size();
-        u8 pack[kPackSize];
-        for (int i = first; i < end; ++i) {
-            const s64 at = s64(list[size_t(i)]->lbn - origin) * kPackSize;
-            bool ok = at >= 0 && at + kPackSize <= size && in.seek(at) == 0;
-            int have = 0;
-            while (ok && have < kPackSize) {
-                const int n = in.read(pack + have, kPackSize - have);
-                if (n <= 0)
-                    break;
-                have += n;
-            }
-            ok = ok && have == kPackSize;
-            if (!ok || !isRewritableNavPack(pack)) {
-                if (talk)
-                    out << vobPath << ": " << (ok ? "no navigation pack" : "end of file") << " at pack "
-                        << list[size_t(i)]->lbn << ", navigation pack " << i << " not written." << logerror;
-                writable = i;
-                break;
-            }
-            if (keep) {
-                ifo::Pci oldPci;
-                ifo::Dsi oldDsi;
-                bindNavPack(pack, oldPci, oldDsi);
-                oldHli.insert(oldHli.end(), oldPci.data() + kHliOffset, oldPci.data() + kHliOffset + kHliSize);
-            }
-        }
-    }
+    const int writable = checkTargets(list, first, end, origin, vobPath, keep, oldHli, out, talk);
+    if (writable < 0)
+        return failure(first);
 
-    u8 buffer[kNavBody];
-    std::memset(buffer, 0, sizeof buffer);
-    writePrivateStream2Header(buffer + kPciHeader, kPciPacketLength, 0x00);
-    writePrivateStream2Header(buffer + kDsiHeader, kDsiPacketLength, 0x01);
-    ifo::Pci pci(buffer + kPciHeader + pes::Header::kSize + 1);
-    ifo::Dsi dsi(buffer + kDsiHeader + pes::Header::kSize + 1);
-    writeHighlight(highlight, pci);
-    u8 baseHli[kHliSize];
-    std::memcpy(baseHli, pci.hlGiData(), kHliSize);
-
+    NavBody body(highlight);
     FileWriter file(vobPath.c_str(), false);
     if (!file.isOpen())
         return failure(first);
-    const std::vector<TitleScan>& titles = scan->titles;
     for (int i = first; i < writable; ++i) {
-        const NavPack& n = *list[size_t(i)];
+        const NavPack& n = list[size_t(i)];
         file.seek(s64(n.lbn - origin) * kPackSize + kNavHead);
+        const CellRange cell = cellOf(*scan, n, end);
+        setTimesAndAddresses(body.pci, body.dsi, n, titleOf(scan->titles, i), cell.pictures);
 
-        // The title whose range holds the pack (the last one beyond them).
-        size_t t = 0;
-        while (t + 1 < titles.size() && i >= titles[t].navPackCount)
-            ++t;
-        const TitleScan& title = titles[t];
-
-        dsi.setNvPckScr(n.scrbase);
-        dsi.setNvPckLbn(u32(n.lbn));
-        dsi.setVobIdn(unsigned(n.vobid));
-        dsi.setCellIdn(unsigned(n.cellid));
-        s32 vobStart = title.videostartptm;
-        if (title.audioStartPtm != 0 && title.audioStartPtm < vobStart)
-            vobStart = title.audioStartPtm;
-        dsi.setVobVideoStartPtm(u32(vobStart));
-        dsi.setVobVideoEndPtm(u32(std::max(title.videoendptm, title.audioEndPtm)));
-
-        int cellFirst = 0, cellEnd = 0, cellPictures = 0;
-        if (n.vobid >= 1 && size_t(n.vobid - 1) < scan->cell.size()) {
-            const std::vector<CellScan>& cells = scan->cell[size_t(n.vobid - 1)];
-            if (n.cellid >= 1 && size_t(n.cellid - 1) < cells.size()) {
-                const size_t c = size_t(n.cellid - 1);
-                cellFirst = cells[c].firstNavPack;
-                if (cellFirst >= 0 && size_t(cellFirst) < list.size())
-                    cellPictures = list[size_t(cellFirst)]->piccnt;
-                // A following cell that never started (its chapter lay beyond
-                // the file's pictures) does not end this one.
-                cellEnd = end;
-                if (c + 1 < cells.size() && cells[c + 1].started)
-                    cellEnd = cells[c + 1].firstNavPack;
-                if (talk)
-                    out << "cellstartpos = " << cellFirst << ", cellendpos = " << cellEnd << ", framenumoff = "
-                        << cellPictures << ", lstart = " << first << ", lsize = " << count << logdebug;
-            }
-        }
-
-        const CellTime elapsed(n.piccnt - cellPictures, n.fps);
-        elapsed.write(dsi.cellElapsed(), n.elmtype);
-        elapsed.write(pci.cellElapsed(), n.elmtype);
-
-        pci.setNvPckLbn(u32(n.lbn));
-        pci.setVobuUopCtl(0);
-        pci.setVobuStartPtm(u32(n.startptm));
-        pci.setVobuSeEndPtm(u32(n.endsequenceptm));
-        s32 endPtm = n.endptm;
-        if (endPtm == 0)
-            endPtm = n.endsequenceptm;
-        if (endPtm - n.startptm < kMinVobuPtm)
-            endPtm = n.startptm + kMinVobuPtm;
-        pci.setVobuEndPtm(u32(endPtm));
-        dsi.setFirstRefEa(u32(n.firstref));
-        dsi.setSecondRefEa(u32(n.secondref));
-        dsi.setThirdRefEa(u32(n.thirdref));
-        dsi.setVobuEa(u32(n.vobuEnd));
         bool hasHighlight = highlight && highlight->enabled;
         if (keep) {
             const u8* old = oldHli.data() + size_t(i - first) * kHliSize;
             const bool oldOn = (old[1] & 3u) != 0;
-            std::memcpy(pci.hlGiData(), oldOn ? old : baseHli, kHliSize);
+            std::memcpy(body.pci.hlGiData(), oldOn ? old : body.baseHli, kHliSize);
             hasHighlight = oldOn || highlight->enabled;
         }
         if (hasHighlight)
-            writeBE32(pci.hlGiData() + 2, u32(n.startptm));
+            writeBE32(body.pci.hlGiData() + 2, u32(n.startptm));
 
-        for (unsigned k = 0; k < ifo::Dsi::kVobuSriEntries; ++k)
-            dsi.setVobuSri(k, kSriNone);
-        dsi.setVobuSri(0, 0x80000000u | kSriNone);
-        dsi.setVobuSri(41, 0x80000000u | kSriNone);
-        for (const SriTarget& s : kSriTargets) {
-            const int target = i + s.step;
-            const bool inside = s.step > 0 ? target < cellEnd : target >= cellFirst;
-            if (!inside || target < 0 || size_t(target) >= list.size())
-                continue;
-            const s32 a = list[size_t(target)]->lbn, b = n.lbn;
-            const u32 distance = u32(s.step > 0 ? a - b : b - a) & kSriNone;
-            dsi.setVobuSri(unsigned(s.entry), 0x80000000u | (s.bit30 ? 0x40000000u : 0u) | distance);
-        }
+        setSearchPointers(body.dsi, list, i, cell);
+        setSyncs(body.dsi, n);
 
-        for (unsigned a = 0; a < 8; ++a)
-            dsi.setAudioSync(a, (n.audioSyncFlag[a] ? 0x8000u : 0u) | (unsigned(n.audioSync[a]) & 0x7FFFu));
-        for (unsigned s = 0; s < 32; ++s)
-            dsi.setSubpictureSync(s, (n.subpictureSyncFlag[s] ? 0x80000000u : 0u) |
-                                         (u32(n.subpictureSync[s]) & 0x7FFFFFFFu));
-
-        if (file.write(buffer, kNavBody) != kNavBody) {
+        if (file.write(body.buffer, kNavBody) != kNavBody) {
             if (talk)
                 out << "could not write " << vobPath << "." << logerror;
             file.close();

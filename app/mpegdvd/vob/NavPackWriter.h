@@ -15,7 +15,7 @@
 
 namespace qorv {
 
-class VobScanner;
+struct VobScan;
 
 // The button highlight of a menu VOB.
 struct MenuHighlight {
@@ -89,7 +89,7 @@ void writeHighlight(const MenuHighlight* highlight, ifo::Pci& pci);
 // fileFirstPack is the pack number of the file's first pack when the file
 // does not start with its first navigation pack (a part of a VOB set cut in the
 // middle of a VOBU); by default that navigation pack's own number.
-int writeNavPacks(const VobScanner* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
+int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
                   DvdLogFn log, s32 fileFirstPack = -1);
 
 // The navigation pack layout the writer rewrites: an MPEG-2 pack header

@@ -152,25 +152,24 @@ VideoPacketInfo::VideoPacketInfo(const u8* p)
 }
 
 VobScanner::VobScanner(DvdLogFn log, DvdProgressFn progress, DvdStepFn third)
-    : log(log), progress(progress), third(third), curNav(nullptr), prevNav(nullptr), lastNavPack(0), elmtype(0),
-      endvobu(0), finalize(false), tracker(new PictureTracker), firstref(0), secondref(0), thirdref(0), vobid(0),
-      cellid(0), vobidx(0), cellidx(0), cellStartPictures(0), frameRate(30.0), packCount(0), numsends(0), scanned(0),
-      damagedBlocks(0), stopped(false)
+    : log_(log), progress_(progress), third_(third), out_(log)
 {
 }
 
-VobScanner::~VobScanner()
-{
-    delete tracker;
-    for (NavPack* n : npacklist)
-        delete n;
-}
+VobScanner::~VobScanner() = default;
 
 int VobScanner::addChapters(const std::vector<u32>& chapterStarts)
 {
-    chapter.emplace_back(chapterStarts.begin(), chapterStarts.end());
-    cell.emplace_back(chapterStarts.size());
+    chapters_.emplace_back(chapterStarts.begin(), chapterStarts.end());
+    scan_.cells.emplace_back(chapterStarts.size());
     return 0;
+}
+
+void VobScanner::addEmptyTitle(s32 navPackCount)
+{
+    TitleScan t;
+    t.navPackCount = navPackCount;
+    scan_.titles.push_back(t);
 }
 
 bool VobScanner::isNavPack(const u8* pack, int length)
@@ -192,18 +191,19 @@ bool VobScanner::isNavPack(const u8* pack, int length)
 
 namespace {
 
-void logChapterLists(LogCallback& out, const VobScanner& s)
+void logChapterLists(LogCallback& out, const std::vector<std::vector<unsigned>>& chapters,
+                     const std::vector<std::vector<CellScan>>& cells)
 {
-    out << "chapter.size() = " << s.chapter.size() << logdebug;
-    for (size_t i = 0; i < s.chapter.size(); ++i) {
-        out << "chapter[" << i << "].size() = " << s.chapter[i].size() << logdebug;
-        for (size_t j = 0; j < s.chapter[i].size(); ++j)
-            out << "chapter[" << i << "][" << j << "] = " << s.chapter[i][j] << logdebug;
+    out << "chapter.size() = " << chapters.size() << logdebug;
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        out << "chapter[" << i << "].size() = " << chapters[i].size() << logdebug;
+        for (size_t j = 0; j < chapters[i].size(); ++j)
+            out << "chapter[" << i << "][" << j << "] = " << chapters[i][j] << logdebug;
     }
-    out << "cell.size() = " << s.cell.size() << logdebug;
-    for (size_t i = 0; i < s.cell.size(); ++i) {
-        out << "cell[" << i << "].size() = " << s.cell[i].size() << logdebug;
-        for (const CellScan& c : s.cell[i])
+    out << "cell.size() = " << cells.size() << logdebug;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        out << "cell[" << i << "].size() = " << cells[i].size() << logdebug;
+        for (const CellScan& c : cells[i])
             out << "startfirst = " << c.startfirst << ", startlast = " << c.startlast << ", endlast = " << c.endlast
                 << ", numframes = " << c.numframes << logdebug;
     }
@@ -213,53 +213,27 @@ void logChapterLists(LogCallback& out, const VobScanner& s)
 
 int VobScanner::scan(IFileStream& file, bool lastFile)
 {
-    LogCallback out(log);
     // Nothing is composed without a log function: the stream would keep it.
-    const bool talk = log != nullptr;
-    ves::VideoParser& parser = tracker->parser;
-    scanned = 1;
-    u8 buffer[kPackSize];
+    const bool talk = log_ != nullptr;
+    scan_.scanned = true;
     if (talk && lastFile)
-        out << "LASTFILE" << logdebug;
+        out_ << "LASTFILE" << logdebug;
     file.seek(0);
     if (file.eof())
         return -1;
     const s64 size = file.size();
     const int total = int(size / kPackSize);
-    int done = 0;
     if (talk) {
-        out << "**START SCAN**" << logdebug;
-        logChapterLists(out, *this);
+        out_ << "**START SCAN**" << logdebug;
+        logChapterLists(out_, chapters_, scan_.cells);
     }
-    cellidx = 0;
-    fileAspects.push_back(0);
-    fileAudio.emplace_back();
-    fileSubpictures.emplace_back();
-    bool fileHasVideo = false;
-    if (talk)
-        out << "vobid = " << vobid << logdebug << "vobidx = " << vobidx << logdebug << "cellid = " << cellid
-            << logdebug << "cellidx = " << cellidx << logdebug;
+    beginFile();
 
-    Timestamp vpts, lvpts;
+    u8 buffer[kPackSize];
     s64 position = 0;
-    for (;;) {
-        const int got = readPack(file, buffer);
-        if (got < kPackSize) {
-            // The file has ended: close the title.
-            if (talk)
-                out << "SEQUENCE END CODE FOUND IN VIDEO ELEMENTARY STREAM" << loginfo << "numpics = "
-                    << parser.pictureCount << logdebug << "pcnt = " << packCount << logdebug << "numsends = "
-                    << numsends << logdebug << "videoenptm = " << current.videoendptm << logdebug;
-            if (curNav)
-                curNav->endsequenceptm = current.videoendptm;
-            current.frames = parser.pictureCount;
-            current.navPackCount = s32(npacklist.size());
-            titles.push_back(current);
-            current = TitleScan();
-            parser.pictureCount = 0;
-            ++vobid;
-            if (talk)
-                out << "titlenum = " << titles.size() << logdebug;
+    for (int done = 1;; ++done) {
+        if (readPack(file, buffer) < kPackSize) {
+            endTitle();
             break;
         }
         position += kPackSize;
@@ -269,281 +243,318 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
         if (!prs::PackHeader(buffer).isSync()) {
             // Not a pack. It keeps its number, so that the numbers of the
             // packs after it stay their sectors in the file.
-            ++damagedBlocks;
+            ++scan_.damagedBlocks;
             if (talk)
-                out << "block " << packCount << " is not an MPEG-2 pack." << logwarning;
+                out_ << "block " << scan_.packCount << " is not an MPEG-2 pack." << logwarning;
         } else if (isNavPack(buffer, kPackSize)) {
-            prevNav = curNav;
-            finalize = true;
-            if (talk)
-                out << parser.pictureCount << logdebug << "fps = " << frameRate << logdebug;
-            endvobu = packCount - lastNavPack - 1;
-            NavPack* nav = new NavPack;
-            curNav = nav;
-            nav->lbn = packCount;
-            nav->piccnt = parser.pictureCount;
-            if (vobidx < s32(chapter.size())) {
-                const std::vector<unsigned>& starts = chapter[size_t(vobidx)];
-                std::vector<CellScan>& cells = cell[size_t(vobidx)];
-                if (cellidx < s32(starts.size()) && u32(std::max(nav->piccnt, 0)) >= starts[size_t(cellidx)]) {
-                    if (cellidx > 0)
-                        cells[size_t(cellidx - 1)].endlast = nav->lbn - 1;
-                    cells[size_t(cellidx)].startfirst = nav->lbn;
-                    cells[size_t(cellidx)].firstNavPack = s32(npacklist.size());
-                    cells[size_t(cellidx)].started = 1;
-                    cellStartPictures = nav->piccnt;
-                    ++cellidx;
-                }
-                if (cellidx > 0) {
-                    cells[size_t(cellidx - 1)].startlast = nav->lbn;
-                    cells[size_t(cellidx - 1)].numframes = nav->piccnt - cellStartPictures;
-                }
-            }
-            nav->cellPictures = nav->piccnt - cellStartPictures;
-            nav->vobid = vobidx + 1;
-            nav->cellid = cellidx;
-            nav->scrbase = prs::PackHeader(buffer).scr().low();
-            nav->fps = frameRate;
-            nav->endsequenceptm = 0;
-            npacklist.push_back(nav);
-            if (talk)
-                out << "nav->lbn = " << nav->lbn << logdebug;
-            lastNavPack = packCount;
+            onNavPack(buffer);
         } else {
             const VideoPacketInfo video(buffer);
-            if (video.valid) {
-                if (video.stream.ptsFlag()) {
-                    lvpts = vpts;
-                    vpts = video.pts.value();
-                    if (curNav && curNav->startptm == 0) {
-                        if (prevNav) {
-                            if (talk)
-                                out << "picsInGop() = " << parser.picturesInGop << ", picsInLastGop() = "
-                                    << parser.picturesInLastGop << ", fps = " << frameRate << logdebug
-                                    << "lvpts = " << lvpts.low() << ", vpts = " << vpts.low() << logdebug;
-                            curNav->startptm = s32(vpts.low() - u32(90000.0 / frameRate));
-                            prevNav->endptm = curNav->startptm;
-                        } else {
-                            curNav->startptm = s32(vpts.low());
-                        }
-                    }
-                    if (current.videostartptm == 0)
-                        current.videostartptm = s32(vpts.low());
-                }
-                const int oldType = tracker->pictureType;
-                const int oldCount = parser.pictureCount;
-                parser.parse(video.payload, video.payloadLength);
-                const ves::PictureHeader picture = parser.pictureHeader();
-                tracker->pictureType = picture.isBound() ? int(picture.codingType()) : 0;
-                current.videoendptm =
-                    current.videostartptm + s32(s64(double(parser.pictureCount) * 90000.0 / frameRate));
-                if (parser.frameRate > 0) {
-                    frameRate = parser.frameRate;
-                } else {
-                    frameRate = 25.0;
-                    if (talk) {
-                        out << "Couldn't detect framerate, using default of " << 25 << " fps." << logwarning;
-                        if (tracker->pictureType != 1)
-                            out << "Frame " << parser.pictureCount << " is not an I-Frame." << logwarning;
-                    }
-                }
-                if (video.stream.ptsFlag())
-                    current.framesAtLastPts = parser.pictureCount;
-                elmtype = frameRate > 25.0 ? 3 : 1;
-                if (parser.pictureCount != oldCount) {
-                    if (talk)
-                        out << "llpictype " << oldType << " lpictype " << tracker->pictureType << logdebug;
-                    bool reference = false;
-                    const s32 here = packCount - lastNavPack;
-                    if (oldType == ves::PICTURE_I) {
-                        if (talk)
-                            out << "--> I <--" << logdebug;
-                        if (firstref == 0)
-                            firstref = here;
-                        else
-                            reference = true;
-                    } else if (oldType == ves::PICTURE_P && firstref != 0) {
-                        if (talk)
-                            out << "--> P <--" << logdebug;
-                        reference = true;
-                    }
-                    if (reference) {
-                        if (secondref == 0)
-                            secondref = here;
-                        else if (thirdref == 0)
-                            thirdref = here;
-                    }
-                }
-                const int number = pes::streamNumber(video.pes.streamId());
-                if (talk)
-                    out << "firstref = " << firstref << logdebug << "secondref = " << secondref << logdebug
-                        << "thirdref = " << thirdref << logdebug << "video stream nr = " << number << logdebug;
-                if (sequences.empty()) {
-                    SequenceScan s;
-                    s.id = number;
-                    s.aspectr = parser.aspectRatio;
-                    sequences.push_back(s);
-                }
-                if (!fileHasVideo) {
-                    fileHasVideo = true;
-                    fileAspects.back() = parser.aspectRatio;
-                }
-            } else if (const int at = firstPacketAt(buffer); at >= 0 && pes::Header(buffer + at).isSync()) {
-                const pes::Header header(buffer + at);
-                const unsigned id = header.streamId();
-                const int end = packetEnd(buffer, at);
-                const int ext = at + pes::Header::kSize;
-                pes::StreamHeader sh;
-                int payload = -1;
-                if ((pes::isAudioStreamId(id) || id == 0xBD) && ext + pes::StreamHeader::kSize <= end) {
-                    sh = pes::StreamHeader(buffer + ext);
-                    if (sh.isSync()) {
-                        payload = ext + pes::StreamHeader::kSize + int(sh.headerDataLength());
-                        if (sh.ptsFlag() && ext + pes::StreamHeader::kSize + pes::TimestampField::kSize <= payload &&
-                            payload <= end) {
-                            const u32 pts =
-                                pes::TimestampField(buffer + ext + pes::StreamHeader::kSize).value().low();
-                            if (current.audioStartPtm == 0 || pts < u32(current.audioStartPtm))
-                                current.audioStartPtm = s32(pts);
-                        }
-                    }
-                }
-                if (pes::isAudioStreamId(id)) {
-                    const unsigned n = id & 31u;
-                    if (talk)
-                        out << "mpeg audio stream nr = " << n << logdebug;
-                    if (!contains(mpegAudioNumbers, n)) {
-                        mpegAudioNumbers.push_back(n);
-                        audio.push_back(audioOfKind(-1, n));
-                    }
-                    noteStream(fileAudio.back(), audioIndex(audio, 2, int(n)));
-                } else if (id == 0xBD && payload >= 0 && payload < end) {
-                    int kind = 0, number = 0;
-                    const pes::SubstreamId sub(buffer + payload);
-                    sub.classify(kind, number);
-                    const unsigned n = unsigned(number);
-                    if (talk)
-                        out << pes::SubstreamClass(kind) << "(" << number << ")" << logdebug;
-                    if (kind == pes::SUBSTREAM_PCM) {
-                        if (talk && payload + 1 + pes::LpcmHeader::kSize <= end)
-                            out << "[ " << pes::LpcmHeader(buffer + payload + 1) << " ]" << logdebug;
-                        if (talk)
-                            out << "pcm audio stream nr = " << n << logdebug;
-                        if (!contains(lpcmNumbers, n)) {
-                            lpcmNumbers.push_back(n);
-                            audio.push_back(audioOfKind(kind, n));
-                        }
-                        noteStream(fileAudio.back(), audioIndex(audio, 4, int(n)));
-                    } else if (kind == pes::SUBSTREAM_AC3) {
-                        if (talk && payload + 1 + pes::Ac3Header::kSize <= end)
-                            out << "[ " << pes::Ac3Header(buffer + payload + 1) << " ]" << logdebug;
-                        if (talk)
-                            out << "ac3 audio stream nr = " << n << logdebug;
-                        if (curNav && curNav->audioSync[n & 7] == 0) {
-                            curNav->audioSyncFlag[n & 7] = 0;
-                            curNav->audioSync[n & 7] = packCount - curNav->lbn;
-                        }
-                        if (!contains(ac3Numbers, n)) {
-                            ac3Numbers.push_back(n);
-                            audio.push_back(audioOfKind(kind, n));
-                        }
-                        noteStream(fileAudio.back(), audioIndex(audio, 0, int(n)));
-                    } else if (kind == pes::SUBSTREAM_SUBPICTURE) {
-                        if (talk)
-                            out << "subpicture stream nr = " << n << logdebug;
-                        if (curNav && curNav->subpictureSync[n & 31] == 0) {
-                            curNav->subpictureSyncFlag[n & 31] = 0;
-                            curNav->subpictureSync[n & 31] = 0x7FFFFFFF;
-                        }
-                        if (!contains(subpictureNumbers, n)) {
-                            subpictureNumbers.push_back(n);
-                            SubpictureScan s;
-                            s.sid = number;
-                            subpictures.push_back(s);
-                        }
-                        for (size_t k = 0; k < subpictures.size(); ++k)
-                            if (subpictures[k].sid == number)
-                                noteStream(fileSubpictures.back(), k);
-                    }
-                }
-            }
+            if (video.valid)
+                onVideoPacket(video);
+            else
+                onOtherPacket(buffer);
         }
-
-        // End of the pack.
-        if (atEnd) {
-            prevNav = curNav;
-            if (lastFile)
-                finalize = true;
-        } else {
-            ++packCount;
-        }
-        if (finalize) {
-            if (prevNav) {
-                prevNav->firstref = firstref;
-                prevNav->secondref = secondref;
-                prevNav->thirdref = thirdref;
-                prevNav->vobuEnd = endvobu;
-                prevNav->elmtype = elmtype;
-            }
-            firstref = secondref = thirdref = 0;
-            finalize = false;
-        }
-        ++done;
-        if (progress && progress(done, total) == -1) {
-            stopped = true;
+        endPack(atEnd, lastFile);
+        if (progress_ && progress_(done, total) == -1) {
+            scan_.stopped = true;
             break;
         }
     }
-
-    // End of the file: its last cell that started ends with its last pack.
-    if (vobidx < s32(cell.size()) && cellidx > 0 && size_t(cellidx) <= cell[size_t(vobidx)].size())
-        cell[size_t(vobidx)][size_t(cellidx - 1)].endlast = packCount;
-    ++vobidx;
+    endFile();
     if (talk) {
-        out << "endvobu = " << endvobu << logdebug << "elmtype = " << elmtype << logdebug << "packcount = "
-            << packCount << logdebug << "picsInGop() = " << parser.picturesInGop << logdebug
-            << "picsInLastGop() = " << parser.picturesInLastGop << logdebug << "number of titles = " << titles.size()
-            << logdebug;
-        for (size_t i = 0; i < titles.size(); ++i) {
-            const TitleScan& t = titles[i];
-            const int rest = t.frames - t.framesAtLastPts;
-            out << "Title " << i << " : " << logdebug << "number of frames " << t.frames << logdebug
-                << "number of frames in last GOP : " << rest << logdebug
-                << "rest time in last GOP        : " << rest / frameRate << logdebug
-                << "rest time in last GOP * 90000: " << rest / frameRate * 90000 << logdebug << "videostartptm["
-                << i << "] = " << t.videostartptm << logdebug << "videoendptm[" << i << "] = " << t.videoendptm
-                << logdebug;
-        }
+        out_ << "**END SCAN**" << logdebug;
+        logChapterLists(out_, chapters_, scan_.cells);
     }
-    if (curNav && prevNav) {
-        prevNav->endptm = current.videoendptm;
-        prevNav->vobuEnd = packCount - lastNavPack;
-    }
-    if (talk) {
-        out << "**END SCAN**" << logdebug;
-        logChapterLists(out, *this);
-    }
-    ++packCount;
-    return packCount;
+    ++scan_.packCount;
+    return scan_.packCount;
 }
 
-void logNavPacks(DvdLogFn log, const std::vector<NavPack*>& list)
+// A new file: its cells start over and it gets its stream records.
+void VobScanner::beginFile()
+{
+    cellIndex_ = 0;
+    scan_.fileAspects.push_back(0);
+    scan_.fileAudio.emplace_back();
+    scan_.fileSubpictures.emplace_back();
+    fileHasVideo_ = false;
+    vpts_ = lvpts_ = Timestamp();
+}
+
+// The file has ended: close its title.
+void VobScanner::endTitle()
+{
+    if (log_)
+        out_ << "SEQUENCE END CODE FOUND IN VIDEO ELEMENTARY STREAM" << loginfo;
+    if (NavPack* cur = navAt(curNav_))
+        cur->endsequenceptm = current_.videoendptm;
+    current_.frames = parser_.pictureCount;
+    current_.navPackCount = s32(scan_.navPacks.size());
+    scan_.titles.push_back(current_);
+    current_ = TitleScan();
+    parser_.pictureCount = 0;
+}
+
+// A navigation pack opens a VOBU (and a cell when the file's next chapter
+// starts at its picture); the VOBU before it is completed at the pack's end.
+void VobScanner::onNavPack(const u8* pack)
+{
+    prevNav_ = curNav_;
+    finalize_ = true;
+    endvobu_ = scan_.packCount - lastNavPack_ - 1;
+    NavPack nav;
+    nav.lbn = scan_.packCount;
+    nav.piccnt = parser_.pictureCount;
+    if (fileIndex_ < s32(chapters_.size())) {
+        const std::vector<unsigned>& starts = chapters_[size_t(fileIndex_)];
+        std::vector<CellScan>& cells = scan_.cells[size_t(fileIndex_)];
+        if (cellIndex_ < s32(starts.size()) && u32(std::max(nav.piccnt, 0)) >= starts[size_t(cellIndex_)]) {
+            if (cellIndex_ > 0)
+                cells[size_t(cellIndex_ - 1)].endlast = nav.lbn - 1;
+            CellScan& cell = cells[size_t(cellIndex_)];
+            cell.startfirst = nav.lbn;
+            cell.firstNavPack = s32(scan_.navPacks.size());
+            cell.started = 1;
+            cellStartPictures_ = nav.piccnt;
+            ++cellIndex_;
+        }
+        if (cellIndex_ > 0) {
+            cells[size_t(cellIndex_ - 1)].startlast = nav.lbn;
+            cells[size_t(cellIndex_ - 1)].numframes = nav.piccnt - cellStartPictures_;
+        }
+    }
+    nav.cellPictures = nav.piccnt - cellStartPictures_;
+    nav.vobid = fileIndex_ + 1;
+    nav.cellid = cellIndex_;
+    nav.scrbase = prs::PackHeader(pack).scr().low();
+    nav.fps = scan_.frameRate;
+    nav.endsequenceptm = 0;
+    curNav_ = int(scan_.navPacks.size());
+    scan_.navPacks.push_back(nav);
+    lastNavPack_ = scan_.packCount;
+}
+
+// A video packet: its time stamps open the VOBU's presentation time, its
+// pictures count on and mark where the VOBU's reference pictures end.
+void VobScanner::onVideoPacket(const VideoPacketInfo& video)
+{
+    if (video.stream.ptsFlag()) {
+        lvpts_ = vpts_;
+        vpts_ = video.pts.value();
+        NavPack* cur = navAt(curNav_);
+        if (cur && cur->startptm == 0) {
+            if (NavPack* prev = navAt(prevNav_)) {
+                cur->startptm = s32(vpts_.low() - u32(90000.0 / scan_.frameRate));
+                prev->endptm = cur->startptm;
+            } else {
+                cur->startptm = s32(vpts_.low());
+            }
+        }
+        if (current_.videostartptm == 0)
+            current_.videostartptm = s32(vpts_.low());
+    }
+    const int oldType = pictureType_;
+    const int oldCount = parser_.pictureCount;
+    parser_.parse(video.payload, video.payloadLength);
+    const ves::PictureHeader picture = parser_.pictureHeader();
+    pictureType_ = picture.isBound() ? int(picture.codingType()) : 0;
+    current_.videoendptm =
+        current_.videostartptm + s32(s64(double(parser_.pictureCount) * 90000.0 / scan_.frameRate));
+    if (parser_.frameRate > 0) {
+        scan_.frameRate = parser_.frameRate;
+    } else {
+        scan_.frameRate = 25.0;
+        if (log_) {
+            out_ << "Couldn't detect framerate, using default of " << 25 << " fps." << logwarning;
+            if (pictureType_ != 1)
+                out_ << "Frame " << parser_.pictureCount << " is not an I-Frame." << logwarning;
+        }
+    }
+    if (video.stream.ptsFlag())
+        current_.framesAtLastPts = parser_.pictureCount;
+    elmtype_ = scan_.frameRate > 25.0 ? 3 : 1;
+    if (parser_.pictureCount != oldCount) {
+        // A picture ended in this pack: the first I picture of the VOBU is
+        // its first reference, the I and P pictures after it the next two.
+        bool reference = false;
+        const s32 here = scan_.packCount - lastNavPack_;
+        if (oldType == ves::PICTURE_I) {
+            if (firstref_ == 0)
+                firstref_ = here;
+            else
+                reference = true;
+        } else if (oldType == ves::PICTURE_P && firstref_ != 0) {
+            reference = true;
+        }
+        if (reference) {
+            if (secondref_ == 0)
+                secondref_ = here;
+            else if (thirdref_ == 0)
+                thirdref_ = here;
+        }
+    }
+    if (scan_.sequences.empty()) {
+        SequenceScan s;
+        s.id = pes::streamNumber(video.pes.streamId());
+        s.aspectr = parser_.aspectRatio;
+        scan_.sequences.push_back(s);
+    }
+    if (!fileHasVideo_) {
+        fileHasVideo_ = true;
+        scan_.fileAspects.back() = parser_.aspectRatio;
+    }
+}
+
+// Any other packet: an MPEG audio or private stream 1 packet adds to the
+// stream catalogue and its PTS may lower the title's audio start.
+void VobScanner::onOtherPacket(const u8* pack)
+{
+    const int at = firstPacketAt(pack);
+    if (at < 0 || !pes::Header(pack + at).isSync())
+        return;
+    const pes::Header header(pack + at);
+    const unsigned id = header.streamId();
+    const int end = packetEnd(pack, at);
+    const int ext = at + pes::Header::kSize;
+    int payload = -1;
+    if ((pes::isAudioStreamId(id) || id == 0xBD) && ext + pes::StreamHeader::kSize <= end) {
+        const pes::StreamHeader sh(pack + ext);
+        if (sh.isSync()) {
+            payload = ext + pes::StreamHeader::kSize + int(sh.headerDataLength());
+            if (sh.ptsFlag() && ext + pes::StreamHeader::kSize + pes::TimestampField::kSize <= payload &&
+                payload <= end) {
+                const u32 pts = pes::TimestampField(pack + ext + pes::StreamHeader::kSize).value().low();
+                if (current_.audioStartPtm == 0 || pts < u32(current_.audioStartPtm))
+                    current_.audioStartPtm = s32(pts);
+            }
+        }
+    }
+    if (pes::isAudioStreamId(id)) {
+        const unsigned n = id & 31u;
+        if (!contains(mpegAudioNumbers_, n)) {
+            mpegAudioNumbers_.push_back(n);
+            scan_.audio.push_back(audioOfKind(-1, n));
+        }
+        noteStream(scan_.fileAudio.back(), audioIndex(scan_.audio, 2, int(n)));
+    } else if (id == 0xBD && payload >= 0 && payload < end) {
+        onPrivateStream1(pack, payload, end);
+    }
+}
+
+// A private stream 1 packet, by its sub-stream: LPCM and AC-3 audio (an
+// AC-3 packet also marks the VOBU's audio sync) and sub-pictures.
+void VobScanner::onPrivateStream1(const u8* pack, int payload, int end)
+{
+    const bool talk = log_ != nullptr;
+    int kind = 0, number = 0;
+    pes::SubstreamId(pack + payload).classify(kind, number);
+    const unsigned n = unsigned(number);
+    if (talk)
+        out_ << pes::SubstreamClass(kind) << "(" << number << ")" << logdebug;
+    NavPack* cur = navAt(curNav_);
+    if (kind == pes::SUBSTREAM_PCM) {
+        if (talk && payload + 1 + pes::LpcmHeader::kSize <= end)
+            out_ << "[ " << pes::LpcmHeader(pack + payload + 1) << " ]" << logdebug;
+        if (!contains(lpcmNumbers_, n)) {
+            lpcmNumbers_.push_back(n);
+            scan_.audio.push_back(audioOfKind(kind, n));
+        }
+        noteStream(scan_.fileAudio.back(), audioIndex(scan_.audio, 4, int(n)));
+    } else if (kind == pes::SUBSTREAM_AC3) {
+        if (talk && payload + 1 + pes::Ac3Header::kSize <= end)
+            out_ << "[ " << pes::Ac3Header(pack + payload + 1) << " ]" << logdebug;
+        if (cur && cur->audioSync[n & 7] == 0) {
+            cur->audioSyncFlag[n & 7] = 0;
+            cur->audioSync[n & 7] = scan_.packCount - cur->lbn;
+        }
+        if (!contains(ac3Numbers_, n)) {
+            ac3Numbers_.push_back(n);
+            scan_.audio.push_back(audioOfKind(kind, n));
+        }
+        noteStream(scan_.fileAudio.back(), audioIndex(scan_.audio, 0, int(n)));
+    } else if (kind == pes::SUBSTREAM_SUBPICTURE) {
+        if (cur && cur->subpictureSync[n & 31] == 0) {
+            cur->subpictureSyncFlag[n & 31] = 0;
+            cur->subpictureSync[n & 31] = 0x7FFFFFFF;
+        }
+        if (!contains(subpictureNumbers_, n)) {
+            subpictureNumbers_.push_back(n);
+            SubpictureScan sp;
+            sp.sid = number;
+            scan_.subpictures.push_back(sp);
+        }
+        for (size_t k = 0; k < scan_.subpictures.size(); ++k)
+            if (scan_.subpictures[k].sid == number)
+                noteStream(scan_.fileSubpictures.back(), k);
+    }
+}
+
+// The end of a pack: the pack count moves on (the file's last pack keeps
+// it for the next file) and a VOBU that a navigation pack or the end of
+// the last file closed gets its reference ends and length.
+void VobScanner::endPack(bool atEnd, bool lastFile)
+{
+    if (atEnd) {
+        prevNav_ = curNav_;
+        if (lastFile)
+            finalize_ = true;
+    } else {
+        ++scan_.packCount;
+    }
+    if (!finalize_)
+        return;
+    if (NavPack* prev = navAt(prevNav_)) {
+        prev->firstref = firstref_;
+        prev->secondref = secondref_;
+        prev->thirdref = thirdref_;
+        prev->vobuEnd = endvobu_;
+        prev->elmtype = elmtype_;
+    }
+    firstref_ = secondref_ = thirdref_ = 0;
+    finalize_ = false;
+}
+
+// The end of the file: its last cell that started ends with its last pack,
+// its last VOBU with the title's end.
+void VobScanner::endFile()
+{
+    std::vector<std::vector<CellScan>>& cells = scan_.cells;
+    if (fileIndex_ < s32(cells.size()) && cellIndex_ > 0 && size_t(cellIndex_) <= cells[size_t(fileIndex_)].size())
+        cells[size_t(fileIndex_)][size_t(cellIndex_ - 1)].endlast = scan_.packCount;
+    ++fileIndex_;
+    if (log_) {
+        out_ << "number of titles = " << scan_.titles.size() << logdebug;
+        for (size_t i = 0; i < scan_.titles.size(); ++i) {
+            const TitleScan& t = scan_.titles[i];
+            const int rest = t.frames - t.framesAtLastPts;
+            out_ << "Title " << i << " : " << logdebug << "number of frames " << t.frames << logdebug
+                 << "number of frames in last GOP : " << rest << logdebug
+                 << "rest time in last GOP        : " << rest / scan_.frameRate << logdebug
+                 << "rest time in last GOP * 90000: " << rest / scan_.frameRate * 90000 << logdebug
+                 << "videostartptm[" << i << "] = " << t.videostartptm << logdebug << "videoendptm[" << i
+                 << "] = " << t.videoendptm << logdebug;
+        }
+    }
+    NavPack* prev = navAt(prevNav_);
+    if (navAt(curNav_) && prev) {
+        prev->endptm = current_.videoendptm;
+        prev->vobuEnd = scan_.packCount - lastNavPack_;
+    }
+}
+
+void logNavPacks(DvdLogFn log, const std::vector<NavPack>& list)
 {
     if (!log)
         return;
     LogCallback out(log);
     out << "size = " << list.size() << logdebug;
     for (size_t i = 0; i < list.size(); ++i) {
-        const NavPack* n = list[i];
-        if (!n) {
-            out << i << " NULL" << logdebug;
-            continue;
-        }
-        out << i << " 0x" << std::hex << n->lbn << std::dec << " ( " << n->lbn << " )"
-            << ", startptm = " << n->startptm << ", endptm = " << n->endptm << ", endsequenceptm = "
-            << n->endsequenceptm << ", vobid = " << n->vobid << ", cellid = " << n->cellid << ", elmtype = "
-            << n->elmtype << ", piccnt = " << n->piccnt << ", scrbase = " << n->scrbase << ", 1stRef = "
-            << n->firstref << ", 2ndRef = " << n->secondref << ", 3rdRef = " << n->thirdref << logdebug;
+        const NavPack& n = list[i];
+        out << i << " 0x" << std::hex << n.lbn << std::dec << " ( " << n.lbn << " )"
+            << ", startptm = " << n.startptm << ", endptm = " << n.endptm << ", endsequenceptm = "
+            << n.endsequenceptm << ", vobid = " << n.vobid << ", cellid = " << n.cellid << ", elmtype = "
+            << n.elmtype << ", piccnt = " << n.piccnt << ", scrbase = " << n.scrbase << ", 1stRef = "
+            << n.firstref << ", 2ndRef = " << n.secondref << ", 3rdRef = " << n.thirdref << logdebug;
     }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "DvdCallbacks.h"
+#include "LogCallback.h"
 #include "EsViews.h"
 #include "PesViews.h"
 #include "PrsViews.h"
@@ -91,12 +92,6 @@ struct NavPack {
     double fps = 0;
 };
 
-// The picture type of the latest picture header and the parser that sees it.
-struct PictureTracker {
-    int pictureType = 0;  // 1 I, 2 P, 3 B
-    ves::VideoParser parser{false, nullptr};
-};
-
 // The video packet of one 2048-byte pack.
 struct VideoPacketInfo {
     bool valid = false;
@@ -118,6 +113,31 @@ namespace pes {
 int streamNumber(unsigned streamId);
 } // namespace pes
 
+// What a scanner has found in the files it has scanned so far; the IFO
+// generation and the navigation pack writer build on it.
+struct VobScan {
+    std::vector<NavPack> navPacks;  // every navigation pack, in pack order
+    std::vector<TitleScan> titles;  // one per file
+    std::vector<SequenceScan> sequences;
+    std::vector<AudioScan> audio;
+    std::vector<SubpictureScan> subpictures;
+    std::vector<std::vector<CellScan>> cells;  // per file, one per chapter
+    // Besides the single sequence record: the aspect ratio code of the
+    // first video packet of every scanned file (0 when it had none), so
+    // that titles of different shapes can be told apart.
+    std::vector<int> fileAspects;
+    // Per scanned file, the indices in `audio` and `subpictures` of the
+    // streams the file holds (a title's stream controls name only these).
+    std::vector<std::vector<size_t>> fileAudio, fileSubpictures;
+    double frameRate = 30.0;  // of the latest video packet
+    s32 packCount = 0;        // packs over every file
+    // Blocks that did not start with an MPEG-2 pack header (they keep
+    // their pack number so that pack numbers stay file sectors).
+    s32 damagedBlocks = 0;
+    bool scanned = false;  // a scan has run
+    bool stopped = false;  // the progress function asked to stop
+};
+
 class VobScanner {
 public:
     VobScanner(DvdLogFn log, DvdProgressFn progress, DvdStepFn third);
@@ -137,50 +157,51 @@ public:
     // packets, the first one behind a 24-byte system header.
     static bool isNavPack(const u8* pack, int length);
 
-    TitleScan current;
-    DvdLogFn log;
-    DvdProgressFn progress;
-    DvdStepFn third;  // the step function: stored, never called
-    NavPack* curNav;
-    NavPack* prevNav;
-    s32 lastNavPack;
-    s32 elmtype;
-    s32 endvobu;
-    bool finalize;
-    PictureTracker* tracker;
-    s32 firstref, secondref, thirdref;
-    s32 vobid;
-    s32 cellid;
-    s32 vobidx;
-    s32 cellidx;
-    s32 cellStartPictures;
-    double frameRate;
-    s32 packCount;
-    std::vector<unsigned> mpegAudioNumbers, lpcmNumbers, ac3Numbers, subpictureNumbers;
-    std::vector<std::vector<unsigned>> chapter;
-    s32 numsends;
-    u8 scanned;
-    std::vector<NavPack*> npacklist;
-    std::vector<TitleScan> titles;
-    std::vector<SequenceScan> sequences;
-    std::vector<AudioScan> audio;
-    std::vector<SubpictureScan> subpictures;
-    std::vector<std::vector<CellScan>> cell;
-    // Besides the single sequence record: the aspect ratio code of the
-    // first video packet of every scanned file (0 when it had none), so
-    // that titles of different shapes can be told apart.
-    std::vector<int> fileAspects;
-    // Per scanned file, the indices in `audio` and `subpictures` of the
-    // streams the file holds (a title's stream controls name only these).
-    std::vector<std::vector<size_t>> fileAudio, fileSubpictures;
-    // Blocks that did not start with an MPEG-2 pack header (they keep
-    // their pack number so that pack numbers stay file sectors).
-    s32 damagedBlocks;
-    // Set when the progress function asked to stop.
-    bool stopped;
+    const VobScan& result() const { return scan_; }
+    // A title record for a file whose scan closed none, ending at the
+    // navigation pack index given.
+    void addEmptyTitle(s32 navPackCount);
+
+private:
+    void beginFile();
+    void endTitle();
+    void onNavPack(const u8* pack);
+    void onVideoPacket(const VideoPacketInfo& video);
+    void onOtherPacket(const u8* pack);
+    void onPrivateStream1(const u8* pack, int payload, int end);
+    void endPack(bool atEnd, bool lastFile);
+    void endFile();
+    NavPack* navAt(int index) { return index >= 0 ? &scan_.navPacks[size_t(index)] : nullptr; }
+
+    DvdLogFn log_;
+    DvdProgressFn progress_;
+    DvdStepFn third_;  // the step function: stored, never called
+    LogCallback out_;
+    VobScan scan_;
+    std::vector<std::vector<unsigned>> chapters_;  // per file, the chapter start pictures
+    std::vector<unsigned> mpegAudioNumbers_, lpcmNumbers_, ac3Numbers_, subpictureNumbers_;
+
+    // The file being scanned.
+    TitleScan current_;
+    ves::VideoParser parser_{false, nullptr};
+    int pictureType_ = 0;  // of the latest picture header: 1 I, 2 P, 3 B
+    bool fileHasVideo_ = false;
+    Timestamp vpts_, lvpts_;  // the latest video PTS and the one before
+    s32 fileIndex_ = 0;      // of the file being scanned
+    s32 cellIndex_ = 0;      // cells of the file started so far
+    s32 cellStartPictures_ = 0;
+
+    // The VOBU being scanned.
+    int curNav_ = -1;   // index of its navigation pack; -1 before the first
+    int prevNav_ = -1;  // the VOBU before it, completed when it ends
+    s32 lastNavPack_ = 0;
+    s32 elmtype_ = 0;
+    s32 endvobu_ = 0;
+    bool finalize_ = false;
+    s32 firstref_ = 0, secondref_ = 0, thirdref_ = 0;
 };
 
 // Writes the navigation-pack records as debug lines.
-void logNavPacks(DvdLogFn log, const std::vector<NavPack*>& list);
+void logNavPacks(DvdLogFn log, const std::vector<NavPack>& list);
 
 } // namespace qorv
