@@ -98,11 +98,6 @@ void PrimaryVolumeDescriptor::build(const std::string& label)
 
 } // namespace iso
 
-IsoNode::~IsoNode()
-{
-    for (IsoNode* child : children) delete child;
-}
-
 void fillField(u8* field, int width, const std::string& text, char pad)
 {
     const int count = int(text.size()) < width ? int(text.size()) : width;
@@ -128,15 +123,9 @@ void buildIsoHeader(u8* buffer, const std::string& label)
     }
 }
 
-int setisoId(LogCallback& log, IsoNode& record, int pos, int size, const std::string& name, bool isdir,
-             bool isparent, bool isself)
+int setisoId(LogCallback&, IsoNode& record, int pos, int, const std::string& name, bool isdir, bool,
+             bool isself)
 {
-    log << "setisoId: pos = " << pos << ", size = " << size << ", name = \"" << name << "\"";
-    if (isdir) log << " isdir";
-    if (isparent) log << " isparent";
-    if (isself) log << " isself";
-    log << logdebug;
-
     u8* r = record.id.data();
     std::string identifier;
     if (!name.empty())
@@ -158,31 +147,28 @@ int setisoId(LogCallback& log, IsoNode& record, int pos, int size, const std::st
 
 int setisoDirectory(LogCallback& log, ImageNode* dir, u8* buffer, int fileoffset, int parentpos, IsoNode* record)
 {
-    log << "setisoDirectory: fileoffset = " << fileoffset << ", parentpos = " << parentpos << logdebug;
     if (!record || record->id.length() == 0 || !dir || !dir->isdir) return 0;
     const int e = int(record->id.extent().value());
-    log << "node->id.extLocation() = " << e << logdebug;
     u8* sector = buffer + size_t(e) * kSector;
     std::memset(sector, 0, kSector);
 
     int offset = 0;
     auto add = [&](int pos, int size, const std::string& name, bool isdir, bool isparent, bool isself) {
-        IsoNode* node = new IsoNode(sector + offset);
-        record->children.push_back(node);
+        record->children.emplace_back(new IsoNode(sector + offset));
+        IsoNode* node = record->children.back().get();
         offset += setisoId(log, *node, pos, size, name, isdir, isparent, isself);
         return node;
     };
     add(e, kSector, std::string(), true, false, true);
     add(parentpos, kSector, std::string(), true, true, false);
-    for (ImageNode* child : dir->children) child->iso = add(fileoffset, child->size, child->name, child->isdir, false, false);
+    for (const std::unique_ptr<ImageNode>& child : dir->children)
+        child->iso = add(fileoffset, child->size, child->name, child->isdir, false, false);
 
     int nblocks = (offset + kSector - 1) / kSector;
-    log << "dirsize = " << offset << logdebug;
-    log << "nblocks = " << nblocks << logdebug;
-    for (ImageNode* child : dir->children) {
+    for (const std::unique_ptr<ImageNode>& child : dir->children) {
         if (!child->isdir || child->children.empty()) continue;
         child->iso->id.extent().set(u32(e + nblocks));
-        nblocks += setisoDirectory(log, child, buffer, fileoffset, e, child->iso);
+        nblocks += setisoDirectory(log, child.get(), buffer, fileoffset, e, child->iso);
     }
     return nblocks;
 }
@@ -213,7 +199,7 @@ int setisoPathTables(LogCallback& log, ImageNode* root, u8* buffer, int sector,
         return (offset + 8 + len + 1) & ~1;
     };
     int offset = write(0, std::string(1, '\0'));
-    for (ImageNode* child : root->children) offset = write(offset, child->name);
+    for (const std::unique_ptr<ImageNode>& child : root->children) offset = write(offset, child->name);
     return 4;
 }
 

@@ -6,6 +6,7 @@
 #include "ByteCursor.h"
 #include "LogCallback.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,9 @@ public:
 // directory it describes (self, parent, children).
 struct IsoNode {
     iso::DirectoryRecord id;
-    std::vector<IsoNode*> children;
+    std::vector<std::unique_ptr<IsoNode>> children;
     IsoNode() = default;
     explicit IsoNode(u8* record) : id(record) {}
-    ~IsoNode();
     IsoNode(const IsoNode&) = delete;
     IsoNode& operator=(const IsoNode&) = delete;
 };

@@ -40,20 +40,17 @@ void logFound(LogCallback& log, const char* what, int position)
 
 } // namespace
 
-ImageNode::~ImageNode()
-{
-    for (ImageNode* child : children) delete child;
-    delete udf;
-}
+ImageNode::ImageNode() = default;
+ImageNode::~ImageNode() = default;
 
 void setUdfImageClock(UdfClockFn clock) { g_clock = clock; }
 
-ImageNode* makeFileNode(const std::string& dir, const std::string& name)
+std::unique_ptr<ImageNode> makeFileNode(const std::string& dir, const std::string& name)
 {
     const std::string path = dir + "/" + name;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return nullptr;
-    ImageNode* node = new ImageNode;
+    std::unique_ptr<ImageNode> node(new ImageNode);
     node->name = name;
     node->bytes = (s64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     node->size = node->bytes > 0x7FFFFFFF ? 0x7FFFFFFF : int(node->bytes);
@@ -71,18 +68,14 @@ ImageNode* makeFileNode(const std::string& dir, const std::string& name)
     return node;
 }
 
-ImageNode* sortDvdFiles(const std::string& folder, const std::string& dirName, int, int, ImageDate)
+std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::string& dirName, int, int, ImageDate)
 {
-    ImageNode* dirNode = makeFileNode(folder, dirName);
+    std::unique_ptr<ImageNode> dirNode = makeFileNode(folder, dirName);
     if (!dirNode) return nullptr;
     const std::string dir = folder + "/" + dirName;
     auto add = [&](const std::string& name) {
-        if (ImageNode* node = makeFileNode(dir, name)) {
-            if (node->isdir)
-                delete node;
-            else
-                dirNode->children.push_back(node);
-        }
+        std::unique_ptr<ImageNode> node = makeFileNode(dir, name);
+        if (node && !node->isdir) dirNode->children.push_back(std::move(node));
     };
     add("VIDEO_TS.IFO");
     add("VIDEO_TS.VOB");
@@ -132,8 +125,200 @@ int failImage(LogCallback& log, const std::string& image, const std::string& why
     return -1;
 }
 
+// The tree of the image: the root with VIDEO_TS and its DVD files. Null,
+// with the reason in why, when the folder cannot be imaged.
+std::unique_ptr<ImageNode> gatherTree(const std::string& folder, std::string& why)
+{
+    std::unique_ptr<ImageNode> videoTs = sortDvdFiles(folder, "VIDEO_TS", 0, 0, ImageDate());
+    if (!videoTs || !videoTs->isdir) {
+        why = "folder " + folder + "/VIDEO_TS does not exist.";
+        return nullptr;
+    }
+    const int fileCount = int(videoTs->children.size());
+    if (fileCount > kMaxImageFiles) {
+        why = "folder " + folder + "/VIDEO_TS holds " + std::to_string(fileCount) +
+              " DVD files; an image takes at most " + std::to_string(kMaxImageFiles) + ".";
+        return nullptr;
+    }
+    for (const std::unique_ptr<ImageNode>& file : videoTs->children)
+        if (file->bytes > kMaxImageFileSize) {
+            why = "file " + file->name + " is too large for a DVD image.";
+            return nullptr;
+        }
+    std::unique_ptr<ImageNode> root(new ImageNode);
+    root->isdir = true;
+    root->children.push_back(std::move(videoTs));
+    return root;
+}
+
+// Where the header puts things: the partition start P, the first block of
+// the file data B0 counted from P, and the header's length in sectors. The
+// ISO records of the files belong to isoRoot.
+struct HeaderLayout {
+    int P = 0;
+    int B0 = 0;
+    int headerSectors = 0;
+    IsoNode isoRoot;
+};
+
+// The UDF half of the header: the fixed descriptors, the file set with the
+// volume label, and the File Entries and FIDs of both directories and every
+// file. Sets layout.P; returns the blocks the UDF directories take.
+int layoutUdf(LogCallback& log, u8* buffer, const std::string& label, ImageNode& root, HeaderLayout& layout)
+{
+    udf::buildFixedHeader(buffer, label);
+    const int fileSet = findTag(buffer, kHeaderSize, udf::tagFileSet, kSector);
+    logFound(log, "first FileSet", fileSet);
+    const int firstEntry = findTag(buffer + fileSet, kHeaderSize - fileSet, udf::tagFileEntry, kSector);
+    logFound(log, "first FileEntry", firstEntry);
+    udf::FileSetDescriptor fsd(buffer + fileSet);
+    fsd.logicalVolumeIdentifier().set(label);
+    fsd.fileSetIdentifier().set(label);
+    fsd.tag().finish();
+
+    ImageNode& videoTs = *root.children.front();
+    root.udf.reset(new UdfNode(buffer + fileSet + firstEntry));
+    const int afterRoot = fileSet + firstEntry + kSector;
+    const int secondEntry = findTag(buffer + afterRoot, kHeaderSize - afterRoot, udf::tagFileEntry, kSector);
+    logFound(log, "second FileEntry", secondEntry);
+    videoTs.udf.reset(new UdfNode(buffer + afterRoot + secondEntry));
+    const int clearFrom = afterRoot + secondEntry + kSector;
+    std::memset(buffer + clearFrom, 0, size_t(kHeaderSize - clearFrom));
+    for (UdfNode* dir : {root.udf.get(), videoTs.udf.get()})
+        if (dir->entry.icb().fileType() == 4) {
+            dir->entry.setPermissions(0x14A5);
+            dir->entry.tag().finish();
+        }
+
+    layout.P = fileSet / kSector;
+    return setudfDirectory(log, videoTs.children, buffer, layout.P, int(root.udf->entry.tag().location()), 0,
+                           videoTs.udf.get());
+}
+
+// The ISO half: the system area cleared, the ISO volume descriptors with
+// the label, the path tables after the UDF blocks and the directories after
+// them. Sets layout.B0 and layout.headerSectors.
+void layoutIso(LogCallback& log, u8* buffer, const std::string& label, ImageNode& root, int udfBlocks,
+               HeaderLayout& layout)
+{
+    std::memset(buffer, 0, 32 * kSector);
+    buildIsoHeader(buffer, label);
+    udf::setVolumeLabel(buffer, label);
+
+    iso::PrimaryVolumeDescriptor pvd(buffer + 16 * kSector);
+    layout.isoRoot.id = iso::DirectoryRecord(pvd.root().data());
+    log << layout.isoRoot.id << logdebug;
+
+    const int S = layout.P + udfBlocks;
+    std::vector<iso::PathTableRecord> typeL;
+    std::vector<iso::PathTableRecordM> typeM;
+    const int pathSectors = setisoPathTables(log, &root, buffer, S, typeL, typeM);
+    const int R = S + pathSectors;
+    pvd.setPathTables(u32(S), u32(S + 2));
+    for (size_t i = 0; i < typeL.size(); ++i) {
+        typeL[i].setExtent(u32(R + int(i)));
+        typeM[i].setExtent(u32(R + int(i)));
+    }
+    layout.isoRoot.id.extent().set(u32(R));
+    const int dirSectors = setisoDirectory(log, &root, buffer, 0, R, &layout.isoRoot);
+
+    layout.B0 = udfBlocks + pathSectors + dirSectors;
+    layout.headerSectors = layout.P + layout.B0;
+}
+
+// Copies every file behind the header, each padded to whole blocks, and
+// points its File Entry and ISO record at its data. False on a short write.
+bool copyFiles(FileWriter& out, const std::string& dataFolder, const std::vector<std::unique_ptr<ImageNode>>& files,
+               const HeaderLayout& layout, DvdProgressFn progress)
+{
+    std::vector<u8> copy(kCopyBuffer);
+    s64 expected = out.tell() + s64(kClosingAnchors) * kSector;
+    for (const std::unique_ptr<ImageNode>& file : files) expected += file->size;
+
+    int running = 0;
+    for (const std::unique_ptr<ImageNode>& file : files) {
+        IFileStream in((dataFolder + "/" + file->name).c_str());
+        const s64 start = out.tell();
+        while (!in.eof()) {
+            int got = in.read(copy.data(), kCopyBuffer);
+            if (got <= 0) break;
+            if (out.write(copy.data(), got) != got) return false;
+            if (progress) progress(int(out.tell() / kSector), int(expected / kSector));
+        }
+        const s64 written = out.tell() - start;
+        const int blocks = int(written / kSector) + (written % kSector ? 1 : 0);
+        const int pad = int(s64(blocks) * kSector - written);
+        if (pad > 0 && out.write(std::vector<u8>(size_t(pad), 0).data(), pad) != pad) return false;
+        if (file->udf) {
+            udf::FileEntry& entry = file->udf->entry;
+            entry.setInformationLength(u64(written));
+            entry.setBlocksRecorded(u64(blocks));
+            entry.setUniqueId(u64(layout.P + layout.B0 + running));
+            file->udf->ad.set(u32(written), u32(layout.B0 + running));
+            entry.setTimes(file->date);
+            entry.tag().finish();
+        }
+        if (file->iso) {
+            file->iso->id.extent().set(u32(layout.P + layout.B0 + running));
+            file->iso->id.dataLength().set(u32(written));
+            file->iso->id.setDate(file->date);
+        }
+        running += blocks;
+        in.close();
+    }
+    return true;
+}
+
+// The closing anchors; false on a short write.
+bool writeClosingAnchors(FileWriter& out)
+{
+    const s64 anchorStart = out.tell() / kSector;
+    std::vector<u8> anchor(kSector);
+    for (int i = 0; i < kClosingAnchors; ++i) {
+        std::fill(anchor.begin(), anchor.end(), 0);
+        udf::AnchorVolumeDescriptorPointer(anchor.data()).build(u32(anchorStart + i));
+        if (out.write(anchor.data(), kSector) != kSector) return false;
+    }
+    return true;
+}
+
+// What only the image's length N (in sectors) decides: the ISO volume
+// size, the partition length and, with the clock, the volume set.
+void finishDescriptors(LogCallback& log, u8* buffer, int P, u32 N)
+{
+    iso::PrimaryVolumeDescriptor(buffer + 16 * kSector).volumeSpaceSize().set(N);
+
+    int first, second;
+    findPair(buffer, udf::tagPrimaryVolume, first, second);
+    logFound(log, "first Primary Volume Descriptor", first);
+    logFound(log, "second Primary Volume Descriptor", second);
+    const std::string volumeSet = hexText(u32(clockNow())) + "00000000";
+    for (int position : {first, second}) {
+        udf::PrimaryVolumeDescriptor descriptor(buffer + position);
+        descriptor.volumeSetIdentifier().set(volumeSet);
+        descriptor.implementationIdentifier().set(0, udf::kWriterId);
+        descriptor.tag().finish();
+        log << descriptor << logdebug;
+    }
+
+    findPair(buffer, udf::tagPartition, first, second);
+    logFound(log, "first Partition Descriptor", first);
+    logFound(log, "second Partition Descriptor", second);
+    for (int position : {first, second}) {
+        udf::PartitionDescriptor descriptor(buffer + position);
+        descriptor.setStart(u32(P));
+        descriptor.setLength(N - u32(P) - kClosingAnchors);
+        descriptor.implementationIdentifier().set(0, udf::kWriterId);
+        descriptor.tag().finish();
+        log << descriptor << logdebug;
+    }
+}
+
 } // namespace
 
+// The header is laid out in memory first, with the file positions that the
+// layout fixes; the files and the closing anchors follow it, and the header
+// is written once more when the image's length is known.
 int udfimage(DvdAuthorParams* params)
 {
     if (!params) return -1;
@@ -149,185 +334,34 @@ int udfimage(DvdAuthorParams* params)
         log << "udfimage: file " << folder << " does not exist." << logerror;
         return -1;
     }
-
-    // The tree: the root with VIDEO_TS and its DVD files.
-    std::unique_ptr<ImageNode> root(new ImageNode);
-    root->isdir = true;
-    ImageNode* videoTs = sortDvdFiles(folder, "VIDEO_TS", 0, 0, ImageDate());
-    if (!videoTs || !videoTs->isdir) {
-        delete videoTs;
-        return failImage(log, image, "folder " + folder + "/VIDEO_TS does not exist.", false);
-    }
-    root->children.push_back(videoTs);
-    std::vector<ImageNode*>& files = videoTs->children;
-    const int fileCount = int(files.size());
-    if (fileCount > kMaxImageFiles)
-        return failImage(log, image,
-                         "folder " + folder + "/VIDEO_TS holds " + std::to_string(fileCount) +
-                             " DVD files; an image takes at most " + std::to_string(kMaxImageFiles) + ".",
-                         false);
-    for (ImageNode* file : files)
-        if (file->bytes > kMaxImageFileSize)
-            return failImage(log, image, "file " + file->name + " is too large for a DVD image.", false);
-
+    std::string why;
+    const std::unique_ptr<ImageNode> root = gatherTree(folder, why);
+    if (!root) return failImage(log, image, why, false);
     if (params->progress) params->progress(0, 100);
 
     std::unique_ptr<FileWriter> out(new FileWriter(image.c_str(), true));
     if (!out->isOpen()) return failImage(log, image, "cannot create the image file " + image + ".", false);
+    const std::string writeFailed = "writing the image file " + image + " failed.";
 
     std::vector<u8> header(kHeaderSize, 0);
     u8* buffer = header.data();
-    udf::buildFixedHeader(buffer, label);
-    const std::string dataFolder = folder + "/VIDEO_TS";
+    HeaderLayout layout;
+    const int udfBlocks = layoutUdf(log, buffer, label, *root, layout);
+    layoutIso(log, buffer, label, *root, udfBlocks, layout);
+    if (!writeHeader(*out, buffer, layout.headerSectors)) return failImage(log, image, writeFailed, true);
 
-    int fileSet = findTag(buffer, kHeaderSize, udf::tagFileSet, kSector);
-    logFound(log, "first FileSet", fileSet);
-    int firstEntry = findTag(buffer + fileSet, kHeaderSize - fileSet, udf::tagFileEntry, kSector);
-    logFound(log, "first FileEntry", firstEntry);
-    udf::FileSetDescriptor fsd(buffer + fileSet);
-    fsd.logicalVolumeIdentifier().set(label);
-    fsd.fileSetIdentifier().set(label);
-    fsd.tag().finish();
-
-    log << "********readNode*************************" << logdebug;
-    UdfNode* rootEntry = new UdfNode(buffer + fileSet + firstEntry);
-    root->udf = rootEntry;
-    const int afterRoot = fileSet + firstEntry + kSector;
-    int secondEntry = findTag(buffer + afterRoot, kHeaderSize - afterRoot, udf::tagFileEntry, kSector);
-    logFound(log, "second FileEntry", secondEntry);
-    UdfNode* videoEntry = new UdfNode(buffer + afterRoot + secondEntry);
-    videoTs->udf = videoEntry;
-    const int clearFrom = afterRoot + secondEntry + kSector;
-    std::memset(buffer + clearFrom, 0, size_t(kHeaderSize - clearFrom));
-    log << "vtsnd.entry =" << logdebug;
-    log << videoEntry->entry << logdebug;
-    for (UdfNode* dir : {rootEntry, videoEntry})
-        if (dir->entry.icb().fileType() == 4) {
-            dir->entry.setPermissions(0x14A5);
-            dir->entry.tag().finish();
-        }
-
-    const int P = fileSet / kSector;
-    const int U = setudfDirectory(log, files, buffer, P, int(rootEntry->entry.tag().location()), 0, videoEntry);
-
-    std::memset(buffer, 0, 32 * kSector);
-    buildIsoHeader(buffer, label);
-    udf::setVolumeLabel(buffer, label);
-
-    iso::PrimaryVolumeDescriptor pvd(buffer + 16 * kSector);
-    IsoNode rootRecord(pvd.root().data());
-    log << "isoroot" << logdebug;
-    log << rootRecord.id << logdebug;
-
-    const int S = P + U;
-    std::vector<iso::PathTableRecord> typeL;
-    std::vector<iso::PathTableRecordM> typeM;
-    const int pathSectors = setisoPathTables(log, root.get(), buffer, S, typeL, typeM);
-    const int R = S + pathSectors;
-    pvd.setPathTables(u32(S), u32(S + 2));
-    for (size_t i = 0; i < typeL.size(); ++i) {
-        typeL[i].setExtent(u32(R + int(i)));
-        typeM[i].setExtent(u32(R + int(i)));
-    }
-    rootRecord.id.extent().set(u32(R));
-    const int dirSectors = setisoDirectory(log, root.get(), buffer, 0, R, &rootRecord);
-
-    const int B0 = U + pathSectors + dirSectors;
-    log << "isorelen = " << pathSectors << logdebug;
-    log << "isodirsize = " << dirSectors << logdebug;
-    log << "fileoffset = " << B0 << logdebug;
-    const int headerSectors = P + B0;
-    if (!writeHeader(*out, buffer, headerSectors))
-        return failImage(log, image, "writing the image file " + image + " failed.", true);
-
-    std::vector<u8> copy(kCopyBuffer);
-    log << "listsize = " << fileCount << logdebug;
-    s64 expected = out->tell() + s64(kClosingAnchors) * kSector;
-    for (ImageNode* file : files) expected += file->size;
-
-    int running = 0;
-    for (ImageNode* file : files) {
-        log << "File \"" << file->name << "\", size = " << file->size << ", pos = " << 0 << logdebug;
-        IFileStream in((dataFolder + "/" + file->name).c_str());
-        const s64 start = out->tell();
-        while (!in.eof()) {
-            int got = in.read(copy.data(), kCopyBuffer);
-            if (got <= 0) break;
-            if (out->write(copy.data(), got) != got)
-                return failImage(log, image, "writing the image file " + image + " failed.", true);
-            if (params->progress) params->progress(int(out->tell() / kSector), int(expected / kSector));
-        }
-        const s64 written = out->tell() - start;
-        const int blocks = int(written / kSector) + (written % kSector ? 1 : 0);
-        const int pad = int(s64(blocks) * kSector - written);
-        if (pad > 0 && out->write(std::vector<u8>(size_t(pad), 0).data(), pad) != pad)
-            return failImage(log, image, "writing the image file " + image + " failed.", true);
-        if (file->udf) {
-            log << "adjust udfnode" << logdebug;
-            udf::FileEntry& entry = file->udf->entry;
-            entry.setInformationLength(u64(written));
-            entry.setBlocksRecorded(u64(blocks));
-            entry.setUniqueId(u64(P + B0 + running));
-            file->udf->ad.set(u32(written), u32(B0 + running));
-            entry.setTimes(file->date);
-            entry.tag().finish();
-        }
-        if (file->iso) {
-            log << "adjust isonode" << logdebug;
-            file->iso->id.extent().set(u32(P + B0 + running));
-            file->iso->id.dataLength().set(u32(written));
-            file->iso->id.setDate(file->date);
-        }
-        running += blocks;
-        in.close();
-    }
-    copy.clear();
-
-    const s64 anchorStart = out->tell() / kSector;
-    std::vector<u8> anchor(kSector);
-    for (int i = 0; i < kClosingAnchors; ++i) {
-        std::fill(anchor.begin(), anchor.end(), 0);
-        udf::AnchorVolumeDescriptorPointer(anchor.data()).build(u32(anchorStart + i));
-        if (out->write(anchor.data(), kSector) != kSector)
-            return failImage(log, image, "writing the image file " + image + " failed.", true);
-    }
+    const ImageNode& videoTs = *root->children.front();
+    if (!copyFiles(*out, folder + "/VIDEO_TS", videoTs.children, layout, params->progress) ||
+        !writeClosingAnchors(*out))
+        return failImage(log, image, writeFailed, true);
     const u32 N = u32(out->tell() / kSector);
     out->close();
     out.reset();
 
-    pvd.volumeSpaceSize().set(N);
-
-    int first, second;
-    findPair(buffer, udf::tagPrimaryVolume, first, second);
-    logFound(log, "first Primary Volume Descriptor", first);
-    logFound(log, "second Primary Volume Descriptor", second);
-    const std::string volumeSet = hexText(u32(clockNow())) + "00000000";
-    log << volumeSet << logdebug;
-    for (int position : {first, second}) {
-        udf::PrimaryVolumeDescriptor descriptor(buffer + position);
-        log << descriptor << logdebug;
-        descriptor.volumeSetIdentifier().set(volumeSet);
-        descriptor.implementationIdentifier().set(0, udf::kWriterId);
-        descriptor.tag().finish();
-        log << descriptor << logdebug;
-    }
-
-    findPair(buffer, udf::tagPartition, first, second);
-    logFound(log, "first Partition Descriptor", first);
-    logFound(log, "second Partition Descriptor", second);
-    for (int position : {first, second}) {
-        udf::PartitionDescriptor descriptor(buffer + position);
-        log << descriptor << logdebug;
-        descriptor.setStart(u32(P));
-        descriptor.setLength(N - u32(P) - kClosingAnchors);
-        descriptor.implementationIdentifier().set(0, udf::kWriterId);
-        descriptor.tag().finish();
-        log << descriptor << logdebug;
-    }
-
+    finishDescriptors(log, buffer, layout.P, N);
     {
         FileWriter final(image.c_str(), false);
-        if (!final.isOpen() || !writeHeader(final, buffer, headerSectors))
+        if (!final.isOpen() || !writeHeader(final, buffer, layout.headerSectors))
             return failImage(log, image, "rewriting the image header of " + image + " failed.", true);
         final.close();
     }

@@ -9,6 +9,7 @@
 #include "IsoStructures.h"
 #include "UdfStructures.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,19 @@ struct ImageDate {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// One file or folder of the image, with its UDF File Entry and its ISO
+// directory record once they are laid out.
 struct ImageNode {
     std::string name;
     int size = 0;      // from the status call
     s64 bytes = 0;     // the same, unclamped
     ImageDate date;
     bool isdir = false;
-    UdfNode* udf = nullptr;
+    std::unique_ptr<UdfNode> udf;
     IsoNode* iso = nullptr; // owned by its directory's IsoNode
-    std::vector<ImageNode*> children;
+    std::vector<std::unique_ptr<ImageNode>> children;
 
-    ImageNode() = default;
+    ImageNode();
     ~ImageNode();
     ImageNode(const ImageNode&) = delete;
     ImageNode& operator=(const ImageNode&) = delete;
@@ -40,8 +43,10 @@ const int kMaxImageFiles = 38;
 // One UDF extent holds less than 2^30 bytes.
 const s64 kMaxImageFileSize = (s64(1) << 30) - 1;
 
-ImageNode* makeFileNode(const std::string& dir, const std::string& name);
-ImageNode* sortDvdFiles(const std::string& folder, const std::string& dirName, int, int, ImageDate);
+// The node of dir/name, null when it does not exist.
+std::unique_ptr<ImageNode> makeFileNode(const std::string& dir, const std::string& name);
+// The node of folder/dirName with its DVD files, in DVD order, as children.
+std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::string& dirName, int, int, ImageDate);
 // First offset (0, step, 2 step, ...) below length whose 16-bit
 // little-endian tag identifier equals tagId, or -1.
 int findTag(const u8* data, int length, int tagId, int step);

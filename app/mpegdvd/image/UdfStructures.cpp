@@ -323,18 +323,8 @@ void setVolumeLabel(u8* buffer, const std::string& label)
 
 } // namespace udf
 
-UdfNode::~UdfNode()
+int setId(LogCallback&, UdfIdRef& id, int idpos, int enpos, const std::string& name, bool isdir, bool isparent)
 {
-    for (UdfIdRef* id : ids) delete id;
-}
-
-int setId(LogCallback& log, UdfIdRef& id, int idpos, int enpos, const std::string& name, bool isdir, bool isparent)
-{
-    log << "setId: idpos = " << idpos << ", enpos = " << enpos << ", name = \"" << name << "\"";
-    if (isdir) log << " isdir";
-    if (isparent) log << " isparent";
-    log << logdebug;
-
     u8* p = id.fid.data();
     const int lfi = name.empty() ? 0 : int(name.size()) + 1;
     const int length = udf::FileIdentifierDescriptor::lengthFor(name);
@@ -354,11 +344,9 @@ int setId(LogCallback& log, UdfIdRef& id, int idpos, int enpos, const std::strin
     return length;
 }
 
-int setEntry(LogCallback& log, udf::FileEntry entry, udf::ShortAd ad, int enpos, int fsize, int fpos, int fsetoff,
+int setEntry(LogCallback&, udf::FileEntry entry, udf::ShortAd ad, int enpos, int fsize, int fpos, int fsetoff,
              bool keepFlags)
 {
-    log << "setEntry: enpos = " << enpos << ", fsize = " << fsize << ", fpos = " << fpos << ", fsetoff = " << fsetoff
-        << logdebug;
     u8* p = entry.data();
     const unsigned oldFlags = entry.icb().flags();
     std::memset(p, 0, udf::FileEntry::kSize);
@@ -383,8 +371,8 @@ int setEntry(LogCallback& log, udf::FileEntry entry, udf::ShortAd ad, int enpos,
     return udf::kSector;
 }
 
-int setudfDirectory(LogCallback& log, std::vector<ImageNode*> files, u8* buffer, int partStart, int parentEntry,
-                    int fileOffset, UdfNode* dir)
+int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNode>>& files, u8* buffer,
+                    int partStart, int parentEntry, int fileOffset, UdfNode* dir)
 {
     if (!dir || dir->entry.tag().id() != udf::tagFileEntry || dir->entry.icb().fileType() != 4 ||
         (dir->entry.icb().flags() & 7) != 0)
@@ -393,29 +381,25 @@ int setudfDirectory(LogCallback& log, std::vector<ImageNode*> files, u8* buffer,
     u8* fids = buffer + (partStart + dirBlock) * udf::kSector;
 
     auto addId = [&](int offset, int enpos, const std::string& name, bool isdir, bool isparent, UdfNode* target) {
-        UdfIdRef* id = new UdfIdRef;
+        std::unique_ptr<UdfIdRef> id(new UdfIdRef);
         id->fid = udf::FileIdentifierDescriptor(fids + offset);
         id->entry = target;
-        int length = setId(log, *id, dirBlock, enpos, name, isdir, isparent);
-        dir->ids.push_back(id);
+        const int length = setId(log, *id, dirBlock, enpos, name, isdir, isparent);
+        dir->ids.push_back(std::move(id));
         return length;
     };
 
     int running = addId(0, parentEntry, std::string(), true, true, dir);
     int enpos = dirBlock + 1;
-    for (ImageNode* file : files) {
+    for (const std::unique_ptr<ImageNode>& file : files) {
         u8* entryBytes = buffer + (partStart + enpos) * udf::kSector;
-        UdfNode* node = new UdfNode(entryBytes);
+        std::unique_ptr<UdfNode> node(new UdfNode(entryBytes));
         node->ad = udf::ShortAd(entryBytes + udf::FileEntry::kFixedSize);
-        running += addId(running, enpos, file->name, false, false, node);
+        running += addId(running, enpos, file->name, false, false, node.get());
         setEntry(log, node->entry, node->ad, enpos, file->size, fileOffset, partStart, false);
-        delete file->udf;
-        file->udf = node;
+        file->udf = std::move(node);
         ++enpos;
     }
-
-    log << "dirsize = " << running << logdebug;
-    log << "videodir->entry" << logdebug;
     log << dir->entry << logdebug;
 
     dir->entry.setInformationLength(u64(running));

@@ -7,6 +7,7 @@
 #include "ByteCursor.h"
 #include "LogCallback.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -391,20 +392,19 @@ struct UdfNode;
 struct UdfIdRef {
     udf::FileIdentifierDescriptor fid;
     udf::LongAd icb;
-    UdfNode* entry = nullptr;
+    UdfNode* entry = nullptr;  // not owned
 };
 
 // The UDF side of a node whose File Entry lies in the header.
 struct UdfNode {
     udf::FileEntry entry;
     udf::ShortAd ad;
-    std::vector<UdfIdRef*> ids;
+    std::vector<std::unique_ptr<UdfIdRef>> ids;
     UdfNode() = default;
     explicit UdfNode(u8* entryBytes)
         : entry(entryBytes), ad(entryBytes + udf::FileEntry::kFixedSize + entry.extendedAttributesLength())
     {
     }
-    ~UdfNode();
     UdfNode(const UdfNode&) = delete;
     UdfNode& operator=(const UdfNode&) = delete;
 };
@@ -414,7 +414,7 @@ int setEntry(LogCallback& log, udf::FileEntry entry, udf::ShortAd ad, int enpos,
              bool keepFlags);
 // Writes the directory's FIDs and one File Entry per file; returns the
 // first free block after them, 0 when the directory entry does not qualify.
-int setudfDirectory(LogCallback& log, std::vector<ImageNode*> files, u8* buffer, int partStart, int parentEntry,
-                    int fileOffset, UdfNode* dir);
+int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNode>>& files, u8* buffer,
+                    int partStart, int parentEntry, int fileOffset, UdfNode* dir);
 
 } // namespace qorv
