@@ -373,26 +373,8 @@ void VobScanner::onVideoPacket(const VideoPacketInfo& video)
     if (video.stream.ptsFlag())
         current_.framesAtLastPts = parser_.pictureCount;
     elmtype_ = scan_.frameRate > 25.0 ? 3 : 1;
-    if (parser_.pictureCount != oldCount) {
-        // A picture ended in this pack: the first I picture of the VOBU is
-        // its first reference, the I and P pictures after it the next two.
-        bool reference = false;
-        const s32 here = scan_.packCount - lastNavPack_;
-        if (oldType == ves::PICTURE_I) {
-            if (firstref_ == 0)
-                firstref_ = here;
-            else
-                reference = true;
-        } else if (oldType == ves::PICTURE_P && firstref_ != 0) {
-            reference = true;
-        }
-        if (reference) {
-            if (secondref_ == 0)
-                secondref_ = here;
-            else if (thirdref_ == 0)
-                thirdref_ = here;
-        }
-    }
+    if (parser_.pictureCount != oldCount)
+        notePictureEnd(oldType);
     if (scan_.sequences.empty()) {
         SequenceScan s;
         s.id = pes::streamNumber(video.pes.streamId());
@@ -402,6 +384,29 @@ void VobScanner::onVideoPacket(const VideoPacketInfo& video)
     if (!fileHasVideo_) {
         fileHasVideo_ = true;
         scan_.fileAspects.back() = parser_.aspectRatio;
+    }
+}
+
+// A picture of the type ended in the current pack: the first I picture of
+// the VOBU is its first reference, the I and P pictures after it the next
+// two.
+void VobScanner::notePictureEnd(int pictureType)
+{
+    bool reference = false;
+    const s32 here = scan_.packCount - lastNavPack_;
+    if (pictureType == ves::PICTURE_I) {
+        if (firstref_ == 0)
+            firstref_ = here;
+        else
+            reference = true;
+    } else if (pictureType == ves::PICTURE_P && firstref_ != 0) {
+        reference = true;
+    }
+    if (reference) {
+        if (secondref_ == 0)
+            secondref_ = here;
+        else if (thirdref_ == 0)
+            thirdref_ = here;
     }
 }
 

@@ -167,6 +167,7 @@ private:
     void endTitle();
     void onNavPack(const u8* pack);
     void onVideoPacket(const VideoPacketInfo& video);
+    void notePictureEnd(int pictureType);
     void onOtherPacket(const u8* pack);
     void onPrivateStream1(const u8* pack, int payload, int end);
     void endPack(bool atEnd, bool lastFile);
