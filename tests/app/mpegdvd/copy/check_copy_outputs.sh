@@ -28,7 +28,7 @@ for p in "$dir"/out/host-chap6/part*; do
   [ -z "$errors" ] || bad "$name: ffmpeg: $errors"
   # Frames of the cells (hh:mm:ss.ff at 25 fps) against the frames decoded.
   want=$(awk '/^cell 1 1 /{split($NF, t, "="); split(t[2], a, "[:.]"); n += ((a[1] * 60 + a[2]) * 60 + a[3]) * 25 + a[4]} END {print n}' <<<"$report")
-  got=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$vob")
+  got=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$vob" 2>/dev/null)
   [ "$got" = "$want" ] || bad "$name: $got frames decoded, its cells hold $want"
 done
 # The reader's PGC 2 of title set 2 is sectors 633 to 942 of its title VOBs.
