@@ -406,6 +406,9 @@ bool nArchive::Load(const char* fileName)
         m_bLegacyText = false;
         if (!fileName)
             return false;
+        // Texts come back as they were written: names such as
+        // "3GP  MPEG-4 128x96 (V4/5)" carry runs of blanks.
+        TiXmlBase::SetCondenseWhiteSpace(false);
         if (!ParseFile(m_Document, fileName, TIXML_DEFAULT_ENCODING)) {
             // Bytes of the ANSI code page are no UTF-8: such a file is read
             // as it was written.
