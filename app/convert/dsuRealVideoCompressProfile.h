@@ -4,6 +4,8 @@
 // bit-rate record that the user interface shows (never stored).
 #pragma once
 
+#include <strmif.h>
+
 #include "AfxString.h"
 #include "CBitrateCalculation.h"
 #include "CPreprocessing.h"
@@ -22,6 +24,9 @@ public:
     // "standard", "name" and the preprocessing element "m_Preprocessing".
     void Serialize(iArchive* archive) override;
     const char* GetText(int) override { return ""; }
+    // The outside library converts the whole file: the graph gets nothing
+    // of this format, and that is success.
+    virtual int BuildCompressSection(const char*, IPin*, IPin*, int, int) { return 0; }
 
     CPreprocessing m_Preprocessing;
     CString name;

@@ -420,7 +420,12 @@ bool kstCompressProfile::CalcBitrate()
     CBitrateCalculation* calc = GetCurrentBitrateCalculation();
     if (!calc || !m_pCurrentPreprocessing)
         return false;
-    const double seconds = static_cast<double>(TotalMediaTime) / 10000000.0;
+    // A settings file may hold any length; beyond a century the byte counts
+    // below would leave the 64-bit range.
+    const double kLongest = 100.0 * 365 * 24 * 3600;
+    double seconds = static_cast<double>(TotalMediaTime) / 10000000.0;
+    if (seconds > kLongest)
+        seconds = kLongest;
     const int64_t wholeSeconds = static_cast<int64_t>(seconds);
     const int64_t audioBytes = static_cast<int64_t>(GetBitrate(true) * seconds / 8);
     const int64_t mediaBytes = m_pCurrentPreprocessing->m_GeneralSettings.m_MediaSize.GetMaxBytes();

@@ -157,6 +157,7 @@ TEST(SubProfiles, RealVideoKeepsItsBitrateRecordWhenLoaded)
     dsuRealVideoCompressProfile copy;
     copy = source;
     EXPECT_EQ(copy.bitrate, 5);
+    EXPECT_EQ(copy.BuildCompressSection("C:\\out.rm", nullptr, nullptr, 0, 0), 0);
 }
 
 TEST(SubProfiles, AviRunTimeFieldsAreNeitherStoredNorCopied)

@@ -511,6 +511,11 @@ TEST(kstCompressProfile, CalcBitrateForAviAndWmv)
     profile.CalcBitrate();
     EXPECT_EQ(wmv.bitrate, 7000000);
 
+    // A damaged length (centuries) still gives bit rates inside the range.
+    profile.TotalMediaTime = INT64_MAX;
+    profile.CalcBitrate();
+    EXPECT_EQ(wmv.bitrate, 18000);
+
     profile.SelectVideoFormat(512);
     EXPECT_FALSE(profile.CalcBitrate());
 }
