@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Host checks of a quick copy of the six-chapter title in parts of 600
-# sectors ($1/mpegdvd_copy/out/host-chap6): each part is a VIDEO_TS folder
+# sectors ($1/mpegdvd_copy/out/host-chap6; $2 is the quick copy tool): each part is a VIDEO_TS folder
 # that lsdvd lists as one title with a chapter per cell, that libdvdread
 # opens, whose VOB decodes without a word and holds its cells' frames; and
 # the title reader's copy of a PGC equals its sectors cut with dd.
@@ -8,6 +8,7 @@ set -uo pipefail
 root=$1
 dir=$root/mpegdvd_copy
 check=$root/mpegdvd/mvx_dvdcheck
+tool=$2
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 parts=$(ls -d "$dir"/out/host-chap6/part* 2>/dev/null | wc -l)
@@ -36,5 +37,27 @@ cat "$dir"/dvd2split/VIDEO_TS/VTS_02_[1-9].VOB > "$dir/out/joined.vob"
 dd if="$dir/out/joined.vob" of="$dir/out/pgc2.dd" bs=2048 skip=633 count=310 status=none
 cmp -s "$dir/out/pgc2.dd" "$dir/out/titleread-pgc2.vob" || bad "the title reader's PGC differs from its sectors"
 rm -f "$dir/out/joined.vob" "$dir/out/pgc2.dd"
+# Part 1 mastered into an image: the ISO and UDF readers take it, lsdvd
+# lists the same title from it as from the folder, and the folder that
+# xorriso extracts from it copies to the same parts as the part folder.
+img=$dir/out/part1.iso
+part1=$dir/out/host-chap6/part1
+if [ -s "$img" ]; then
+  isoinfo -d -i "$img" | grep -q '^Volume id: MORVANTIX_PART1$' || bad "isoinfo does not read the part image"
+  udfinfo "$img" 2>/dev/null | grep -q '^udfrev=1.02$' || bad "udfinfo does not read the part image"
+  titles() { lsdvd -x "$1" 2>/dev/null | grep -E '^(Title|	|Longest)'; }
+  [ "$(titles "$part1")" = "$(titles "$img")" ] || bad "lsdvd lists the image and the folder differently"
+  x=$dir/out/extracted
+  rm -rf "$x" "$dir/out/from-image" "$dir/out/from-folder"
+  xorriso -osirrox on -indev "$img" -extract / "$x" >/dev/null 2>&1 || bad "xorriso could not extract the part image"
+  chmod -R u+w "$x" 2>/dev/null
+  "$MVX_EMULATOR" "$tool" "Z:$x/VIDEO_TS" "Z:$dir/out/from-image" 1 1 $((300 * 2048)) >/dev/null 2>&1 || bad "no copy of the extracted folder"
+  "$MVX_EMULATOR" "$tool" "Z:$part1/VIDEO_TS" "Z:$dir/out/from-folder" 1 1 $((300 * 2048)) >/dev/null 2>&1 || bad "no copy of the part folder"
+  (cd "$dir/out/from-folder" && find . -type f | sort | xargs md5sum) > "$dir/out/folder.md5"
+  (cd "$dir/out/from-image" && find . -type f | sort | xargs md5sum) > "$dir/out/image.md5"
+  [ -s "$dir/out/folder.md5" ] && cmp -s "$dir/out/folder.md5" "$dir/out/image.md5" || bad "copies of the image and of the folder differ"
+else
+  bad "no part image"
+fi
 [ $fail = 0 ] && echo "quick copy parts and title reads check out"
 exit $fail

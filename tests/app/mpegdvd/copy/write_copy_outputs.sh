@@ -5,5 +5,5 @@ set -euo pipefail
 dir=$MVX_FIXTURE_DIR/mpegdvd_copy
 rm -rf "$dir/out/host-chap6"
 mkdir -p "$dir/out"
-"$1" "$2" "Z:$dir/chap6/VIDEO_TS" "Z:$dir/out/host-chap6" 1 1 $((600 * 2048))
+"$1" "$2" "Z:$dir/chap6/VIDEO_TS" "Z:$dir/out/host-chap6" 1 1 $((600 * 2048)) "Z:$dir/out/part1.iso"
 "$1" "$3" "Z:$dir/dvd2split/VIDEO_TS" 2 2 "Z:$dir/out/titleread-pgc2.vob"
