@@ -4,6 +4,7 @@
 #include "IfoWriter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qorv {
 namespace ifo {
@@ -219,19 +220,31 @@ u32 navSector(const VobScan* s, int i)
     return i >= 0 && size_t(i) < s->navPacks.size() ? u32(s->navPacks[size_t(i)].lbn) : 0;
 }
 
-void addTimeMapEntries(const VobScan* tscan, size_t& cursor, size_t t, int interval, TmapInfo& map)
+// The time-map entries of title t, as entries of a chain in which
+// `before` pictures precede the title: entry n (counted on from `n`) names
+// the VOBU that presents the time n time units after the chain's start,
+// while that time lies inside the title. A VOBU presents the pictures
+// from its own picture count to the next one's.
+void addTimeMapEntries(const VobScan* tscan, size_t t, int before, int& n, TmapInfo& map)
 {
     const std::vector<NavPack>& list = tscan->navPacks;
-    const size_t end = t < tscan->titles.size() ? size_t(std::max(0, tscan->titles[t].navPackCount)) : list.size();
-    int threshold = interval;
-    for (; cursor < list.size() && cursor < end; ++cursor) {
-        const NavPack& n = list[cursor];
-        if (interval <= 0 || n.piccnt < threshold)
-            continue;
-        const bool exact = n.piccnt == threshold && cursor > 0;
-        const u32 sector = exact || cursor == 0 ? u32(n.lbn) : u32(list[cursor - 1].lbn);
-        map.entries.push_back(TmapEntryInfo(0, sector));
-        threshold += interval;
+    const size_t first = t == 0 || t > tscan->titles.size() ? 0 : size_t(std::max(0, tscan->titles[t - 1].navPackCount));
+    const size_t end = std::min(list.size(), t < tscan->titles.size() ? size_t(std::max(0, tscan->titles[t].navPackCount))
+                                                                      : list.size());
+    const double perUnit = tscan->frameRate * kTimeUnitSeconds;
+    const int frames = titleFrames(tscan, t);
+    if (perUnit <= 0 || first >= end)
+        return;
+    size_t vobu = first;
+    for (;; ++n) {
+        // The picture shown at that time (the small allowance keeps an
+        // exact multiple of a rate like 29.97 on its own picture).
+        const long long picture = (long long)std::floor(n * perUnit + 1e-6) - before;
+        if (picture >= frames)
+            return;
+        while (vobu + 1 < end && list[vobu + 1].piccnt <= picture)
+            ++vobu;
+        map.entries.push_back(TmapEntryInfo(0, u32(list[vobu].lbn)));
     }
 }
 
@@ -418,19 +431,21 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
 
     // Time maps, one entry per 3 seconds: one map per title, then one for
     // the play-all chain.
-    const int interval = int(tscan->frameRate * kTimeUnitSeconds);
-    size_t cursor = 0;
     for (size_t t = 0; t < n; ++t) {
         TmapInfo map;
         map.timeunit = kTimeUnitSeconds;
-        addTimeMapEntries(tscan, cursor, t, interval, map);
+        int entry = 1;
+        addTimeMapEntries(tscan, t, 0, entry, map);
         vts.tmaps.push_back(map);
     }
+    // The play-all chain's time runs on across its titles.
     TmapInfo allMap;
     allMap.timeunit = kTimeUnitSeconds;
-    cursor = 0;
-    for (size_t t = 0; t < n; ++t)
-        addTimeMapEntries(tscan, cursor, t, interval, allMap);
+    int entry = 1, before = 0;
+    for (size_t t = 0; t < n; ++t) {
+        addTimeMapEntries(tscan, t, before, entry, allMap);
+        before += titleFrames(tscan, t);
+    }
     vts.tmaps.push_back(allMap);
 
     if (mscan)
