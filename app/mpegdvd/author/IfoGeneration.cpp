@@ -13,6 +13,8 @@ namespace navcmd {
 
 CommandInfo setRegister(int reg, int value) { return CommandInfo(3, true, 1, false, 0, 0, reg, value, 0); }
 CommandInfo jumpTitle(int title) { return CommandInfo(1, true, 0, false, 0, 2, 0, title, 0); }
+CommandInfo jumpVtsTitle(int title) { return CommandInfo(1, true, 0, false, 0, 3, 0, title, 0); }
+CommandInfo exitPlay() { return CommandInfo(1, true, 0, false, 0, 1, 0, 0, 0); }
 CommandInfo jumpRootMenu() { return CommandInfo(1, true, 0, false, 0, 6, 1, 0x183, 0); }
 CommandInfo callRootMenu() { return CommandInfo(1, true, 0, false, 0, 8, 0, 0x183, 0); }
 CommandInfo nop() { return CommandInfo(0, false, 0, false, 0, 0, 0, 0, 0); }
@@ -190,9 +192,14 @@ CellPlaybackInfo titleCell(const VobScan* tscan, size_t t, const std::vector<Cel
 // The next and previous PGC of title PGC i (0-based; i = N is the play-all
 // chain): each chain repeats itself, or with playTitleFirst titles 2 to N
 // (and the play-all chain) form a ring that title 1 stands apart from.
-void linkPgc(PgcInfo& pgc, int i, int n, bool ring)
+// Without a menu to return to, the titles follow each other and the last
+// one (and the play-all chain) leads nowhere.
+void linkPgc(PgcInfo& pgc, int i, int n, bool ring, bool menus)
 {
-    if (!ring) {
+    if (!menus) {
+        pgc.prevpgcn = i < n ? i : 0;
+        pgc.nextpgcn = i + 1 < n ? i + 2 : 0;
+    } else if (!ring) {
         pgc.nextpgcn = pgc.prevpgcn = i + 1;
     } else if (i == 0) {
         pgc.nextpgcn = pgc.prevpgcn = 1;
@@ -201,6 +208,19 @@ void linkPgc(PgcInfo& pgc, int i, int n, bool ring)
         pgc.nextpgcn = i < n - 1 ? i + 2 : 2;
     }
     pgc.gouppgcn = 0;
+}
+
+// What a title PGC does at its end, after setting its menu page: back to
+// the root menu, or without one on to the next title, the last title (and
+// the play-all chain, i = N) ending the play.
+void addEndCommands(PgcInfo& pgc, int i, int n, bool menus)
+{
+    if (menus)
+        pgc.postcommands.push_back(callRootMenu());
+    else if (i + 1 < n)
+        pgc.postcommands.push_back(jumpVtsTitle(i + 2));
+    else
+        pgc.postcommands.push_back(exitPlay());
 }
 
 void finishTitlePgc(PgcInfo& pgc, int cells, int frames, int frameRate)
@@ -361,11 +381,10 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
         PgcInfo pgc;
         vts.pgcisrps.push_back(PgciSrpInfo(1, int(i) + 1, 0, 0, 0));
         setStreamControls(pgc, tscan, int(i));
-        linkPgc(pgc, int(i), int(n), ring);
+        linkPgc(pgc, int(i), int(n), ring, menus);
         setPalette1(pgc);
         pgc.postcommands = {setRegister(0, 0), setRegister(1, int(i) / kTitlesPerPage + 1)};
-        if (menus)
-            pgc.postcommands.push_back(callRootMenu());
+        addEndCommands(pgc, int(i), int(n), menus);
         pgc.cellcommands = {nop()};
         for (size_t j = 0; j < cells.size(); ++j) {
             const CellPlaybackInfo c = titleCell(tscan, i, cells, j);
@@ -381,11 +400,10 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
 
     vts.pgcisrps.push_back(PgciSrpInfo(1, int(n) + 1, 0, 0, 0));
     setStreamControls(all, tscan, -1);
-    linkPgc(all, int(n), int(n), ring);
+    linkPgc(all, int(n), int(n), ring, menus);
     setPalette1(all);
     all.postcommands = {setRegister(0, 0), setRegister(1, 1)};
-    if (menus)
-        all.postcommands.push_back(callRootMenu());
+    addEndCommands(all, int(n), int(n), menus);
     all.cellcommands = {nop()};
     finishTitlePgc(all, int(all.cells.size()), allFrames, frameRate);
     vts.pgcs.push_back(all);

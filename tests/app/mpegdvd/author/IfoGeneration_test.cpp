@@ -199,6 +199,26 @@ TEST(IfoGeneration, PlayTitleFirstLinksTitlesTwoToNInARing)
     }
 }
 
+TEST(IfoGeneration, WithoutAMenuEachTitleGoesOnToTheNextAndTheLastEndsThePlay)
+{
+    Disc d({{2, {0}}, {2, {0}}, {2, {0}}}, 0);
+    const Bytes exit = hex({0x30, 0x01, 0, 0, 0, 0, 0, 0});
+    const Bytes page1 = hex({0x71, 0, 0, 1, 0, 1, 0, 0});
+    const Bytes ends[4] = {hex({0x30, 0x03, 0, 0, 0, 2, 0, 0}), hex({0x30, 0x03, 0, 0, 0, 3, 0, 0}), exit, exit};
+    const int links[4][2] = {{2, 0}, {3, 1}, {0, 2}, {0, 0}};  // next, prev; the play-all chain last
+    for (int playTitleFirst : {0, 1}) {
+        const Bytes image = d.vtsImage(playTitleFirst);
+        qorv::ifo::Vtsi vtsi;
+        vtsi.parse(image.data(), qorv::u32(image.size()));
+        ASSERT_EQ(4u, vtsi.pgcs.size());
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(join({kC1, page1, ends[i]}), bytesOf(vtsi.pgcs[i].postCommands)) << i;
+            EXPECT_EQ(unsigned(links[i][0]), vtsi.pgcs[i].pgc.nextPgc()) << i;
+            EXPECT_EQ(unsigned(links[i][1]), vtsi.pgcs[i].pgc.prevPgc()) << i;
+        }
+    }
+}
+
 TEST(IfoGeneration, OneTitleOfThreeCells)
 {
     Disc d({{6, {0, 2, 4}}});
