@@ -150,7 +150,9 @@ bool CMpegMuxFilter::CreateEngine()
     DbgLog((LOG_TRACE, 2, "START MUX CREATION pMux = %d", mux_ ? 1 : 0));
     if (!video_ || !audio_ || !output_)
         return false;
-    ResetPins();
+    // What the inputs queued while the graph was paused belongs to this
+    // pass: only the output starts afresh.
+    output_->Reset();
     const int audioType = audio_->StreamType();
     if (audioType != kPinMpegAudio && audioType != kPinAc3) {
         DbgLog((LOG_ERROR, 1, "wrong input audio"));
@@ -195,7 +197,11 @@ STDMETHODIMP CMpegMuxFilter::Run(REFERENCE_TIME start)
     } else {
         // Without an engine there is no pass to run.
         if (!CreateEngine()) {
-            DbgLog((LOG_ERROR, 1, "Can't create mux"));
+            DbgLog((LOG_TRACE, 1, "Can't create mux"));
+            // Nothing will take the inputs' samples: refuse them, so that
+            // the upstream threads do not wait for room in the queues.
+            video_->SetStopping(true);
+            audio_->SetStopping(true);
             return E_FAIL;
         }
         video_->SetRunning();
@@ -237,8 +243,7 @@ STDMETHODIMP CMpegMuxFilter::Stop()
         Close();
     {
         CAutoLock control(&controlLock_);
-        video_->SetRunning();
-        audio_->SetRunning();
+        ResetPins();
         if (status_ != 11 && status_ < 5)
             SetStatus(3);
     }
@@ -375,6 +380,10 @@ DWORD CMpegMuxFilter::ThreadProc()
     }
     DbgLog((LOG_TRACE, 3, "END Destroy Mux"));
     DbgLog((LOG_TRACE, 2, "CMPEGMuxFilter worker thread terminated"));
+    // Leftovers of the pass go; the inputs refuse samples until Stop.
+    video_->Drop();
+    audio_->Drop();
+    DbgLog((LOG_TRACE, 3, "Pins reseted"));
     SetEvent(cmdStop_);
     SetEvent(cmdRun_);
     SetEvent(allowPause_);

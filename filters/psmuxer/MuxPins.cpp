@@ -44,6 +44,7 @@ HRESULT CSourceInputPin::CheckStreaming()
 STDMETHODIMP CSourceInputPin::Receive(IMediaSample* sample)
 {
     const HRESULT hr = CBaseInputPin::Receive(sample);
+    DbgLog((LOG_TRACE, 3, "Receive on %d: %x", index_, unsigned(hr)));
     if (hr != S_OK)
         return hr;
     std::unique_lock<std::mutex> g(queueLock_);

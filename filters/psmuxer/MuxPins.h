@@ -42,6 +42,8 @@ public:
     void QueueMarker(int marker);
     // Empties the queue and readies the pin for a pass.
     void Reset();
+    // Empties the queue; the stopping state stays.
+    void Drop() { ReleaseQueue(); }
     // Releases a reader waiting for samples that will not come.
     void SetStopping(bool stopping);
     void SetRunning();

@@ -93,7 +93,7 @@ PassResult RunPass(int standard, const std::string& video, const std::string& au
                    int force, long stallVideo = -1, long stallAudio = -1)
 {
     VectorSource v(LoadPsFixture(video), {1001, 4093, 517}, stallVideo);
-    VectorSource a(LoadPsFixture(audio), {333, 2047}, stallAudio);
+    VectorSource a(LoadPsFixture(audio), {1001, 4093, 517, 2999}, stallAudio);
     MemorySink sink;
     const MuxStreamDesc streams[2] = {{&v, kMuxVideo, 0xE0, 0},
                                       ac3 ? MuxStreamDesc{&a, kMuxAc3Audio, 0x28BD, 0}
