@@ -6,6 +6,7 @@
 #include "MuxGraph.h"
 #include "MuxTestStreams.h"
 
+#include <MPEGMux.h>
 #include <MuxInterfaces.h>
 
 #include <dshow_subtypes.h>
@@ -22,7 +23,33 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     MuxComScope com;
-    const double mb = double(LoadPsFixture(argv[1]).size() + LoadPsFixture(argv[2]).size()) / 1e6;
+    const std::vector<BYTE> video = LoadPsFixture(argv[1]), audio = LoadPsFixture(argv[2]);
+    const double mb = double(video.size() + audio.size()) / 1e6;
+    {
+        // The engine alone, for comparison: what the graph adds is the rest.
+        struct CountingSink : IEventSink {
+            size_t bytes = 0;
+            void Notify(int type, const void*, long length) override
+            {
+                if (type == 1)
+                    bytes += size_t(length);
+            }
+        } sink;
+        VectorSource v(video, {4096}), a(audio, {4096});
+        const MuxStreamDesc streams[2] = {{&v, kMuxVideo, 0xE0, 0}, {&a, kMuxMpegAudio, 0xC0, 0}};
+        IMPEGMux* mux = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        if (CreateStandardMux(streams, 2, &sink, kMuxDvd, 0, 10080000, 0, 1, 1, &mux) == 0) {
+            mux->Start();
+            if (mux->Configure() != 3)
+                while (mux->Multiplex() != 3) {
+                }
+            delete mux;
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("psmuxer (engine): %.1f MB of elementary streams -> %.1f MB in %.3f s: %.1f MB/s\n", mb,
+                    double(sink.bytes) / 1e6, s, mb / s);
+    }
     double best = 1e30;
     size_t out = 0;
     for (int r = 0; r < runs; ++r) {

@@ -2,6 +2,8 @@
 // registered filter, in a real window under Xvfb.
 #include <imux.h>
 
+#include <DShowBase.h>
+
 #include <MuxResource.h>
 
 #include <gtest/gtest.h>
