@@ -1,21 +1,9 @@
 #include "InputHandler.h"
 
 #include <DebugTrace.h>
+#include <mpegcore/AudioRates.h>
 
 namespace {
-
-// ISO/IEC 11172-3 bit rates in kbit/s by bit-rate index 1..14.
-const int kLayer1Rates[15] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448};
-const int kLayer2Rates[15] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-const int kMpegSampleRates[3] = {44100, 48000, 32000};
-
-// AC-3 nominal rates (kbit/s) and the 44.1 kHz frame sizes in 16-bit
-// words, by frame-size code / 2; at 48 kHz a frame is 2 words per kbit/s,
-// at 32 kHz 3.
-const int kAc3Rates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
-const int kAc3Words44[19] = {69, 87, 104, 121, 139, 174, 208, 243, 278, 348, 417, 487, 557, 696, 835, 975, 1114,
-                             1253, 1393};
-const int kAc3SampleRates[3] = {48000, 44100, 32000};
 
 constexpr int kAudioDecoderBuffer = 4096;
 
@@ -70,8 +58,9 @@ void CMPEG1AudioHandler::ProcessAccessUnit()
         if (rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
             continue;
         const bool layer1 = layer == 3;
-        const int sampleRate = kMpegSampleRates[sampleIndex];
-        const int kbit = layer1 ? kLayer1Rates[rateIndex] : kLayer2Rates[rateIndex];
+        // Only the MPEG-1 tables: the CD and DVD rules take nothing else.
+        const int sampleRate = mpegcore::kMpegAudioSampleRates[mpegcore::kMpeg1Audio][sampleIndex];
+        const int kbit = mpegcore::kMpegAudioBitRates[mpegcore::mpegAudioBitRateColumn(true, layer1 ? 1 : 2)][rateIndex];
         const int padding = (h[2] >> 1) & 1;
         const int size = layer1 ? 4 * (12 * kbit * 1000 / sampleRate + padding) : 144 * kbit * 1000 / sampleRate + padding;
         const int samples = layer1 ? 384 : 1152;
@@ -105,16 +94,9 @@ void CAC3AudioHandler::ProcessAccessUnit()
         const int fscod = b4 >> 6, code = b4 & 0x3F;
         if (fscod == 3 || code > 37)
             continue;
-        const int sampleRate = kAc3SampleRates[fscod];
-        const int kbit = kAc3Rates[code >> 1];
-        int words;
-        if (fscod == 0)
-            words = kbit * 2;
-        else if (fscod == 1)
-            words = kAc3Words44[code >> 1] + (code & 1);
-        else
-            words = kbit * 3;
-        const int size = words * 2;
+        const int sampleRate = mpegcore::kAc3SampleRates[fscod];
+        const int kbit = mpegcore::kAc3BitRates[code >> 1];
+        const int size = mpegcore::ac3FrameWords(unsigned(fscod), unsigned(code)) * 2;
         info_.bitRate = kbit * 1024;
         info_.kind = kKindAc3;
         info_.averageSize = size;

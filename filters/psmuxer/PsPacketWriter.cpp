@@ -1,6 +1,7 @@
 #include "PsPacketWriter.h"
 
 #include <DebugTrace.h>
+#include <mpegcore/Timestamps.h>
 
 #include <cstring>
 
@@ -15,15 +16,7 @@ void PutBits(BYTE* buf, uint64_t value, int width, int lastBit)
 
 void PutTimestamp(BYTE* p, int prefix, int64_t ts)
 {
-    const uint64_t v = uint64_t(ts) & 0x1FFFFFFFFull;
-    std::memset(p, 0, 5);
-    PutBits(p, unsigned(prefix), 4, 3);
-    PutBits(p, v >> 30, 3, 6);
-    PutBits(p, 1, 1, 7);
-    PutBits(p, (v >> 15) & 0x7FFF, 15, 22);
-    PutBits(p, 1, 1, 23);
-    PutBits(p, v & 0x7FFF, 15, 38);
-    PutBits(p, 1, 1, 39);
+    mpegcore::encodePts(p, uint64_t(ts) & mpegcore::kTimestampMask, uint8_t(prefix << 4));
 }
 
 void PsPacketWriter::Write(const BYTE* p, int n)
