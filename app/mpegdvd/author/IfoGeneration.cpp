@@ -248,9 +248,12 @@ u32 navSector(const VobScan* s, int i)
 void addTimeMapEntries(const VobScan* tscan, size_t t, int before, int& n, TmapInfo& map)
 {
     const std::vector<NavPack>& list = tscan->navPacks;
-    const size_t first = t == 0 || t > tscan->titles.size() ? 0 : size_t(std::max(0, tscan->titles[t - 1].navPackCount));
-    const size_t end = std::min(list.size(), t < tscan->titles.size() ? size_t(std::max(0, tscan->titles[t].navPackCount))
-                                                                      : list.size());
+    const auto navEnd = [tscan, &list](size_t title) {
+        return title < tscan->titles.size() ? std::min(list.size(), size_t(std::max(0, tscan->titles[title].navPackCount)))
+                                            : list.size();
+    };
+    const size_t first = t == 0 ? 0 : navEnd(t - 1);
+    const size_t end = navEnd(t);
     const double perUnit = tscan->frameRate * kTimeUnitSeconds;
     const int frames = titleFrames(tscan, t);
     if (perUnit <= 0 || first >= end)
