@@ -128,6 +128,7 @@ class MPEG2Decoder : public CTransformFilter,
                                const PictureInfo& picture, bool progressive);
   HRESULT Deliver();
   HRESULT ReconnectOutput(int32_t width, int32_t height);
+  void GrowOutputBuffers();
   void ReadRegistryRoi();
   void HandRoiToEngine();
 

@@ -434,6 +434,7 @@ HRESULT MPEG2Decoder::ReconnectOutput(int32_t width, int32_t height) {
     DbgLog((LOG_ERROR, 1, "ReconnectOutput: refused (0x%08lx)", hr));
     return hr;
   }
+  GrowOutputBuffers();
   IMediaSample* sample = nullptr;
   if (SUCCEEDED(m_pOutput->GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) && sample) {
     AM_MEDIA_TYPE* changed = nullptr;
@@ -449,6 +450,25 @@ HRESULT MPEG2Decoder::ReconnectOutput(int32_t width, int32_t height) {
   }
   NotifyEvent(EC_VIDEO_SIZE_CHANGED, (LONG_PTR)((DWORD)(width & 0xFFFF) | ((DWORD)height << 16)), 0);
   return S_OK;
+}
+
+void MPEG2Decoder::GrowOutputBuffers() {
+  // A downstream pin that takes the larger picture but keeps our allocator
+  // would otherwise get buffers of the old size, and no picture at all.
+  IMemAllocator* allocator = m_pOutput->Allocator();
+  const CMediaType& mt = m_pOutput->CurrentMediaType();
+  const BITMAPINFOHEADER* bih = GetBitmapHeader(&mt);
+  ALLOCATOR_PROPERTIES props = {};
+  if (!allocator || !bih || FAILED(allocator->GetProperties(&props))) return;
+  const size_t required = RequiredSampleBytes(LayoutOf(&mt), outputWidth_, outputHeight_);
+  const long need = (long)(required > bih->biSizeImage ? required : bih->biSizeImage);
+  if (props.cbBuffer >= need) return;
+  allocator->Decommit();
+  props.cbBuffer = need;
+  ALLOCATOR_PROPERTIES actual = {};
+  const HRESULT hr = allocator->SetProperties(&props, &actual);
+  DbgLog((LOG_TRACE, 2, "ReconnectOutput: buffers of %ld bytes (0x%08lx)", actual.cbBuffer, hr));
+  allocator->Commit();
 }
 
 HRESULT MPEG2Decoder::EndOfStream() {
