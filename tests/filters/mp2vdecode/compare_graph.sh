@@ -73,6 +73,30 @@ for layout in YUY2 RGB32 RGB24 RGB565; do
   "$dir/layout_check" 720 576 "$(echo "$layout" | tr A-Z a-z)" "$dir/pal.yv12" "$dir/pal.$layout" || failed=1
 done
 
+# A region of interest: 704 x 448 pictures, ffmpeg's crop, in YV12 and in
+# RGB32. Motion vectors reach up to 24 rows past the region's edges into
+# rows the engine did not decode: only the rows inside that margin match.
+run pal pal.roi.i420 --subtype I420 --roi 16,32,720,480,8
+run pal pal.roi.yv12 --subtype YV12 --roi 16,32,720,480,8
+run pal pal.roi.RGB32 --subtype RGB32 --roi 16,32,720,480,8
+python3 - "$dir/pal.roi.i420" "$dir/pal.crop.yuv" <<'PY' || failed=1
+import math, sys
+w, h, margin = 704, 448, 24
+a, b = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+f = w * h * 3 // 2
+if len(a) != len(b) or not a:
+    print("region: %d bytes, ffmpeg's crop %d" % (len(a), len(b)))
+    sys.exit(1)
+lowest = 99.0
+for i in range(0, len(a), f):
+    x, y = a[i + margin * w:i + (h - margin) * w], b[i + margin * w:i + (h - margin) * w]
+    mse = sum((p - q) ** 2 for p, q in zip(x, y)) / len(x)
+    lowest = min(lowest, 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse))
+print("region: %d frames, lowest Y PSNR inside the margin %.2f dB, bound 50" % (len(a) // f, lowest))
+sys.exit(0 if lowest >= 50 else 1)
+PY
+"$dir/layout_check" 704 448 rgb32 "$dir/pal.roi.yv12" "$dir/pal.roi.RGB32" || failed=1
+
 run film film.auto --subtype YV12 --deinterlace 0
 cmp -s "$dir/film.auto" "$dir/film.yv12" || fail "film: automatic deinterlacing changed pulled-down film"
 run pal pal.auto --subtype YV12 --deinterlace 0

@@ -22,6 +22,7 @@ reference() {
 ffmpeg -v error -y -f lavfi -i "$(interlaced 720x576 50)" -frames:v 50 -target pal-dvd -flags +ildct+ilme -top 1 \
   -g 12 -bf 2 -an pal.mpg
 reference pal
+ffmpeg -v error -y -i pal.mpg -fps_mode passthrough -vf crop=704:448:16:32 -f rawvideo -pix_fmt yuv420p pal.crop.yuv
 ffmpeg -v error -y -f lavfi -i "$(interlaced 720x480 60000/1001)" -frames:v 45 -target ntsc-dvd \
   -flags +ildct+ilme -top 0 -g 15 -bf 2 -an ntsc.mpg
 reference ntsc

@@ -104,6 +104,15 @@ HRESULT DecoderGraph::Open(const std::string& path, const DecoderGraphOptions& o
       settings->Release();
     }
   }
+  if (options.roi) {
+    IDecoderRoi* roi = nullptr;
+    if (SUCCEEDED(decoder_->QueryInterface(IID_IDecoderRoi, reinterpret_cast<void**>(&roi)))) {
+      hr = roi->SetROI(options.roiRect[0], options.roiRect[1], options.roiRect[2], options.roiRect[3],
+                       options.roiRect[4]);
+      roi->Release();
+      if (FAILED(hr)) return hr;
+    }
+  }
   RawVideoSinkConfig sinkConfig = options.sink;
   if (sinkConfig.subtypes.empty()) sinkConfig.subtypes.push_back(options.subtype);
   sink_ = RawVideoSink::Create(sinkConfig, &hr);

@@ -15,6 +15,8 @@ struct DecoderGraphOptions {
   bool registeredDecoder = false;    // by class id; else the filter linked in
   int threads = 1;                   // > 1: parallel slice decoding
   int deinterlace = -1;              // -1: the filter's setting
+  bool roi = false;                  // SetROI(roiRect) before the output connects
+  int32_t roiRect[5] = {};           // left, top, right, bottom, border
   RawVideoSinkConfig sink;           // subtypes filled from subtype when empty
 };
 

@@ -4,6 +4,7 @@
 // frame's start and stop time, and prints frames per second.
 //
 //   mp2vdecode_graph.exe INPUT OUT.yuv [--subtype S] [--times FILE] [--threads N] [--deinterlace M]
+//                        [--roi LEFT,TOP,RIGHT,BOTTOM,BORDER]
 //
 // OUT "-" writes no frames. S is YV12 (default), I420, IYUV, YUY2, RGB32,
 // ARGB32, RGB24 or RGB565.
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
       timesPath = argv[i + 1];
     } else if (!strcmp(argv[i], "--threads")) {
       options.threads = atoi(argv[i + 1]);
+    } else if (!strcmp(argv[i], "--roi")) {
+      int32_t* r = options.roiRect;
+      if (sscanf(argv[i + 1], "%d,%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3], &r[4]) != 5) {
+        fprintf(stderr, "--roi needs LEFT,TOP,RIGHT,BOTTOM,BORDER\n");
+        return 2;
+      }
+      options.roi = true;
     } else if (!strcmp(argv[i], "--deinterlace")) {
       options.deinterlace = atoi(argv[i + 1]);
     } else {
