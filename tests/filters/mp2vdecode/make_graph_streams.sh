@@ -39,3 +39,11 @@ ffmpeg -v error -y -f lavfi -i "$(interlaced 720x576 50)" -frames:v 30 -c:v mpeg
 printf '\x00\x00\x01\xb7' >> ended.m2v
 ffmpeg -v error -y -i ended.m2v -c copy -f dvd ended.mpg
 reference ended
+# 720 x 480 pictures, then a new sequence of 720 x 576: the output follows.
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x480:rate=25" -frames:v 10 -c:v mpeg2video -b:v 5M -g 12 -bf 2 \
+  -f mpeg2video grow.480.m2v
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25" -frames:v 10 -c:v mpeg2video -b:v 5M -g 12 -bf 2 \
+  -f mpeg2video grow.576.m2v
+printf '\x00\x00\x01\xb7' >> grow.480.m2v
+cat grow.480.m2v grow.576.m2v > grow.m2v
+ffmpeg -v error -y -i grow.m2v -c copy -f dvd grow.mpg
