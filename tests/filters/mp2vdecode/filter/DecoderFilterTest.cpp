@@ -172,6 +172,43 @@ TEST(DecoderSettingsKey, ChosenByTheHostsFileName) {
   for (const auto& c : cases) EXPECT_STREQ(MPEG2Decoder::SettingsKeyForHost(c.path), c.key) << c.path;
 }
 
+namespace {
+
+// Sets a DWORD under HKCU; with remove, deletes it again.
+void HostValue(const char* key, const char* name, DWORD value, bool remove = false) {
+  HKEY h = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+    return;
+  if (remove) RegDeleteValueA(h, name);
+  else RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(h);
+}
+
+}  // namespace
+
+// Run by host_key.sh from a copy of this program named "MORVANTIX.EXE".
+TEST(DecoderSettingsKey, ConstructorReadsTheDefaultKeyLaterReadsTheHosts) {
+  char path[260] = {};
+  GetModuleFileNameA(nullptr, path, 250);
+  const char* host = MPEG2Decoder::SettingsKeyForHost(path);
+  if (strcmp(host, config::DefaultConfigKey) == 0) GTEST_SKIP() << "needs a copy named after a host program";
+  ComScope com;
+  HostValue(config::DefaultConfigKey, "DecoderRgb", 0);
+  HostValue(host, "DecoderRgb", 1);
+  HostValue(host, "HostKeyProbe", 42);
+  MPEG2Decoder* d = NewDecoder();
+  char key[config::ConfigKeyCapacity];
+  config::CurrentConfigKey(key);
+  EXPECT_STREQ(key, host);
+  EXPECT_FALSE(d->GetRgb());                                // read while constructing
+  EXPECT_EQ(vexaPeg_GetConfigValue("HostKeyProbe", 0), 42);  // read afterwards
+  Release(d);
+  HostValue(config::DefaultConfigKey, "DecoderRgb", 0, true);
+  HostValue(host, "DecoderRgb", 0, true);
+  HostValue(host, "HostKeyProbe", 0, true);
+  vexaPeg_SetAppKey(config::DefaultConfigKey);
+}
+
 TEST(DecoderSettingsKey, LongPathsAndTheKeyInUse) {
   RegistryTestKey key;
   std::string path = std::string(key.Path()) + "\\";
