@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -79,7 +80,8 @@ struct SourceIndex {
 };
 
 // The shifts (output - source) of the packets that were copied whole with
-// their time stamps, in output order, one entry per change.
+// their time stamps: one entry per clock base, in the order each first
+// appears (the packs of two intervals may be interleaved at a join).
 std::vector<long long> clockShifts(const SourceIndex& source, const Bytes& out, const PsView& view) {
   std::vector<long long> shifts;
   for (const PsPacket& p : view.packets) {
@@ -90,7 +92,7 @@ std::vector<long long> clockShifts(const SourceIndex& source, const Bytes& out, 
       continue; // trimmed at a cut
     const long long shift = p.pts - it->second.pts;
     EXPECT_EQ(p.dts - it->second.dts, shift) << "PTS and DTS move together, packet at " << p.pos;
-    if (shifts.empty() || shifts.back() != shift)
+    if (std::find(shifts.begin(), shifts.end(), shift) == shifts.end())
       shifts.push_back(shift);
   }
   return shifts;
@@ -101,6 +103,14 @@ const PsPacket* firstPacket(const PsView& v, int code) {
     if (p.code == code && p.hasPts)
       return &p;
   return nullptr;
+}
+
+// The pack that holds a packet.
+const swtest::PsPack& packOf(const PsView& v, const PsPacket& p) {
+  size_t k = 0;
+  while (k + 1 < v.packs.size() && v.packs[k + 1].pos < p.pos)
+    ++k;
+  return v.packs[k];
 }
 
 long long firstSourceDts(const std::string& fixtureName) {
@@ -157,12 +167,13 @@ TEST(CutEditor, OpenGroupCutStartsAtAClosedIPictureOnTheSourceClock) {
   EXPECT_GE(video.pictureTypes.size(), 125u - 12u - 3u);
   EXPECT_LE(video.pictureTypes.size(), 125u + 6u);
 
-  // A start inside the file keeps the source's first decode time as the
-  // start of the output clock; every stamp copied is source + offset - base
-  // with one base for the interval.
+  // A start inside the file begins the output clock no earlier than the
+  // source's first decode time (later when the source's lead at the cut
+  // asks for it); every stamp copied is source + offset - base with one
+  // base for the interval.
   const PsPacket* firstVideo = firstPacket(v, 0xE0);
   ASSERT_NE(firstVideo, nullptr);
-  EXPECT_EQ(firstVideo->dts, firstSourceDts(s.source));
+  EXPECT_GE(firstVideo->dts, firstSourceDts(s.source));
   EXPECT_EQ(v.packs[0].scr, v.packs[0].scr);
   SourceIndex source(swtest::fixture(s.source));
   const std::vector<long long> shifts = clockShifts(source, out, v);
@@ -186,9 +197,13 @@ TEST(CutEditor, StartWithinThreeFramesCountsAsZeroAndStartsTheClockAtZero) {
   const PsView v = swtest::parseProgramStream(zero.outputs[0]);
   expectWellFormed(zero.outputs[0], v, 2048);
   EXPECT_EQ(v.packs[0].scr, 0);
+  // The pictures keep the lead over the clock they had in the source.
   const PsPacket* firstVideo = firstPacket(v, 0xE0);
   ASSERT_NE(firstVideo, nullptr);
-  EXPECT_EQ(firstVideo->dts, 0);
+  const Bytes sourceBytes = swtest::readAll(swtest::fixture("cut_dvd.mpg"));
+  const PsView source = swtest::parseProgramStream(sourceBytes);
+  EXPECT_EQ(firstVideo->dts - packOf(v, *firstVideo).scr, firstPacket(source, 0xE0)->dts -
+                                                              packOf(source, *firstPacket(source, 0xE0)).scr);
   swtest::VideoScan video = swtest::scanVideo(zero.outputs[0], v);
   EXPECT_GE(video.pictureTypes.size(), 75u - 3u) << "the first group is kept";
 
@@ -265,7 +280,8 @@ TEST(CutEditor, IntervalsOfOneDestinationJoinOnOneClock) {
   // The other destination has its own clock and end code.
   const PsView other = swtest::parseProgramStream(r.outputs[1]);
   expectWellFormed(r.outputs[1], other, 2048);
-  EXPECT_EQ(firstPacket(other, 0xE0)->dts, firstSourceDts(s.source));
+  const swtest::CutScenario alone{"alone", s.source, {{2000, 4000, 0}}, 1};
+  EXPECT_TRUE(runScenario(alone).outputs[0] == r.outputs[1]) << "as if cut on its own";
   EXPECT_NEAR((double)swtest::scanVideo(r.outputs[1], other).pictureTypes.size(), 50.0, 14.0);
 
   // Progress: (1, n, 3, 0) as each interval starts, then percentages that
