@@ -6,13 +6,11 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "selectany_guid.h"
-
 struct _AMVAUncompBufferInfo;
 typedef struct _AMVAUncompBufferInfo* LPAMVAUncompBufferInfo;
 
-MVX_SELECTANY_GUID(IID_IAMVideoAcceleratorNotify, 0x256A6A21, 0xFBAD, 0x11D1, 0x82, 0xBF, 0x00, 0xA0, 0xC9, 0x69, 0x6C,
-                   0x8F);
+// In the platform's id library (strmiids), absent from the headers.
+extern "C" const IID IID_IAMVideoAcceleratorNotify;
 
 struct IAMVideoAcceleratorNotify : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetUncompSurfacesInfo(const GUID* pGuid,
