@@ -125,6 +125,19 @@ TEST(DecoderGraph, DropModeOneGivesContinuousTimes) {
   EXPECT_EQ(covered, 400000 * (int64_t)(d.frames.size() + d.dropped));
 }
 
+TEST(DecoderGraph, ForcedDropsTakeEveryThirdPicture) {
+  // The countdown is the process's: this test is the first to decide.
+  ComScope com;
+  RegistryTestKey key;
+  key.SetDword(HKEY_CURRENT_USER, "PlaviqueForceDrop", 3);
+  const Decode d("pal.mpg", DecoderGraphOptions(), nullptr, [&](IBaseFilter*) { vexaPeg_SetAppKey(key.Path()); });
+  vexaPeg_SetAppKey(config::DefaultConfigKey);
+  ASSERT_EQ(d.hr, S_OK);
+  EXPECT_EQ(d.total, 50);
+  EXPECT_EQ(d.dropped, 16);  // pictures 3, 6, ..., 48 in decoding order
+  EXPECT_EQ(d.frames.size(), 34u);
+}
+
 TEST(DecoderGraph, ColourChangesLeaveTheReferencePicturesAlone) {
   ComScope com;
   const Decode plain("pal.mpg");
