@@ -173,20 +173,15 @@ bool ConvertPlanarToYuy2(int32_t w, int32_t h, uint8_t* d, int32_t dp, const uin
 bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, int32_t bpp, const uint8_t* y,
                         const uint8_t* u, const uint8_t* v, int32_t sp) {
   if (w <= 0 || h <= 0 || (w & 1) || (h & 1)) return false;
-  YuvToRgbRowPair convert;
-  switch (bpp) {
-    case 16:
-      convert = rowconv::I420ToRgb565RowPair;
-      break;
-    case 24:
-      convert = rowconv::I420ToRgb24RowPair;
-      break;
-    case 32:
-      convert = rowconv::I420ToRgb32RowPair;
-      break;
-    default:
-      return false;
-  }
+  if (bpp != 16 && bpp != 24 && bpp != 32) return false;
+  // 16 bits always takes the plain form.
+  const bool whole = (w % 8) == 0 && bpp != 16;
+  const bool sse = whole && (CpuFeatures & CpuSse), mmx = whole && !sse && (CpuFeatures & CpuMmx);
+  YuvToRgbRowPair convert = bpp == 16 ? rowconv::I420ToRgb565RowPair
+                            : bpp == 24 ? (sse ? rowconv::I420ToRgb24RowPairSse
+                                           : mmx ? rowconv::I420ToRgb24RowPairMmx : rowconv::I420ToRgb24RowPair)
+                                        : (sse ? rowconv::I420ToRgb32RowPairSse
+                                           : mmx ? rowconv::I420ToRgb32RowPairMmx : rowconv::I420ToRgb32RowPair);
   for (int32_t r = 0; r < h; r += 2) {
     convert(d + dp, d, y + sp, y, u, v, w / 2);
     d += 2 * dp;
@@ -194,6 +189,7 @@ bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, int32_t bp
     u += sp / 2;
     v += sp / 2;
   }
+  if (sse || mmx) rowconv::EndMmxRows(sse);
   return true;
 }
 

@@ -27,6 +27,21 @@ void I420ToRgb565RowPair(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const 
 void I420ToRgb555RowPair(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2, const uint8_t* u,
                          const uint8_t* v, int pairs);
 
+// MMX and SSE forms (the SSE ones with non-temporal 32-bit stores): the
+// same bytes as the plain forms. The caller picks them only for pair counts
+// that are multiples of 4 on processors that have the instructions, and
+// ends with EndMmxRows (with the fence after the SSE forms).
+void I420ToRgb32RowPairMmx(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2, const uint8_t* u,
+                           const uint8_t* v, int pairs);
+void I420ToRgb24RowPairMmx(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2, const uint8_t* u,
+                           const uint8_t* v, int pairs);
+void I420ToRgb32RowPairSse(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2, const uint8_t* u,
+                           const uint8_t* v, int pairs);
+void I420ToRgb24RowPairSse(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2, const uint8_t* u,
+                           const uint8_t* v, int pairs);
+// Clears the MMX state, after a store fence when fence is set.
+void EndMmxRows(bool fence);
+
 // One pixel by the equations above: out[0] B, out[1] G, out[2] R.
 void YuvToBgr(int y, int u, int v, uint8_t out[3]);
 

@@ -220,3 +220,33 @@ TEST(FrameConverter, CompleteOutputFormatAddsOrCutsTheMasks) {
     }
   }
 }
+
+TEST(RowConverters, EverySimdFormWritesThePlainFormsBytes) {
+  // Every luma value against a spread of chroma pairs.
+  const int pairs = 128;
+  std::vector<uint8_t> y1(2 * pairs), y2(2 * pairs), u(pairs), v(pairs);
+  const struct {
+    YuvToRgbRowPair plain, simd;
+    int bytes;
+  } forms[] = {{rowconv::I420ToRgb32RowPair, rowconv::I420ToRgb32RowPairMmx, 4},
+               {rowconv::I420ToRgb32RowPair, rowconv::I420ToRgb32RowPairSse, 4},
+               {rowconv::I420ToRgb24RowPair, rowconv::I420ToRgb24RowPairMmx, 3},
+               {rowconv::I420ToRgb24RowPair, rowconv::I420ToRgb24RowPairSse, 3}};
+  for (int round = 0; round < 16; ++round) {
+    for (int i = 0; i < 2 * pairs; ++i) {
+      y1[i] = (uint8_t)(i + round);
+      y2[i] = (uint8_t)(255 - i - round * 7);
+    }
+    for (int k = 0; k < pairs; ++k) {
+      u[k] = (uint8_t)(k * 2 + round * 16);
+      v[k] = (uint8_t)(255 - k * 2 + round * 5);
+    }
+    for (const auto& f : forms) {
+      std::vector<uint8_t> a1(2 * pairs * f.bytes), a2(a1.size()), b1(a1.size()), b2(a1.size());
+      f.plain(a1.data(), a2.data(), y1.data(), y2.data(), u.data(), v.data(), pairs);
+      f.simd(b1.data(), b2.data(), y1.data(), y2.data(), u.data(), v.data(), pairs);
+      rowconv::EndMmxRows(true);
+      ASSERT_TRUE(a1 == b1 && a2 == b2) << "round " << round << ", " << f.bytes << " bytes";
+    }
+  }
+}
