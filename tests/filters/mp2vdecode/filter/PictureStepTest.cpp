@@ -61,6 +61,25 @@ TEST(Deinterlace, BobInterpolatesTheOtherField) {
   }
 }
 
+TEST(Deinterlace, AlignedPlanesTakeTheFastRowsWithTheSameResults) {
+  // 16-byte aligned planes with a tail beyond the last whole block: the
+  // blend and bob against per-byte models of their rules.
+  const int w = 72, h = 12, pitch = 80;
+  alignas(16) static uint8_t s[pitch * h], d[pitch * h];
+  for (int i = 0; i < pitch * h; ++i) s[i] = (uint8_t)((i * 37 + (i >> 4) * 11) & 0xFF);
+  BlendPlane(d, s, w, h, pitch, pitch);
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x) {
+      const int up = s[(r ? r - 1 : 0) * pitch + x], me = s[r * pitch + x], down = s[(r + 1 < h ? r + 1 : r) * pitch + x];
+      const int want = r == 0 ? (me + down + 1) >> 1 : r == h - 1 ? (up + me + 1) >> 1 : (up + 2 * me + down + 2) >> 2;
+      ASSERT_EQ(d[r * pitch + x], want) << r << " " << x;
+    }
+  BobPlane(d, s, pitch, h, pitch, pitch, true);
+  for (int r = 1; r + 1 < h; r += 2)
+    for (int x = 0; x < pitch; ++x)
+      ASSERT_EQ(d[r * pitch + x], (s[(r - 1) * pitch + x] + s[(r + 1) * pitch + x] + 1) >> 1) << r << " " << x;
+}
+
 TEST(ColourTables, LumaFollowsContrastAndBrightness) {
   PictureSettings s;
   for (int i = 0; i < 256; ++i) ASSERT_EQ(s.LumaTable()[i], i) << i;  // neutral: identity
