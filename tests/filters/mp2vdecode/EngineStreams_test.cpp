@@ -1,7 +1,6 @@
 // The engine on the ffmpeg-made test streams: output that does not depend
 // on threads or input windows, and damaged slices that never fault.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <random>
@@ -9,13 +8,11 @@
 #include <vector>
 
 #include "EngineDriver.h"
+#include "TestFiles.h"
 
 namespace {
 
-std::string FixturePath(const std::string& name) {
-  const char* dir = getenv("MVX_FIXTURE_DIR");
-  return std::string(dir ? dir : ".") + "/mp2vdecode/" + name;
-}
+std::string FixturePath(const std::string& name) { return mvxtest::fixturePath("mp2vdecode", name); }
 
 std::vector<uint8_t> LoadStream(const std::string& name) {
   std::vector<uint8_t> data;

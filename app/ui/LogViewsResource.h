@@ -1,5 +1,6 @@
-// Resource ids of the foundation's dialogs (foundation.rc). The program's
-// resource script includes foundation.rc; its own ids stay clear of these.
+// Resource ids of the application log's dialogs (LogViews.rc). The
+// program's resource script includes LogViews.rc; its own ids stay clear of
+// these.
 #pragma once
 
 // The log window.

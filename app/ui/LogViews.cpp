@@ -1,5 +1,23 @@
 #include "LogViews.h"
 
+#include "CDlgError.h"
+#include "nLogger.h"
+
+namespace {
+
+void ShowErrorDialog(const char* text)
+{
+    CDlgError dialog(nullptr);
+    dialog.m_strMessage = text;
+    dialog.DoModal();
+}
+
+}  // namespace
+
+void UseLogErrorDialog()
+{
+    nLogger::SetErrorPresenter(&ShowErrorDialog);
+}
 
 void PrepareLogList(nDataList& list, CImageList& images)
 {

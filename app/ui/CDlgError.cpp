@@ -1,6 +1,6 @@
 #include "CDlgError.h"
 
-#include "FoundationResource.h"
+#include "LogViewsResource.h"
 #include "nLogger.h"
 
 BEGIN_MESSAGE_MAP(CDlgError, CDialog)

@@ -1,6 +1,6 @@
 #include "dlgLog.h"
 
-#include "FoundationResource.h"
+#include "LogViewsResource.h"
 #include "nLogger.h"
 
 BEGIN_MESSAGE_MAP(dlgLog, CDialog)

@@ -13,3 +13,8 @@
 
 // The columns and icons both views share.
 void PrepareLogList(nDataList& list, CImageList& images);
+
+// Makes the error dialog the way the application log shows errors (the log
+// itself, below the UI framework, falls back to a message box); the program
+// calls it once at start-up.
+void UseLogErrorDialog();

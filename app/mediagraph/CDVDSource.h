@@ -88,7 +88,7 @@ public:
     int32_t pgc = 0;                // program chain, from 0
     int32_t title = 0;              // title, from 1
     int32_t lengthinseconds = 0;    // playing time of the program chain
-    int64_t lengthinbytes = 0;      // total size of the VOB files
+    LONGLONG lengthinbytes = 0;      // total size of the VOB files
     CString displayname;
     CString shortname;              // stem of the extracted audio file names
     CString listfile;               // the ".lst" file, one VOB path a line
