@@ -2,6 +2,8 @@
 
 #include <TestFiles.h>
 
+#include "../MpegDvdTestUtil.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -37,22 +39,7 @@ bool fileExists(const std::string& path)
 
 void removeTree(const std::string& path)
 {
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string n = d.cFileName;
-            if (n == "." || n == "..")
-                continue;
-            const std::string full = path + "\\" + n;
-            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(h, &d));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
+    mpegdvdtest::removeTree(path);
 }
 
 void copyTree(const std::string& from, const std::string& to)
