@@ -1,7 +1,7 @@
 # Damage targets: one per reader of outside data (tests/support/fuzz/FuzzTarget.h).
 #
 # mvx_fuzz_target(NAME n SOURCES ... [LIBS ...] [SEEDS glob ...] [FIXTURES f ...]
-#                 [MAX_LEN bytes] [RUNS n] [HOST_MODULE m] [HOST_SOURCES ...])
+#                 [MAX_LEN bytes] [RUNS n] [HOST_MODULE m] [HOST_RUNS n] [HOST_SOURCES ...])
 #   Builds fuzz_<n>.exe (the Wine-side loop) and registers the target for
 #   tools/fuzz. SEEDS are globs under the fixture folder; every file they
 #   match, cut to MAX_LEN bytes (default 262144), seeds the target. ctest
@@ -9,7 +9,8 @@
 #   HOST_MODULE names a reader library that cmake/fuzzhost builds for the
 #   host; the target is then also built with clang's libFuzzer,
 #   AddressSanitizer and UndefinedBehaviorSanitizer (from SOURCES, or
-#   HOST_SOURCES when given), and ctest runs fuzz.<n>.host as well.
+#   HOST_SOURCES when given), and ctest runs fuzz.<n>.host as well, with
+#   HOST_RUNS inputs (default RUNS: the host build runs many times faster).
 
 set(MVX_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 file(MAKE_DIRECTORY ${MVX_FUZZ_DIR})
@@ -17,12 +18,15 @@ find_program(MVX_HOST_CLANGXX NAMES clang++ clang++-14)
 find_program(MVX_HOST_CLANG NAMES clang clang-14)
 
 function(mvx_fuzz_target)
-  cmake_parse_arguments(F "" "NAME;MAX_LEN;RUNS;HOST_MODULE" "SOURCES;LIBS;SEEDS;FIXTURES;HOST_SOURCES" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;MAX_LEN;RUNS;HOST_RUNS;HOST_MODULE" "SOURCES;LIBS;SEEDS;FIXTURES;HOST_SOURCES" ${ARGN})
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 262144)
   endif()
   if(NOT F_RUNS)
     set(F_RUNS 1500)
+  endif()
+  if(NOT F_HOST_RUNS)
+    set(F_HOST_RUNS ${F_RUNS})
   endif()
   mvx_folder_label(label)
   set(exe fuzz_${F_NAME})
@@ -54,7 +58,7 @@ function(mvx_fuzz_target)
     set(fixtures "-")
   endif()
   set_property(GLOBAL APPEND_STRING PROPERTY MVX_FUZZ_TARGETS
-    "${F_NAME}\t${label}\t${CMAKE_CURRENT_BINARY_DIR}/${exe}.exe\t${host}\t${fixtures}\t${seeds}\t${F_MAX_LEN}\t${F_RUNS}\n")
+    "${F_NAME}\t${label}\t${CMAKE_CURRENT_BINARY_DIR}/${exe}.exe\t${host}\t${fixtures}\t${seeds}\t${F_MAX_LEN}\t${F_RUNS}\t${F_HOST_RUNS}\n")
 
   set(env "MVX_BUILD_DIR=${CMAKE_BINARY_DIR};MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_EMULATOR=${MVX_EMULATOR}")
   add_test(NAME fuzz.${F_NAME} COMMAND bash ${MVX_TOOLS_DIR}/fuzz --brief ${F_NAME})

@@ -99,7 +99,15 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
         if (!size)
             break;
         const int widths[] = {1, 2, 4};
-        putValue(data, r.below(size), kExtremes[r.below(sizeof kExtremes / sizeof kExtremes[0])], widths[r.below(3)],
+        std::size_t at = r.below(size);
+        if (r.chance(50)) {
+            // Most of our inputs are cut into packets or sectors whose
+            // headers sit at their start: aim at those headers.
+            const std::size_t units[] = {188, 2048, 2324, 2048};
+            const std::size_t unit = units[r.below(4)];
+            at = std::min(size - 1, r.below(size / unit + 1) * unit + r.below(64));
+        }
+        putValue(data, at, kExtremes[r.below(sizeof kExtremes / sizeof kExtremes[0])], widths[r.below(3)],
                  r.chance(75));
         break;
     }

@@ -1,13 +1,17 @@
 // Damage target of the VOB readers: a file scanned for navigation packs,
 // cells and stream catalogues the way authoring does, then demultiplexed
-// into video, MPEG audio and AC-3 the way the DVD tools do.
+// into video, MPEG audio and AC-3 the way the DVD tools do. Besides the
+// fixture VOBs it is seeded with their navigation packs close together
+// (each with the two packs behind it), so that damage lands on them often.
 #include "support/fuzz/FuzzTarget.h"
 
 #include "mpegdvd/Demux.h"
 #include "mpegdvd/IFileStream.h"
+#include "mpegdvd/NavViews.h"
 #include "mpegdvd/ReadAheadBuffer.h"
 #include "mpegdvd/VobScanner.h"
 
+#include <algorithm>
 #include <sstream>
 
 using namespace qorv;
@@ -21,16 +25,34 @@ int quietLog(int, const char*)
 
 void dropData(const u8*, int) {}
 
+void MakeNavigationSeeds(mvxfuzz::SeedList& seeds)
+{
+    for (const char* name : {"mpegdvd/dvd/VIDEO_TS/VTS_01_1.VOB", "mpegdvd/program.vob"}) {
+        const std::vector<u8> vob = mvxfuzz::readFile(mvxfuzz::fixturePath(name));
+        std::vector<u8> dense;
+        for (size_t at = 0; at + kPackSize <= vob.size() && dense.size() < 15 * 3 * kPackSize; at += kPackSize)
+            if (VobScanner::isNavPack(vob.data() + at, kPackSize))
+                dense.insert(dense.end(), vob.begin() + at, vob.begin() + std::min(vob.size(), at + 3 * kPackSize));
+        if (!dense.empty())
+            seeds.push_back(dense);
+    }
+}
+
 } // namespace
+
+MVX_FUZZ_SEEDS(MakeNavigationSeeds);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const mvxfuzz::ScratchFile file("title.vob");
     if (!file.write(data, size))
         return 0;
+    // Composing the log texts (header dumps among them) costs most of the
+    // time, so they are composed for every other input only.
+    const bool talk = size & 1;
     {
         IFileStream in(file.path());
-        VobScanner scanner(&quietLog, nullptr, nullptr);
+        VobScanner scanner(talk ? &quietLog : nullptr, nullptr, nullptr);
         // Chapters at picture 0 and 10: cells are cut where a chapter starts.
         scanner.addChapters({0, 10});
         scanner.scan(in, true);
@@ -43,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ostringstream log;
         s64 position = -1;
         int audioKind = 0;
-        demuxProgramStream(in, buffer, {&video, &audio, &ac3, &lpcm}, &log, nullptr, nullptr, &position, &audioKind,
-                           nullptr, &quietLog);
+        demuxProgramStream(in, buffer, {&video, &audio, &ac3, &lpcm}, talk ? &log : nullptr, nullptr, nullptr, &position,
+                           &audioKind, nullptr, &quietLog);
     }
     return 0;
 }
