@@ -46,6 +46,8 @@ const Bytes* g_current = nullptr;
 volatile LONG g_reported = 0;
 volatile DWORD g_inputStart = 0;   // tick count when the running input started; 0 between inputs
 DWORD g_timeoutMs = 20000;
+volatile long long g_done = 0;     // inputs run to their end so far
+DWORD g_started = 0;               // tick count at the first input
 
 std::uint64_t fnv1a(const Bytes& data)
 {
@@ -73,8 +75,8 @@ void reportFinding(const char* kind, const char* detail)
             WriteFile(h, input.data(), DWORD(input.size()), &written, nullptr);
         CloseHandle(h);
     }
-    std::fprintf(g_log, "==fuzz== %s (%s) on an input of %u bytes\n==fuzz== reproducer: %s\n", kind, detail,
-                 unsigned(input.size()), path.c_str());
+    std::fprintf(g_log, "==fuzz== %s (%s) on input #%lld of %u bytes, %.1f s into the run\n==fuzz== reproducer: %s\n",
+                 kind, detail, g_done + 1, unsigned(input.size()), (GetTickCount() - g_started) / 1000.0, path.c_str());
     std::fflush(g_log);
 }
 
@@ -206,6 +208,7 @@ int main(int argc, char** argv)
         else
             paths.push_back(a);
     }
+    g_started = GetTickCount();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(onUnhandledException);
     std::signal(SIGABRT, onAbort);
@@ -256,13 +259,13 @@ int main(int argc, char** argv)
     mvxfuzz::Mutator mutator(seed);
     mvxfuzz::Random& random = mutator.random();
     std::vector<Bytes> pool;
-    const DWORD started = GetTickCount();
+    const DWORD started = g_started = GetTickCount();
     DWORD lastReport = started;
     long long done = 0;
     for (const Bytes& s : seeds) {
         if (!runOne(s))
             return 1;
-        ++done;
+        g_done = ++done;
     }
     Bytes input;
     for (; runs < 0 || done < runs; ++done) {
@@ -283,6 +286,7 @@ int main(int argc, char** argv)
         mutator.mutate(input, maxLength);
         if (!runOne(input))
             return 1;
+        g_done = done + 1;
         if (pool.size() < 64)
             pool.push_back(input);
         else
