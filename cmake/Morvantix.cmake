@@ -32,7 +32,44 @@ target_link_libraries(mvx_gtest INTERFACE
 add_library(mvx_gtest_main INTERFACE)
 target_link_libraries(mvx_gtest_main INTERFACE ${MVX_DEPS_PREFIX}/lib/libgtest_main.a mvx_gtest)
 
+# The media libraries of tools/setup.d, all static, so that a program or DLL
+# built on them imports only Windows' own DLLs.
+set(mvx_media_lib ${MVX_DEPS_PREFIX}/lib)
+foreach(lib avformat avcodec swresample swscale avutil x264 opencore-amrnb mplex2 mjpegutils SDL2 SDL2_image)
+  if(NOT EXISTS ${mvx_media_lib}/lib${lib}.a)
+    message(FATAL_ERROR "lib${lib}.a not found in '${mvx_media_lib}': run tools/setup")
+  endif()
+endforeach()
+
+add_library(mvx_x264 INTERFACE)
+target_include_directories(mvx_x264 SYSTEM INTERFACE ${MVX_DEPS_PREFIX}/include)
+target_link_libraries(mvx_x264 INTERFACE ${mvx_media_lib}/libx264.a)
+
+# Static libraries link in the order that resolves them: users first.
+add_library(mvx_ffmpeg INTERFACE)
+target_include_directories(mvx_ffmpeg SYSTEM INTERFACE ${MVX_DEPS_PREFIX}/include)
+target_link_libraries(mvx_ffmpeg INTERFACE
+  ${mvx_media_lib}/libavformat.a ${mvx_media_lib}/libavcodec.a
+  ${mvx_media_lib}/libx264.a ${mvx_media_lib}/libopencore-amrnb.a
+  ${mvx_media_lib}/libswresample.a ${mvx_media_lib}/libswscale.a ${mvx_media_lib}/libavutil.a
+  ole32 user32 bcrypt m atomic)
+
+# mplex with the mjpegtools utilities it calls; its headers include their
+# neighbours and the package's config.h by bare name.
+add_library(mvx_mplex INTERFACE)
+target_include_directories(mvx_mplex SYSTEM INTERFACE
+  ${MVX_DEPS_PREFIX}/include/mjpegtools ${MVX_DEPS_PREFIX}/include/mjpegtools/mplex)
+target_link_libraries(mvx_mplex INTERFACE ${mvx_media_lib}/libmplex2.a ${mvx_media_lib}/libmjpegutils.a)
+
+# SDL2 with SDL2_image; the program keeps its own main.
+add_library(mvx_sdl2 INTERFACE)
+target_include_directories(mvx_sdl2 SYSTEM INTERFACE ${MVX_DEPS_PREFIX}/include/SDL2)
+target_compile_definitions(mvx_sdl2 INTERFACE SDL_MAIN_HANDLED)
+target_link_libraries(mvx_sdl2 INTERFACE ${mvx_media_lib}/libSDL2_image.a ${mvx_media_lib}/libSDL2.a
+  m kernel32 user32 gdi32 winmm imm32 ole32 oleaut32 version uuid advapi32 setupapi shell32)
+
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/MorvantixLayers.cmake)
 
 # The ctest label of a test folder: tests/app/foundation -> foundation,
 # tests/filters/mpgsplitter -> mpgsplitter, tests/platform/* -> platform.
@@ -112,6 +149,27 @@ function(mvx_host_test)
   set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT 300
     FIXTURES_REQUIRED "${H_FIXTURES}"
     ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_EMULATOR=${MVX_EMULATOR}")
+endfunction()
+
+# mvx_wine_outputs(NAME n COMMAND exe [args ...] SETUP f [FIXTURES ...]
+#                  [TIMEOUT s] CHECK c cmd [args ...])
+# A Wine-side program (test n) writes outputs into the fixture folder and
+# sets up fixture f; the host-side check c then judges them with outside
+# tools. Both need the fixtures listed, the check f as well.
+function(mvx_wine_outputs)
+  cmake_parse_arguments(W "" "NAME;SETUP;TIMEOUT" "COMMAND;FIXTURES;CHECK" ${ARGN})
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 120)
+  endif()
+  mvx_folder_label(label)
+  add_test(NAME ${W_NAME} COMMAND ${W_COMMAND})
+  set_tests_properties(${W_NAME} PROPERTIES
+    LABELS ${label} TIMEOUT ${W_TIMEOUT}
+    FIXTURES_SETUP ${W_SETUP}
+    FIXTURES_REQUIRED "mvx_com_registered;${W_FIXTURES}"
+    ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR}")
+  list(POP_FRONT W_CHECK check)
+  mvx_host_test(NAME ${check} COMMAND ${W_CHECK} FIXTURES ${W_FIXTURES} ${W_SETUP})
 endfunction()
 
 # mvx_com_dll(NAME n DEF file.def SOURCES ... [LIBS ...] [NO_REGISTER])

@@ -10,16 +10,18 @@ bool IsAdtsFrameStart(BYTE second) {
     return (second & 0xF6) == 0xF0;
 }
 
-bool IsStartCode(const BYTE* b) {
-    return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 1;
+// The first start code prefix 00 00 01 in b[from .. count-3], or -1. A
+// four-byte code is found by its last three bytes; the zero before them
+// ends the unit in front like any trailing zero.
+long FindStartCode(const BYTE* b, size_t count, size_t from) {
+    for (size_t i = from; i + 3 <= count; ++i)
+        if (b[i + 2] <= 1 && b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) return static_cast<long>(i);
+    return -1;
 }
 
-// The first four-byte start code in b[from .. count-4], or -1.
-long FindStartCode(const BYTE* b, size_t count, size_t from) {
-    if (count < 4) return -1;
-    for (size_t i = from; i + 4 <= count; ++i)
-        if (IsStartCode(b + i)) return static_cast<long>(i);
-    return -1;
+// A length-prefixed NAL unit of type 5.
+bool IsIdrSlice(const DemuxPacket& nal) {
+    return nal.GetDataSize() > 4 && (nal.GetData()[4] & 0x1F) == 5;
 }
 
 // Moves the flags, times and media type of `from` into `to` (from keeps
@@ -191,24 +193,30 @@ HRESULT MpegDemuxOutputPin::DeliverAccessUnits(DemuxPacket* p) {
         return E_OUTOFMEMORY;
     }
 
-    BYTE* b = pendingPacket->GetData();
+    // Units are split at every start code, of three bytes or of four: x264
+    // and others write SEI and slices behind three-byte codes. A unit runs
+    // up to the zeros in front of the next code.
+    const BYTE* b = pendingPacket->GetData();
     const size_t c = pendingPacket->GetDataSize();
     long s = FindStartCode(b, c, 0);
     if (s < 0) {
         // The last three bytes may begin a start code the next packet completes.
         if (c > 3) pendingPacket->RemoveFront(c - 3);
     } else {
-        while (static_cast<size_t>(s) + 4 <= c) {
-            const long e = FindStartCode(b, c, static_cast<size_t>(s) + 1);
-            if (e < 0 || static_cast<size_t>(e) + 4 == c) break;
-            const DWORD size = static_cast<DWORD>(e - s);
-            const DWORD length = size - 4;
-            b[s] = static_cast<BYTE>(length >> 24);
-            b[s + 1] = static_cast<BYTE>(length >> 16);
-            b[s + 2] = static_cast<BYTE>(length >> 8);
-            b[s + 3] = static_cast<BYTE>(length);
+        for (;;) {
+            const size_t begin = static_cast<size_t>(s) + 3;
+            const long e = FindStartCode(b, c, begin);
+            if (e < 0 || static_cast<size_t>(e) + 3 == c) break;
+            size_t end = static_cast<size_t>(e);
+            while (end > begin && b[end - 1] == 0) --end;
+            s = e;
+            if (end == begin) continue;  // an empty unit: nothing to deliver
+            const DWORD length = static_cast<DWORD>(end - begin);
+            const BYTE prefix[4] = {static_cast<BYTE>(length >> 24), static_cast<BYTE>(length >> 16),
+                                    static_cast<BYTE>(length >> 8), static_cast<BYTE>(length)};
             DemuxPacket* nal = new (std::nothrow) DemuxPacket;
-            if (!nal || !nal->AppendData(b + s, size) || !nalQueue.AddTail(nal)) {
+            if (!nal || !nal->AppendData(prefix, 4) || !nal->AppendData(b + begin, length) ||
+                !nalQueue.AddTail(nal)) {
                 delete nal;
                 DropPending();
                 delete p;
@@ -231,7 +239,6 @@ HRESULT MpegDemuxOutputPin::DeliverAccessUnits(DemuxPacket* p) {
                 p->syncPoint = FALSE;
             }
             pendingPacket->SetMediaType(p->DetachMediaType());
-            s = e;
         }
         if (s > 0) pendingPacket->RemoveFront(static_cast<size_t>(s));
     }
@@ -247,12 +254,16 @@ HRESULT MpegDemuxOutputPin::DeliverAccessUnits(DemuxPacket* p) {
         if (type == 9) sawAccessUnitDelimiter = true;
         if (type != 9 && (sawAccessUnitDelimiter || !x->HasTime())) continue;
         DemuxPacket* unit = nalQueue.RemoveHead();
+        // A decoder can start at a unit only when it holds an IDR slice.
+        bool idr = IsIdrSlice(*unit);
         bool ok = true;
         while (nalQueue.GetHeadPosition() != at) {
             DemuxPacket* part = nalQueue.RemoveHead();
+            idr = idr || IsIdrSlice(*part);
             ok = ok && unit->AppendData(part->GetData(), part->GetDataSize());
             delete part;
         }
+        unit->syncPoint = idr ? TRUE : FALSE;
         const HRESULT hr = ok ? DemuxOutputPin::DeliverPacket(unit) : E_OUTOFMEMORY;
         if (!ok) delete unit;
         if (hr != S_OK) {

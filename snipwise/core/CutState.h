@@ -13,11 +13,70 @@ class hugefile;
 
 namespace qorv {
 
-// One audio stream of a cut (key: 0xC0..0xDF, or the AC-3 substream id).
+// One audio stream of a cut (key: 0xC0..0xDF, or the AC-3 or LPCM
+// substream id).
 struct CutAudioTrack {
   bool started = false; // its first packet, cut to the first frame, is written
   bool final = false;   // the end time is reached: the next packet is the last
   bool done = false;
+  // Where the audio written so far ends on the output clock, and the bytes
+  // of the frame under way that the next packet still carries.
+  SystemTimeCode end;
+  bool haveEnd = false;
+  int carry = 0;
+};
+
+namespace cut {
+
+// Packs written after an interval's last picture, while its audio runs
+// out: they arrive, by their SCR, when the next interval's first pictures
+// must already be on their way, so the next interval of the destination
+// takes them back and writes them again among its own packs in SCR order.
+class HeldPacks {
+public:
+  // Records a pack as it is written (its header at position at).
+  void note(__int64 at, const PackHeader& header, int type);
+  // Takes the packs noted in `from`, and what was written from `from` on,
+  // back from out into memory, and leaves out at `from`; false when
+  // nothing was held (from keeps nothing noted then).
+  bool take(HeldPacks& from, hugefile* out, __int64 start);
+  bool empty() const { return m_next >= m_packs.size(); }
+  // Writes the held packs whose SCR is not later than bound (all of them
+  // when all is set): each at its own SCR, at most at bound when one is
+  // given, and never below last, the SCR written last (haveLast: there is
+  // one), which follows.
+  void write(hugefile* out, const SystemTimeCode* bound, bool all, SystemTimeCode* last, bool* haveLast);
+  void clear();
+
+private:
+  struct Held {
+    __int64 at = 0; // header position in the output (in memory once taken)
+    PackHeader header;
+    int type = 2;
+  };
+  std::vector<Held> m_packs;
+  std::vector<unsigned char> m_bytes;
+  __int64 m_from = 0;
+  size_t m_next = 0;
+};
+
+} // namespace cut
+
+// What an interval hands the next interval of the same destination.
+struct CutJoin {
+  // Per audio stream: where its last frame ends on the output clock; the
+  // next interval's audio starts at the first frame that does not begin
+  // before it.
+  std::map<int, SystemTimeCode> audioEnd;
+  // The packs after the last picture, from tailStart on, as they are
+  // written (tail), and those of the interval before once taken back
+  // (held); the SCR of the last pack before the tail (or the last of all
+  // without one), below which the next interval's clock does not go.
+  __int64 tailStart = -1;
+  cut::HeldPacks tail;
+  cut::HeldPacks held;
+  SystemTimeCode scrFloor;
+  bool haveScrFloor = false;
 };
 
 struct CutState {
@@ -49,11 +108,9 @@ struct CutState {
   // temporal references of the first group, renumbered from 0 once its
   // leading B pictures are gone.
   std::vector<std::pair<__int64, unsigned char>> patches;
-  SystemTimeCode lastAudioPTS; // output PTS of the last audio packet written
-  bool haveAudioPTS = false;
-  SystemTimeCode audioFloor;
-  bool haveAudioFloor = false;
   SystemTimeCode maxSourceVideoPTS;
+  CutJoin* join = nullptr; // of the editor: what the interval before left, and what this one leaves
+  bool recordingTail = false;
 };
 
 namespace cut {
@@ -115,6 +172,11 @@ private:
 // is not a valid header, -1 when valid but of unknown size (free format,
 // sampling rates outside the MPEG-1 tables).
 int audioFrameBytes(const unsigned char* h, bool ac3);
+// 90 kHz ticks of that frame (0 when not a valid header).
+double audioFrameTicks(const unsigned char* h, bool ac3);
+// LPCM bytes per 90 kHz tick from the substream header's sixth byte
+// (quantisation, sampling rate, channels).
+double lpcmBytesPerTick(unsigned char format);
 // Position of the first audio frame start in [from, to) (MPEG audio: 0xFF
 // then 0xF0..0xFE; AC-3: 0x0B 0x77), -1 when none. Moves the file.
 __int64 findAudioSync(hugefile* file, __int64 from, __int64 to, bool ac3);

@@ -156,6 +156,22 @@ int audioFrameBytes(const unsigned char* h, bool ac3) {
   return layer == 1 ? (12 * bitrate / freq + padding) * 4 : 144 * bitrate / freq + padding;
 }
 
+double audioFrameTicks(const unsigned char* h, bool ac3) {
+  if (audioFrameBytes(h, ac3) == 0)
+    return 0;
+  if (ac3)
+    return 1536 * 90.0 / ac3Frequencies[h[4] >> 6];
+  if (!(h[1] & 0x08))
+    return 0; // the half sampling rates are not cut by frames
+  const int layer = mpegAudioLayers[(h[1] >> 1) & 3];
+  return (layer == 1 ? 384 : 1152) * 90000.0 / mpegAudioSamplingRates[(h[2] >> 2) & 3][0];
+}
+
+double lpcmBytesPerTick(unsigned char format) {
+  const int bits = 16 + 4 * (format >> 6), rate = (format & 0x30) ? 96000 : 48000, channels = (format & 7) + 1;
+  return bits / 8.0 * channels * rate / 90000.0;
+}
+
 // A sync is taken when its header is valid and the next frame begins
 // with a sync too: a payload's first 0xFF 0xFx (or 0x0B 0x77) can lie
 // inside a frame. Only when no frame start in the range can be confirmed

@@ -143,6 +143,13 @@ bool SystemStream::isAc3Packet(PacketHeader& header) {
          m_file->readByte(&substream) && substream >= 0x80 && substream <= 0x87;
 }
 
+bool SystemStream::isPrivateAudioPacket(PacketHeader& header) {
+  unsigned char substream = 0;
+  return header.read(m_file, MPEG2_PRIVATE_STREAM_1) == 0 && m_file->tell() < header.bodyEnd() &&
+         m_file->readByte(&substream) &&
+         ((substream >= 0x80 && substream <= 0x87) || (substream >= 0xA0 && substream <= 0xA7));
+}
+
 int SystemStream::findFirstTimeStamps() {
   m_file->seek(m_firstPackPos);
   bool audio = false, video = false;
@@ -172,7 +179,7 @@ int SystemStream::findFirstTimeStamps() {
         audio = true;
       }
     } else if (code == MPEG2_PRIVATE_STREAM_1 && !audio) {
-      if (isAc3Packet(header)) {
+      if (isPrivateAudioPacket(header)) {
         m_firstAudio = header;
         audio = true;
       }

@@ -54,15 +54,14 @@ CutState& SystemStream::cut() {
   return *m_cut;
 }
 
-void SystemStream::setAudioFloor(const SystemTimeCode* floor) {
+void SystemStream::setJoin(CutJoin* join) {
   CutState& c = cut();
-  c.haveAudioFloor = floor != nullptr;
-  if (floor)
-    c.audioFloor = *floor;
-}
-
-const SystemTimeCode* SystemStream::lastAudioPTSWritten() const {
-  return m_cut && m_cut->haveAudioPTS ? &m_cut->lastAudioPTS : nullptr;
+  c.join = join;
+  if (join && join->haveScrFloor) {
+    // The clock goes on from the interval before, never back.
+    m_lastWrittenSCR = join->scrFloor;
+    c.haveWrittenSCR = true;
+  }
 }
 
 // ---- packs -------------------------------------------------------------------
@@ -111,7 +110,7 @@ void SystemStream::beginPack(hugefile* destination, __int64 packPos, const PackH
   c.written = false;
 }
 
-bool SystemStream::writePendingPack() {
+bool SystemStream::writePendingPack(bool beforeAudio) {
   CutState& c = cut();
   if (!c.pending || !c.out)
     return false;
@@ -120,19 +119,30 @@ bool SystemStream::writePendingPack() {
     *scr = c.scrOffset;
     c.forceOffsetSCR = false;
     DbgLog((LOG_TRACE, 2, "IF: 1st SCR: %d ms", (int)ms(*scr)));
-  } else if (c.haveWrittenSCR && m_lastWrittenSCR.isGreater(scr)) {
+  }
+  if (c.join && !c.join->held.empty())
+    writeHeldPacks(scr, beforeAudio);
+  if (c.haveWrittenSCR && m_lastWrittenSCR.isGreater(scr)) {
     // Packs met before the one the copy started at: keep the clock rising.
     DbgLog((LOG_TRACE, 2, "Warning: SCR underflow(4)"));
     *scr = m_lastWrittenSCR;
   }
   int bytes = c.pack.write(c.out, c.packType);
   c.outPackStart = c.out->tell() - bytes;
+  if (c.recordingTail && c.join)
+    c.join->tail.note(c.outPackStart, c.pack, c.packType);
   m_lastWrittenSCR = *scr;
   c.haveWrittenSCR = true;
   c.pending = false;
   c.written = true;
   DbgLog((LOG_TRACE, 3, "Wrote formerly read PackHeader"));
   return true;
+}
+
+void SystemStream::writeHeldPacks(const SystemTimeCode* bound, bool all) {
+  CutState& c = cut();
+  if (c.join && c.out)
+    c.join->held.write(c.out, bound, all, &m_lastWrittenSCR, &c.haveWrittenSCR);
 }
 
 void SystemStream::finishPack() {
@@ -530,11 +540,54 @@ int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsign
 
 } // namespace
 
+namespace {
+
+// Ticks of the audio frames that begin in [from, to), walked from the
+// frame start at `first` (or the first one found there when it is -1).
+// A frame whose header runs past `to` counts as long as the one before.
+double framesIn(hugefile* file, __int64 from, __int64 to, bool ac3, __int64 first) {
+  const __int64 at = first >= 0 ? first : cut::findAudioSync(file, from, to, ac3);
+  if (at < 0 || to - at > 65536)
+    return 0;
+  std::vector<unsigned char> b((size_t)(to - at));
+  file->seek(at);
+  const int n = file->read(b.data(), (int)b.size());
+  const int header = ac3 ? 5 : 4;
+  double ticks = 0, last = 0;
+  for (int p = 0; p < n;) {
+    if (p + header > n) {
+      ticks += last;
+      break;
+    }
+    const int bytes = cut::audioFrameBytes(&b[p], ac3);
+    const double t = cut::audioFrameTicks(&b[p], ac3);
+    if (bytes <= 0 || t <= 0)
+      break;
+    ticks += t;
+    last = t;
+    p += bytes;
+  }
+  return ticks;
+}
+
+SystemTimeCode later(const SystemTimeCode& t, double ticks) {
+  return SystemTimeCode::fromTicks(t.ticks() + (unsigned long long)(ticks + 0.5));
+}
+
+// Audio that begins this close before the end of what is written counts
+// as following it (time stamps are whole ticks, frames not).
+const double kAudioSlack = 10;
+
+} // namespace
+
 // With the file just after an audio packet's start code: the first packet
-// of a stream is cut to its first frame (earlier packets are dropped), the
-// packet after the one that reaches the end time is cut after its last
-// frame, packets after that are dropped, all others copied. endTarget < 0:
-// no end check. Returns 1 when written, 0 when dropped, -96 at the end.
+// of a stream is cut to its first frame that begins neither before the
+// interval's clock base nor before the end of the audio the interval
+// before wrote (earlier packets are dropped), the packet after the one
+// that reaches the end time is cut after its last frame, packets after
+// that are dropped, all others copied. LPCM goes by whole packets.
+// endTarget < 0: no end check. Returns 1 when written, 0 when dropped,
+// -96 at the end.
 int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __int64 endTarget) {
   CutState& c = cut();
   PacketHeader h;
@@ -545,14 +598,15 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
   const __int64 payloadStart = m_file->tell();
   const __int64 end = h.bodyEnd() < size ? h.bodyEnd() : size;
   int key = (int)(code & 0xFF);
-  bool ac3 = false;
-  unsigned char sub[4] = {0, 0, 0, 0};
+  bool ac3 = false, lpcm = false;
+  unsigned char sub[7] = {0, 0, 0, 0, 0, 0, 0};
   if (code == MPEG2_PRIVATE_STREAM_1) {
     if (end - payloadStart < 4 || m_file->read(sub, 4) != 4) {
       m_file->seek(h.bodyEnd());
       return 0;
     }
     ac3 = sub[0] >= 0x80 && sub[0] <= 0x87;
+    lpcm = sub[0] >= 0xA0 && sub[0] <= 0xA7 && end - payloadStart >= 7 && m_file->read(sub + 4, 3) == 3;
     key = sub[0];
   }
   const SystemTimeCode zero;
@@ -562,43 +616,107 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
   w.payloadStart = payloadStart;
   __int64 ranges[2];
   w.ranges = ranges;
-  if (code == MPEG2_PRIVATE_STREAM_1 && !ac3) {
+  SystemTimeCode newPts;
+  // The whole payload, with the packet's time stamp when it has one.
+  auto writeWhole = [&](bool beforeAudio) {
+    ranges[0] = payloadStart;
+    ranges[1] = end;
+    w.count = 1;
+    w.keepTime = r == 0;
+    writePendingPack(beforeAudio);
+    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
+  };
+  if (code == MPEG2_PRIVATE_STREAM_1 && !ac3 && !lpcm) {
     // Sub-pictures and other private data go along once their pack is written.
     if (!c.written) {
       m_file->seek(h.bodyEnd());
       return 0;
     }
-    ranges[0] = payloadStart;
-    ranges[1] = end;
-    w.count = 1;
-    w.keepTime = r == 0;
-    writePendingPack();
-    SystemTimeCode newPts;
-    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
+    writeWhole(false);
     return 1;
   }
   CutAudioTrack& track = c.audio[key];
-  const __int64 syncFrom = payloadStart + (ac3 ? 4 : 0);
+  const __int64 syncFrom = payloadStart + (ac3 ? 4 : lpcm ? 7 : 0);
   unsigned char head[4] = {sub[0], sub[1], 0, 0};
   if (track.done) {
     DbgLog((LOG_TRACE, 4, "skip audio (done allready)"));
     m_file->seek(h.bodyEnd());
     return 0;
   }
-  SystemTimeCode newPts;
-  if (!track.started) {
-    bool before = r != 0 || h.getPTS()->ticks() < c.clockBase.ticks();
-    if (!before && c.haveAudioFloor) {
-      SystemTimeCode out = SystemTimeCode::rebased(h.getPTS(), offset, &c.clockBase, nullptr);
-      before = !out.isGreater(&c.audioFloor);
+  const SystemTimeCode* floor = nullptr;
+  if (c.join) {
+    auto it = c.join->audioEnd.find(key);
+    if (it != c.join->audioEnd.end())
+      floor = &it->second;
+  }
+  const bool before = !track.started && (r != 0 || h.getPTS()->ticks() < c.clockBase.ticks());
+  if (lpcm) {
+    // The stamp belongs to the first access unit; the samples before it
+    // (the pointer counts 4 for the first sample byte) come earlier.
+    const double perTick = cut::lpcmBytesPerTick(sub[5]);
+    const int pointer = sub[2] << 8 | sub[3];
+    const double lead = pointer > 4 ? (pointer - 4) / perTick : 0;
+    bool drop = before || track.final;
+    if (!drop && !track.started && floor) {
+      const SystemTimeCode out = SystemTimeCode::rebased(h.getPTS(), offset, &c.clockBase, nullptr);
+      drop = (double)out.ticks() - lead < (double)floor->ticks() - kAudioSlack;
     }
+    if (drop) {
+      if (track.final)
+        track.done = true;
+      m_file->seek(h.bodyEnd());
+      return 0;
+    }
+    writeWhole(true);
+    if (!track.started) {
+      DbgLog((LOG_TRACE, 2, "1st Audio PTS: %d ms", (int)ms(*h.getPTS())));
+      track.started = true;
+      if (c.mainAudio < 0)
+        c.mainAudio = key;
+    }
+    const double samples = (end - syncFrom) / perTick;
+    if (r == 0) {
+      track.end = later(newPts, samples - lead);
+      track.haveEnd = true;
+      m_lastWrittenPTS = newPts;
+    } else if (track.haveEnd) {
+      track.end = later(track.end, samples);
+    }
+    if (endTarget >= 0 && r == 0 && (__int64)h.getPTS()->ticks() >= endTarget)
+      track.final = true;
+    return 1;
+  }
+  if (!track.started) {
     const __int64 sync = before ? -1 : cut::findAudioSync(m_file, syncFrom, end, ac3);
-    if (sync < 0) {
+    __int64 start = sync;
+    double skipped = 0; // ticks of the frames dropped from the packet's front
+    if (sync >= 0 && floor) {
+      // The frames that would begin before the audio written last ends go.
+      const SystemTimeCode out = SystemTimeCode::rebased(h.getPTS(), offset, &c.clockBase, nullptr);
+      std::vector<unsigned char> b((size_t)(end - sync));
+      m_file->seek(sync);
+      const int n = m_file->read(b.data(), (int)b.size());
+      const int header = ac3 ? 5 : 4;
+      int p = 0;
+      while (start >= 0 && (double)out.ticks() + skipped < (double)floor->ticks() - kAudioSlack) {
+        const int bytes = p + header <= n ? cut::audioFrameBytes(&b[p], ac3) : 0;
+        const double t = bytes > 0 ? cut::audioFrameTicks(&b[p], ac3) : 0;
+        if (bytes <= 0 || t <= 0 || p + bytes >= n) {
+          start = -1; // no frame of this packet begins late enough
+          break;
+        }
+        p += bytes;
+        skipped += t;
+      }
+      if (start >= 0)
+        start = sync + p;
+    }
+    if (start < 0) {
       m_file->seek(h.bodyEnd());
       return 0;
     }
     DbgLog((LOG_TRACE, 2, "1st Audio PTS: %d ms", (int)ms(*h.getPTS())));
-    ranges[0] = sync;
+    ranges[0] = start;
     ranges[1] = end;
     w.count = 1;
     if (ac3) {
@@ -607,10 +725,15 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
       head[3] = 1;
       w.head4 = head;
     }
-    writePendingPack();
-    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
+    // The stamp moves with the frames dropped in front of it.
+    const SystemTimeCode shifted = later(*offset, skipped);
+    writePendingPack(true);
+    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, &shifted, &newPts);
     DbgLog((LOG_TRACE, 3, "IFrame/Audio+%d-%d", (int)ms(*offset), (int)ms(m_cutPTS)));
     track.started = true;
+    track.end = later(newPts, framesIn(m_file, start, end, ac3, start));
+    track.haveEnd = true;
+    m_file->seek(h.bodyEnd());
     if (c.mainAudio < 0)
       c.mainAudio = key;
   } else if (track.final) {
@@ -638,29 +761,29 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
       head[3] = sync < 0 ? sub[3] : 0;
       w.head4 = head;
     }
-    writePendingPack();
+    writePendingPack(true);
     writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
     DbgLog((LOG_TRACE, 3, "Final Audio+%d-%d", (int)ms(*offset), (int)ms(m_cutPTS)));
   } else {
-    ranges[0] = payloadStart;
-    ranges[1] = end;
-    w.count = 1;
-    w.keepTime = r == 0;
-    writePendingPack();
-    writeCutPacket(*this, m_file, c.out, code, w, &c.clockBase, offset, &newPts);
+    writeWhole(true);
     DbgLog((LOG_TRACE, 4, "CTTC(Audio)+%d-%d", (int)ms(*offset), (int)ms(m_cutPTS)));
+    // Where the frames that begin in this packet end.
+    const double frames = framesIn(m_file, syncFrom, end, ac3, -1);
+    if (r == 0) {
+      track.end = later(newPts, frames);
+      track.haveEnd = true;
+    } else if (track.haveEnd) {
+      track.end = later(track.end, frames);
+    }
+    m_file->seek(h.bodyEnd());
     if (endTarget >= 0 && r == 0 && (__int64)h.getPTS()->ticks() >= endTarget) {
       DbgLog((LOG_TRACE, 2, "Audio Packet End Time Reached: %d > %d", (int)ms(*h.getPTS()),
               (int)(endTarget / 90)));
       track.final = true;
     }
   }
-  if (w.keepTime && r == 0) {
+  if (w.keepTime && r == 0)
     m_lastWrittenPTS = newPts;
-    if (!c.haveAudioPTS || newPts.isGreater(&c.lastAudioPTS))
-      c.lastAudioPTS = newPts;
-    c.haveAudioPTS = true;
-  }
   return 1;
 }
 
@@ -668,7 +791,6 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
 
 int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
                                          SystemTimeCode* cutOut, bool firstInterval) {
-  (void)firstInterval;
   if (!m_file || !destination)
     return -1;
   CutState& c = cut();
@@ -679,8 +801,8 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   c.picturesSinceDTS = 0;
   c.esZeros = 0;
   c.frameTicks = m_frameRate > 0 ? (int)(90000.0 / m_frameRate + 0.5) : 3600;
-  c.haveAudioPTS = false;
   c.maxSourceVideoPTS = SystemTimeCode();
+  c.recordingTail = false;
   StreamState::setLastProgress(-2);
   const SystemTimeCode zero;
   const SystemTimeCode* offset = ptsOffset ? ptsOffset : &zero;
@@ -792,6 +914,26 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
   if (cutOut)
     *cutOut = plan.cutPTS;
   DbgLog((LOG_TRACE, 1, "cut PTS: %d ms", (int)ms(m_cutPTS)));
+  if (ptsOffset && scrOffset) {
+    // The packs keep the lead over their time stamps that they had in the
+    // source (SCR and stamps move by one amount), so that a player paced
+    // by the SCR has each picture and frame in time. The first interval
+    // starts its time stamps later where the SCR would have to go below
+    // what is written already (or below 0); in a later one the first packs
+    // wait for the SCR of the interval before's last picture (each pack's
+    // SCR is kept from going back as it is written).
+    const unsigned long long lead =
+        c.clockBase.ticks() > m_scrBase.ticks() ? c.clockBase.ticks() - m_scrBase.ticks() : 0;
+    const unsigned long long floor = c.haveWrittenSCR ? m_lastWrittenSCR.ticks() : 0;
+    unsigned long long pts = ptsOffset->ticks();
+    if (firstInterval && pts < floor + lead)
+      pts = floor + lead;
+    const unsigned long long scr = pts > lead ? pts - lead : 0;
+    *ptsOffset = SystemTimeCode::fromTicks(pts);
+    *scrOffset = SystemTimeCode::fromTicks(scr);
+    DbgLog((LOG_TRACE, 1, "lead %d ms: TimeOffset PTS: %d SCR: %d", (int)(lead / 90), (int)ms(*ptsOffset),
+            (int)ms(*scrOffset)));
+  }
   DbgLog((LOG_TRACE, 2, "IFRAME SKIP = Next Pack reached"));
 
   DbgLog((LOG_TRACE, 1, " ----- Phase (ii) -----"));
@@ -953,6 +1095,16 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
       if (type < 0)
         break;
       DbgLog((LOG_TRACE, 4, "Got New Pack Header"));
+      if (videoDone && c.join && !c.recordingTail) {
+        // From here on the packs carry only what the last picture leaves
+        // to run out; the next interval weaves them into its own.
+        finishPack();
+        writeHeldPacks(nullptr, true);
+        c.join->tailStart = destination->tell();
+        c.join->scrFloor = m_lastWrittenSCR;
+        c.join->haveScrFloor = c.haveWrittenSCR;
+        c.recordingTail = true;
+      }
       beginPack(destination, at, pack, type, scrOffset, false);
     } else if (sc == 0xBB || sc == 0xBE || sc == 0xBF) {
       writePendingPack();
@@ -1071,6 +1223,18 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
     }
   }
   finishPack();
+  if (c.join) {
+    writeHeldPacks(nullptr, true);
+    if (!c.recordingTail) {
+      c.join->tailStart = -1;
+      c.join->scrFloor = m_lastWrittenSCR;
+      c.join->haveScrFloor = c.haveWrittenSCR;
+    }
+    for (const auto& track : c.audio)
+      if (track.second.haveEnd)
+        c.join->audioEnd[track.first] = track.second.end;
+    c.recordingTail = false;
+  }
   if (result != 0) {
     result = reached ? 2 : 1;
     DbgLog((LOG_TRACE, 1,

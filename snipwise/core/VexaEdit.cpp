@@ -6,6 +6,7 @@
 #include "snipwise/StreamState.h"
 #include "snipwise/SystemStream.h"
 #include "snipwise/TimeCode.h"
+#include "CutState.h"
 #include "DebugTrace.h"
 
 #include <math.h>
@@ -271,8 +272,14 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
   };
   int current = -1;
   bool first = true;
-  SystemTimeCode ptsOffset, scrOffset, audioFloor;
-  bool haveFloor = false;
+  SystemTimeCode ptsOffset, scrOffset;
+  // What each interval hands the next of its destination.
+  qorv::CutJoin join;
+  // Packs taken back from a tail that no interval has written again yet
+  // go out where they were.
+  auto writeHeld = [&join](hugefile* out) {
+    join.held.write(out, nullptr, true, &join.scrFloor, &join.haveScrFloor);
+  };
   const int total = (int)list.size();
   for (int n = 0; n < total; ++n) {
     CutListElement* e = list[n];
@@ -297,11 +304,13 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
     start.copy(e->getStart());
     end.copy(e->getEnd());
     if (e->getDestinationId() != current) {
-      if (current >= 0)
+      if (current >= 0) {
+        writeHeld(destinationFile(current));
         destinationFile(current)->write(endCode, 4);
+      }
       current = e->getDestinationId();
       first = true;
-      haveFloor = false;
+      join = qorv::CutJoin();
     }
     if (callback)
       callback(1, n + 1, total, 0);
@@ -344,10 +353,18 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
       fail(qorv::SW_ERR_EOF);
       continue;
     }
-    stream.setAudioFloor(haveFloor ? &audioFloor : nullptr);
+    if (!first && join.tailStart >= 0) {
+      // The tail of the interval before is written again among this
+      // interval's packs.
+      writeHeld(destination);
+      join.held.take(join.tail, destination, join.tailStart);
+      join.tailStart = -1;
+    }
+    stream.setJoin(&join);
     SystemTimeCode cutAt;
     if (stream.copyNextPackWithIFrame(destination, &ptsOffset, &scrOffset, &cutAt, first) ==
         qorv::SW_ERR_NO_GROUP_START) {
+      writeHeld(destination);
       fail(qorv::SW_ERR_NO_GROUP_START);
       continue;
     }
@@ -361,10 +378,6 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
     stream.copyToTimeCode(destination, &endTarget, &ptsOffset, &scrOffset, &outAt, callback);
     const int endAfter = outAt.ticks() > firstDTS.ticks() ? (int)((outAt.ticks() - firstDTS.ticks()) / 90) : 0;
     e->setTimesAfterCut(startAfter, endAfter);
-    if (stream.lastAudioPTSWritten()) {
-      audioFloor = *stream.lastAudioPTSWritten();
-      haveFloor = true;
-    }
     // The next interval decodes one frame after the last picture of this
     // one (3,600 ticks at 25 frames per second).
     const SystemTimeCode step(rate > 0 ? (unsigned)(90000.0 / rate + 0.5) : 3600u, 0);
@@ -372,8 +385,10 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
     scrOffset.add(&step);
     DbgLog((LOG_TRACE, 1, "New TimeOffset PTS: %d SCR: %d", (int)ptsOffset.getMS(), (int)scrOffset.getMS()));
   }
-  if (current >= 0)
+  if (current >= 0) {
+    writeHeld(destinationFile(current));
     destinationFile(current)->write(endCode, 4);
+  }
   // What was gathered goes out now, so that others can open the
   // destinations; a write the system refused fails the generation.
   for (int d = 0; d < numDestinations(); ++d) {

@@ -11,7 +11,7 @@ out=${1:?fixture folder}
 dir=$out/snipwise
 mkdir -p "$dir"
 cd "$dir"
-stamp=.made-v4
+stamp=.made-v5
 [ -f "$stamp" ] && exit 0
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -36,6 +36,12 @@ ff $(audio 48000 3) -c:a mp2 -b:a 224k -f vob audio_only.mpg
 ff $(video 720x576 25 16) $(audio 48000 16) -target pal-dvd -g 12 -bf 2 -b:v 2500k -c:a mp2 -b:a 224k cut_dvd.mpg
 ff $(video 720x576 25 8) $(audio 48000 8) -target pal-dvd -g 12 -bf 2 -b:v 2500k cut_dvd_ac3.mpg
 ff $(video 352x288 25 8) $(audio 44100 8) -target pal-vcd -g 12 -bf 2 cut_vcd.mpg
+# NTSC sources with AC-3 and with LPCM, and a PAL one with LPCM, for the
+# clock checks of joined cuts.
+ff $(video 720x480 30000/1001 10) $(audio 48000 10) -target ntsc-dvd -g 15 -bf 2 -b:v 2500k cut_ntsc_ac3.mpg
+ff $(video 720x480 30000/1001 8) $(audio 48000 8) -target ntsc-dvd -g 15 -bf 2 -b:v 2500k -c:a pcm_s16be -ac 1 \
+  cut_ntsc_lpcm.mpg
+ff $(video 720x576 25 8) $(audio 48000 8) -target pal-dvd -g 12 -bf 2 -b:v 2500k -c:a pcm_s16be -ac 1 cut_dvd_lpcm.mpg
 # A stream long enough for the time search's 8,000,000-byte jumps.
 ff $(video 352x288 25 60) $(audio 48000 60) -c:v mpeg2video -b:v 3000k -minrate 3000k -maxrate 3000k -bufsize 1835k -g 12 -bf 2 \
   -c:a mp2 -b:a 192k -f vob long.mpg

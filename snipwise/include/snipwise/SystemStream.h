@@ -23,6 +23,7 @@ class hugefile;
 namespace qorv {
 
 struct CutState;
+struct CutJoin;
 
 class SNIPWISE_API SystemStream {
 public:
@@ -161,8 +162,11 @@ public:
   // (from its sequence header), with the audio before it dropped, the first
   // audio packet cut to its first frame and the B pictures that lead the
   // group (which refer to the group before) removed, the group then marked
-  // closed. cutOut receives the source time stamp of the cut. -1 when done,
-  // -7 without a group start.
+  // closed. cutOut receives the source time stamp of the cut. The offsets
+  // come back as used: the SCR offset keeps the source's lead of the SCR
+  // over the time stamps at the cut (for the first interval the PTS offset
+  // grows instead where the SCR would go below what is written). -1 when
+  // done, -7 without a group start.
   int copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
                              SystemTimeCode* cutOut, bool firstInterval);
   // Copies with rewritten clocks until audio and video have passed
@@ -173,11 +177,12 @@ public:
   // receives the latest source video PTS copied. 0, 1 or 2.
   int copyToTimeCode(hugefile* destination, SystemTimeCode* endTarget, SystemTimeCode* ptsOffset,
                      SystemTimeCode* scrOffset, SystemTimeCode* out, ProgressCallback callback);
-  // Audio of the next interval starts only after this output PTS (the last
-  // audio PTS an interval before it wrote), so that audio time stamps keep
-  // rising across a join.
-  void setAudioFloor(const SystemTimeCode* floor);
-  const SystemTimeCode* lastAudioPTSWritten() const;
+  // What the interval before of the same destination left (where its
+  // audio ends, the packs written after its last picture, its last SCR),
+  // and what this interval leaves for the next; the caller keeps it
+  // across the intervals of one destination. Without one each interval
+  // stands alone.
+  void setJoin(CutJoin* join);
   const SystemTimeCode* lastWrittenPTS() const { return &m_lastWrittenPTS; }
   const SystemTimeCode* lastWrittenSCR() const { return &m_lastWrittenSCR; }
   const SystemTimeCode* cutPTS() const { return &m_cutPTS; }
@@ -225,7 +230,12 @@ protected:
   __int64 packExtent(__int64 packPos);
   void beginPack(hugefile* destination, __int64 packPos, const PackHeader& source, int type,
                  const SystemTimeCode* scrOffset, bool firstOfCut);
-  bool writePendingPack();
+  // beforeAudio: an audio packet follows, so every held pack of the
+  // interval before goes out first (each audio stream stays in order).
+  bool writePendingPack(bool beforeAudio = false);
+  // Writes the held packs whose SCR is not later than bound (all of them
+  // when all is set, at most at bound when one is given).
+  void writeHeldPacks(const SystemTimeCode* bound, bool all);
   void finishPack();
   int copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __int64 endTarget);
 
@@ -235,6 +245,8 @@ protected:
   // says whether it is an AC-3 private-stream-1 packet (first payload byte
   // 0x80..0x87); the file is left at the payload.
   bool isAc3Packet(PacketHeader& header);
+  // The same for AC-3 or LPCM (0xA0..0xA7).
+  bool isPrivateAudioPacket(PacketHeader& header);
   int findFirstPack();
   void searchSystemHeader();
   int findFirstTimeStamps();

@@ -165,7 +165,7 @@ TEST(nArchive, TextKeepsSpecialCharactersAndCondensesWhiteSpace)
         EXPECT_TRUE(ar->IsStoring());
         EXPECT_STREQ(ar->GetFileName(), file.c_str());
     }
-    std::string text = ReadTextFile(file);
+    std::string text = mvxtest::readWholeText(file);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" standalone=\"no\" ?>", 0), 0u) << text;
     EXPECT_NE(text.find("a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos;"), std::string::npos) << text;
 
@@ -225,7 +225,7 @@ TEST(nArchive, FailedSaveLeavesThePreviousFile)
         ar->WriteString("version", "1");
         ASSERT_TRUE(ar->Save(file.c_str()));
     }
-    std::string before = ReadTextFile(file);
+    std::string before = mvxtest::readWholeText(file);
     // The written file cannot replace a target that another reader holds
     // open without letting it be deleted.
     HANDLE reader = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -235,7 +235,7 @@ TEST(nArchive, FailedSaveLeavesThePreviousFile)
     ar->WriteString("version", "2");
     EXPECT_FALSE(ar->Save(file.c_str()));
     CloseHandle(reader);
-    EXPECT_EQ(ReadTextFile(file), before);
+    EXPECT_EQ(mvxtest::readWholeText(file), before);
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA((file + "?*").c_str(), &found);  // no temporary file is left beside it
     EXPECT_EQ(find, INVALID_HANDLE_VALUE) << found.cFileName;

@@ -3,17 +3,14 @@
 #include "GraphWait.h"
 
 #include "MemoryAsyncReader.h"
+#include "TestFiles.h"
 
 #include <MpegDemuxFilter.h>
 #include <KitTypes.h>
 
-std::string FilterFixturePath(const std::string& name) {
-    return FixturePath("..\\mpgsplitter_filter\\" + name);
-}
+std::string FilterFixturePath(const std::string& name) { return mvxtest::fixturePath("mpgsplitter_filter", name); }
 
-std::vector<BYTE> LoadFilterFixture(const std::string& name) {
-    return LoadFixture("../mpgsplitter_filter/" + name);
-}
+std::vector<BYTE> LoadFilterFixture(const std::string& name) { return mvxtest::readWholeFile(FilterFixturePath(name)); }
 
 SplitterGraph::~SplitterGraph() {
     Release();

@@ -370,19 +370,25 @@ std::vector<BYTE> Prefixed(const std::vector<BYTE>& nal) {
 
 TEST_F(ScriptedDemuxTest, AvcWithDelimitersBecomesOneAccessUnitPerPicture) {
     const std::vector<BYTE> aud = Nal(0x09, 1, 0xF0), sps = Nal(0x67, 6, 1), pps = Nal(0x68, 3, 2);
-    // A three-byte start code inside a unit does not split it.
-    const std::vector<BYTE> slice = Join({Nal(0x65, 10, 3), {0, 0, 1, 0x41, 0x99}});
+    // A three-byte start code splits units like a four-byte one, and the
+    // zeros in front of a code belong to neither unit; the second picture's
+    // delimiter comes with a code split across two packets.
+    const std::vector<BYTE> idr = Nal(0x65, 10, 3);
+    const std::vector<BYTE> sei = {0, 0, 1, 0x06, 0x05, 0x80}, slice = {0, 0, 1, 0x41, 0x99};
     const std::vector<BYTE> slice2 = Nal(0x41, 7, 4);
     const ScriptedDemux::PinSpec pin = {1, AudioType(MEDIASUBTYPE_AVC1), true};
-    RunScript({pin}, {{At(0, Join({{0xEE, 0xEE}, aud, sps, pps, slice})), At(400000, Join({aud, slice2})),
-                       At(800000, aud), At(kNone, Nal(0x41, 2, 5))}});
+    RunScript({pin}, {{At(0, Join({{0xEE, 0xEE}, aud, sps, pps, sei, idr, slice, {0, 0}})),
+                       At(400000, Join({{0, 1, 0x09, 0xF0}, slice2})), At(800000, aud), At(kNone, Nal(0x41, 2, 5))}});
     const std::vector<kit::CapturedSample> s = Samples(0);
     ASSERT_EQ(s.size(), 2u);  // the last unit waits for its end
-    EXPECT_TRUE(s[0].data == Join({Prefixed(aud), Prefixed(sps), Prefixed(pps), Prefixed(slice)}));
+    const std::vector<BYTE> seiUnit = {0, 0, 0, 3, 0x06, 0x05, 0x80}, sliceUnit = {0, 0, 0, 2, 0x41, 0x99};
+    EXPECT_TRUE(s[0].data == Join({Prefixed(aud), Prefixed(sps), Prefixed(pps), seiUnit, Prefixed(idr), sliceUnit}));
     EXPECT_EQ(s[0].start, 0);
     EXPECT_TRUE(s[0].discontinuity);
+    EXPECT_TRUE(s[0].sync) << "it holds an IDR slice";
     EXPECT_TRUE(s[1].data == Join({Prefixed(aud), Prefixed(slice2)}));
     EXPECT_EQ(s[1].start, 400000);
+    EXPECT_FALSE(s[1].sync) << "a time stamp alone makes no key frame";
 }
 
 TEST_F(ScriptedDemuxTest, AvcWithoutDelimitersSplitsAtTimedUnits) {

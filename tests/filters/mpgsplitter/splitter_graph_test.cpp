@@ -6,6 +6,8 @@
 
 #include "MemoryAsyncReader.h"
 
+#include <AvcUnits.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,33 +137,29 @@ TEST_F(SplitterGraphTest, AacComesAsRawFramesAndAvcAsLengthPrefixedAccessUnits) 
     for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(audio[i].data == frames[i]) << "frame " << i;
     EXPECT_TRUE(audio[0].hasTime && audio[0].sync && audio[0].discontinuity);
 
-    // Back to start codes, the access units are the stream as ffmpeg
-    // copies it, from its first start code; the last unit stays pending.
-    const std::vector<BYTE> reference = LoadFilterFixture("transport_h264.ts.video.es");
+    // The access units hold the units of the stream as ffmpeg copies it,
+    // one picture each, in the same order and with the same NAL types
+    // (x264 writes SEI and slices behind three-byte start codes); the last
+    // unit stays pending. A unit is a key frame when it holds an IDR slice.
+    const std::vector<std::vector<testsupport::NalUnit>> reference =
+        testsupport::AccessUnitsAtDelimiters(testsupport::AnnexBUnits(LoadFilterFixture("transport_h264.ts.video.es")));
     const std::vector<kit::CapturedSample> video = graph.Sink(L"Video")->Samples();
     ASSERT_GT(video.size(), 100u);
-    std::vector<BYTE> annexB;
-    for (const kit::CapturedSample& unit : video) {
-        ASSERT_GE(unit.data.size(), 5u);
-        EXPECT_EQ(unit.data[4] & 0x1F, 9) << "an access unit begins with its delimiter";
-        size_t at = 0;
-        while (at + 4 <= unit.data.size()) {
-            const size_t n = (size_t(unit.data[at]) << 24) | (unit.data[at + 1] << 16) | (unit.data[at + 2] << 8) |
-                             unit.data[at + 3];
-            ASSERT_LE(at + 4 + n, unit.data.size());
-            const BYTE startCode[4] = {0, 0, 0, 1};
-            annexB.insert(annexB.end(), startCode, startCode + 4);
-            annexB.insert(annexB.end(), unit.data.begin() + at + 4, unit.data.begin() + at + 4 + n);
-            at += 4 + n;
-        }
-        ASSERT_EQ(at, unit.data.size());
+    ASSERT_GE(reference.size(), video.size());
+    EXPECT_LE(reference.size(), video.size() + 1);
+    int idrUnits = 0;
+    for (size_t i = 0; i < video.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "access unit " << i);
+        std::vector<testsupport::NalUnit> units;
+        ASSERT_TRUE(testsupport::LengthPrefixedUnits(video[i].data, &units));
+        const std::vector<int> types = testsupport::NalTypes(units), want = testsupport::NalTypes(reference[i]);
+        ASSERT_EQ(types, want);
+        EXPECT_TRUE(units == reference[i]);
+        const bool idr = std::find(types.begin(), types.end(), 5) != types.end();
+        idrUnits += idr;
+        EXPECT_EQ(video[i].sync, idr);
     }
-    const BYTE startCode[4] = {0, 0, 0, 1};
-    const auto first = std::search(reference.begin(), reference.end(), startCode, startCode + 4);
-    ASSERT_NE(first, reference.end());
-    ASSERT_LE(annexB.size(), static_cast<size_t>(reference.end() - first));
-    EXPECT_TRUE(std::equal(annexB.begin(), annexB.end(), first));
-    EXPECT_GT(annexB.size(), static_cast<size_t>(reference.end() - first) * 9 / 10);
+    EXPECT_GT(idrUnits, 0);
 }
 
 } // namespace

@@ -1,0 +1,3 @@
+# Media library smoke tests: the outside tools that judge what they write
+# (ffprobe/ffmpeg come with the base packages).
+ensure_packages dvdauthor lsdvd vcdimager
