@@ -36,7 +36,7 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
 {
     Random& r = random_;
     const std::size_t size = data.size();
-    switch (r.below(11)) {
+    switch (r.below(12)) {
     case 0: // truncate: most inputs end somewhere in the middle of a structure
         if (size)
             data.resize(r.below(size));
@@ -95,17 +95,18 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
         break;
     }
     case 8:
-    case 9: { // a length, count or offset field set to an extreme
+    case 9:
+    case 10: { // a length, count or offset field set to an extreme
         if (!size)
             break;
         const int widths[] = {1, 2, 4};
         std::size_t at = r.below(size);
-        if (r.chance(50)) {
+        if (size >= 188 && r.chance(60)) {
             // Most of our inputs are cut into packets or sectors whose
-            // headers sit at their start: aim at those headers.
+            // headers (with their lengths) fill the first bytes: aim there.
             const std::size_t units[] = {188, 2048, 2324, 2048};
             const std::size_t unit = units[r.below(4)];
-            at = std::min(size - 1, r.below(size / unit + 1) * unit + r.below(64));
+            at = std::min(size - 1, r.below(size / unit + 1) * unit + r.below(32));
         }
         putValue(data, at, kExtremes[r.below(sizeof kExtremes / sizeof kExtremes[0])], widths[r.below(3)],
                  r.chance(75));
