@@ -5,6 +5,7 @@
 #include "MemoryAsyncReader.h"
 #include "TestFiles.h"
 
+#include <AsyncKit.h>
 #include <MpegDemuxFilter.h>
 #include <KitTypes.h>
 
@@ -232,4 +233,14 @@ const kit::CapturedSample* FirstTimedSample(const std::vector<kit::CapturedSampl
     for (const kit::CapturedSample& s : samples)
         if (s.hasTime) return &s;
     return nullptr;
+}
+
+IBaseFilter* MemorySource(const std::vector<BYTE>& bytes) {
+    CMediaType type(&MEDIATYPE_Stream);
+    HRESULT hr = S_OK;
+    kit::MemoryReader* reader = kit::MemoryReader::Create(bytes, 1, type, &hr);
+    if (!reader) return nullptr;
+    IBaseFilter* source = nullptr;
+    reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    return source;
 }

@@ -3,10 +3,10 @@
 // information the conversion asks for, the VOBU maps and the dumps.
 #include "support/fuzz/FuzzTarget.h"
 
-#include "mpegdvd/DvdTitleInfo.h"
-#include "mpegdvd/IfoModel.h"
-#include "mpegdvd/IfoPrint.h"
-#include "mpegdvd/IfoReader.h"
+#include "DvdTitleInfo.h"
+#include "IfoModel.h"
+#include "IfoPrint.h"
+#include "IfoReader.h"
 
 #include <sstream>
 

@@ -5,11 +5,11 @@
 // (each with the two packs behind it), so that damage lands on them often.
 #include "support/fuzz/FuzzTarget.h"
 
-#include "mpegdvd/Demux.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/NavViews.h"
-#include "mpegdvd/ReadAheadBuffer.h"
-#include "mpegdvd/VobScanner.h"
+#include "Demux.h"
+#include "IFileStream.h"
+#include "NavViews.h"
+#include "ReadAheadBuffer.h"
+#include "VobScanner.h"
 
 #include <algorithm>
 #include <sstream>

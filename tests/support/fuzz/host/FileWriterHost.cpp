@@ -1,6 +1,6 @@
 // The DVD library's output file on the host (damage targets built with
 // libFuzzer): the same contract as the Win32 one, through stdio.
-#include "mpegdvd/FileWriter.h"
+#include "FileWriter.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The DVD library's input file on the host (damage targets built with
 // libFuzzer): the same contract as the Win32 one, through stdio.
-#include "mpegdvd/IFileStream.h"
+#include "IFileStream.h"
 
 #include <cstdio>
 
