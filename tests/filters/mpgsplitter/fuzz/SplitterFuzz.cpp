@@ -8,77 +8,28 @@
 
 namespace {
 
-// The payload of one packet, read as the filter reads it for delivery.
-void ReadPayload(MpegStreamParser& parser, LONGLONG length)
-{
-    const LONGLONG left = parser.GetLength() - parser.GetPosition();
-    if (length > left)
-        length = left;
-    if (length <= 0 || length > (1 << 20))
-        return;
-    std::vector<BYTE> payload(static_cast<size_t>(length));
-    parser.ReadBytes(payload.data(), length);
-}
+// Takes the payloads as the filter does, and ends a walk that runs long.
+class ReadingSink : public MpegDemuxSink {
+public:
+    explicit ReadingSink(MpegStreamParser& parser) : parser_(parser) {}
+    bool DemuxStopRequested() override { return ++units_ > 20000; }
+    bool WantsTrack(DWORD) override { return true; }
+    void DeliverPayload(DWORD, LONGLONG length, bool, REFERENCE_TIME) override
+    {
+        const LONGLONG left = parser_.GetLength() - parser_.GetPosition();
+        if (length > left)
+            length = left;
+        if (length <= 0 || length > (1 << 20))
+            return;
+        payload_.resize(static_cast<size_t>(length));
+        parser_.ReadBytes(payload_.data(), length);
+    }
 
-// One unit of demultiplexing; false when nothing could be read here.
-bool DemuxUnit(MpegStreamParser& parser)
-{
-    BYTE code = 0;
-    PesHeader pes = {};
-    switch (parser.GetContainerType()) {
-    case MpegContainerType::ProgramStream:
-    case MpegContainerType::PesStream: {
-        if (!parser.NextStartCode(code, 65536))
-            return false;
-        if (code == 0xBA) {
-            PackHeader pack;
-            return parser.ReadPackHeader(pack);
-        }
-        if (code == 0xBB) {
-            SystemHeader system;
-            return parser.ReadSystemHeader(system);
-        }
-        if (code < 0xBD || code >= 0xF0)
-            return true;
-        if (!parser.ReadPesHeader(pes, code) || pes.length == 0)
-            return false;
-        const LONGLONG pos = parser.GetPosition();
-        parser.IdentifyStream(0, code, pes.length);
-        ReadPayload(parser, pos + pes.length - parser.GetPosition());
-        parser.Seek(pos + pes.length);
-        return true;
-    }
-    case MpegContainerType::TransportStream: {
-        TransportPacketHeader header;
-        if (!parser.ReadTransportPacketHeader(header, true))
-            return false;
-        const LONGLONG pos = parser.GetPosition();
-        if (header.payload) {
-            if (header.payloadUnitStart) {
-                parser.ParseProgramTables(header);
-                parser.Seek(pos);
-                if (parser.NextStartCode(code, 4) && parser.ReadPesHeader(pes, code))
-                    parser.IdentifyStream(header.pid, code,
-                                          header.payloadBytes - static_cast<int>(parser.GetPosition() - pos));
-            }
-            ReadPayload(parser, header.payloadBytes - (parser.GetPosition() - pos));
-        }
-        parser.Seek(header.nextPacketPos);
-        return true;
-    }
-    case MpegContainerType::PvaStream: {
-        PvaHeader header;
-        if (!parser.ReadPvaHeader(header, true))
-            return false;
-        const LONGLONG pos = parser.GetPosition();
-        ReadPayload(parser, header.length);
-        parser.Seek(pos + header.length);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
+private:
+    MpegStreamParser& parser_;
+    int units_ = 0;
+    std::vector<BYTE> payload_;
+};
 
 } // namespace
 
@@ -89,27 +40,32 @@ void DriveSplitter(const std::uint8_t* data, std::size_t size)
     MpegStreamParser parser(&source, hr);
     if (hr != S_OK)
         return;
-    // Output pins: every stream of every kind.
+    // Output pins: every stream of every kind; a seek probes video and audio.
     std::vector<DWORD> tracks;
+    CAtlArray<DWORD> probed;
     for (int k = 0; k < kMpegStreamKindCount; ++k) {
         MpegStreamEntry entry;
-        for (size_t i = 0; parser.GetStream(static_cast<MpegStreamKind>(k), i, entry); ++i)
+        for (size_t i = 0; parser.GetStream(static_cast<MpegStreamKind>(k), i, entry); ++i) {
             tracks.push_back(StreamTrackId(entry));
+            if (k != static_cast<int>(MpegStreamKind::Subpicture))
+                probed.Add(StreamTrackId(entry));
+        }
     }
-    // A seek: from the middle, each track's next time stamp.
     for (DWORD track : tracks) {
         parser.Seek(parser.GetLength() / 2);
         parser.FindNextTimestamp(track);
     }
-    // Demultiplexing from the start; damaged input must not hold the walk
-    // at one place (the filter moves on by a byte as well).
-    parser.SetCacheSize(256 * 1024);
-    parser.Seek(0);
-    for (int units = 0; units < 20000 && parser.HasMoreData(1, 0) == S_OK; ++units) {
-        const LONGLONG before = parser.GetPosition();
-        if (!DemuxUnit(parser) && parser.GetPosition() == before)
-            parser.Seek(before + 1);
-    }
+    const LONG rate = parser.GetByteRate();
+    const REFERENCE_TIME duration = rate > 0 ? 10000000LL * parser.GetLength() / rate : 0;
+    // A run from a seek to the middle, then one from the start.
+    parser.BeginDemux();
+    parser.SeekDemux(duration / 2, duration, probed);
+    ReadingSink fromMiddle(parser);
+    parser.Demultiplex(fromMiddle);
+    parser.BeginDemux();
+    parser.SeekDemux(0, duration, probed);
+    ReadingSink fromStart(parser);
+    parser.Demultiplex(fromStart);
 }
 
 void DriveHeaderReaders(const std::uint8_t* data, std::size_t size)

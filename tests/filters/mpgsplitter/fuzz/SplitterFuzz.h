@@ -1,7 +1,8 @@
 // The splitter's input as its damage targets drive it: the parser opened
 // on the bytes the way the filter opens its input, the stream lists read as
-// the output pins are built, each track's first time stamp sought as a seek
-// does, then the packets walked as demultiplexing walks them, payloads read.
+// the output pins are built, each track's next time stamp sought, then the
+// engine's demultiplexing walk run after a seek to the middle and from the
+// start, every payload read as the filter reads it.
 #pragma once
 
 #include <cstddef>
