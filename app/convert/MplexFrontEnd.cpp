@@ -220,8 +220,11 @@ bool InputLongEnough(const char* kind, const char* name) {
 int mplexRun(const JobSettings& settings, const char* video, const char* audio, MuxProgressProc progress) {
   LogHandlerScope logging;
   if (!InputLongEnough("video", video)) return kMuxVideoFileError;
+  // The first part's name, so a pattern such as "movie%d.mpg" leaves no
+  // stray file of that literal name.
+  const std::string first = mux::FormatPartName(settings.output, 1, nullptr);
   {
-    HANDLE probe = FileCreate(settings.output);
+    HANDLE probe = first.size() <= mux::kMaxPartName ? FileCreate(first.c_str()) : INVALID_HANDLE_VALUE;
     if (probe == INVALID_HANDLE_VALUE) {
       DbgLog((LOG_ERROR, 0, "MuxError: cannot create output: %s", settings.output));
       return kMuxOutputError;
@@ -278,7 +281,9 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     }
     out->SetClock(nullptr);
   } catch (const MuxStop&) {
-    // Stopped in the counting pass: the output is the empty file made above.
+    // Stopped in the counting pass: the empty first part made above is all
+    // there is, and the caller learns its name like any other.
+    g_outputNames.push_back(first);
   } catch (const MuxFatal&) {
     DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
     if (out) out->Close();

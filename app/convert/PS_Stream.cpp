@@ -79,7 +79,9 @@ void PS_Stream::Close() {
 }
 
 uint64_t PS_Stream::SegmentSize() {
-  if (segment_num <= plannedCuts_) return 0;
+  // Planned parts end at their sequence ends; the one after the last cut
+  // holds the rest whole rather than lose a GOP's tail to a part of its own.
+  if (plannedCuts_ > 0) return 0;
   return FileLimReached() ? UINT64_MAX : 0;
 }
 

@@ -37,10 +37,10 @@ class PS_Stream : public OutputStream {
 
   int Open() override;
   void Close() override;
-  // What the library compares with its own limit: a part whose end the
-  // front end placed at a GOP boundary never reaches it (the sequence end
-  // there ends the part); any other part answers past the limit once
-  // FileLimReached, so the library switches at once.
+  // What the library compares with its own limit. With parts planned at
+  // GOP boundaries it never reaches it (the sequence ends there end the
+  // parts); without a plan (a video without GOP headers) it answers past
+  // the limit once FileLimReached, so the library switches at once.
   uint64_t SegmentSize() override;
   void NextSegment() override { NextFile(); }
   void Write(uint8_t* data, unsigned len) override;
@@ -51,7 +51,8 @@ class PS_Stream : public OutputStream {
   // After a stop: ends the current part with a program end code.
   void EndWithProgramEnd();
 
-  // Parts 1..count end at a sequence end the front end inserted.
+  // Parts 1..count end at a sequence end the front end inserted; the last
+  // part is never cut.
   void SetPlannedCuts(int count) { plannedCuts_ = count; }
   void SetClock(MuxSectorClock* clock) { clock_ = clock; }
   // Test hook: the current position as the limit check sees it.

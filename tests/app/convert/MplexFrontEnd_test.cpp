@@ -54,10 +54,11 @@ TEST_F(MplexFrontEnd, ResultsForInputsAndOutputs) {
     SCOPED_TRACE(std::string(c.video) + " + " + (c.audio ? c.audio : "(none)"));
     EXPECT_EQ(c.result, rc);
     long long size = fileSize(output);
-    if (c.outputSize == -2)
+    if (c.outputSize == -2) {
       EXPECT_GT(size, 100000);
-    else if (c.outputSize != -3)
+    } else if (c.outputSize != -3) {
       EXPECT_EQ(c.outputSize, size);
+    }
     EXPECT_EQ(c.box, !g_boxes.empty());
     DeleteFileA(output.c_str());
   }
@@ -117,6 +118,7 @@ TEST_F(MplexFrontEnd, SplitPartsAreNamedAfterTheOutputName) {
       {"100%.mpg", {"100%.mpg", "100%.mpg.2.mpg", "100%.mpg.3.mpg"}},
       {"a%s%n.mpg", {"a%s%n.mpg", "a%s%n.mpg.2.mpg", "a%s%n.mpg.3.mpg"}},
   };
+  DeleteFileA(out("movie%d.mpg").c_str());
   for (const auto& c : cases) {
     std::vector<std::string> names;
     ASSERT_EQ(kMuxOk, mplexFilesEx(out(c.pattern).c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8,
@@ -129,6 +131,7 @@ TEST_F(MplexFrontEnd, SplitPartsAreNamedAfterTheOutputName) {
       DeleteFileA(names[i].c_str());
     }
   }
+  EXPECT_FALSE(exists(out("movie%d.mpg")));  // no file of the pattern's own name
   // Without a split list one file, however large.
   std::vector<std::string> names;
   ASSERT_EQ(kMuxOk, mplexFilesEx(out("whole.mpg").c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8,
