@@ -1,4 +1,4 @@
-// Writes the multiplexer front end's outputs into fixtures/convert/out for
+// Writes the multiplexer front end's outputs into fixtures/convert/mux/out for
 // the host check: one stream per mux format, a DVD stream split at three
 // sizes, and split streams with sync offsets of 0 and +-100 ms. Each line
 // of parts.txt names one output's parts, in order.

@@ -10,8 +10,8 @@ namespace cvtest {
 
 std::vector<std::string> g_boxes;
 
-std::string in(const std::string& name) { return mvxtest::fixturePath("convert", "in/" + name); }
-std::string out(const std::string& name) { return mvxtest::fixturePath("convert", "out/" + name); }
+std::string in(const std::string& name) { return mvxtest::fixturePath("convert", "mux/in/" + name); }
+std::string out(const std::string& name) { return mvxtest::fixturePath("convert", "mux/out/" + name); }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Inputs of the conversion engine's tests, made by the host's ffmpeg into
-# $1/convert/in: elementary-stream pairs for each mux format, a 20 MB DVD
+# $1/convert/mux/in: elementary-stream pairs for each mux format, a 20 MB DVD
 # pair for splitting, damaged and foreign inputs, and program and transport
 # streams for the demultiplexer with ffmpeg's own stream copies beside them.
 set -euo pipefail
-dir=$1/convert
+dir=$1/convert/mux
 rm -rf "$dir"; mkdir -p "$dir/in" "$dir/out"
 cd "$dir/in"
 ff() { ffmpeg -nostdin -v error -y "$@"; }
