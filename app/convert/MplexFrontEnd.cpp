@@ -256,8 +256,11 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
       clock.reset(new ProgressClock(progress, estimate >= 1 ? estimate : 1));
       count.SetClock(clock.get());
       pass.Run();
+      // The first part takes the call's limit, later ones the split list
+      // (as the output will when it opens them).
       std::vector<int> sizes = g_splitList;
       if (sizes.empty()) sizes.push_back(settings.maxSegmentKiB);
+      sizes[0] = settings.maxSegmentKiB;
       cuts = mux::PlanCuts(gops, count.GopOutput(), sizes, 4 * pass.SectorSize());
     }
     MuxPass pass(settings);
