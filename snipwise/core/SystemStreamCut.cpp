@@ -8,6 +8,8 @@
 // survive bytes that a cut takes out of a pack.
 #include "snipwise/SystemStream.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/GroupHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/PictureHeader.h"
@@ -29,7 +31,7 @@ const __int64 kPlanLimit = 64ll * 1024 * 1024;
 // Once the video of a cut start is written, audio is waited for this far.
 const __int64 kAudioWait = 4ll * 1024 * 1024;
 
-bool isAudioCode(int code) { return (code >= 0xC0 && code <= 0xDF) || code == 0xBD; }
+bool isAudioCode(int code) { return mpegcore::isAudioStreamId(code) || code == mpegcore::kPrivateStream1Id; }
 
 unsigned ms(const SystemTimeCode& t) { return t.getMS(); }
 
@@ -77,12 +79,12 @@ __int64 SystemStream::packExtent(__int64 packPos) {
       int code = scan::nextCodeByte(m_file);
       if (code < 0)
         break;
-      if (code == 0xBA || code == 0xB9) {
+      if (code == mpegcore::kPackHeaderCode || code == mpegcore::kProgramEndCode) {
         end = m_file->tell() - 4;
         break;
       }
       int length;
-      if (code > 0xBA) {
+      if (code > mpegcore::kPackHeaderCode) {
         if (!readLength(m_file, &length))
           break;
         m_file->skip(length);
@@ -174,21 +176,20 @@ struct PacketWrite {
   const std::vector<std::pair<__int64, unsigned char>>* patches = nullptr;
 };
 
-} // namespace
-
-// ---- cut-start support ---------------------------------------------------------
-
-namespace {
-
-struct StartPlan {
-  __int64 videoStart = -1;   // first video byte to copy (sequence header or group start)
-  __int64 gop = -1;          // the group start code
-  __int64 removeFrom = -1;   // leading B pictures [removeFrom, removeTo)
-  __int64 removeTo = -1;
-  __int64 iPicture = -1;     // the group's first picture
-  SystemTimeCode cutPTS;
-  SystemTimeCode scrBase;
-};
+// The write of a video packet's kept payload ranges, counting into the
+// cut's zero run and applying its patches.
+PacketWrite videoWrite(const PacketHeader& h, __int64 payloadStart, const __int64* ranges, int count, bool keep,
+                       CutState& c) {
+  PacketWrite w;
+  w.header = &h;
+  w.payloadStart = payloadStart;
+  w.ranges = ranges;
+  w.count = count;
+  w.keepTime = keep;
+  w.zeroRun = &c.esZeros;
+  w.patches = &c.patches;
+  return w;
+}
 
 } // namespace
 
@@ -232,14 +233,14 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
         if (to < size) {
           m_file->seek(to);
           for (int code; (code = scan::nextCodeByte(m_file)) >= 0;) {
-            if (code == 0xBA) {
+            if (code == mpegcore::kPackHeaderCode) {
               m_file->skip(-4);
               resynced = true;
               DbgLog((LOG_TRACE, 3, "next pack found"));
               break;
             }
             int length;
-            if (code > 0xBA) {
+            if (code > mpegcore::kPackHeaderCode) {
               if (!readLength(m_file, &length))
                 break;
               m_file->skip(length);
@@ -270,13 +271,13 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
       return 1;
     }
     const __int64 at = m_file->tell() - 4;
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       packPos = at;
       DbgLog((LOG_TRACE, 4, "Pack"));
       PackHeader pack;
       if (pack.read(m_file) < 0)
         continue;
-    } else if (code == 0xBB) {
+    } else if (code == mpegcore::kSystemHeaderCode) {
       if (systemHeaders > 0 && destination && packPos >= 0) {
         DbgLog((LOG_TRACE, 2, "Additional SH found:"));
         --systemHeaders;
@@ -297,20 +298,20 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
           continue;
         m_file->skip(length);
       }
-    } else if (isAudioCode(code) || code == 0xE0) {
+    } else if (isAudioCode(code) || code == mpegcore::kVideoStreamId) {
       PacketHeader header;
       int r = header.read(m_file, 0x100 + code);
       if (r < 0)
         continue;
       if (r == 0) {
-        lastTime = (code == 0xE0 ? header.getDTS() : header.getPTS())->ticks();
+        lastTime = (code == mpegcore::kVideoStreamId ? header.getDTS() : header.getPTS())->ticks();
         haveTime = true;
         if (systemHeaders > 0 && lastTime > first.ticks() + 900000ull) {
           systemHeaders = 0;
           level = relative <= 90000 ? 0 : 3;
           saved = packPos >= 0 ? packPos : at;
         }
-        if (code == 0xE0 && level == 0 && lastTime >= absolute) {
+        if (code == mpegcore::kVideoStreamId && level == 0 && lastTime >= absolute) {
           DbgLog((LOG_TRACE, 1, "start time found!"));
           DbgLog((LOG_TRACE, 1, "Start Time: %d", (int)(lastTime / 90)));
           m_file->seek(packPos >= 0 ? packPos : at);
@@ -318,7 +319,7 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
         }
       }
       m_file->seek(header.bodyEnd());
-    } else if (code > 0xBA) {
+    } else if (code > mpegcore::kPackHeaderCode) {
       int length;
       if (!readLength(m_file, &length))
         continue;
@@ -346,18 +347,18 @@ int SystemStream::findPacketWithIFrameFromTimecode(SystemTimeCode* target) {
     return -1;
   for (int code; (code = scan::nextCodeByte(m_file)) >= 0;) {
     const __int64 at = m_file->tell() - 4;
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       pack.read(m_file);
       continue;
     }
-    if (code < 0xBB)
+    if (code < mpegcore::kSystemHeaderCode)
       continue;
     PacketHeader header;
     int r = header.read(m_file, 0x100 + code);
     if (r < 0)
       break;
-    if (code == 0xE0) {
+    if (code == mpegcore::kVideoStreamId) {
       const __int64 end = header.bodyEnd();
       for (int c; (c = scan::nextCodeByte(m_file, end)) >= 0;) {
         if (c != 0)
@@ -410,7 +411,7 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
   if (!m_file || !destination)
     return -1;
   int code;
-  while ((code = scan::nextCodeByte(m_file)) >= 0 && code != 0xBA) {
+  while ((code = scan::nextCodeByte(m_file)) >= 0 && code != mpegcore::kPackHeaderCode) {
   }
   if (code < 0)
     return -1;
@@ -422,7 +423,7 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
   m_scrBase = *pack.getSCR();
   beginPack(destination, packPos, pack, type, scrOffset, true);
   DbgLog((LOG_TRACE, 1, "Start SCR: %d ms", (int)(scrOffset ? ms(*scrOffset) : 0)));
-  if (scan::nextCodeByte(m_file) != 0xBB) {
+  if (scan::nextCodeByte(m_file) != mpegcore::kSystemHeaderCode) {
     DbgLog((LOG_ERROR, 1, "SystemHeader expected!"));
     cut().pending = false;
     cut().forceOffsetSCR = false;
@@ -440,20 +441,20 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
   header.write(destination);
   const SystemTimeCode zero;
   while ((code = scan::nextCodeByte(m_file)) >= 0) {
-    if (code == 0xBA || code == 0xB9) {
+    if (code == mpegcore::kPackHeaderCode || code == mpegcore::kProgramEndCode) {
       m_file->skip(-4);
       break;
     }
-    if (code < 0xBB)
+    if (code < mpegcore::kSystemHeaderCode)
       continue;
     if (code == 0xBE) {
       DbgLog((LOG_TRACE, 4, "P"));
       writeStartcode(destination, 0x100 + code);
       copyPacket(destination, 0x100 + code);
-    } else if (code == 0xE0 || isAudioCode(code)) {
+    } else if (code == mpegcore::kVideoStreamId || isAudioCode(code)) {
       if (replace) {
         DbgLog((LOG_TRACE, 2,
-                code == 0xE0 ? "Video Frame in System Header Pack - replaced with Padding"
+                code == mpegcore::kVideoStreamId ? "Video Frame in System Header Pack - replaced with Padding"
                              : "Audio Frame in System Header Pack - replaced with Padding"));
         writeStartcode(destination, MPEG2_PADDING_STREAM);
         replacePacketWithPadding(destination);
@@ -789,31 +790,15 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
 
 // ---- cut start -------------------------------------------------------------------------
 
-int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
-                                         SystemTimeCode* cutOut, bool firstInterval) {
-  if (!m_file || !destination)
-    return -1;
-  CutState& c = cut();
-  c.out = destination;
-  c.audio.clear();
-  c.mainAudio = -1;
-  c.haveVideoDTS = false;
-  c.picturesSinceDTS = 0;
-  c.esZeros = 0;
-  c.frameTicks = m_frameRate > 0 ? (int)(90000.0 / m_frameRate + 0.5) : 3600;
-  c.maxSourceVideoPTS = SystemTimeCode();
-  c.recordingTail = false;
-  StreamState::setLastProgress(-2);
-  const SystemTimeCode zero;
-  const SystemTimeCode* offset = ptsOffset ? ptsOffset : &zero;
+namespace {
 
-  DbgLog((LOG_TRACE, 1, " ----- Phase (i) -----"));
-  const __int64 packPos = m_file->tell();
-  cut::VideoEs es(m_file, packPos, kPlanLimit);
-  StartPlan plan;
+// Phase (i): where the cut starts, from the video elementary stream. A
+// group start, its sequence header before it, and for an open group the
+// leading B pictures after its I picture that are taken out (with the
+// pictures after them, whose temporal references count from 0 again).
+// False when no group start is found.
+bool planCutStart(cut::VideoEs& es, CutStartPlan& plan) {
   enum { SEARCH, WAIT_I, AFTER_I, IN_B, RENUMBER, DONE } state = SEARCH;
-  std::vector<cut::EsCode> groupPictures; // the group's pictures after the cut
-  int removedPictures = 0;
   __int64 sequence = -1;
   cut::EsCode code;
   while (state != DONE && es.next(&code)) {
@@ -822,7 +807,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       if (code.code == 0xB3 || code.code == 0xB8)
         state = DONE;
       else if (code.code == 0x00)
-        groupPictures.push_back(code);
+        plan.groupPictures.push_back(code);
       continue;
     }
     if (code.code == 0xB3) {
@@ -864,13 +849,13 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         sequence = -1;
       else if (state == WAIT_I) {
         plan.iPicture = code.pos;
-        groupPictures.push_back(code);
+        plan.groupPictures.push_back(code);
         state = code.pictureType == PICTURE_I ? AFTER_I : DONE;
       }
       else if (state == AFTER_I) {
         if (code.pictureType == PICTURE_B) {
           plan.removeFrom = code.pos;
-          removedPictures = 1;
+          plan.removedPictures = 1;
           state = IN_B;
         } else {
           state = DONE;
@@ -878,39 +863,71 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       } else if (state == IN_B) {
         if (code.pictureType != PICTURE_B) {
           plan.removeTo = code.pos;
-          groupPictures.push_back(code);
+          plan.groupPictures.push_back(code);
           state = RENUMBER;
         } else {
-          ++removedPictures;
+          ++plan.removedPictures;
         }
       }
     }
   }
-  if (state == SEARCH) {
+  if (state == SEARCH)
+    return false;
+  if (state == IN_B)
+    plan.removeTo = kNoPosition; // B pictures up to the end of what was looked at
+  return true;
+}
+
+// The patches that renumber the group's temporal references from 0 once
+// its leading B pictures are gone.
+void renumberGroup(hugefile* file, const CutStartPlan& plan, std::vector<std::pair<__int64, unsigned char>>& patches) {
+  for (const cut::EsCode& p : plan.groupPictures) {
+    const int t = p.temporalReference - plan.removedPictures;
+    if (t < 0 || p.headerPos[0] < 0 || p.headerPos[1] < 0)
+      continue;
+    file->seek(p.headerPos[1]);
+    unsigned char second = 0;
+    file->readByte(&second);
+    patches.emplace_back(p.headerPos[0], (unsigned char)(t >> 2));
+    patches.emplace_back(p.headerPos[1], (unsigned char)((second & 0x3F) | ((t & 3) << 6)));
+  }
+}
+
+} // namespace
+
+int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
+                                         SystemTimeCode* cutOut, bool firstInterval) {
+  if (!m_file || !destination)
+    return -1;
+  CutState& c = cut();
+  c.out = destination;
+  c.audio.clear();
+  c.mainAudio = -1;
+  c.haveVideoDTS = false;
+  c.picturesSinceDTS = 0;
+  c.esZeros = 0;
+  c.frameTicks = m_frameRate > 0 ? (int)(90000.0 / m_frameRate + 0.5) : 3600;
+  c.maxSourceVideoPTS = SystemTimeCode();
+  c.recordingTail = false;
+  StreamState::setLastProgress(-2);
+  const SystemTimeCode zero;
+  const SystemTimeCode* offset = ptsOffset ? ptsOffset : &zero;
+
+  DbgLog((LOG_TRACE, 1, " ----- Phase (i) -----"));
+  const __int64 packPos = m_file->tell();
+  cut::VideoEs es(m_file, packPos, kPlanLimit);
+  CutStartPlan plan;
+  if (!planCutStart(es, plan)) {
     DbgLog((LOG_ERROR, 1, "copyNextPackWithIFrame: no group start"));
     m_file->seek(packPos);
     return SW_ERR_NO_GROUP_START;
   }
-  if (state == IN_B)
-    plan.removeTo = kNoPosition; // B pictures up to the end of what was looked at
-  const bool removal = plan.removeFrom >= 0;
   c.patches.clear();
-  if (removal) {
-    // The group's temporal references count from 0 again.
-    for (const cut::EsCode& p : groupPictures) {
-      const int t = p.temporalReference - removedPictures;
-      if (t < 0 || p.headerPos[0] < 0 || p.headerPos[1] < 0)
-        continue;
-      m_file->seek(p.headerPos[1]);
-      unsigned char second = 0;
-      m_file->readByte(&second);
-      c.patches.emplace_back(p.headerPos[0], (unsigned char)(t >> 2));
-      c.patches.emplace_back(p.headerPos[1], (unsigned char)((second & 0x3F) | ((t & 3) << 6)));
-    }
-  }
+  if (plan.removeFrom >= 0)
+    renumberGroup(m_file, plan, c.patches);
   m_cutPTS = plan.cutPTS;
   m_scrBase = plan.scrBase;
-  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)removedPictures * c.frameTicks);
+  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)plan.removedPictures * c.frameTicks);
   if (cutOut)
     *cutOut = plan.cutPTS;
   DbgLog((LOG_TRACE, 1, "cut PTS: %d ms", (int)ms(m_cutPTS)));
@@ -938,105 +955,42 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
 
   DbgLog((LOG_TRACE, 1, " ----- Phase (ii) -----"));
   m_file->seek(packPos);
-  const __int64 outStart = destination->tell();
-  const __int64 videoEnd = removal ? plan.removeTo : plan.videoStart;
-  bool videoDone = false;
-  bool closedMarked = false;
-  __int64 videoDoneAt = 0;
+  copyCutStart(destination, es, plan, offset, scrOffset);
+  return -1;
+}
+
+// Phase (ii): the packs from the plan's pack on, the video from the plan's
+// start without the removed B pictures, until the video is written and the
+// main audio has begun (or kAudioWait bytes have passed).
+void SystemStream::copyCutStart(hugefile* destination, cut::VideoEs& es, const CutStartPlan& plan,
+                                const SystemTimeCode* offset, const SystemTimeCode* scrOffset) {
+  CutState& c = cut();
+  CutStartCopy copy;
+  copy.outStart = destination->tell();
+  copy.videoEnd = plan.removeFrom >= 0 ? plan.removeTo : plan.videoStart;
   c.forceOffsetSCR = true;
   for (;;) {
-    if (videoDone && (c.mainAudio >= 0 || m_file->tell() - videoDoneAt > kAudioWait))
+    if (copy.videoDone && (c.mainAudio >= 0 || m_file->tell() - copy.videoDoneAt > kAudioWait))
       break;
     const int sc = scan::nextCodeByte(m_file);
     if (sc < 0)
       break;
     const __int64 at = m_file->tell() - 4;
-    if (sc == 0xBA) {
+    if (sc == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       const int type = pack.read(m_file);
       if (type < 0)
         break;
       beginPack(destination, at, pack, type, scrOffset, false);
-    } else if (sc == 0xE0) {
-      PacketHeader h;
-      const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
-      if (r < 0)
+    } else if (sc == mpegcore::kVideoStreamId) {
+      if (!copyStartVideoPacket(destination, at, es, plan, offset, copy))
         break;
-      const __int64 payloadStart = m_file->tell();
-      const __int64 size = m_file->size();
-      const __int64 end = h.bodyEnd() < size ? h.bodyEnd() : size;
-      if (videoDone) {
-        // Video after the start is the copy's business (copyToTimeCode):
-        // step back so that it sees this packet.
-        m_file->seek(at);
-        break;
-      }
-      if (end <= plan.videoStart) {
-        DbgLog((LOG_TRACE, 4, "IF: VES"));
-        m_file->seek(h.bodyEnd());
-        continue;
-      }
-      __int64 ranges[4];
-      const __int64 from = payloadStart > plan.videoStart ? payloadStart : plan.videoStart;
-      const int n = removal ? cut::keptRanges(from, end, plan.removeFrom, plan.removeTo, ranges)
-                            : cut::keptRanges(from, end, 0, 0, ranges);
-      if (n > 0) {
-        // The stamp stays only when the picture it belongs to stays.
-        bool keep = r == 0;
-        const int k = es.packetAtCode(at);
-        if (keep && k >= 0 && es.packets()[k].firstPicture >= 0) {
-          const __int64 fp = es.packets()[k].firstPicture;
-          keep = false;
-          for (int i = 0; i < n; ++i)
-            keep = keep || (fp >= ranges[2 * i] && fp < ranges[2 * i + 1]);
-        }
-        PacketWrite w;
-        w.header = &h;
-        w.payloadStart = payloadStart;
-        w.ranges = ranges;
-        w.count = n;
-        w.keepTime = keep;
-        w.zeroRun = &c.esZeros;
-        w.patches = &c.patches;
-        if (k >= 0 && es.packets()[k].firstPicture == plan.iPicture)
-          w.dtsBase = &m_cutPTS; // the first picture decodes at the offset itself
-        writePendingPack();
-        SystemTimeCode newPts;
-        const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, offset, &newPts);
-        c.picturesSinceDTS += w.pictures;
-        if (wr == 0) {
-          m_lastWrittenPTS = newPts;
-          c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), offset, w.dtsBase ? w.dtsBase : &c.clockBase, nullptr);
-          c.haveVideoDTS = true;
-          c.picturesSinceDTS = w.pictures > 0 ? w.pictures - 1 : 0;
-          if (h.getPTS()->isGreater(&c.maxSourceVideoPTS))
-            c.maxSourceVideoPTS = *h.getPTS();
-        }
-        if (from == plan.videoStart)
-          DbgLog((LOG_TRACE, 2, "IF: Packet Length %d Data before IFrame %d, IFrPos %d", h.getPacketLength(),
-                  (int)(plan.videoStart - payloadStart), (int)(plan.gop - payloadStart)));
-        else
-          DbgLog((LOG_TRACE, 3, n == 1 && ranges[0] == payloadStart && ranges[1] == end ? "copy whole packet"
-                                                                                         : "copy only until bframe"));
-      } else {
-        DbgLog((LOG_TRACE, 3, "Still in BFrame"));
-        m_file->seek(h.bodyEnd());
-      }
-      if (end >= videoEnd) {
-        videoDone = true;
-        videoDoneAt = m_file->tell();
-        if (removal && !closedMarked) {
-          DbgLog((LOG_TRACE, 2, "---- skipbframes ----"));
-          SetBrokenLink(destination, outStart, destination->tell());
-          closedMarked = true;
-        }
-      }
     } else if (isAudioCode(sc)) {
       if (copyAudio(0x100 + sc, offset, -1) < 0)
         break;
-    } else if (sc == 0xB9) {
+    } else if (sc == mpegcore::kProgramEndCode) {
       continue;
-    } else if (sc > 0xBA) {
+    } else if (sc > mpegcore::kPackHeaderCode) {
       // Padding, system headers, navigation packets: only inside a pack
       // that is written anyway.
       if (c.written) {
@@ -1050,7 +1004,83 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       }
     }
   }
-  return -1;
+}
+
+// One video packet of the start: the part of its payload from the plan's
+// start on that is kept, its stamp only while the picture it belongs to
+// stays. The first packet after the video is left for the copy that
+// follows.
+bool SystemStream::copyStartVideoPacket(hugefile* destination, __int64 at, cut::VideoEs& es,
+                                        const CutStartPlan& plan, const SystemTimeCode* offset, CutStartCopy& copy) {
+  CutState& c = cut();
+  const bool removal = plan.removeFrom >= 0;
+  PacketHeader h;
+  const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
+  if (r < 0)
+    return false;
+  const __int64 payloadStart = m_file->tell();
+  const __int64 size = m_file->size();
+  const __int64 end = h.bodyEnd() < size ? h.bodyEnd() : size;
+  if (copy.videoDone) {
+    // Video after the start is the copy's business (copyToTimeCode):
+    // step back so that it sees this packet.
+    m_file->seek(at);
+    return false;
+  }
+  if (end <= plan.videoStart) {
+    DbgLog((LOG_TRACE, 4, "IF: VES"));
+    m_file->seek(h.bodyEnd());
+    return true;
+  }
+  __int64 ranges[4];
+  const __int64 from = payloadStart > plan.videoStart ? payloadStart : plan.videoStart;
+  const int n = removal ? cut::keptRanges(from, end, plan.removeFrom, plan.removeTo, ranges)
+                        : cut::keptRanges(from, end, 0, 0, ranges);
+  if (n > 0) {
+    // The stamp stays only when the picture it belongs to stays.
+    bool keep = r == 0;
+    const int k = es.packetAtCode(at);
+    if (keep && k >= 0 && es.packets()[k].firstPicture >= 0) {
+      const __int64 fp = es.packets()[k].firstPicture;
+      keep = false;
+      for (int i = 0; i < n; ++i)
+        keep = keep || (fp >= ranges[2 * i] && fp < ranges[2 * i + 1]);
+    }
+    PacketWrite w = videoWrite(h, payloadStart, ranges, n, keep, c);
+    if (k >= 0 && es.packets()[k].firstPicture == plan.iPicture)
+      w.dtsBase = &m_cutPTS; // the first picture decodes at the offset itself
+    writePendingPack();
+    SystemTimeCode newPts;
+    const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, offset, &newPts);
+    c.picturesSinceDTS += w.pictures;
+    if (wr == 0) {
+      m_lastWrittenPTS = newPts;
+      c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), offset, w.dtsBase ? w.dtsBase : &c.clockBase, nullptr);
+      c.haveVideoDTS = true;
+      c.picturesSinceDTS = w.pictures > 0 ? w.pictures - 1 : 0;
+      if (h.getPTS()->isGreater(&c.maxSourceVideoPTS))
+        c.maxSourceVideoPTS = *h.getPTS();
+    }
+    if (from == plan.videoStart)
+      DbgLog((LOG_TRACE, 2, "IF: Packet Length %d Data before IFrame %d, IFrPos %d", h.getPacketLength(),
+              (int)(plan.videoStart - payloadStart), (int)(plan.gop - payloadStart)));
+    else
+      DbgLog((LOG_TRACE, 3, n == 1 && ranges[0] == payloadStart && ranges[1] == end ? "copy whole packet"
+                                                                                     : "copy only until bframe"));
+  } else {
+    DbgLog((LOG_TRACE, 3, "Still in BFrame"));
+    m_file->seek(h.bodyEnd());
+  }
+  if (end >= copy.videoEnd) {
+    copy.videoDone = true;
+    copy.videoDoneAt = m_file->tell();
+    if (removal && !copy.closedMarked) {
+      DbgLog((LOG_TRACE, 2, "---- skipbframes ----"));
+      SetBrokenLink(destination, copy.outStart, destination->tell());
+      copy.closedMarked = true;
+    }
+  }
+  return true;
 }
 
 // ---- cut end -----------------------------------------------------------------------------
@@ -1084,9 +1114,9 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
     if (sc < 0)
       break;
     const __int64 at = m_file->tell() - 4;
-    if (sc == 0xB9) {
+    if (sc == mpegcore::kProgramEndCode) {
       DbgLog((LOG_TRACE, 2, "MPEG Program End Code, Ignoring!!!!"));
-    } else if (sc == 0xBA) {
+    } else if (sc == mpegcore::kPackHeaderCode) {
       if (StreamState::packAlignment() && at % 2048) {
         StreamState::setPackAlignment(0);
       }
@@ -1106,7 +1136,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
         c.recordingTail = true;
       }
       beginPack(destination, at, pack, type, scrOffset, false);
-    } else if (sc == 0xBB || sc == 0xBE || sc == 0xBF) {
+    } else if (sc == mpegcore::kSystemHeaderCode || sc == mpegcore::kPaddingStreamId || sc == mpegcore::kPrivateStream2Id) {
       writePendingPack();
       writeStartcode(destination, 0x100 + sc);
       copyPacket(destination, 0x100 + sc);
@@ -1116,7 +1146,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
         break;
       if (c.mainAudio >= 0 && c.audio[c.mainAudio].final)
         reached = true;
-    } else if (sc == 0xE0) {
+    } else if (sc == mpegcore::kVideoStreamId) {
       PacketHeader h;
       const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
       if (r < 0)
@@ -1176,14 +1206,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
         m_file->seek(h.bodyEnd());
         continue;
       }
-      PacketWrite w;
-      w.header = &h;
-      w.payloadStart = payloadStart;
-      w.ranges = ranges;
-      w.count = n;
-      w.keepTime = keep;
-      w.zeroRun = &c.esZeros;
-      w.patches = &c.patches;
+      PacketWrite w = videoWrite(h, payloadStart, ranges, n, keep, c);
       writePendingPack();
       SystemTimeCode newPts;
       const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, &offset, &newPts);
@@ -1214,7 +1237,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
           }
         }
       }
-    } else if (sc > 0xBA) {
+    } else if (sc > mpegcore::kPackHeaderCode) {
       DbgLog((LOG_TRACE, 4, "!!! Didn't copy this packet!"));
       int length;
       if (!readLength(m_file, &length))
