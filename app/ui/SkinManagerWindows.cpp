@@ -3,6 +3,7 @@
 // refresh of the command-UI routing.
 #include "SkinManager.h"
 
+#include "CRoundSliderCtrl.h"
 #include "CSkinButton.h"
 #include "CSkinEdit.h"
 #include "CSkinPanel.h"
@@ -233,4 +234,27 @@ BOOL SkinManager::OnCmdMsg(CCmdTarget* target, UINT id, int code, void* extra, A
     return FALSE;
 }
 
-void SkinManager::CreateRoundSlider(HWND, int, int, int, int, int, int, UINT) {}
+void SkinManager::CreateRoundSlider(HWND trackbar, int minimum, int maximum, int knobRadius, int dotRadius,
+                                    int zeroAngle, int angleRange, UINT commandId)
+{
+    if (!trackbar || !::IsWindow(trackbar) || HasPermanentObject(trackbar))
+        return;
+    auto* knob = new CRoundSliderCtrl;
+    if (!knob->SubclassWindow(trackbar)) {
+        delete knob;
+        return;
+    }
+    knob->SetAutoDelete(true);
+    knob->SetCommandId(commandId);
+    knob->SetRange(minimum, maximum, FALSE);
+    knob->SetImageSet(&GetFixedSet(SetRounds));
+    knob->SetDotRadius(dotRadius);
+    knob->SetDotInside(true);
+    knob->SetTextFormat("");
+    knob->SetFontFaceName("Tahoma");
+    knob->SetFontHeight(11);
+    knob->SetTextColor(0);
+    knob->SetKnobRadius(knobRadius);
+    knob->SetZeroAngle(zeroAngle);
+    knob->SetAngleRange(angleRange);
+}
