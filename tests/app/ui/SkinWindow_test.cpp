@@ -268,6 +268,27 @@ TEST_F(SkinWindowTest, WithoutTheBackgroundAResizeLeavesBlackUnderTheGroupBoxes)
     EXPECT_TRUE(NearColor(WindowPixel(dialog.m_hWnd, 30, 200), Blend(Foreground, 0, SkinColors.GroupBackgroundAlpha)));
 }
 
+TEST_F(SkinWindowTest, SelectingAnotherSkinRendersTheSkinnedWindowsAgain)
+{
+    skins->SkinWindow(&dialog, false);
+    Repaint();
+    POINT at = PlainNear(30, 200);
+    const COLORREF german = WindowPixel(dialog.m_hWnd, at.x, at.y);
+    int english = -1;
+    for (int i = 0; i < skins->GetSkinList().GetCount(); ++i)
+        if (*skins->GetSkinList().GetAtIndex(i) == "english_pro_tv")
+            english = i;
+    ASSERT_GE(english, 0);
+    ASSERT_TRUE(skins->SelectSkin(english));
+    PumpSkinMessages();
+    // The other skin's foreground shows through the group box at once.
+    const COLORREF englishForeground = RGB(0x5A, 0x6E, 0x84);
+    EXPECT_TRUE(NearColor(WindowPixel(dialog.m_hWnd, at.x, at.y),
+                          Blend(englishForeground, Background, SkinColors.GroupBackgroundAlpha)));
+    EXPECT_NE(WindowPixel(dialog.m_hWnd, at.x, at.y), german);
+    ASSERT_TRUE(skins->LoadSkin("german_pro_tv"));
+}
+
 TEST_F(SkinWindowTest, BackgroundMessagesAnswerAndForwardWithTheOffset)
 {
     skins->SkinWindow(&dialog, false);
