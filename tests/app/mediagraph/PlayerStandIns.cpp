@@ -102,7 +102,66 @@ public:
     }
 };
 
+class VolumeFilter : public CBaseFilter, public IBasicAudio {
+public:
+    VolumeFilter(LPUNKNOWN outer, HRESULT*) : CBaseFilter(NAME("Volume stand-in"), outer, &m_lock, CLSID_KitVolumeFilter) {}
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IBasicAudio)
+            return GetInterface(static_cast<IBasicAudio*>(this), ppv);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP put_Volume(long volume) override
+    {
+        if (volume < -10000 || volume > 0)
+            return E_INVALIDARG;
+        m_volume = volume;
+        return S_OK;
+    }
+    STDMETHODIMP get_Volume(long* volume) override
+    {
+        *volume = m_volume;
+        return S_OK;
+    }
+    STDMETHODIMP put_Balance(long) override { return S_OK; }
+    STDMETHODIMP get_Balance(long* balance) override
+    {
+        *balance = 0;
+        return S_OK;
+    }
+
+private:
+    CCritSec m_lock;
+    long m_volume = 0;
+};
+
 }  // namespace
+
+// {6B5D7C2E-41A0-4C59-9E11-5E7A31C0F1D4}
+const CLSID CLSID_KitVolumeFilter = {0x6B5D7C2E, 0x41A0, 0x4C59, {0x9E, 0x11, 0x5E, 0x7A, 0x31, 0xC0, 0xF1, 0xD4}};
+
+std::function<CUnknown*(LPUNKNOWN, HRESULT*)> VolumeFilterCreator()
+{
+    return [](LPUNKNOWN outer, HRESULT* phr) -> CUnknown* {
+        return kit::CreateChecked<VolumeFilter>(phr, [&](HRESULT* h) { return new (std::nothrow) VolumeFilter(outer, h); });
+    };
+}
 
 std::function<CUnknown*(LPUNKNOWN, HRESULT*)> NullTransformCreator()
 {

@@ -26,6 +26,11 @@ std::function<CUnknown*(LPUNKNOWN, HRESULT*)> VideoSourceCreator(kit::PushSource
 // 0.04 s apart; every frame a sync point.
 std::vector<kit::SampleScript> Frames(int count, size_t bytes, BYTE seed);
 
+// A filter without pins that answers IBasicAudio as an audio renderer
+// does: volumes from -10000 to 0, anything else refused.
+std::function<CUnknown*(LPUNKNOWN, HRESULT*)> VolumeFilterCreator();
+extern const CLSID CLSID_KitVolumeFilter;
+
 // A scripted ".m2v" source while it lives: the stand-in under the
 // elementary-stream source's class id, offering one type and its frames.
 struct ScriptedSource {

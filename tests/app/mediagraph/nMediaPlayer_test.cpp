@@ -12,6 +12,7 @@
 
 #include "GraphDiagnostics.h"
 #include "MediaTimeFormat.h"
+#include "nBaseFilter.h"
 #include "PlayerStandIns.h"
 #include "TestFiles.h"
 #include "nDib.h"
@@ -308,11 +309,18 @@ TEST(MediaPlayer, UpdateRequestsFollowTheControlTable)
 TEST(MediaPlayer, MuteAndVolumeStepsKeepWhatTheGraphTook)
 {
     ComScope com;
+    // Wine makes no audio renderer without a sound device: a graph with a
+    // stand-in that takes volumes as one does, which the player attaches to.
+    kit::ClassRegistration volumeClass(standin::CLSID_KitVolumeFilter, standin::VolumeFilterCreator());
+    DirectShow::nFilterGraph graph;
+    DirectShow::nBaseFilter volume;
+    ASSERT_TRUE(volume.CreateByCLSID(standin::CLSID_KitVolumeFilter));
+    ASSERT_TRUE(graph.AddFilter(volume, "volume"));
     TestDialog dialog;
     PlayerPtr player = NewPlayer(dialog);
-    ASSERT_TRUE(player->LoadFile(PlayerFile("tone.wav").c_str(), true, nullptr));
-    if (!Impl(player).HasAudio())
-        GTEST_SKIP() << "Wine made no audio renderer here (no sound device)";
+    ASSERT_TRUE(player->LoadFile(nullptr, false, graph.GetGraphUnknown()));
+    ASSERT_TRUE(Impl(player).HasAudio());
+    player->Run();
     const Ids& ids = dialog.ids;
     EXPECT_EQ(Ask(*player, ids, Ids::Mute).enabled, 1);
     EXPECT_EQ(Ask(*player, ids, Ids::Mute).checked, 0);
