@@ -9,7 +9,8 @@
 #   s352x241.avi, s480x576.avi, s352x240.avi, s720x576.avi, s720x480.avi
 #                        one-second RGB24 clips of those sizes
 #   mpeg2.vob            a DVD-like MPEG-2 program stream (720 x 576, 2 s,
-#                        GOPs of 12) with MPEG audio
+#                        GOPs of 12) with MPEG audio; gop3.raw its frames
+#                        24 to 30
 #   mpeg2video.avi       MPEG-2 video in an AVI, which nothing here decodes
 #   tone.wav             audio only
 #   kit.m2v              a name for the scripted stand-in source
@@ -48,6 +49,11 @@ if [ ! -s "$out/ten.probe" ]; then
 fi
 make mpeg2.vob -f lavfi -i "testsrc=size=720x576:rate=25:duration=2" -f lavfi -i "sine=frequency=440:duration=2" \
   -c:v mpeg2video -g 12 -b:v 4M -c:a mp2 -f vob
+# Frames 24 to 30 (0.96 s, the start of the third GOP, to 1.2 s) of mpeg2.vob.
+if [ ! -s "$out/gop3.raw" ]; then
+  ff -i "$out/mpeg2.vob" -vf 'select=between(n\,24\,30),vflip' -vsync 0 -pix_fmt bgr24 -f rawvideo "$out/tmp.gop3.raw"
+  mv "$out/tmp.gop3.raw" "$out/gop3.raw"
+fi
 make mpeg2video.avi -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg2video -f avi
 # The scripted stand-in source only records the name of a ".m2v" file.
 [ -s "$out/kit.m2v" ] || printf 'scripted frames\n' > "$out/kit.m2v"

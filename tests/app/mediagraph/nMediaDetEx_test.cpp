@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -118,6 +120,32 @@ TEST(MediaDetEx, ATimeBeyondTheEndSeeksTheDurationAndKeepsTheRequest)
     EXPECT_EQ(r.time, 25 * kSecond);
     EXPECT_TRUE(Logged(log, "Getting Duration"));
     EXPECT_TRUE(Logged(log, "Ok"));
+}
+
+TEST(MediaDetEx, AnMpeg2GrabGivesAFrameOfTheGopBeforeTheTime)
+{
+    ComScope com;
+    nMediaDetEx det;
+    nMediaDetEx::GrabRequest r = At(12000000, PlayerFile("mpeg2.vob"));  // 1.2 s
+    ASSERT_TRUE(det.GrabAt(r));
+    Picture grabbed{r.picture};
+    ASSERT_NE(grabbed.dib, nullptr);
+    ASSERT_EQ(grabbed.dib->GetWidth(), 720);
+    ASSERT_EQ(grabbed.dib->GetHeight(), 576);
+    std::vector<uint8_t> picture = Pixels(grabbed.dib);
+    std::vector<uint8_t> gop = mvxtest::readWholeFile(PlayerFile("gop3.raw"));
+    const size_t frame = 720 * 576 * 3;
+    ASSERT_EQ(gop.size(), 7 * frame);
+    // Two decoders of one stream differ by rounding only: the nearest of
+    // ffmpeg's frames 24 (the GOP's start) to 30 (the time) is that close.
+    double best = 1e9;
+    for (size_t f = 0; f < 7; ++f) {
+        double sum = 0;
+        for (size_t i = 0; i < frame; ++i)
+            sum += std::abs(int(picture[i]) - int(gop[f * frame + i]));
+        best = std::min(best, sum / frame);
+    }
+    EXPECT_LT(best, 3.0);
 }
 
 TEST(MediaDetEx, FramesAreFittedAndWrittenAsBitmaps)

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,16 @@ std::string Lines(const RecordingLog& log)
     for (const std::string& line : Texts(log))
         text += "  " + line + "\n";
     return text;
+}
+
+// The log lines that begin with prefix and name the filter.
+std::vector<std::string> Starting(const RecordingLog& log, const std::string& prefix, const std::string& filter)
+{
+    std::vector<std::string> found;
+    for (const LoggedLine& line : log.Starting(prefix))
+        if (line.text.find(filter) != std::string::npos)
+            found.push_back(line.text);
+    return found;
 }
 
 struct Recorder : iMediaPlayer::Notify {
@@ -219,6 +230,28 @@ TEST(MediaPlayer, PlaysToItsEndAndStopsAtTheStart)
     player->Run();
     EXPECT_TRUE(PumpMessages(15000, [&] { return !recorder.events.empty() && recorder.events.back() == 1; }));
     EXPECT_GE(GetTickCount() - started, 700u);
+}
+
+TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
+{
+    ComScope com;
+    RecordingLog log;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    Recorder recorder;
+    player->SetNotify(&recorder, true);
+    std::string path = PlayerFile("mpeg2.vob");
+    ASSERT_TRUE(player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
+    std::vector<std::string> added = AddedFilters(log);
+    EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(log);
+    EXPECT_FALSE(Starting(log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(log);
+    EXPECT_TRUE(PumpMessages(20000, [&] { return !recorder.events.empty() && recorder.events.back() == 1; }));
+    ASSERT_GE(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events.front(), 4);
+    EXPECT_EQ(recorder.events[1], 2);
+    EXPECT_EQ(recorder.events[recorder.events.size() - 2], 0);
+    EXPECT_EQ(Impl(player).GetPlayState(), 2);
+    EXPECT_EQ(Impl(player).GetGraph().GetState(1000), 1);
 }
 
 TEST(MediaPlayer, VideoShowsAtItsDisplayProportionsCentredInTheHost)
