@@ -97,8 +97,22 @@ std::vector<std::string> Starting(const RecordingLog& log, const std::string& pr
 
 struct Recorder : iMediaPlayer::Notify {
     void OnPlayerEvent(int event) override { events.push_back(event); }
+    bool Completed() const { return !events.empty() && events.back() == 1; }
     std::vector<int> events;
 };
+
+// Waits for the end of playback: loaded (4), ticks while running (2), then
+// stopped (0) and completed (1); stopped means paused, so the picture stays.
+void ExpectPlayedToEnd(Recorder& recorder, nMediaPlayer& player, DWORD timeoutMs)
+{
+    EXPECT_TRUE(PumpMessages(timeoutMs, [&] { return recorder.Completed(); }));
+    ASSERT_GE(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events.front(), 4);
+    EXPECT_EQ(recorder.events[1], 2) << "ticks while running";
+    EXPECT_EQ(recorder.events[recorder.events.size() - 2], 0);
+    EXPECT_EQ(player.GetPlayState(), 2);
+    EXPECT_EQ(player.GetGraph().GetState(1000), 1);
+}
 
 struct PlayerDeleter {
     void operator()(iMediaPlayer* p) const { p->Destroy(); }
@@ -206,15 +220,7 @@ TEST(MediaPlayer, PlaysToItsEndAndStopsAtTheStart)
     options.noAudio = true;
     ASSERT_TRUE(player->Load(options));
     EXPECT_EQ(Impl(player).GetPlayState(), 1);
-    EXPECT_TRUE(PumpMessages(15000, [&] { return !recorder.events.empty() && recorder.events.back() == 1; }));
-
-    ASSERT_GE(recorder.events.size(), 4u);
-    EXPECT_EQ(recorder.events.front(), 4);
-    EXPECT_EQ(recorder.events[1], 2) << "ticks while running";
-    EXPECT_EQ(recorder.events[recorder.events.size() - 2], 0);
-    EXPECT_EQ(recorder.events.back(), 1);
-    EXPECT_EQ(Impl(player).GetPlayState(), 2);
-    EXPECT_EQ(Impl(player).GetGraph().GetState(1000), 1) << "paused, so the picture stays";
+    ExpectPlayedToEnd(recorder, Impl(player), 15000);
     EXPECT_TRUE(dialog.Enabled(Ids::Play));
     EXPECT_FALSE(dialog.Enabled(Ids::Stop));
     char text[32] = {};
@@ -228,7 +234,7 @@ TEST(MediaPlayer, PlaysToItsEndAndStopsAtTheStart)
     recorder.events.clear();
     DWORD started = GetTickCount();
     player->Run();
-    EXPECT_TRUE(PumpMessages(15000, [&] { return !recorder.events.empty() && recorder.events.back() == 1; }));
+    EXPECT_TRUE(PumpMessages(15000, [&] { return recorder.Completed(); }));
     EXPECT_GE(GetTickCount() - started, 700u);
 }
 
@@ -245,13 +251,7 @@ TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
     std::vector<std::string> added = AddedFilters(log);
     EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(log);
     EXPECT_FALSE(Starting(log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(log);
-    EXPECT_TRUE(PumpMessages(20000, [&] { return !recorder.events.empty() && recorder.events.back() == 1; }));
-    ASSERT_GE(recorder.events.size(), 4u);
-    EXPECT_EQ(recorder.events.front(), 4);
-    EXPECT_EQ(recorder.events[1], 2);
-    EXPECT_EQ(recorder.events[recorder.events.size() - 2], 0);
-    EXPECT_EQ(Impl(player).GetPlayState(), 2);
-    EXPECT_EQ(Impl(player).GetGraph().GetState(1000), 1);
+    ExpectPlayedToEnd(recorder, Impl(player), 20000);
 }
 
 TEST(MediaPlayer, VideoShowsAtItsDisplayProportionsCentredInTheHost)
