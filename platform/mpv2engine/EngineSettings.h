@@ -1,0 +1,60 @@
+// What one encoding run codes, resolved from the parameter block, its
+// sequence records and the preset table. Pure: no codec is touched here.
+//
+// How the block chooses effort (the encoder's motion search and
+// macroblock decisions):
+//   capture_mode non-zero   real time: small diamond, simple macroblock
+//                           decisions, quarter refinement of motion vectors
+//   speed bit 0x1           fast motion search (small diamond, less sub-pel
+//                           refinement)
+//   speed bit 0x2           simple macroblock decisions instead of
+//                           rate-distortion ones
+//   halfpel (68) 0          no sub-pel refinement beyond the first step
+//   full_search (76) 1      the widest diamond
+//   search_range (72)       the motion search range, 0 = the codec's own
+#pragma once
+
+#include <stdint.h>
+
+#include "mpv2engine.h"
+
+namespace mpv2 {
+
+enum EncodeError {
+  kEncodeOk = 0,
+  kBadParameters = 2,  // size, rate, GOP, bit rate or chroma format unusable
+  kCodecRefused = 3,   // the codec would not open with these settings
+  kOutOfMemory = 4,
+};
+
+struct EngineSettings {
+  bool mpeg1 = false;
+  int width = 0, height = 0;
+  int rateNum = 25, rateDen = 1;  // pictures per second as a fraction
+  int gop = 12;                   // pictures from one I picture to the next
+  int bFrames = 2;                // B pictures between anchors
+  int64_t bitRate = 0;            // target
+  int64_t maxRate = 0;            // peak, written into the sequence header
+  int64_t minRate = 0;            // equal to maxRate for constant bit rate
+  int bufferBits = 0;             // VBV buffer size
+  bool interlaced = false, topFieldFirst = true;
+  bool chroma422 = false;
+  bool sizeLimited = false;
+  int quantiser = 0;  // fixed quantiser of size-limited coding
+  int aspectCode = 2;
+  bool scanOffset = false;     // SVCD scan-offset user data
+  bool pulldownFlags = false;  // repeat_first_field may be set per picture
+  // Effort.
+  int meRange = 0, diaSize = 2, subpelQuality = 8, mbDecision = 2;
+  int picturesToEncode = -1;
+};
+
+// The display aspect ratio of an aspect_ratio_information code as a
+// fraction; false for codes the engine does not know.
+bool AspectRatio(int code, int* num, int* den);
+
+// Fills the settings for the block; kEncodeOk or kBadParameters.
+int ResolveSettings(const m2vEncParams& block, const mpv2SequenceHeader& header,
+                    const mpv2SequenceExtension& extension, EngineSettings* out);
+
+}  // namespace mpv2
