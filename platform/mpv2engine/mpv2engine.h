@@ -150,6 +150,12 @@ struct m2vEncParams {
   int32_t engine404[9];        // 404..436
   int32_t attempt;             // 440: size-limited attempt number
   int32_t engine444[70];       // 444..720
+  // Written by getVideo per picture. repeat_first_field is read (and
+  // cleared) after each picture; it takes effect in progressive MPEG-2 at
+  // 29.97 and 30 Hz, whose sequence then is not progressive and whose
+  // pictures carry the field order of the cadence (an interlaced picture
+  // may not repeat a field, MPEG-1 has no fields). The other two are the
+  // caller's account and not read.
   int32_t pulldown;            // 724: pulldown mode of the current picture
   int32_t repeat_first_field;  // 728: 1 = repeat the first field of this picture
   int32_t dropped_frames;      // 732: input frames repeated so far

@@ -43,6 +43,15 @@ beside_wins_over_loaded|good|version3999|0
 bare_name_when_none_beside|none|good|0
 TABLE
 
+# UnloadEncoder frees a good engine and the next filter binds again; a
+# failed binding stays failed even once an engine could be found.
+d=$tmp/rebind_good; mkdir -p "$d"; cp "$host" "$d/host.exe"; cp "$good" "$d/mpv2engine.dll"
+out=$(cd "$d" && "$emu" "$d/host.exe" --bind-only --rebind - 2>/dev/null | tr -d '\r') || true
+[ "$(tr '\n' ' ' <<<"$out")" = "bind 0 unloaded -1 loaded 0 rebind 0 " ] || say "rebind_good: $out"
+d=$tmp/rebind_failed; mkdir -p "$d/elsewhere"; cp "$host" "$d/host.exe"; cp "$good" "$d/elsewhere/mpv2engine.dll"
+out=$(cd "$d" && "$emu" "$d/host.exe" --bind-only --rebind "$d/elsewhere/mpv2engine.dll" 2>/dev/null | tr -d '\r') || true
+[ "$(tr '\n' ' ' <<<"$out")" = "bind 1 unloaded 1 loaded 0 rebind 1 " ] || say "rebind_failed: $out"
+
 # A good binding whose engine fails later: Init below 3940 stops the start,
 # EncodeGop 2 is an error of the run.
 for name in init3000 gop_error; do

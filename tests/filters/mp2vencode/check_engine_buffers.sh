@@ -12,7 +12,7 @@ prepare_host "$1"
 full=32768  # 4 x the engine's bit buffer capacity (8192 words)
 dvd=(--in "$in/dvd_pal.yuv" --width 720 --height 576 --rate 25000 --profile 3 --bitrate 6000000 --vbr 1 --N 15 --M 3)
 vcd=(--in "$in/vcd_pal.yuv" --width 352 --height 288 --rate 25000 --codec 1 --profile 1)
-frames() { ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$1" | tr -d ','; }
+frames() { ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of default=nw=1 "$1" | sed -n 's/^nb_read_frames=//p'; }
 expect_log() { grep -qx "$2" "$out/$1.log" || say "$1: no '$2' in: $(tr '\n' ' ' < "$out/$1.log")"; }
 
 # Buffer interface 2: full buffers, then one closing chunk per picture.
@@ -71,6 +71,27 @@ for attempt in 0 1 2 5 10 31; do
   echo "$name: $size bytes"
 done
 [ "$(stat -c %s "$out/still_0.m1v")" -gt "$(stat -c %s "$out/still_31.m1v")" ] || say "stills: no attempt coded smaller"
+
+# The eight frame rates, MPEG-1 and MPEG-2.
+# rate | ffprobe's rate
+while IFS='|' read -r rate fraction; do
+  for codec in 1 2; do
+    name=rate_${rate}_$codec
+    run_host "$name" "${vcd[@]}" --profile 0 --codec $codec --rate "$rate" --stop-after 4 --out "$out/$name.m2v" ||
+      say "$name: host failed"
+    got=$(ffprobe -v error -show_entries stream=r_frame_rate -of default=nw=1 "$out/$name.m2v" | sed -n "s/^r_frame_rate=//p")
+    [ "$got" = "$fraction" ] || say "$name: frame rate $got, want $fraction"
+  done
+done <<'TABLE'
+23976|24000/1001
+24000|24/1
+25000|25/1
+29970|30000/1001
+30000|30/1
+50000|50/1
+59940|60000/1001
+60000|60/1
+TABLE
 
 # Parameters the engine refuses: Encode above 1, nothing written.
 # name | options

@@ -49,6 +49,8 @@ dvd|dvd_pal|720x576|yuv420p|--rate 25000 --profile 3 --bitrate 6000000 --vbr 1 -
 dvd_ntsc_interlaced|dvd_ntsc|720x480|yuv420p|--rate 29970 --profile 3 --bitrate 6000000 --vbr 1 --N 18 --M 3 --interlaced 1 --tff 1|mpeg2video|30000/1001|60|18|3|40
 vcd|vcd_pal|352x288|yuv420p|--rate 25000 --codec 1 --profile 1 --N 15 --M 3|mpeg1video|25/1|75|15|3|34
 svcd|svcd_pal|480x576|yuv420p|--rate 25000 --profile 2 --bitrate 2400000 --vbr 1 --N 15 --M 3|mpeg2video|25/1|75|15|3|41
+dvd_gop_capped|dvd_pal|720x576|yuv420p|--rate 25000 --profile 3 --bitrate 6000000 --vbr 1 --N 30 --M 3|mpeg2video|25/1|75|15|3|41
+bottom_first|dvd_ntsc|720x480|yuv420p|--rate 29970 --profile 3 --bitrate 6000000 --vbr 1 --N 18 --M 3 --interlaced 1 --tff 0|mpeg2video|30000/1001|60|18|3|40
 chroma422|dvd_422|720x576|yuv422p|--rate 25000 --chroma422 1 --bitrate 15000000 --vbr 1 --N 12 --M 3|mpeg2video|25/1|30|12|3|41
 film_flags|dvd_ntsc|720x480|yuv420p|--rate 29970 --profile 3 --bitrate 6000000 --vbr 1 --N 12 --M 1 --rff 1,3,5,8|mpeg2video|-|60|12|1|40
 TABLE
@@ -71,6 +73,7 @@ dvd_ntsc_interlaced|Main|4:3|tt|9800000|1835008
 svcd|Main|4:3|progressive|2520000|1835008
 chroma422|4:2:2|4:3|progressive|50000000|9437184
 film_flags|Main|4:3|progressive|9800000|1835008
+bottom_first|Main|4:3|bb|9800000|1835008
 TABLE
 # MPEG-1 sequence headers are read here: ffprobe gives no buffer size for
 # them. The pel aspect of PAL VCD reads back as 1958:1467 (4:3 on 352 x 288).
@@ -87,6 +90,10 @@ PY
   say "vcd: sequence header aspect, bit rate, buffer, constrained: $vcd_header, want 8 1150000 327680 1"
 vcd_dar=$(ffprobe -v error -show_streams "$out/vcd.m2v" | probe_value display_aspect_ratio)
 [ "$vcd_dar" = 1958:1467 ] || say "vcd: display aspect $vcd_dar"
+
+# SVCD pictures carry scan-offset user data.
+user_data=$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().count(b"\x00\x00\x01\xb2"))' "$out/svcd.m2v")
+[ "$user_data" -ge 75 ] || say "svcd: $user_data user data blocks for 75 pictures"
 
 # Film flags: exactly the flagged pictures repeat a field.
 repeats=$(ffprobe -v error -show_entries frame=repeat_pict -of default=nw=1 "$out/film_flags.m2v" |

@@ -6,6 +6,9 @@
 //     --bind-only               bind, print the state, stop
 //     --preload PATH            load PATH first (a module the bare-name
 //                               search would then find)
+//     --rebind PATH|-           after binding: UnloadEncoder, print the record
+//                               ("unloaded S loaded L"), load PATH (unless
+//                               -) and bind again ("rebind S")
 //     --trace FILE              this module's trace (TRACE 1) into FILE
 //     --in RAW --out STREAM     pictures in, coded stream out
 //     --writes FILE             one line per write: bytes, first and last 4
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
   caller.N = 15;
   caller.M = 3;
   bool bindOnly = false, still = false;
+  const char* rebind = nullptr;
   int buffer = 1, pictures = -1, mode = -1, attempt = 0;
   const char* inPath = nullptr;
   const char* outPath = nullptr;
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
     else if (a == "--still") still = true;
     else if (a == "--preload") { ++i; if (!LoadLibraryA(v)) printf("preload failed %s\n", v); }
     else if (a == "--trace") { ++i; CaptureTrace(v); }
+    else if (a == "--rebind") { ++i; rebind = v; }
     else if (a == "--in") { ++i; inPath = v; }
     else if (a == "--out") { ++i; outPath = v; }
     else if (a == "--writes") { ++i; r.writes = fopen(v, "wb"); }
@@ -169,8 +174,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  const int bound = LoadEncoder();
+  int bound = LoadEncoder();
   printf("bind %d\n", bound);
+  if (rebind) {
+    UnloadEncoder();
+    printf("unloaded %d loaded %d\n", BoundEncoder().state, GetModuleHandleA(MPV2ENGINE_DLL_NAME) != nullptr);
+    if (strcmp(rebind, "-") != 0 && !LoadLibraryA(rebind)) printf("load failed %s\n", rebind);
+    bound = LoadEncoder();
+    printf("rebind %d\n", bound);
+  }
   if (bindOnly || bound != ENCODER_READY) return bound == ENCODER_READY ? 0 : 1;
   const EncoderEngine& engine = BoundEncoder();
 
