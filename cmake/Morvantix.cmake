@@ -69,6 +69,7 @@ target_link_libraries(mvx_sdl2 INTERFACE ${mvx_media_lib}/libSDL2_image.a ${mvx_
   m kernel32 user32 gdi32 winmm imm32 ole32 oleaut32 version uuid advapi32 setupapi shell32)
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/MorvantixLayers.cmake)
 
 # The ctest label of a test folder: tests/app/foundation -> foundation,
 # tests/filters/mpgsplitter -> mpgsplitter, tests/platform/* -> platform.
@@ -148,6 +149,27 @@ function(mvx_host_test)
   set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT 300
     FIXTURES_REQUIRED "${H_FIXTURES}"
     ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_EMULATOR=${MVX_EMULATOR}")
+endfunction()
+
+# mvx_wine_outputs(NAME n COMMAND exe [args ...] SETUP f [FIXTURES ...]
+#                  [TIMEOUT s] CHECK c cmd [args ...])
+# A Wine-side program (test n) writes outputs into the fixture folder and
+# sets up fixture f; the host-side check c then judges them with outside
+# tools. Both need the fixtures listed, the check f as well.
+function(mvx_wine_outputs)
+  cmake_parse_arguments(W "" "NAME;SETUP;TIMEOUT" "COMMAND;FIXTURES;CHECK" ${ARGN})
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 120)
+  endif()
+  mvx_folder_label(label)
+  add_test(NAME ${W_NAME} COMMAND ${W_COMMAND})
+  set_tests_properties(${W_NAME} PROPERTIES
+    LABELS ${label} TIMEOUT ${W_TIMEOUT}
+    FIXTURES_SETUP ${W_SETUP}
+    FIXTURES_REQUIRED "mvx_com_registered;${W_FIXTURES}"
+    ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR}")
+  list(POP_FRONT W_CHECK check)
+  mvx_host_test(NAME ${check} COMMAND ${W_CHECK} FIXTURES ${W_FIXTURES} ${W_SETUP})
 endfunction()
 
 # mvx_com_dll(NAME n DEF file.def SOURCES ... [LIBS ...] [NO_REGISTER])

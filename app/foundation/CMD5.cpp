@@ -1,5 +1,7 @@
 #include "CMD5.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +10,7 @@ namespace {
 
 struct Md5Context {
     uint32_t state[4];
-    uint64_t bits;
+    ULONGLONG bits;
     unsigned char block[64];
 };
 
@@ -57,7 +59,7 @@ void transform(uint32_t state[4], const unsigned char block[64])
 void update(Md5Context& ctx, const unsigned char* data, size_t length)
 {
     size_t used = size_t(ctx.bits / 8 % 64);
-    ctx.bits += uint64_t(length) * 8;
+    ctx.bits += ULONGLONG(length) * 8;
     while (length > 0) {
         size_t take = 64 - used < length ? 64 - used : length;
         std::memcpy(ctx.block + used, data, take);
@@ -91,7 +93,7 @@ void CMD5::Digest(const void* data, unsigned long length)
 
     // Padding: a 1 bit, zeros up to 56 bytes modulo 64, then the bit count.
     unsigned char lengthBytes[8];
-    uint64_t bits = ctx.bits;
+    ULONGLONG bits = ctx.bits;
     for (int i = 0; i < 8; ++i) lengthBytes[i] = (unsigned char)(bits >> (8 * i));
     static const unsigned char pad[64] = {0x80};
     size_t used = size_t(ctx.bits / 8 % 64);

@@ -1,7 +1,7 @@
 // Registry settings of the program and of the platform.
 //
-// Values live under a key the caller names (the program's own root comes
-// from the application shell: AppRegGetInt and its kin). Reading looks in
+// Values live under a key the caller names (the program's own values go
+// through AppRegistry.h: AppRegGetInt and its kin). Reading looks in
 // HKEY_CURRENT_USER; HKEY_LOCAL_MACHINE is consulted only when the user has
 // no such key at all (a user key without the value gives the default).
 // Writing goes to HKEY_CURRENT_USER, creating the key: integers as

@@ -1,8 +1,10 @@
 #include "nArchive.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -61,75 +63,280 @@ bool WriteFileReplacing(const char* fileName, const std::string& text)
 // The XML library parses and frees nested elements recursively, one stack
 // frame per level, and its parse time grows with the square of the depth,
 // so a damaged or hostile file nested deeply enough would overflow the stack
-// or stall the program. A quick scan refuses files nested deeper than any
-// archive of the program; since a scan cannot see a file exactly as the
-// library does, the parse itself still runs on a thread whose stack is sized
-// for the worst case the file allows (one level per "<"), and the parsed
-// document is measured and refused there too.
+// or stall the program. Files nested deeper than any archive of the program
+// are refused: a scan follows the library's parse step by step and measures
+// the nesting it will reach, and the parse runs on a thread whose stack
+// holds that many levels. Where the scan cannot be sure to take the
+// library's path (bytes the two encodings read differently inside a tag or
+// a text), it falls back to one level per "<" of the file. The parsed
+// document is measured and refused as well.
 const int kMaxDepth = 1000;
 const SIZE_T kStackPerLevel = 512;  // several times what a level takes
 const SIZE_T kStackBase = 1 << 20;
 const SIZE_T kStackLimit = SIZE_T(1) << 29;
 
-struct FileShape {
-    long long openings = 0;  // every "<" of the file
-    bool tooDeep = false;    // by the quick scan
-};
-
-// False when the file cannot be read.
-bool ScanFile(const char* fileName, FileShape& shape)
+// The library's character classes, in the same locale.
+bool IsXmlSpace(char c)
 {
-    FILE* file = std::fopen(fileName, "rb");
-    if (!file)
-        return false;
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-        text.append(chunk, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return false;
-    for (char c : text)
-        shape.openings += c == '<';
-    int depth = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '<')
-            continue;
-        const char* closer = nullptr;
-        if (text.compare(i, 4, "<!--") == 0)
-            closer = "-->";
-        else if (text.compare(i, 9, "<![CDATA[") == 0)
-            closer = "]]>";
-        if (closer) {
-            size_t end = text.find(closer, i);
-            if (end == std::string::npos)
-                break;
-            i = end;
-            continue;
-        }
-        char next = i + 1 < text.size() ? text[i + 1] : 0;
-        if (next == '/') {
-            if (depth > 0)
-                --depth;
-            continue;
-        }
-        if (next == '?' || next == '!')
-            continue;
-        size_t end = text.find('>', i);
-        if (end == std::string::npos)
-            break;
-        if (text[end - 1] != '/' && ++depth > kMaxDepth) {
-            shape.tooDeep = true;
-            break;
-        }
-        i = end;
+    return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+}
+bool IsNameStart(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return (b < 127 ? std::isalpha(b) != 0 : true) || c == '_';
+}
+bool IsNameChar(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return (b < 127 ? std::isalnum(b) != 0 : true) || c == '_' || c == '-' || c == '.' || c == ':';
+}
+bool IsByteOrderMark(const char* p)
+{
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)));
+}
+bool StartsWith(const char* p, const char* tag, bool ignoreCase = false)
+{
+    for (; *tag; ++p, ++tag) {
+        const char a = ignoreCase && *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
+        const char b = ignoreCase && *tag >= 'A' && *tag <= 'Z' ? char(*tag - 'A' + 'a') : *tag;
+        if (!*p || a != b)
+            return false;
     }
     return true;
 }
 
-// The nesting depth of the document, walked without recursion.
+// The scan of the nesting depth. Each step reads what the library's parser
+// reads at that point, in the same way; a null pointer stands for a parse
+// error, after which the library unwinds and goes no deeper.
+class NestingScan {
+public:
+    // text ends with a zero byte and has three more behind it.
+    explicit NestingScan(const char* text) : text_(text) {}
+
+    // The deepest nesting of elements the parse can reach (at most one
+    // beyond kMaxDepth), or -1 when the scan cannot follow the parse.
+    int Run()
+    {
+        const char* p = text_;
+        if (IsByteOrderMark(p))
+            p += 3;
+        p = SkipContentSpace(p);
+        while (p && *p && !unsure_ && deepest_ <= kMaxDepth) {
+            if (*p != '<')
+                break;  // the library stops reading the document there
+            p = SkipContentSpace(Node(p));
+        }
+        return unsure_ ? -1 : deepest_;
+    }
+
+private:
+    struct Open {
+        const char* name;
+        size_t length;
+    };
+
+    // White space between nodes: a byte order mark there is read over by
+    // one encoding and taken as text (or the end of the document) by the
+    // other, which nests no deeper.
+    const char* SkipContentSpace(const char* p)
+    {
+        while (p && *p) {
+            if (IsByteOrderMark(p))
+                p += 3;
+            else if (IsXmlSpace(*p))
+                ++p;
+            else
+                break;
+        }
+        return p;
+    }
+    // White space inside markup, where a byte order mark is space to one
+    // encoding and a name to the other.
+    const char* SkipSpace(const char* p)
+    {
+        while (p && *p && IsXmlSpace(*p))
+            ++p;
+        if (p && IsByteOrderMark(p))
+            unsure_ = true;
+        return p;
+    }
+    const char* Name(const char* p)
+    {
+        if (!*p || !IsNameStart(*p))
+            return nullptr;
+        while (*p && IsNameChar(*p))
+            ++p;
+        return p;
+    }
+
+    // One character of text or of an attribute value.
+    const char* Char(const char* p)
+    {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        const int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+        if (length > 1) {
+            // One encoding takes the bytes as one character, the other one by
+            // one: the same unless one of them means something.
+            for (int i = 1; i < length; ++i)
+                if (!p[i] || p[i] == '<' || p[i] == '&' || p[i] == '"' || p[i] == '\'')
+                    unsure_ = true;
+            return p + length;
+        }
+        if (*p != '&')
+            return p + 1;
+        if (p[1] == '#' && p[2]) {
+            const bool hex = p[2] == 'x';
+            if (hex && !p[3])
+                return nullptr;
+            const char* end = std::strchr(p + (hex ? 3 : 2), ';');
+            if (!end)
+                return nullptr;
+            for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q)
+                if (!((*q >= '0' && *q <= '9') || (hex && ((*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F')))))
+                    return nullptr;
+            return end + 1;
+        }
+        for (const char* entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+            if (std::strncmp(entity, p, std::strlen(entity)) == 0)
+                return p + std::strlen(entity);
+        return p + 1;
+    }
+    // Text up to and past the end mark; null when nothing follows it.
+    const char* TextUntil(const char* p, const char* end, bool trim)
+    {
+        if (trim)
+            p = SkipContentSpace(p);
+        while (p && *p && !StartsWith(p, end))
+            p = trim && IsXmlSpace(*p) ? p + 1 : Char(p);
+        if (p && *p)
+            p += std::strlen(end);
+        return p && *p ? p : nullptr;
+    }
+
+    const char* Attribute(const char* p)
+    {
+        p = SkipSpace(p);
+        if (!*p || !(p = Name(p)) || !*p)
+            return nullptr;
+        p = SkipSpace(p);
+        if (*p != '=')
+            return nullptr;
+        p = SkipSpace(p + 1);
+        if (!*p)
+            return nullptr;
+        if (*p == '"' || *p == '\'') {
+            const char quote[2] = {*p, 0};
+            return TextUntil(p + 1, quote, false);
+        }
+        for (; *p && !IsXmlSpace(*p) && *p != '/' && *p != '>'; ++p)
+            if (*p == '"' || *p == '\'')
+                return nullptr;
+        return p;
+    }
+
+    const char* Declaration(const char* p)
+    {
+        p += 5;
+        while (p && *p) {
+            if (*p == '>')
+                return p + 1;
+            p = SkipSpace(p);
+            if (!*p)
+                break;
+            if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) ||
+                StartsWith(p, "standalone", true))
+                p = Attribute(p);
+            else
+                while (*p && *p != '>' && !IsXmlSpace(*p))
+                    ++p;
+        }
+        return nullptr;
+    }
+
+    // The node at p (a "<") and, for an element, everything inside it; the
+    // open elements are kept on a list instead of the call stack.
+    const char* Node(const char* p)
+    {
+        p = NodeStart(p);
+        while (p && !unsure_ && !open_.empty()) {
+            // The content of the innermost open element.
+            p = SkipContentSpace(p);
+            if (!p || !*p)
+                return nullptr;
+            if (*p != '<') {
+                p = TextUntil(p, "<", true);
+                p = p ? p - 1 : nullptr;  // the text ends before its "<"
+            } else if (StartsWith(p, "</")) {
+                const Open& e = open_.back();
+                if (std::strncmp(p + 2, e.name, e.length) != 0)
+                    return nullptr;
+                p = SkipSpace(p + 2 + e.length);
+                if (*p != '>')
+                    return nullptr;
+                ++p;
+                open_.pop_back();
+            } else {
+                p = NodeStart(p);
+            }
+        }
+        return p;
+    }
+
+    // A node as the library tells them apart; of an element its start tag
+    // only (an element ended by ">" is opened).
+    const char* NodeStart(const char* p)
+    {
+        if (StartsWith(p, "<?xml", true))
+            return Declaration(p);
+        if (StartsWith(p, "<!--")) {
+            const char* end = std::strstr(p + 4, "-->");
+            return end ? end + 3 : p + std::strlen(p);
+        }
+        if (StartsWith(p, "<![CDATA[")) {
+            const char* end = std::strstr(p + 9, "]]>");
+            return end && end[3] ? end + 3 : nullptr;
+        }
+        if (StartsWith(p, "<!") || !IsNameStart(p[1])) {
+            const char* end = std::strchr(p + 1, '>');
+            return end ? end + 1 : p + std::strlen(p);
+        }
+        return StartTag(p);
+    }
+
+    const char* StartTag(const char* p)
+    {
+        const char* name = SkipSpace(p + 1);
+        const char* end = Name(name);
+        if (!end || !*end)
+            return nullptr;
+        p = end;
+        while (*p) {
+            p = SkipSpace(p);
+            if (!*p || unsure_)
+                return nullptr;
+            if (*p == '/')
+                return p[1] == '>' ? p + 2 : nullptr;
+            if (*p == '>') {
+                open_.push_back({name, size_t(end - name)});
+                if (int(open_.size()) > deepest_)
+                    deepest_ = int(open_.size());
+                // Deeper than any archive: no need to read further.
+                return deepest_ > kMaxDepth ? nullptr : p + 1;
+            }
+            if (!(p = Attribute(p)) || !*p)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    const char* text_;
+    std::vector<Open> open_;
+    int deepest_ = 0;
+    bool unsure_ = false;
+};
+
+// The nesting depth DocumentDepth measures, walked without recursion.
 int DocumentDepth(const TiXmlDocument& document)
 {
     int depth = 0, deepest = 0;
@@ -156,9 +363,50 @@ int DocumentDepth(const TiXmlDocument& document)
     return deepest;
 }
 
+// The whole file with its line ends made "\n" (up to a first zero byte, as
+// the XML library reads a file), zero bytes behind; false when it cannot
+// be read.
+bool ReadDocumentText(const char* fileName, std::string& text)
+{
+    FILE* file = std::fopen(fileName, "rb");
+    if (!file)
+        return false;
+    std::string raw;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        raw.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    text.clear();
+    text.reserve(raw.size() + 4);
+    for (size_t i = 0; i < raw.size() && raw[i]; ++i) {
+        if (raw[i] == '\r') {
+            text += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+        } else {
+            text += raw[i];
+        }
+    }
+    // The library may step up to three bytes past the end of a character.
+    text.append(4, '\0');
+    return true;
+}
+
+long long CountOpenings(const char* text)
+{
+    long long n = 0;
+    for (; *text; ++text)
+        n += *text == '<';
+    return n;
+}
+
 struct ParseJob {
     TiXmlDocument* document;
-    const char* fileName;
+    const char* text;
     TiXmlEncoding encoding;
     bool loaded;
 };
@@ -168,7 +416,9 @@ DWORD WINAPI ParseOnOwnStack(void* parameter)
     auto* job = static_cast<ParseJob*>(parameter);
     job->loaded = false;
     try {
-        job->loaded = job->document->LoadFile(job->fileName, job->encoding) && DocumentDepth(*job->document) <= kMaxDepth;
+        job->document->Clear();
+        job->document->Parse(job->text, nullptr, job->encoding);
+        job->loaded = !job->document->Error() && DocumentDepth(*job->document) <= kMaxDepth;
         if (!job->loaded)
             job->document->Clear();
     } catch (...) {
@@ -181,16 +431,22 @@ DWORD WINAPI ParseOnOwnStack(void* parameter)
     return 0;
 }
 
-// Replaces the document by the parsed file; false (and an empty document)
-// when it cannot be read, parsed or is nested too deeply.
-bool ParseFile(TiXmlDocument& document, const char* fileName, TiXmlEncoding encoding)
+// Replaces the document by the parsed text; false (and an empty document)
+// when it cannot be parsed or is nested too deeply.
+bool ParseText(TiXmlDocument& document, const char* text, TiXmlEncoding encoding)
 {
-    FileShape shape;
-    if (!ScanFile(fileName, shape) || shape.tooDeep ||
-        shape.openings > static_cast<long long>((kStackLimit - kStackBase) / kStackPerLevel))
+    const int depth = NestingScan(text).Run();
+    if (depth > kMaxDepth)
         return false;
-    ParseJob job = {&document, fileName, encoding, false};
-    SIZE_T stack = kStackBase + static_cast<SIZE_T>(shape.openings) * kStackPerLevel;
+    SIZE_T levels = static_cast<SIZE_T>(depth);
+    if (depth < 0) {
+        const long long openings = CountOpenings(text);
+        if (openings > static_cast<long long>((kStackLimit - kStackBase) / kStackPerLevel))
+            return false;
+        levels = static_cast<SIZE_T>(openings);
+    }
+    ParseJob job = {&document, text, encoding, false};
+    const SIZE_T stack = kStackBase + levels * kStackPerLevel;
     HANDLE thread = CreateThread(nullptr, stack, &ParseOnOwnStack, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread)
         return false;
@@ -406,11 +662,16 @@ bool nArchive::Load(const char* fileName)
         m_bLegacyText = false;
         if (!fileName)
             return false;
-        if (!ParseFile(m_Document, fileName, TIXML_DEFAULT_ENCODING)) {
+        // The file is read once; both readings parse the same text.
+        std::string text;
+        if (!ReadDocumentText(fileName, text))
+            return false;
+        m_Document.SetValue(fileName);
+        if (!ParseText(m_Document, text.c_str(), TIXML_DEFAULT_ENCODING)) {
             // Bytes of the ANSI code page are no UTF-8: such a file is read
             // as it was written.
             m_Document.Clear();
-            if (!ParseFile(m_Document, fileName, TIXML_ENCODING_LEGACY)) {
+            if (!ParseText(m_Document, text.c_str(), TIXML_ENCODING_LEGACY)) {
                 m_Document.Clear();
                 return false;
             }

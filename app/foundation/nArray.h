@@ -163,8 +163,8 @@ void nArray<TYPE, ARG_TYPE>::SetSize(int newSize, int growBy)
         step = m_nSize / 8;
         step = step < 4 ? 4 : (step > 1024 ? 1024 : step);
     }
-    long long wanted = static_cast<long long>(m_nMaxSize) + step;
-    long long newMax = newSize >= wanted ? newSize : wanted;
+    LONGLONG wanted = static_cast<LONGLONG>(m_nMaxSize) + step;
+    LONGLONG newMax = newSize >= wanted ? newSize : wanted;
     if (newMax > 0x7FFFFFFF)
         AfxThrowMemoryException();
     TYPE* block = static_cast<TYPE*>(nArrayDetail::AllocateBlock(static_cast<size_t>(newMax), sizeof(TYPE)));

@@ -185,9 +185,9 @@ bool nDisplayItems::SumProperty(DisplayProperty* result, int propertyId, int whi
             *static_cast<double*>(result->pValue) += *static_cast<const double*>(property.pValue);
             break;
         case DISPPROP_SUM_INT64: {
-            INT64 value = *static_cast<const INT64*>(property.pValue);
+            LONGLONG value = *static_cast<const LONGLONG*>(property.pValue);
             DbgLog((LOG_TRACE, 2, "dispGetPropertyBig(%d) = %I64d", propertyId, value));
-            *static_cast<INT64*>(result->pValue) += value;
+            *static_cast<LONGLONG*>(result->pValue) += value;
             break;
         }
         case DISPPROP_MAX_SIZE: {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "AppRegistry.h"
-#include "CDlgError.h"
 #include "DebugTrace.h"
 #include "FileHelpers.h"
 #include "TranslateText.h"
@@ -15,6 +14,8 @@
 nLogger* g_Logger = nullptr;
 
 namespace {
+
+nLogger::ErrorPresenter g_ErrorPresenter = nullptr;
 
 // Posted to the log's notify window when entries came from other threads.
 const UINT kEntriesAdded = WM_APP + 1;
@@ -257,11 +258,18 @@ bool nLogger::SaveToFile(const char* path)
     return std::fclose(file) == 0 && ok;
 }
 
+void nLogger::SetErrorPresenter(ErrorPresenter presenter)
+{
+    g_ErrorPresenter = presenter;
+}
+
 void nLogger::ShowError(const char* text)
 {
-    CDlgError dialog(nullptr);
-    dialog.m_strMessage = text;
-    dialog.DoModal();
+    if (g_ErrorPresenter) {
+        g_ErrorPresenter(text);
+        return;
+    }
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 // ---- telling the views -----------------------------------------------------------------

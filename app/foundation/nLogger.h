@@ -22,6 +22,11 @@
 // made the log (the UI thread), directly when the entry comes from there,
 // else by a message posted to that thread, so no worker ever waits for a
 // window. No lock is held while a view or the error dialog runs.
+//
+// The views (the log window and the error dialog) are windows of the UI
+// framework, which sits above this library: the program installs the error
+// dialog with UseLogErrorDialog() (LogViews.h) at start-up. Until then an
+// error is shown in a plain message box.
 #pragma once
 
 #include <windows.h>
@@ -113,8 +118,16 @@ public:
     iDisplayItem* GetItem(int index) override;
     void RemoveAll() override;
 
+    // How an error reaches the user while the message-box switch is set:
+    // called on the thread that logged the error, with the (cut) text; it
+    // returns when the user has closed what it showed. Null restores the
+    // plain message box. One presenter serves every log of the process.
+    typedef void (*ErrorPresenter)(const char* text);
+    static void SetErrorPresenter(ErrorPresenter presenter);
+
 protected:
-    // Shows an error to the user: a modal CDlgError without parent.
+    // Shows an error to the user through the presenter (a modal CDlgError
+    // without parent once the UI framework installed it).
     virtual void ShowError(const char* text);
 
 private:

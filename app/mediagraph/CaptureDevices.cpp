@@ -69,11 +69,11 @@ bool FitsPass(int pass, const AudioCapability& cap, int channels, int samplesPer
 {
     if (!cap.hasFormat || cap.channels != channels || (cap.bitsPerSample != 16 && cap.bitsPerSample != 0))
         return false;
-    long long rateDiff = static_cast<long long>(cap.samplesPerSec) - samplesPerSec;
+    LONGLONG rateDiff = static_cast<LONGLONG>(cap.samplesPerSec) - samplesPerSec;
     if (rateDiff < 0)
         rateDiff = -rateDiff;
     bool sameRate = rateDiff == 0;
-    bool sameBytes = static_cast<long long>(cap.avgBytesPerSec) == avgBytesPerSec;
+    bool sameBytes = static_cast<LONGLONG>(cap.avgBytesPerSec) == avgBytesPerSec;
     switch (pass) {
     case 1: return sameRate && sameBytes;
     case 2: return sameRate;

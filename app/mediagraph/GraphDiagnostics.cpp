@@ -145,7 +145,7 @@ void DisplayType(const char* label, const AM_MEDIA_TYPE* type)
         const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
         const BITMAPINFOHEADER& bmi = info->bmiHeader;
         DbgLog((LOG_TRACE, 5, "Bit rate %lu, frame time %I64d", static_cast<unsigned long>(info->dwBitRate),
-                static_cast<long long>(info->AvgTimePerFrame)));
+                static_cast<LONGLONG>(info->AvgTimePerFrame)));
         DbgLog((LOG_TRACE, 5, "Source (%ld,%ld,%ld,%ld) target (%ld,%ld,%ld,%ld)", info->rcSource.left,
                 info->rcSource.top, info->rcSource.right, info->rcSource.bottom, info->rcTarget.left,
                 info->rcTarget.top, info->rcTarget.right, info->rcTarget.bottom));

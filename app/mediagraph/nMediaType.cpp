@@ -236,10 +236,10 @@ bool nMediaType::SetRGBVideo(int bitCount, SIZE size)
     lSampleSize = 0;
     if (!info)
         return false;
-    long long width = size.cx > 0 ? size.cx : 0;
-    long long stride = ((bitCount * width + 31) / 8) & ~3LL;
-    long long height = size.cy < 0 ? -static_cast<long long>(size.cy) : size.cy;
-    long long image = stride * height;
+    LONGLONG width = size.cx > 0 ? size.cx : 0;
+    LONGLONG stride = ((bitCount * width + 31) / 8) & ~3LL;
+    LONGLONG height = size.cy < 0 ? -static_cast<LONGLONG>(size.cy) : size.cy;
+    LONGLONG image = stride * height;
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info->bmiHeader.biWidth = size.cx;
     info->bmiHeader.biHeight = size.cy;
@@ -286,7 +286,7 @@ const char* nWaveFormatEx::GetText(int)
     if (wFormatTag == 0)
         return "No format";
     const char* channels = nChannels == 1 ? "Mono" : "Stereo";
-    unsigned kilobits = static_cast<unsigned>((static_cast<unsigned long long>(nAvgBytesPerSec) * 8) / 1000);
+    unsigned kilobits = static_cast<unsigned>((static_cast<ULONGLONG>(nAvgBytesPerSec) * 8) / 1000);
     if (wBitsPerSample == 0)
         std::snprintf(text, sizeof(text), "%lu %uK %s", static_cast<unsigned long>(nSamplesPerSec), kilobits,
                       channels);

@@ -99,12 +99,12 @@ const BITMAPINFOHEADER* PlainRgbHeader(const nMediaType& type)
 }
 
 // The bytes of the picture the header describes: rows padded to four bytes.
-unsigned long long ImageBytes(const BITMAPINFOHEADER& header)
+ULONGLONG ImageBytes(const BITMAPINFOHEADER& header)
 {
-    long long width = header.biWidth < 0 ? -static_cast<long long>(header.biWidth) : header.biWidth;
-    long long height = header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
-    unsigned long long stride = static_cast<unsigned long long>((width * header.biBitCount + 31) / 32) * 4;
-    return stride * static_cast<unsigned long long>(height);
+    LONGLONG width = header.biWidth < 0 ? -static_cast<LONGLONG>(header.biWidth) : header.biWidth;
+    LONGLONG height = header.biHeight < 0 ? -static_cast<LONGLONG>(header.biHeight) : header.biHeight;
+    ULONGLONG stride = static_cast<ULONGLONG>((width * header.biBitCount + 31) / 32) * 4;
+    return stride * static_cast<ULONGLONG>(height);
 }
 
 }  // namespace

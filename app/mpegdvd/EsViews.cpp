@@ -1,29 +1,18 @@
 #include "EsViews.h"
 
+#include "mpegcore/AudioRates.h"
+#include "mpegcore/VideoSequence.h"
+
 namespace qorv {
 namespace aes {
-
-namespace {
-
-// Bit rates in kbit/s by [table][index]: MPEG-1 layers I, II, III, then
-// MPEG-2 low sampling rates layer I and layers II/III.
-const short kBitRates[5][15] = {
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-};
-const int kSampleRates[3] = {44100, 48000, 32000};
-
-} // namespace
 
 int Header::sampleRate() const
 {
     const unsigned i = samplingIndex();
     if (i == 3)
         return 1;
-    return id() ? kSampleRates[i] : kSampleRates[i] / 2;
+    const int rate = mpegcore::kMpegAudioSampleRates[mpegcore::kMpeg1Audio][i];
+    return id() ? rate : rate / 2;
 }
 
 int Header::bitRate() const
@@ -34,12 +23,8 @@ int Header::bitRate() const
     const unsigned l = layer();
     if (l == 0)
         return 0;
-    int table;
-    if (id())
-        table = l == 3 ? 0 : l == 2 ? 1 : 2;
-    else
-        table = l == 3 ? 3 : 4;
-    return kBitRates[table][i] * 1000;
+    // Layer bits 3, 2, 1 are Layers I, II, III.
+    return mpegcore::kMpegAudioBitRates[mpegcore::mpegAudioBitRateColumn(id() != 0, int(4 - l))][i] * 1000;
 }
 
 int Header::samplesPerFrame() const
@@ -70,20 +55,12 @@ namespace ves {
 
 double frameRateOfCode(unsigned code)
 {
-    static const double kRates[9] = {0.0, 24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0,
-                                     60000.0 / 1001.0, 60.0};
-    return code >= 1 && code <= 8 ? kRates[code] : 0.0;
+    return mpegcore::frameRate(code);
 }
 
 } // namespace ves
 
 namespace ac3 {
-
-namespace {
-
-const short kAc3Rates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
-
-} // namespace
 
 int Header::frameLength() const
 {
@@ -93,20 +70,13 @@ int Header::frameLength() const
     const unsigned fs = fscod();
     if (code >= 38 || fs == 3)
         return 0;
-    const int kbps = kAc3Rates[code >> 1];
-    int words;
-    switch (fs) {
-    case 0: words = kbps * 2; break;                                      // 48 kHz
-    case 1: words = kbps * 1536000 / (44100 * 16) + int(code & 1); break;  // 44.1 kHz
-    default: words = kbps * 3; break;                                      // 32 kHz
-    }
-    return words * 2;
+    return mpegcore::ac3FrameWords(fs, code) * 2;
 }
 
 int Header::bitRate() const
 {
     const unsigned code = frmsizecod();
-    return code < 38 ? kAc3Rates[code >> 1] * 1000 : 0;
+    return code < 38 ? mpegcore::kAc3BitRates[code >> 1] * 1000 : 0;
 }
 
 } // namespace ac3

@@ -4,6 +4,9 @@
 
 #include "ByteCursor.h"
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/VideoSequence.h"
+
 namespace qorv {
 namespace aes {
 
@@ -55,18 +58,21 @@ public:
     SequenceHeader() = default;
     explicit SequenceHeader(const u8* p) : View(p) {}
 
-    bool isSync() const { return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == 0xB3; }
-    unsigned horizontalSize() const { return (unsigned(p_[4]) << 4) | (p_[5] >> 4); }
-    unsigned verticalSize() const { return ((p_[5] & 0xFu) << 8) | p_[6]; }
-    unsigned aspectRatio() const { return p_[7] >> 4; }
-    unsigned frameRateCode() const { return p_[7] & 0xFu; }
+    bool isSync() const
+    {
+        return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kSequenceHeaderCode;
+    }
+    unsigned horizontalSize() const { return mpegcore::seq::horizontalSize(p_ + 4); }
+    unsigned verticalSize() const { return mpegcore::seq::verticalSize(p_ + 4); }
+    unsigned aspectRatio() const { return mpegcore::seq::aspectRatio(p_ + 4); }
+    unsigned frameRateCode() const { return mpegcore::seq::frameRateCode(p_ + 4); }
     // 18 bits in units of 400 bit/s.
-    unsigned bitRateValue() const { return (unsigned(p_[8]) << 10) | (unsigned(p_[9]) << 2) | (p_[10] >> 6); }
-    unsigned marker() const { return (p_[10] >> 5) & 1u; }
-    unsigned vbvBufferSize() const { return ((p_[10] & 0x1Fu) << 5) | (p_[11] >> 3); }
-    unsigned constrained() const { return (p_[11] >> 2) & 1u; }
-    unsigned loadIntraMatrix() const { return (p_[11] >> 1) & 1u; }
-    unsigned lastBit() const { return p_[11] & 1u; }
+    unsigned bitRateValue() const { return mpegcore::seq::bitRateValue(p_ + 4); }
+    unsigned marker() const { return mpegcore::seq::marker(p_ + 4); }
+    unsigned vbvBufferSize() const { return mpegcore::seq::vbvBufferSize(p_ + 4); }
+    unsigned constrained() const { return mpegcore::seq::constrained(p_ + 4); }
+    unsigned loadIntraMatrix() const { return mpegcore::seq::loadIntraMatrix(p_ + 4); }
+    unsigned lastBit() const { return mpegcore::seq::lastBit(p_ + 4); }
 };
 
 // Picture coding types.

@@ -14,7 +14,7 @@ void framesToTime(int frames, double rate, int& hours, int& minutes, int& second
         return;
     const double total = frames / rate;
     const double whole = std::floor(total);
-    const long long s = (long long)whole;
+    const s64 s = s64(whole);
     hours = int(s / 3600);
     minutes = int(s / 60 % 60);
     seconds = int(s % 60);

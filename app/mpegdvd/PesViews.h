@@ -6,6 +6,9 @@
 #include "ByteCursor.h"
 #include "Timestamp.h"
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/Timestamps.h"
+
 namespace qorv {
 namespace pes {
 
@@ -13,8 +16,8 @@ namespace pes {
 // extension (program stream map, padding, private stream 2, ECM, EMM,
 // DSM-CC, ITU-T H.222.1 type E and the program stream directory).
 bool hasStreamHeader(unsigned streamId);
-inline bool isAudioStreamId(unsigned id) { return id >= 0xC0 && id <= 0xDF; }
-inline bool isVideoStreamId(unsigned id) { return id >= 0xE0 && id <= 0xEF; }
+inline bool isAudioStreamId(unsigned id) { return mpegcore::isAudioStreamId(id); }
+inline bool isVideoStreamId(unsigned id) { return mpegcore::isVideoStreamId(id); }
 // 0xC0 for any audio id, 0xE0 for any video id, the id itself otherwise.
 unsigned streamClass(unsigned streamId);
 // The id of stream number n of a kind: audio keeps 5 bits of n, video 4,
@@ -96,20 +99,14 @@ public:
     unsigned prefix() const { return p_[0] >> 4; }
     Timestamp value() const
     {
-        const u64 v = (u64((p_[0] >> 1) & 7u) << 30) | (u64(p_[1]) << 22) | (u64(p_[2] >> 1) << 15) |
-                      (u64(p_[3]) << 7) | u64(p_[4] >> 1);
+        const u64 v = mpegcore::decodePts(p_);
         return Timestamp(u32(v), u32(v >> 32));
     }
     // Writes the value with the given prefix (0010 for a lone PTS) and the
     // marker bits.
     void write(Timestamp t, unsigned prefix = 2)
     {
-        const u64 v = t.ticks();
-        p_[0] = u8(((prefix & 0xF) << 4) | ((v >> 29) & 0x0E) | 1);
-        p_[1] = u8(v >> 22);
-        p_[2] = u8(((v >> 14) & 0xFE) | 1);
-        p_[3] = u8(v >> 7);
-        p_[4] = u8(((v << 1) & 0xFE) | 1);
+        mpegcore::encodePts(p_, t.ticks(), u8((prefix & 0xF) << 4));
     }
     void setPrefix(unsigned prefix) { writeBits(p_, 7, 4, prefix); }
     void setMarkers()

@@ -6,6 +6,9 @@
 #include "ByteCursor.h"
 #include "Timestamp.h"
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/Timestamps.h"
+
 namespace qorv {
 namespace prs {
 
@@ -20,12 +23,12 @@ public:
     // 00 00 01 BA and the '01' marker bits of byte 4.
     bool isSync() const
     {
-        return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == 0xBA && (p_[4] & 0xC0) == 0x40;
+        return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kPackHeaderCode && (p_[4] & 0xC0) == 0x40;
     }
     // The 33-bit system clock reference base.
     Timestamp scr() const;
     // The 9-bit SCR extension: byte 8 bits 1-0 then byte 9 bits 7-1.
-    unsigned scrExtension() const { return ((p_[8] & 3u) << 7) | (p_[9] >> 1); }
+    unsigned scrExtension() const { return mpegcore::decodeScrExtension(p_ + 4); }
     // The 22-bit program mux rate in units of 50 bytes/s.
     unsigned muxRate() const { return ((u32(p_[10]) << 16) | (u32(p_[11]) << 8) | p_[12]) >> 2; }
     unsigned stuffingLength() const { return p_[13] & 7u; }
@@ -44,7 +47,7 @@ public:
     explicit Mpeg1PackHeader(const u8* p) : View(p) {}
     bool isSync() const
     {
-        return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == 0xBA && (p_[4] & 0xF0) == 0x20;
+        return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kPackHeaderCode && (p_[4] & 0xF0) == 0x20;
     }
 };
 
@@ -55,7 +58,7 @@ public:
     SystemHeader() = default;
     explicit SystemHeader(const u8* p) : View(p) {}
 
-    bool isSync() const { return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == 0xBB; }
+    bool isSync() const { return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kSystemHeaderCode; }
     // Bytes after the length field; the whole header takes headerLength + 6.
     unsigned headerLength() const { return readBE16(p_ + 4); }
     unsigned rateBound() const

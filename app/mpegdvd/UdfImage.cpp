@@ -25,7 +25,7 @@ UdfClockFn g_clock = nullptr;
 
 s32 clockNow() { return g_clock ? g_clock() : s32(std::time(nullptr)); }
 
-std::string hexText(long long v)
+std::string hexText(s64 v)
 {
     std::ostringstream s;
     s << std::hex << v;

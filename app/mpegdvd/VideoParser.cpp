@@ -7,10 +7,10 @@ namespace ves {
 
 namespace {
 
-constexpr int kPictureStart = 0x00;
-constexpr int kSequenceHeader = 0xB3;
-constexpr int kSequenceEnd = 0xB7;
-constexpr int kGopHeader = 0xB8;
+constexpr int kPictureStart = mpegcore::kPictureStartCode;
+constexpr int kSequenceHeader = mpegcore::kSequenceHeaderCode;
+constexpr int kSequenceEnd = mpegcore::kSequenceEndCode;
+constexpr int kGopHeader = mpegcore::kGroupStartCode;
 // Bytes behind the start code value that the two headers need: the picture
 // coding type is in the second, aspect ratio and frame rate in the fourth.
 constexpr int kHeaderTail = 4;
@@ -19,7 +19,7 @@ constexpr int kHeaderTail = 4;
 
 VideoParser::VideoParser(bool disableSetDts, DvdLogFn log)
     : frameRate(25.0), pictureCount(0), picturesInGop(0), picturesInLastGop(0), aspectRatio(0),
-      disableSetDts_(disableSetDts), log_(log), zeros_(0), prefix_(false), pendingCode_(-1), pendingHave_(0),
+      disableSetDts_(disableSetDts), log_(log), pendingCode_(-1), pendingHave_(0),
       havePicture_(false)
 {
     std::memset(pending_, 0, sizeof pending_);
@@ -35,9 +35,8 @@ void VideoParser::headerComplete()
         havePicture_ = true;
     } else if (pendingCode_ == kSequenceHeader) {
         // Bytes 4-7 of the header: only byte 7 (aspect and rate codes) is used.
-        const u8 b = pending_[7];
-        aspectRatio = b >> 4;
-        const double rate = frameRateOfCode(b & 0xFu);
+        aspectRatio = mpegcore::seq::aspectRatio(pending_ + 4);
+        const double rate = frameRateOfCode(mpegcore::seq::frameRateCode(pending_ + 4));
         if (rate > 0)
             frameRate = rate;
     }
@@ -54,10 +53,9 @@ int VideoParser::parse(const u8* data, int length)
             if (pendingHave_ == kHeaderTail)
                 headerComplete();
         }
-        if (prefix_) {
+        if (scanner_.found) {
             // b is the start code value.
-            prefix_ = false;
-            zeros_ = 0;
+            scanner_ = mpegcore::StartCodeScanner();
             switch (b) {
             case kPictureStart:
                 ++pictureCount;
@@ -86,13 +84,7 @@ int VideoParser::parse(const u8* data, int length)
             }
             continue;
         }
-        if (b == 0) {
-            ++zeros_;
-        } else {
-            if (b == 1 && zeros_ >= 2)
-                prefix_ = true;
-            zeros_ = 0;
-        }
+        scanner_.found = scanner_.push(b);
     }
     (void)disableSetDts_;
     (void)log_;

@@ -8,6 +8,8 @@
 #include "DvdCallbacks.h"
 #include "EsViews.h"
 
+#include "mpegcore/StartCodes.h"
+
 namespace qorv {
 namespace ves {
 
@@ -39,8 +41,7 @@ private:
     bool disableSetDts_;
     DvdLogFn log_;
     // Start-code search state carried between pieces.
-    u32 zeros_;
-    bool prefix_;
+    mpegcore::StartCodeScanner scanner_;
     // The header being collected: its start code value and the bytes that
     // follow it (up to four are needed).
     int pendingCode_;

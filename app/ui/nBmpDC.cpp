@@ -9,7 +9,7 @@ bool nBmpDC::Create(HWND window)
 {
     Release();
     RECT client = {};
-    GetClientRect(window, &client);
+    ::GetClientRect(window, &client);
     HDC windowDC = ::GetDC(window);
     bool made = CreateForDC(client.right - client.left, client.bottom - client.top, windowDC);
     ::ReleaseDC(window, windowDC);

@@ -27,6 +27,17 @@ public:
     BOOL Release();
     HDC GetDC() const { return m_hDC; }
 
+    // Drawing over the window's client area (nBmpDCDrawing.cpp); a null
+    // rectangle means the whole client rectangle.
+    void GetClientRect(RECT* rect) const;
+    // Rings from the outside in, each one step closer to the to colour
+    // (steps 0: half the smaller side); the last ring stops one step short.
+    bool GradientRect(COLORREF from, COLORREF to, const RECT* rect = nullptr, int steps = 0);
+    // The rectangle in one colour (the first colour is not used).
+    bool FillRect(COLORREF unused, COLORREF color, const RECT* rect = nullptr, int width = 0);
+    // Copies of the bitmap across the client area, shifted by the offsets.
+    bool TileBitmap(HBITMAP bitmap, int xOffset = 0, int yOffset = 0, DWORD rop = SRCCOPY);
+
 private:
     HDC m_hDC = nullptr;
     HBITMAP m_hBitmap = nullptr;

@@ -2,6 +2,11 @@
 // 11172-2) and the steps that finish a sequence and a picture.
 #include <string.h>
 
+#include <numeric>
+
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/VideoSequence.h"
+
 #include "DebugTrace.h"
 #include "Mpeg2DecoderCore.h"
 #include "ScanTables.h"
@@ -47,15 +52,6 @@ void ReadMatrix(HeaderBits& bits, uint8_t matrix[64]) {
   for (int i = 0; i < 64; ++i) matrix[ZigzagScan[i]] = (uint8_t)bits.Get(8);
 }
 
-uint32_t Gcd(uint32_t a, uint32_t b) {
-  while (b) {
-    const uint32_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
 int FCodeMinus1(uint32_t fCode) { return fCode == 0 ? 0 : (int)fCode - 1; }
 
 bool SameSequence(const SequenceInfo& a, const SequenceInfo& b) {
@@ -81,24 +77,29 @@ enum ExtensionId {
 
 int Mpeg2DecoderCore::ParseHeader(int code, const uint8_t* data, size_t size) {
   switch (code) {
-    case 0x00: return ParsePictureHeader(data, size);
-    case 0xB5: return ParseExtension(data, size);
-    case 0xB2: return 0;  // user data, not interpreted
-    case 0xB3: return ParseSequenceHeader(data, size);
-    case 0xB8: return ParseGopHeader(data, size);
+    case mpegcore::kPictureStartCode: return ParsePictureHeader(data, size);
+    case mpegcore::kExtensionStartCode: return ParseExtension(data, size);
+    case mpegcore::kUserDataCode: return 0;  // user data, not interpreted
+    case mpegcore::kSequenceHeaderCode: return ParseSequenceHeader(data, size);
+    case mpegcore::kGroupStartCode: return ParseGopHeader(data, size);
     default: return 1;
   }
 }
 
 int Mpeg2DecoderCore::ParseSequenceHeader(const uint8_t* data, size_t size) {
-  HeaderBits bits(data, size);
-  const uint32_t width = bits.Get(12), height = bits.Get(12);
-  const uint32_t aspect = bits.Get(4), frameRate = bits.Get(4);
-  const uint32_t bitRate = bits.Get(18);
-  const uint32_t marker = bits.Get(1);
-  const uint32_t vbv = bits.Get(10);
-  const uint32_t constrained = bits.Get(1);
+  // Shorter than its fixed fields, the header would be cut short below.
+  if (size < 8) return 1;
+  namespace seq = mpegcore::seq;
+  const uint32_t width = seq::horizontalSize(data), height = seq::verticalSize(data);
+  const uint32_t aspect = seq::aspectRatio(data), frameRate = seq::frameRateCode(data);
+  const uint32_t bitRate = seq::bitRateValue(data);
+  const uint32_t marker = seq::marker(data);
+  const uint32_t vbv = seq::vbvBufferSize(data);
+  const uint32_t constrained = seq::constrained(data);
   if (!marker || width == 0 || height == 0) return 1;
+  HeaderBits bits(data, size);
+  bits.Get(31);
+  bits.Get(31);
   uint8_t intra[64], nonIntra[64];
   if (bits.Get(1))
     ReadMatrix(bits, intra);
@@ -121,7 +122,7 @@ int Mpeg2DecoderCore::ParseSequenceHeader(const uint8_t* data, size_t size) {
   s.chromaHeight = s.height / 2;
   s.flags = 0xA4u | (constrained ? (uint32_t)SequenceConstrained : 0u);
   s.pixelWidth = aspect;  // a code until the sequence is finished
-  s.framePeriod = FramePeriodByCode[frameRate];
+  s.framePeriod = mpegcore::framePeriod27MHz(frameRate);
   s.byteRate = bitRate;
   s.vbvBufferSize = vbv << 11;
   s.profileLevel = 0x80;
@@ -456,7 +457,7 @@ void Mpeg2DecoderCore::FinishSequence() {
     }
   }
   if (pw && ph) {
-    const uint32_t g = Gcd(pw, ph);
+    const uint32_t g = std::gcd(pw, ph);
     pw /= g;
     ph /= g;
   }

@@ -5,6 +5,9 @@
 #include <stddef.h>
 #include <uuids.h>
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/VideoSequence.h"
+
 namespace {
 
 // Pel aspect ratios of MPEG-1 (height / width of a pel), by code; the
@@ -20,10 +23,10 @@ struct SequenceHeader {
 // The sizes and aspect code of a sequence header, when it is one: at least
 // 8 bytes that begin with its start code.
 bool ParseSequenceHeader(const BYTE* p, DWORD size, SequenceHeader* out) {
-  if (size < 8 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xB3) return false;
-  out->width = p[4] * 16 + (p[5] >> 4);
-  out->height = (p[5] & 0x0F) * 256 + p[6];
-  out->aspectCode = p[7] >> 4;
+  if (size < 8 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != mpegcore::kSequenceHeaderCode) return false;
+  out->width = (int32_t)mpegcore::seq::horizontalSize(p + 4);
+  out->height = (int32_t)mpegcore::seq::verticalSize(p + 4);
+  out->aspectCode = (int32_t)mpegcore::seq::aspectRatio(p + 4);
   return true;
 }
 

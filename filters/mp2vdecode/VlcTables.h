@@ -81,6 +81,3 @@ extern const uint8_t NonLinearQuantiserScale[32];
 // of the zigzag scan, as a sequence header would carry it.
 extern const uint8_t DefaultIntraMatrixZigzag[64];
 
-// 27 MHz frame periods by frame_rate_code (0 where the code is forbidden or
-// reserved).
-extern const uint32_t FramePeriodByCode[16];

@@ -4,27 +4,13 @@
 
 #include "SplitterMediaType.h"
 
+#include "mpegcore/AudioRates.h"
+
 #include <cstring>
 
 namespace {
 
-// kbit/s by bit-rate index; columns MPEG-1 Layer I, II, III, then MPEG-2 and
-// MPEG-2.5 Layer I, and Layers II and III.
-const int kMpegAudioBitRates[16][5] = {
-    {0, 0, 0, 0, 0},           {32, 32, 32, 32, 8},       {64, 48, 40, 48, 16},      {96, 56, 48, 56, 24},
-    {128, 64, 56, 64, 32},     {160, 80, 64, 80, 40},     {192, 96, 80, 96, 48},     {224, 112, 96, 112, 56},
-    {256, 128, 112, 128, 64},  {288, 160, 128, 144, 80},  {320, 192, 160, 160, 96},  {352, 224, 192, 176, 112},
-    {384, 256, 224, 192, 128}, {416, 320, 256, 224, 144}, {448, 384, 320, 256, 160}, {0, 0, 0, 0, 0},
-};
-
-const int kMpeg1SampleRates[3] = {44100, 48000, 32000};
-const int kMpeg2SampleRates[3] = {22050, 24000, 16000};
-const int kMpeg25SampleRates[3] = {11025, 12000, 8000};
-
 const WORD kAc3Channels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
-const DWORD kAc3SampleRates[3] = {48000, 44100, 32000};
-const DWORD kAc3BitRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                192, 224, 256, 320, 384, 448, 512, 576, 640};
 
 const WORD kDtsChannels[16] = {1, 2, 2, 2, 2, 3, 3, 4, 4, 5, 6, 6, 6, 7, 8, 8};
 const DWORD kDtsSampleRates[16] = {0, 8000, 16000, 32000, 0, 0, 11025, 22050, 44100, 0, 0, 12000, 24000, 48000, 0, 0};
@@ -65,12 +51,14 @@ bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool a
     h.layer = static_cast<BYTE>(4 - h.layer);
 
     const bool mpeg1 = h.version == 3;
-    const int column = mpeg1 ? h.layer - 1 : (h.layer == 1 ? 3 : 4);
-    const int bitRate = kMpegAudioBitRates[h.bitRateIndex][column] * 1000;
+    const int column = mpegcore::mpegAudioBitRateColumn(mpeg1, h.layer);
+    const int bitRate = mpegcore::kMpegAudioBitRates[column][h.bitRateIndex] * 1000;
     if (bitRate == 0) return false;
     const bool lsfLayer3 = h.layer == 3 && !mpeg1;
 
-    h.sampleRate = (mpeg1 ? kMpeg1SampleRates : h.version == 2 ? kMpeg2SampleRates : kMpeg25SampleRates)[h.sampleRateIndex];
+    h.sampleRate = mpegcore::kMpegAudioSampleRates[mpeg1              ? mpegcore::kMpeg1Audio
+                                                   : h.version == 2 ? mpegcore::kMpeg2Audio
+                                                                    : mpegcore::kMpeg25Audio][h.sampleRateIndex];
     if (h.layer == 1)
         h.frameSize = (12 * bitRate / h.sampleRate + h.padding) * 4;
     else
@@ -134,12 +122,12 @@ bool MpegHeaderReader::ReadAc3Header(Ac3Header& h, int limit, CMediaType* mediaT
     std::memset(&wf, 0, sizeof(wf));
     wf.wFormatTag = 0x2000;
     wf.nChannels = static_cast<WORD>(kAc3Channels[h.acmod] + h.lfeon);
-    DWORD rate = kAc3SampleRates[h.fscod];
+    DWORD rate = static_cast<DWORD>(mpegcore::kAc3SampleRates[h.fscod]);
     if (h.bsid == 9) rate /= 2;
     else if (h.bsid == 10) rate /= 4;
     else if (h.bsid == 11) rate /= 8;
     wf.nSamplesPerSec = rate;
-    wf.nAvgBytesPerSec = kAc3BitRates[h.frmsizecod / 2] * 1000 / 8;
+    wf.nAvgBytesPerSec = static_cast<DWORD>(mpegcore::kAc3BitRates[h.frmsizecod / 2]) * 1000 / 8;
     wf.nBlockAlign = static_cast<WORD>(wf.nAvgBytesPerSec * 1536 / wf.nSamplesPerSec);
     return SetMediaType(mediaType, MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3, FORMAT_WaveFormatEx, &wf, sizeof(wf));
 }

@@ -1,5 +1,7 @@
 #include "BufferedInputReader.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -198,14 +200,15 @@ LONGLONG BufferedInputReader::ReadSignedExpGolomb() {
 bool BufferedInputReader::NextStartCode(BYTE& code, LONGLONG limit) {
     AlignToByte();
     if (limit <= 0) return false;
-    DWORD window = 0xFFFFFFFF;
+    mpegcore::StartCodeScanner scanner;
     for (LONGLONG i = 0; i < limit; ++i) {
         if (GetLength() - GetPosition() <= 0) return false;
-        window = (window << 8) | static_cast<DWORD>(ReadBits(8));
-        if ((window & 0xFFFFFF00) == 0x00000100) {
-            code = static_cast<BYTE>(window);
+        const BYTE b = static_cast<BYTE>(ReadBits(8));
+        if (scanner.found) {
+            code = b;
             return true;
         }
+        scanner.found = scanner.push(b);
     }
     return false;
 }

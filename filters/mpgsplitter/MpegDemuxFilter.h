@@ -1,14 +1,14 @@
 // The MPEG splitter filter: MPEG-1 system streams, MPEG-2 program and
 // transport streams, PVA files and bare PES streams from its input pin,
-// one output pin per stream kind (video, audio, subtitle), the
-// demultiplexing loop of the parsing thread, seeking by time stamps and
-// stream selection.
+// one output pin per stream kind (video, audio, subtitle) and stream
+// selection. The parser walks, demultiplexes and seeks; the filter turns
+// the payloads it is handed into packets for its pins.
 #pragma once
 
 #include "DemuxFilterBase.h"
 #include "MpegStreamParser.h"
 
-class MpegDemuxFilter : public DemuxFilterBase, public IAMStreamSelect {
+class MpegDemuxFilter : public DemuxFilterBase, public IAMStreamSelect, private MpegDemuxSink {
 public:
     static CUnknown* CALLBACK CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
     ~MpegDemuxFilter() override;
@@ -33,27 +33,22 @@ protected:
     bool InitDemux() override;
     void SeekDemux(REFERENCE_TIME t) override;
     bool RunDemux() override;
-    // One unit of the input: S_OK after a unit was handled, S_FALSE when
-    // nothing could be read, E_FAIL on scrambled data.
-    HRESULT DemuxNextUnit(REFERENCE_TIME offset);
 
 private:
-    HRESULT DemuxProgramStreamUnit(REFERENCE_TIME offset);
-    HRESULT DemuxTransportPacket(REFERENCE_TIME offset);
-    HRESULT DemuxPvaPacket(REFERENCE_TIME offset);
+    // MpegDemuxSink: the parsing thread's requests end the loop; a track
+    // is wanted when it has an output pin.
+    bool DemuxStopRequested() override;
+    bool WantsTrack(DWORD track) override;
     // Reads `length` payload bytes from the current position into a new
     // packet for `track` and hands it on. Nothing is read or allocated for
     // a length that is not positive or runs past the input.
-    void DeliverPayload(DWORD track, LONGLONG length, bool hasPts, REFERENCE_TIME pts, REFERENCE_TIME offset);
+    void DeliverPayload(DWORD track, LONGLONG length, bool hasPts, REFERENCE_TIME time) override;
     // The entry behind a stream number, under the parser's stream lock:
     // S_OK with kind and entry, S_FALSE when no list holds the number,
     // E_UNEXPECTED when its list has no such entry.
     HRESULT FindStream(LONG index, MpegStreamKind& kind, MpegStreamEntry& entry);
     // The first entry of list `kind` whose track has an output pin.
     bool FirstEntryWithPin(MpegStreamKind kind, MpegStreamEntry& entry);
-    // The master stream: the first entry of the first non-empty list.
-    bool MasterStream(MpegStreamEntry& entry);
 
     MpegStreamParser* parser = nullptr;
-    REFERENCE_TIME startOffset = 0;  // subtracted from every time stamp; 0: the first time stamp
 };

@@ -2,6 +2,8 @@
 
 #include "SplitterMediaType.h"
 
+#include "mpegcore/Timestamps.h"
+
 MpegHeaderReader::MpegHeaderReader(IAsyncReader* reader, HRESULT& result, int cacheSize, bool requireRandomAccess)
     : BufferedInputReader(reader, result, cacheSize, requireRandomAccess) {
     transportPacketLength = 0;
@@ -36,12 +38,18 @@ bool MpegHeaderReader::SetMediaType(CMediaType* mediaType, const GUID& major, co
 }
 
 bool MpegHeaderReader::ReadTimestamp33(LONGLONG& stamp) {
-    const ULONGLONG high = ReadBits(3);
+    // Looked at whole, so that the primitives decode it; a field cut short
+    // or with a marker bit off is consumed up to its first fault.
+    const ULONGLONG bits = ReadBits(36, true);
+    if (mpegcore::timestampMarkersSet(bits)) {
+        ReadBits(36);
+        stamp = static_cast<LONGLONG>(mpegcore::timestampFromBits(bits));
+        return true;
+    }
+    ReadBits(3);
     if (ReadBits(1) != 1) return false;
-    const ULONGLONG middle = ReadBits(15);
+    ReadBits(15);
     if (ReadBits(1) != 1) return false;
-    const ULONGLONG low = ReadBits(15);
-    if (ReadBits(1) != 1) return false;
-    stamp = static_cast<LONGLONG>((high << 30) | (middle << 15) | low);
-    return true;
+    ReadBits(16);
+    return false;
 }

@@ -217,4 +217,5 @@ struct PvaHeader {
     BYTE preBytes;
     WORD length;               // payload bytes behind the header
     REFERENCE_TIME pts;
+    LONGLONG position;         // where the sync word begins
 };

@@ -2,6 +2,8 @@
 
 #include <DebugTrace.h>
 
+#include "mpegcore/StartCodes.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,16 +11,13 @@
 namespace {
 
 constexpr int kParserCacheSize = 2048;
-constexpr LONGLONG kStartCodeSearchLimit = 65536;
 constexpr LONGLONG kDetectionWindow = 65536;
 constexpr LONGLONG kFirstScanSpan = 5242880;   // 5 MB at the start
 constexpr LONGLONG kLaterScanSpan = 131072;    // 128 KB at each later point
 constexpr LONGLONG kCompletionScanSpan = 512000;
 constexpr int kScanPoints = 6;
 constexpr LONGLONG kTFrcHeaderLength = 1660;
-
-bool IsPesStreamId(BYTE code) { return code >= 0xBD && code < 0xF0; }
-bool IsElementaryPid(WORD pid) { return pid >= 16 && pid <= 8190; }
+constexpr LONGLONG kStartCodeSearchLimit = 65536;
 
 }  // namespace
 
@@ -61,14 +60,14 @@ bool MpegStreamParser::DetectProgramOrPesStream() {
     for (int count = 0;;) {
         BYTE code = 0;
         if (!NextStartCode(code, kStartCodeSearchLimit)) return false;
-        if (code == 0xBA) {
+        if (code == mpegcore::kPackHeaderCode) {
             PackHeader pack;
             if (ReadPackHeader(pack)) {
                 containerType = MpegContainerType::ProgramStream;
                 byteRate = static_cast<LONG>(pack.bitRate >> 3);
                 return true;
             }
-        } else if ((code >= 0xC0 && code <= 0xEF) || code == 0xBD) {
+        } else if ((code >= mpegcore::kAudioStreamId && code <= 0xEF) || code == mpegcore::kPrivateStream1Id) {
             PesHeader pes;
             if (ReadPesHeader(pes, code) && ReadBits(24, true) == 1) {
                 containerType = MpegContainerType::PesStream;
@@ -168,14 +167,14 @@ LONG ChooseByteRate(LONG current, LONG measured) {
 
 // --- scanning ---------------------------------------------------------------
 
-void MpegStreamParser::NoteTimestamp(REFERENCE_TIME pts) {
+void MpegStreamParser::NoteTimestamp(REFERENCE_TIME pts, LONGLONG position) {
     if (firstTimestamp == kUnsetTimestamp) {
         firstTimestamp = pts;
-        firstTimestampPos = GetPosition();
+        firstTimestampPos = position;
     }
     if (firstTimestamp < pts && lastTimestamp < pts) {
         lastTimestamp = pts;
-        lastTimestampPos = GetPosition();
+        lastTimestampPos = position;
     }
 }
 
@@ -184,67 +183,13 @@ HRESULT MpegStreamParser::ScanStreams(LONGLONG start, LONGLONG stop) {
     if (stop > GetLength()) stop = GetLength();
     m_allocationFailed = false;
 
-    while (GetPosition() < stop) {
+    while (GetPosition() < stop && containerType != MpegContainerType::None) {
         const LONGLONG before = GetPosition();
-        switch (containerType) {
-        case MpegContainerType::ProgramStream:
-        case MpegContainerType::PesStream: {
-            BYTE code = 0;
-            if (!NextStartCode(code, kStartCodeSearchLimit)) break;
-            if (code == 0xBA) {
-                PackHeader pack;
-                ReadPackHeader(pack);
-            } else if (code == 0xBB) {
-                SystemHeader system;
-                ReadSystemHeader(system);
-            } else if (IsPesStreamId(code)) {
-                PesHeader pes;
-                if (!ReadPesHeader(pes, code)) break;
-                if (pes.syntaxType == 2 && pes.scrambling) return Scrambled();
-                if (pes.ptsPresent) NoteTimestamp(pes.pts);
-                const LONGLONG p = GetPosition();
-                IdentifyStream(0, code, pes.length);
-                if (pes.length) Seek(p + pes.length);
-            }
-            break;
-        }
-        case MpegContainerType::TransportStream: {
-            TransportPacketHeader h;
-            if (!ReadTransportPacketHeader(h, true)) break;
-            const LONGLONG p = GetPosition();
-            if (h.payload) {
-                if (h.payloadUnitStart) {
-                    ParseProgramTables(h);
-                    Seek(p);
-                }
-                if (IsElementaryPid(h.pid)) {
-                    BYTE code = 0;
-                    PesHeader pes;
-                    if (h.payloadUnitStart && NextStartCode(code, 4) && ReadPesHeader(pes, code)) {
-                        if (pes.syntaxType == 2 && pes.scrambling) return Scrambled();
-                        if (pes.ptsPresent) NoteTimestamp(pes.pts);
-                    } else {
-                        code = 0;
-                    }
-                    IdentifyStream(h.pid, code, h.payloadBytes - static_cast<int>(GetPosition() - p));
-                }
-            }
-            Seek(h.nextPacketPos);
-            break;
-        }
-        case MpegContainerType::PvaStream: {
-            PvaHeader h;
-            if (!ReadPvaHeader(h, true)) break;
-            if (h.ptsPresent) NoteTimestamp(h.pts);
-            const LONGLONG p = GetPosition();
-            if (h.streamId == 1) IdentifyStream(1, 0xE0, h.length);
-            else if (h.streamId == 2) IdentifyStream(2, 0xC0, h.length);
-            if (h.length) Seek(p + h.length);
-            break;
-        }
-        case MpegContainerType::None:
-            return S_OK;
-        }
+        MpegUnit unit;
+        ReadUnit(unit);
+        if (unit.kind == MpegUnit::Kind::Scrambled) return Scrambled();
+        if (unit.ptsPresent) NoteTimestamp(unit.pts, unit.headerEnd);
+        SkipUnit(unit);
         // A reader that no longer delivers data cannot move the scan on.
         if (GetPosition() <= before) break;
     }
@@ -267,50 +212,16 @@ void MpegStreamParser::OnInputComplete() {
 LONGLONG MpegStreamParser::FindNextTimestamp(DWORD track) {
     LONGLONG result = -1;
     LONGLONG packetPos = -1;
-    while (result < 0 && GetLength() - GetPosition() > 0) {
+    while (GetLength() - GetPosition() > 0 && containerType != MpegContainerType::None) {
         const LONGLONG before = GetPosition();
-        if (containerType == MpegContainerType::ProgramStream || containerType == MpegContainerType::PesStream) {
-            BYTE code = 0;
-            if (!NextStartCode(code, kStartCodeSearchLimit)) break;
-            packetPos = GetPosition() - 4;
-            if (IsPesStreamId(code)) {
-                PesHeader pes;
-                if (ReadPesHeader(pes, code) && pes.length) {
-                    const LONGLONG p = GetPosition();
-                    if (pes.ptsPresent && IdentifyStream(0, code, pes.length) == track) {
-                        result = pes.pts;
-                        break;
-                    }
-                    Seek(p + pes.length);
-                }
-            }
-        } else if (containerType == MpegContainerType::TransportStream) {
-            TransportPacketHeader h;
-            if (ReadTransportPacketHeader(h, true)) {
-                packetPos = h.nextPacketPos - GetTransportPacketLength();
-                const LONGLONG p = GetPosition();
-                BYTE code = 0;
-                PesHeader pes;
-                if (h.payload && h.payloadUnitStart && IsElementaryPid(h.pid) && NextStartCode(code, 4) &&
-                    ReadPesHeader(pes, code) && pes.ptsPresent &&
-                    IdentifyStream(h.pid, code, h.payloadBytes - static_cast<int>(GetPosition() - p)) == track) {
-                    result = pes.pts;
-                    break;
-                }
-                Seek(h.nextPacketPos);
-            }
-        } else if (containerType == MpegContainerType::PvaStream) {
-            PvaHeader h;
-            if (ReadPvaHeader(h, true)) {
-                if (h.ptsPresent) {
-                    result = h.pts;
-                    break;
-                }
-                Seek(GetPosition() + h.length);
-            }
-        } else {
+        MpegUnit unit;
+        ReadUnit(unit);
+        if (unit.start >= 0) packetPos = unit.start;
+        if (unit.kind == MpegUnit::Kind::Payload && unit.ptsPresent && unit.track == track) {
+            result = unit.pts;
             break;
         }
+        SkipUnit(unit);
         if (GetPosition() <= before) break;
     }
     if (packetPos >= 0) Seek(packetPos);

@@ -2,7 +2,9 @@
 // or MPEG-2 program stream, transport stream, bare PES stream or PVA),
 // samples the input for its elementary streams, measures the time-stamp
 // range and byte rate, maps every PES payload to its track and keeps the
-// transport program table.
+// transport program table. One walk over the container's units serves the
+// scan, the search for time stamps, seeking and the demultiplexing loop,
+// which hands each payload to a sink (the filter delivers it).
 //
 // Threads: one thread at a time drives the parser (the one that builds the
 // output pins, then the parsing thread). Other threads may read the stream
@@ -45,6 +47,42 @@ struct MpegProgram {
     WORD pids[16] = {};  // elementary PIDs in map-section order; unused ones 0
 };
 
+// One unit of the container as the walk reads it: a pack or system header,
+// a PES packet, a transport packet or a PVA packet.
+struct MpegUnit {
+    enum class Kind {
+        Unreadable,  // nothing usable: no start code or sync found, a header
+                     // that does not parse, a program-stream PES packet of
+                     // length 0
+        Header,      // a pack or system header, or a code that is no PES packet
+        Payload,     // payload of `track`, payloadLength bytes from the reader on
+        Skipped,     // a transport packet of no elementary PID, without payload
+                     // or scrambled; a PVA packet of no stream of the input
+        Scrambled,   // a scrambled MPEG-2 PES packet
+    };
+    Kind kind = Kind::Unreadable;
+    LONGLONG start = -1;      // where the unit begins; -1 when nothing was found
+    LONGLONG headerEnd = 0;   // just past the PES (PVA) header that carried the stamp
+    LONGLONG next = -1;       // where the next unit begins; -1: on from the reader
+    DWORD track = 0;
+    LONGLONG payloadLength = 0;
+    bool ptsPresent = false;
+    REFERENCE_TIME pts = 0;   // 90 kHz ticks as read (not relative)
+};
+
+// What the demultiplexing loop asks of its user.
+class MpegDemuxSink {
+public:
+    virtual ~MpegDemuxSink() = default;
+    // True when the loop is to end (a stop or seek request).
+    virtual bool DemuxStopRequested() = 0;
+    // Whether payloads of the track are wanted.
+    virtual bool WantsTrack(DWORD track) = 0;
+    // The payload: `length` bytes at the parser's position; the time is
+    // relative to the demultiplexing offset.
+    virtual void DeliverPayload(DWORD track, LONGLONG length, bool hasPts, REFERENCE_TIME time) = 0;
+};
+
 // The byte rate to keep when a rate has been measured from time stamps: the
 // measured one, unless a pack-header rate is known and the measured one is
 // 10 % or more above it and differs by 51200 bytes/s or more.
@@ -68,8 +106,28 @@ public:
     void OnInputComplete() override;
     // The PTS of the next PES packet of `track`, relative to the first time
     // stamp, or -1. The reader is left at the start of the packet that
-    // carried the stamp (program, PES and transport streams).
+    // carried the stamp.
     LONGLONG FindNextTimestamp(DWORD track);
+
+    // Reads the unit at the reader's position (identifying its stream) and
+    // leaves the reader at its payload; SkipUnit moves on to the next unit.
+    void ReadUnit(MpegUnit& unit);
+    void SkipUnit(const MpegUnit& unit) {
+        if (unit.next >= 0) Seek(unit.next);
+    }
+
+    // Demultiplexing: BeginDemux before a run (the large cache, no offset),
+    // SeekDemux to place the reader for time t (probing `tracks`, the
+    // connected video and audio tracks), then Demultiplex until the sink
+    // asks to stop.
+    void BeginDemux();
+    void SeekDemux(REFERENCE_TIME t, REFERENCE_TIME duration, const CAtlArray<DWORD>& tracks);
+    void Demultiplex(MpegDemuxSink& sink);
+    // One unit: S_OK after a unit was handled, S_FALSE when nothing could be
+    // read, E_FAIL on scrambled data.
+    HRESULT DemuxUnit(MpegDemuxSink& sink, REFERENCE_TIME offset);
+    // The master stream: the first entry of the first non-empty list.
+    bool MasterStream(MpegStreamEntry& entry);
 
     // Stream identification (see StreamIdentification.cpp).
     DWORD IdentifyStream(WORD pid, BYTE pesId, int length);
@@ -109,7 +167,10 @@ private:
     bool DetectTransportStream();
     bool DetectPvaStream();
     bool DetectProgramOrPesStream();
-    void NoteTimestamp(REFERENCE_TIME pts);
+    void NoteTimestamp(REFERENCE_TIME pts, LONGLONG position);
+    void ReadProgramStreamUnit(MpegUnit& unit);
+    void ReadTransportUnit(MpegUnit& unit);
+    void ReadPvaUnit(MpegUnit& unit);
     HRESULT Scrambled();
     void MeasureByteRate();
 
@@ -127,6 +188,7 @@ private:
     LONGLONG firstTimestampPos = kUnsetTimestamp;
     LONGLONG lastTimestampPos = 0;
     LONG byteRate = 0;
+    REFERENCE_TIME demuxOffset = 0;  // subtracted from every time stamp; 0: the first time stamp
     CAtlList<MpegStreamEntry> streams[kMpegStreamKindCount];
     CAtlMap<WORD, MpegProgram> programs;
     CComAutoCriticalSection streamLock;

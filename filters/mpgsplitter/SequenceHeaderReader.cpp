@@ -3,28 +3,19 @@
 
 #include "SplitterMediaType.h"
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/VideoSequence.h"
+
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 
 namespace {
-
-// Frame periods in 27 MHz ticks by frame-rate code.
-const DWORD kFramePeriod27MHz[16] = {0, 1126125, 1125000, 1080000, 900900, 900000, 540000, 450450, 450000,
-                                     0, 0,       0,       0,       0,      0,      0};
 
 // Height/width of a pel by MPEG-1 aspect-ratio code; the forbidden code 0
 // and the reserved code 15 act as square pels.
 const float kPelAspect[16] = {1.0f,    1.0f,    0.6735f, 0.7031f, 0.7615f, 0.8055f, 0.8437f, 0.8935f,
                               0.9157f, 0.9815f, 1.0255f, 1.0695f, 1.0950f, 1.1575f, 1.2015f, 1.0f};
-
-DWORD Gcd(DWORD a, DWORD b) {
-    while (b) {
-        const DWORD t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
 
 constexpr size_t kMpeg1InfoHeader = offsetof(MPEG1VIDEOINFO, bSequenceHeader);
 constexpr size_t kMpeg2InfoHeader = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
@@ -41,18 +32,25 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
     const LONGLONG start = GetPosition();
     const LONGLONG end = start + limit;
     BYTE code = 0;
-    while (code != 0xB3) {
+    while (code != mpegcore::kSequenceHeaderCode) {
         if (GetPosition() >= end) return false;
         if (!NextStartCode(code, limit)) return false;
     }
     const LONGLONG headerStart = GetPosition() - 4;
 
-    h.width = static_cast<WORD>(ReadBits(12));
-    h.height = static_cast<WORD>(ReadBits(12));
-    h.aspectRatioCode = static_cast<BYTE>(ReadBits(4));
-    h.framePeriod = kFramePeriod27MHz[ReadBits(4)];
-    h.bitRate = static_cast<DWORD>(ReadBits(18));
+    // The 51 bits up to the marker bit go through the sequence fields of
+    // the primitives; the rest is read in order.
+    BYTE fields[8];
+    const ULONGLONG peeked = ReadBits(51, true) << 13;
+    for (int i = 0; i < 8; ++i) fields[i] = static_cast<BYTE>(peeked >> (56 - 8 * i));
+    ReadBits(50);
     if (ReadBits(1) != 1) return false;
+    namespace seq = mpegcore::seq;
+    h.width = static_cast<WORD>(seq::horizontalSize(fields));
+    h.height = static_cast<WORD>(seq::verticalSize(fields));
+    h.aspectRatioCode = static_cast<BYTE>(seq::aspectRatio(fields));
+    h.framePeriod = mpegcore::framePeriod27MHz(seq::frameRateCode(fields));
+    h.bitRate = static_cast<DWORD>(seq::bitRateValue(fields));
     h.vbvBufferSize = static_cast<DWORD>(ReadBits(10));
     h.constrainedParameters = static_cast<BYTE>(ReadBits(1));
     h.loadIntraMatrix = static_cast<BYTE>(ReadBits(1));
@@ -70,7 +68,7 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
     LONGLONG extensionStart = 0, extensionLength = 0;
     AlignToByte();
     BYTE next = 0;
-    if (NextStartCode(next, 8) && next == 0xB5) {
+    if (NextStartCode(next, 8) && next == mpegcore::kExtensionStartCode) {
         h.mpeg2 = true;
         extensionStart = GetPosition() - 4;
         h.extensionId = static_cast<BYTE>(ReadBits(4));
@@ -103,7 +101,7 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
 
     h.framePeriod = h.framePeriod * 10 / 27;
     h.bitRate = h.bitRate == 0x3FFFFFFF ? 0 : h.bitRate * 400;
-    const DWORD divisor = Gcd(h.aspectX, h.aspectY);
+    const DWORD divisor = std::gcd(h.aspectX, h.aspectY);
     if (divisor) {
         h.aspectX /= divisor;
         h.aspectY /= divisor;

@@ -266,6 +266,7 @@ bool MpegHeaderReader::ReadPvaHeader(PvaHeader& h, bool sync) {
     }
     if (!found) return false;
 
+    h.position = GetPosition();
     h.sync = static_cast<WORD>(ReadBits(16));
     h.streamId = static_cast<BYTE>(ReadBits(8));
     h.counter = static_cast<BYTE>(ReadBits(8));

@@ -413,10 +413,16 @@ void CToolTipCtrl::FillToolInfo(TOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool) {
   // The size of the record without the newest fields: older comctl32
   // versions refuse larger ones.
   ti.cbSize = TTTOOLINFOA_V2_SIZE;
-  ti.hwnd = pWnd->GetSafeHwnd();
+  HWND hWnd = pWnd->GetSafeHwnd();
+  ti.hwnd = hWnd;
   if (nIDTool == 0) {
+    // A whole-window tool is named by its handle; the window that answers
+    // for it (the text callback, the notifications) is its parent, as for
+    // a control in a dialog.  A window without a parent answers itself.
+    HWND hParent = ::GetParent(hWnd);
+    if (hParent != NULL) ti.hwnd = hParent;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.uId = (UINT_PTR)ti.hwnd;
+    ti.uId = (UINT_PTR)hWnd;
   } else {
     ti.uFlags = TTF_SUBCLASS;
     ti.uId = nIDTool;

@@ -75,7 +75,7 @@ int ReadInt(IStream* pIStream, HRESULT& hr)
     }
     bool negative = false;
     int digits = 0;
-    long long value = 0;
+    LONGLONG value = 0;
     for (int i = 0; i < 12; i++) {
         WCHAR c = 0;
         ULONG read = 0;
@@ -90,7 +90,7 @@ int ReadInt(IStream* pIStream, HRESULT& hr)
         }
         if (c == L' ') {
             if (digits == 0) break;
-            long long v = negative ? -value : value;
+            LONGLONG v = negative ? -value : value;
             if (v < INT_MIN || v > INT_MAX) break;
             return static_cast<int>(v);
         }

@@ -1,48 +1,59 @@
 #include "snipwise/AudioFrameHeader.h"
 
+#include "mpegcore/AudioRates.h"
+
 #include "snipwise/HugeFile.h"
 
 #include <string.h>
 
 namespace qorv {
 
-const int mpegAudioBitrates[16][3] = {
-    {0, 0, 0},
-    {32000, 32000, 32000},
-    {64000, 48000, 40000},
-    {96000, 56000, 48000},
-    {128000, 64000, 56000},
-    {160000, 80000, 64000},
-    {192000, 96000, 80000},
-    {224000, 112000, 96000},
-    {256000, 128000, 112000},
-    {288000, 160000, 128000},
-    {320000, 192000, 160000},
-    {352000, 224000, 192000},
-    {384000, 256000, 224000},
-    {416000, 320000, 256000},
-    {448000, 384000, 320000},
-    {-1, -1, -1},
-};
+// The exported tables of the cut library, in the shapes its callers know,
+// filled from the MPEG primitives at compile time.
+namespace {
 
-const int mpegAudioSamplingRates[4][3] = {
-    {44100, 22050, 11025},
-    {48000, 24000, 12000},
-    {32000, 16000, 8000},
-    {1, 0, 0},
+constexpr int mpeg1BitRate(int index, int layer) {
+  return index == 15 ? -1 : mpegcore::kMpegAudioBitRates[mpegcore::mpegAudioBitRateColumn(true, layer)][index] * 1000;
+}
+constexpr int ac3BitRate(int index) { return index < 19 ? mpegcore::kAc3BitRates[index] : 0; }
+constexpr int ac3Words(int fscod, int index) { return index < 19 ? mpegcore::ac3FrameWords(fscod, 2 * index) : 0; }
+
+} // namespace
+
+#define SW_BITRATES(i) {mpeg1BitRate(i, 1), mpeg1BitRate(i, 2), mpeg1BitRate(i, 3)}
+const int mpegAudioBitrates[16][3] = {
+    SW_BITRATES(0),  SW_BITRATES(1),  SW_BITRATES(2),  SW_BITRATES(3),  SW_BITRATES(4),  SW_BITRATES(5),
+    SW_BITRATES(6),  SW_BITRATES(7),  SW_BITRATES(8),  SW_BITRATES(9),  SW_BITRATES(10), SW_BITRATES(11),
+    SW_BITRATES(12), SW_BITRATES(13), SW_BITRATES(14), SW_BITRATES(15),
 };
+#undef SW_BITRATES
+
+// By [sampling index][version]; index 3 (reserved) reads 1 for MPEG-1.
+#define SW_RATES(i)                                                                                     \
+  {mpegcore::kMpegAudioSampleRates[mpegcore::kMpeg1Audio][i], mpegcore::kMpegAudioSampleRates[mpegcore::kMpeg2Audio][i], \
+   mpegcore::kMpegAudioSampleRates[mpegcore::kMpeg25Audio][i]}
+const int mpegAudioSamplingRates[4][3] = {SW_RATES(0), SW_RATES(1), SW_RATES(2), {1, 0, 0}};
+#undef SW_RATES
 
 const int mpegAudioLayers[4] = {0, 3, 2, 1};
 
-const int ac3BitrateIndexes[32] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+#define SW_AC3_4(f, i) f(i), f(i + 1), f(i + 2), f(i + 3)
+#define SW_AC3_32(f) SW_AC3_4(f, 0), SW_AC3_4(f, 4), SW_AC3_4(f, 8), SW_AC3_4(f, 12), SW_AC3_4(f, 16), \
+                     SW_AC3_4(f, 20), SW_AC3_4(f, 24), SW_AC3_4(f, 28)
+const int ac3BitrateIndexes[32] = {SW_AC3_32(ac3BitRate)};
+#define SW_WORDS48(i) ac3Words(0, i)
+#define SW_WORDS44(i) ac3Words(1, i)
+#define SW_WORDS32(i) ac3Words(2, i)
+const int ac3FrameSizes[3][32] = {{SW_AC3_32(SW_WORDS48)}, {SW_AC3_32(SW_WORDS44)}, {SW_AC3_32(SW_WORDS32)}};
+#undef SW_WORDS48
+#undef SW_WORDS44
+#undef SW_WORDS32
+#undef SW_AC3_32
+#undef SW_AC3_4
 
-const int ac3FrameSizes[3][32] = {
-    {64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024, 1152, 1280},
-    {69, 87, 104, 121, 139, 174, 208, 243, 278, 348, 417, 487, 557, 696, 835, 975, 1114, 1253, 1393},
-    {96, 120, 144, 168, 192, 240, 288, 336, 384, 480, 576, 672, 768, 960, 1152, 1344, 1536, 1728, 1920},
-};
-
-const double ac3Frequencies[4] = {48.0, 44.1, 32.0, 0.0};
+// kHz by fscod; 3 is reserved.
+const double ac3Frequencies[4] = {mpegcore::kAc3SampleRates[0] / 1000.0, mpegcore::kAc3SampleRates[1] / 1000.0,
+                                  mpegcore::kAc3SampleRates[2] / 1000.0, 0.0};
 
 BaseAudioFrameHeader::BaseAudioFrameHeader() : m_headerLength(4) { memset(m_raw, 0, sizeof m_raw); }
 

@@ -1,5 +1,7 @@
 #include "snipwise/BlockBuffer.h"
 
+#include "mpegcore/AudioRates.h"
+
 #include "snipwise/AudioFrameHeader.h"
 #include "snipwise/SequenceHeader.h"
 #include "CutState.h"
@@ -230,8 +232,7 @@ int BlockBuffer::getAudioHeader(AudioHeader* header) {
     AudioHeader h;
     h.ac3 = ac3;
     if (ac3) {
-      static const int rates[3] = {48000, 44100, 32000};
-      h.sampleRate = rates[peek(i + 4) >> 6];
+      h.sampleRate = mpegcore::kAc3SampleRates[peek(i + 4) >> 6];
       h.bitRate = qorv::ac3BitrateIndexes[(peek(i + 4) & 0x3F) / 2] * 1000;
       h.samplesPerFrame = 1536;
     } else {

@@ -6,6 +6,8 @@
 #include "snipwise/PacketHeader.h"
 #include "snipwise/SystemTimeCode.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include <map>
 #include <vector>
 
@@ -164,7 +166,7 @@ private:
   __int64 m_left;
   bool m_over;
   SystemTimeCode m_packSCR;
-  int m_zeros;
+  mpegcore::StartCodeScanner m_scanner;
   __int64 m_zeroPos[2];
 };
 

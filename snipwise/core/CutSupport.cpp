@@ -1,5 +1,7 @@
 #include "CutState.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/AudioFrameHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/StartCodes.h"
@@ -11,7 +13,7 @@ namespace qorv {
 namespace cut {
 
 VideoEs::VideoEs(hugefile* file, __int64 from, __int64 limit)
-    : m_file(file), m_next(from), m_pos(0), m_end(0), m_left(limit), m_over(false), m_zeros(0) {
+    : m_file(file), m_next(from), m_pos(0), m_end(0), m_left(limit), m_over(false) {
   m_zeroPos[0] = m_zeroPos[1] = 0;
 }
 
@@ -25,12 +27,12 @@ bool VideoEs::openPacket() {
     if (code < 0)
       break;
     const __int64 at = m_file->tell() - 4;
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       if (pack.read(m_file) < 0)
         break;
       m_packSCR = *pack.getSCR();
-    } else if (code == 0xE0) {
+    } else if (code == mpegcore::kVideoStreamId) {
       VideoPacket p;
       p.codePos = at;
       int r = p.header.read(m_file, MPEG2_VIDEO_STREAM);
@@ -49,7 +51,7 @@ bool VideoEs::openPacket() {
         return true;
       }
       m_file->seek(m_next);
-    } else if (code > 0xBA) {
+    } else if (code > mpegcore::kPackHeaderCode) {
       unsigned char field[2];
       if (m_file->read(field, 2) != 2)
         break;
@@ -79,14 +81,9 @@ bool VideoEs::next(EsCode* code) {
     if (b == 0) {
       m_zeroPos[0] = m_zeroPos[1];
       m_zeroPos[1] = p;
-      ++m_zeros;
-      continue;
     }
-    if (b != 1 || m_zeros < 2) {
-      m_zeros = 0;
+    if (!m_scanner.push(b))
       continue;
-    }
-    m_zeros = 0;
     EsCode c;
     c.pos = m_zeroPos[0];
     unsigned char v;

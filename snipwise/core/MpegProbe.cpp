@@ -1,5 +1,7 @@
 #include "snipwise/MpegProbe.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/SequenceHeader.h"
 
@@ -12,15 +14,15 @@ int qorvCheckMpegType(const unsigned char* buffer, int length) {
     return 0;
   bool sequence = false, extension = false, pack = false, video = false, audio = false, ac3 = false;
   for (int i = 0; i <= length - 4; ++i) {
-    if (buffer[i] != 0 || buffer[i + 1] != 0 || buffer[i + 2] != 1)
+    if (!mpegcore::isStartCodePrefix(buffer + i))
       continue;
     switch (buffer[i + 3]) {
-    case 0xB3: sequence = true; break;
-    case 0xB5: extension = true; break;
-    case 0xBA: pack = true; break;
-    case 0xE0: video = true; break;
-    case 0xC0: audio = true; break;
-    case 0xBD:
+    case mpegcore::kSequenceHeaderCode: sequence = true; break;
+    case mpegcore::kExtensionStartCode: extension = true; break;
+    case mpegcore::kPackHeaderCode: pack = true; break;
+    case mpegcore::kVideoStreamId: video = true; break;
+    case mpegcore::kAudioStreamId: audio = true; break;
+    case mpegcore::kPrivateStream1Id:
       // The substream number follows the PES header (its length at i + 8).
       if (i < length - 9) {
         int h = buffer[i + 8];

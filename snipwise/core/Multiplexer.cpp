@@ -1,5 +1,7 @@
 #include "Multiplexer.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/PackHeader.h"
 #include "snipwise/SequenceHeader.h"
@@ -179,7 +181,7 @@ void Multiplexer::writeSystemHeaderPack(bool video) {
     fixed = both ? 1 : 0;
     videoBound = 1;
   }
-  unsigned char h[18] = {0, 0, 1, 0xBB, (unsigned char)(headerLength >> 8), (unsigned char)headerLength,
+  unsigned char h[18] = {0, 0, 1, mpegcore::kSystemHeaderCode, (unsigned char)(headerLength >> 8), (unsigned char)headerLength,
                          (unsigned char)(0x80 | ((rate >> 15) & 0x7F)), (unsigned char)(rate >> 7),
                          (unsigned char)(((rate << 1) & 0xFE) | 1),
                          (unsigned char)((audioBound << 2) | (fixed << 1) | 1), // CSPS
@@ -194,9 +196,9 @@ void Multiplexer::writeSystemHeaderPack(bool video) {
   const int videoSize = big ? 224 : 46;
   const int audioSize = big && m_settings.secondRun ? 224 : 32;
   if (video || both)
-    entry(0xE0, 1, videoSize);
+    entry(mpegcore::kVideoStreamId, 1, videoSize);
   if (!video || both)
-    entry(0xC0, 0, audioSize);
+    entry(mpegcore::kAudioStreamId, 0, audioSize);
   memcpy(p, h, k);
   n += k;
   finishPack(n);
@@ -286,7 +288,7 @@ void Multiplexer::writeVideoPack() {
   p[0] = 0;
   p[1] = 0;
   p[2] = 1;
-  p[3] = 0xE0;
+  p[3] = mpegcore::kVideoStreamId;
   p[4] = (unsigned char)(length >> 8);
   p[5] = (unsigned char)length;
   p[6] = 0x60; // MPEG-1 STD: scale 1 (1,024 bytes), size 46
@@ -332,7 +334,7 @@ void Multiplexer::writeAudioPack() {
   p[0] = 0;
   p[1] = 0;
   p[2] = 1;
-  p[3] = ac3 ? 0xBD : 0xC0;
+  p[3] = ac3 ? mpegcore::kPrivateStream1Id : mpegcore::kAudioStreamId;
   p[4] = (unsigned char)(length >> 8);
   p[5] = (unsigned char)length;
   p[6] = 0x40; // MPEG-1 STD: scale 0 (128 bytes), size 32
@@ -461,7 +463,7 @@ int Multiplexer::run() {
     }
   }
   if (!m_settings.secondRun) {
-    static const unsigned char endCode[4] = {0, 0, 1, 0xB9};
+    static const unsigned char endCode[4] = {0, 0, 1, mpegcore::kProgramEndCode};
     m_out->write(endCode, 4);
   }
   DbgLog((LOG_TRACE, 1, "added audio PTS: %d, videoPTS %d", (int)ms(m_lastAudioPTS), (int)ms(m_lastVideoPTS)));

@@ -1,5 +1,8 @@
 #include "snipwise/PackHeader.h"
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/Timestamps.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/StartCodes.h"
 #include "snipwise/StreamState.h"
@@ -31,11 +34,8 @@ int PackHeader::read(hugefile* file) {
   if (file->read(b + 1, 9) != 9)
     return SW_ERR_EOF;
   // The 33-bit SCR base; the 9-bit extension is not kept.
-  unsigned high = (b[0] >> 5) & 1;
-  unsigned low = ((unsigned)((b[0] >> 3) & 3) << 30) | ((unsigned)(b[0] & 3) << 28) | ((unsigned)b[1] << 20) |
-                 ((unsigned)(b[2] >> 3) << 15) | ((unsigned)(b[2] & 3) << 13) | ((unsigned)b[3] << 5) |
-                 (unsigned)(b[4] >> 3);
-  m_scr.create(low, high);
+  const unsigned long long scr = mpegcore::decodeScrBase(b);
+  m_scr.create((unsigned)scr, (unsigned)(scr >> 32));
   m_muxRate = (((unsigned)b[6] << 14) | ((unsigned)b[7] << 6) | (b[8] >> 2)) * 400u;
   DbgLog((LOG_TRACE, 2, "Reading Packet Mpeg-2: Muxrate: %d", (int)m_muxRate));
   return type;
@@ -67,7 +67,7 @@ int PackHeader::encode(unsigned char* b, int type) const {
   b[0] = 0;
   b[1] = 0;
   b[2] = 1;
-  b[3] = 0xBA;
+  b[3] = mpegcore::kPackHeaderCode;
   unsigned rate = m_muxRate / 400u;
   if (type == PACK_MPEG1) {
     m_scr.encode(b + 4, 0x20);
@@ -76,13 +76,7 @@ int PackHeader::encode(unsigned char* b, int type) const {
     b[11] = (unsigned char)(((rate << 1) & 0xFE) | 1);
     return 12;
   }
-  unsigned long long t = m_scr.ticks();
-  b[4] = (unsigned char)(0x44 | ((t >> 27) & 0x38) | ((t >> 28) & 0x03));
-  b[5] = (unsigned char)(t >> 20);
-  b[6] = (unsigned char)(((t >> 12) & 0xF8) | 0x04 | ((t >> 13) & 0x03));
-  b[7] = (unsigned char)(t >> 5);
-  b[8] = (unsigned char)(((t << 3) & 0xF8) | 0x04); // extension 0
-  b[9] = 0x01;
+  mpegcore::encodeScr(b + 4, m_scr.ticks(), 0);
   b[10] = (unsigned char)(rate >> 14);
   b[11] = (unsigned char)(rate >> 6);
   b[12] = (unsigned char)(((rate << 2) & 0xFC) | 0x03);

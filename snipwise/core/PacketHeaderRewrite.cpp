@@ -1,6 +1,8 @@
 // Rewriting and writing PES packet headers for the cut steps.
 #include "snipwise/PacketHeader.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/StartCodes.h"
 #include "DebugTrace.h"
@@ -194,7 +196,7 @@ int PacketHeader::rewrite(hugefile* source, hugefile* destination, const SystemT
 int PacketHeader::write(hugefile* destination, int type, int video) const {
   if (!destination)
     return 0;
-  unsigned char b[19] = {0, 0, 1, (unsigned char)(video ? 0xE0 : 0xC0)};
+  unsigned char b[19] = {0, 0, 1, (unsigned char)(video ? mpegcore::kVideoStreamId : mpegcore::kAudioStreamId)};
   int n;
   if (type == 1) {
     unsigned length = video ? 0x0902 : 0x08EE;

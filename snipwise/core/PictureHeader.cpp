@@ -1,5 +1,7 @@
 #include "snipwise/PictureHeader.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/VideoStream.h"
 
@@ -32,7 +34,7 @@ int PictureHeader::read(hugefile* file) {
     return 0;
   unsigned char p[5] = {0, 0, 0, 0, 0};
   file->read(p, 4);
-  if (p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0) {
+  if (mpegcore::isStartCode(p, mpegcore::kPictureStartCode)) {
     p[0] = p[1] = p[2] = p[3] = 0;
     file->read(p, 4);
   }

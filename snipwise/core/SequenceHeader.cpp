@@ -4,29 +4,29 @@
 
 #include "snipwise/StartCodes.h"
 
+#include "mpegcore/StartCodes.h"
+#include "mpegcore/VideoSequence.h"
+
 #include <new>
 #include <stdio.h>
 #include <string.h>
 
 namespace {
 
-const double kExactRates[9] = {0.0, 24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0, 60000.0 / 1001.0, 60.0};
 const double kRoundedRates[9] = {0.0, 23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0};
 
-bool isStartCode(const unsigned char* p, unsigned char code) {
-  return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
-}
+using mpegcore::isStartCode;
 
 // Where the header fields begin: after the start code when data holds one.
 int fieldOffset(const unsigned char* data, int length) {
-  return length >= 4 && isStartCode(data, 0xB3) ? 4 : 0;
+  return length >= 4 && isStartCode(data, mpegcore::kSequenceHeaderCode) ? 4 : 0;
 }
 
 } // namespace
 
 namespace qorv {
 
-double exactFrameRate(int code) { return code >= 0 && code < 9 ? kExactRates[code] : 0.0; }
+double exactFrameRate(int code) { return code >= 0 ? mpegcore::frameRate(unsigned(code)) : 0.0; }
 double roundedFrameRate(int code) { return code >= 0 && code < 9 ? kRoundedRates[code] : 0.0; }
 
 SequenceHeader::SequenceHeader()
@@ -38,24 +38,25 @@ SequenceHeader::SequenceHeader()
 void SequenceHeader::decode(const unsigned char* q, int available) {
   if (!q || available < 8)
     return;
-  m_horizontal = q[0] << 4 | q[1] >> 4;
-  m_vertical = (q[1] & 0x0F) << 8 | q[2];
-  m_aspectRatio = q[3] >> 4;
-  m_frameRateCode = q[3] & 0x0F;
-  m_bitRate = (q[4] << 10 | q[5] << 2 | q[6] >> 6) * 400;
-  m_marker = (q[6] >> 5) & 1;
-  m_vbvBufferSize = ((q[6] & 0x1F) << 5 | q[7] >> 3) * 16384;
-  m_constrained = (q[7] >> 2) & 1;
-  m_loadIntra = (q[7] >> 1) & 1;
+  namespace seq = mpegcore::seq;
+  m_horizontal = (int)seq::horizontalSize(q);
+  m_vertical = (int)seq::verticalSize(q);
+  m_aspectRatio = (int)seq::aspectRatio(q);
+  m_frameRateCode = (int)seq::frameRateCode(q);
+  m_bitRate = (int)seq::bitRateValue(q) * 400;
+  m_marker = (int)seq::marker(q);
+  m_vbvBufferSize = (int)seq::vbvBufferSize(q) * 16384;
+  m_constrained = (int)seq::constrained(q);
+  m_loadIntra = (int)seq::loadIntraMatrix(q);
   // The intra matrix, when present, starts at bit 0 of q7, which pushes
   // the non-intra flag to bit 0 of q71.
   if (!m_loadIntra)
-    m_loadNonIntra = q[7] & 1;
+    m_loadNonIntra = (int)seq::lastBit(q);
   else
     m_loadNonIntra = available > 71 ? q[71] & 1 : 0;
   int end = 8 + 64 * m_loadIntra + 64 * m_loadNonIntra;
   int hExt = 0, vExt = 0;
-  if (available >= end + 4 && isStartCode(q + end, 0xB5)) {
+  if (available >= end + 4 && isStartCode(q + end, mpegcore::kExtensionStartCode)) {
     m_hasExtension = 1;
     if (available >= end + 7 && (q[end + 4] >> 4) == 1) {
       hExt = (q[end + 5] & 1) << 1 | q[end + 6] >> 7;
@@ -129,14 +130,14 @@ int qorvGetSequenceHeader(const unsigned char* buffer, int count, SequenceHeader
     return 0;
   bool found = false;
   for (int i = 0; i + 4 <= count; ++i) {
-    if (buffer[i] != 0 || buffer[i + 1] != 0 || buffer[i + 2] != 1)
+    if (!mpegcore::isStartCodePrefix(buffer + i))
       continue;
-    if (buffer[i + 3] == 0xB3) {
+    if (buffer[i + 3] == mpegcore::kSequenceHeaderCode) {
       header->decode(buffer + i + 4, count - i - 4);
       if (offset)
         *offset = i;
       found = true;
-    } else if (buffer[i + 3] == 0xB5 && found) {
+    } else if (buffer[i + 3] == mpegcore::kExtensionStartCode && found) {
       return 2;
     }
   }

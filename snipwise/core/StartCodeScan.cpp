@@ -2,22 +2,19 @@
 
 #include "snipwise/HugeFile.h"
 
+#include "mpegcore/StartCodes.h"
+
 namespace qorv {
 namespace scan {
 
 int nextCodeByte(hugefile* file, long long limit) {
   if (!file)
     return -1;
-  int zeros = 0;
+  mpegcore::StartCodeScanner scanner;
   unsigned char b;
   while ((limit < 0 || file->tell() < limit) && file->readByte(&b)) {
-    if (b == 0) {
-      ++zeros;
-      continue;
-    }
-    if (b == 1 && zeros >= 2)
+    if (scanner.push(b))
       return (limit < 0 || file->tell() < limit) && file->readByte(&b) ? b : -1;
-    zeros = 0;
   }
   return -1;
 }

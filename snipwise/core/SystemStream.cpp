@@ -1,5 +1,7 @@
 #include "snipwise/SystemStream.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/PackHeader.h"
 #include "snipwise/PictureHeader.h"
@@ -311,7 +313,7 @@ int SystemStream::isDVD() {
     return 0;
   const __int64 saved = m_file->tell();
   static const unsigned char nav[4] = {0, 0, 1, 0xBF};
-  static const unsigned char pack[4] = {0, 0, 1, 0xBA};
+  static const unsigned char pack[4] = {0, 0, 1, mpegcore::kPackHeaderCode};
   unsigned char b[4];
   m_file->seek(1024);
   bool ok = m_file->read(b, 4) == 4 && memcmp(b, nav, 4) == 0;
@@ -368,16 +370,15 @@ int SystemStream::seekPictureStartOrSequenceHeaderNotBFrame() {
 
 int SystemStream::seekAudioStart() {
   unsigned char b, previous = 0;
-  int zeros = 0;
+  mpegcore::StartCodeScanner scanner;
   bool havePrevious = false;
   while (m_file && m_file->readByte(&b)) {
     if (havePrevious && previous == 0xFF && b >= 0xF0 && b <= 0xFE)
       return 0;
-    if (b == 1 && zeros >= 2) {
+    if (scanner.push(b)) {
       m_file->skip(-3);
       return 1;
     }
-    zeros = b == 0 ? zeros + 1 : 0;
     previous = b;
     havePrevious = true;
   }

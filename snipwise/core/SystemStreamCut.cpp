@@ -8,6 +8,8 @@
 // survive bytes that a cut takes out of a pack.
 #include "snipwise/SystemStream.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/GroupHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/PictureHeader.h"
@@ -29,7 +31,7 @@ const __int64 kPlanLimit = 64ll * 1024 * 1024;
 // Once the video of a cut start is written, audio is waited for this far.
 const __int64 kAudioWait = 4ll * 1024 * 1024;
 
-bool isAudioCode(int code) { return (code >= 0xC0 && code <= 0xDF) || code == 0xBD; }
+bool isAudioCode(int code) { return mpegcore::isAudioStreamId(code) || code == mpegcore::kPrivateStream1Id; }
 
 unsigned ms(const SystemTimeCode& t) { return t.getMS(); }
 
@@ -77,12 +79,12 @@ __int64 SystemStream::packExtent(__int64 packPos) {
       int code = scan::nextCodeByte(m_file);
       if (code < 0)
         break;
-      if (code == 0xBA || code == 0xB9) {
+      if (code == mpegcore::kPackHeaderCode || code == mpegcore::kProgramEndCode) {
         end = m_file->tell() - 4;
         break;
       }
       int length;
-      if (code > 0xBA) {
+      if (code > mpegcore::kPackHeaderCode) {
         if (!readLength(m_file, &length))
           break;
         m_file->skip(length);
@@ -232,14 +234,14 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
         if (to < size) {
           m_file->seek(to);
           for (int code; (code = scan::nextCodeByte(m_file)) >= 0;) {
-            if (code == 0xBA) {
+            if (code == mpegcore::kPackHeaderCode) {
               m_file->skip(-4);
               resynced = true;
               DbgLog((LOG_TRACE, 3, "next pack found"));
               break;
             }
             int length;
-            if (code > 0xBA) {
+            if (code > mpegcore::kPackHeaderCode) {
               if (!readLength(m_file, &length))
                 break;
               m_file->skip(length);
@@ -270,13 +272,13 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
       return 1;
     }
     const __int64 at = m_file->tell() - 4;
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       packPos = at;
       DbgLog((LOG_TRACE, 4, "Pack"));
       PackHeader pack;
       if (pack.read(m_file) < 0)
         continue;
-    } else if (code == 0xBB) {
+    } else if (code == mpegcore::kSystemHeaderCode) {
       if (systemHeaders > 0 && destination && packPos >= 0) {
         DbgLog((LOG_TRACE, 2, "Additional SH found:"));
         --systemHeaders;
@@ -297,20 +299,20 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
           continue;
         m_file->skip(length);
       }
-    } else if (isAudioCode(code) || code == 0xE0) {
+    } else if (isAudioCode(code) || code == mpegcore::kVideoStreamId) {
       PacketHeader header;
       int r = header.read(m_file, 0x100 + code);
       if (r < 0)
         continue;
       if (r == 0) {
-        lastTime = (code == 0xE0 ? header.getDTS() : header.getPTS())->ticks();
+        lastTime = (code == mpegcore::kVideoStreamId ? header.getDTS() : header.getPTS())->ticks();
         haveTime = true;
         if (systemHeaders > 0 && lastTime > first.ticks() + 900000ull) {
           systemHeaders = 0;
           level = relative <= 90000 ? 0 : 3;
           saved = packPos >= 0 ? packPos : at;
         }
-        if (code == 0xE0 && level == 0 && lastTime >= absolute) {
+        if (code == mpegcore::kVideoStreamId && level == 0 && lastTime >= absolute) {
           DbgLog((LOG_TRACE, 1, "start time found!"));
           DbgLog((LOG_TRACE, 1, "Start Time: %d", (int)(lastTime / 90)));
           m_file->seek(packPos >= 0 ? packPos : at);
@@ -318,7 +320,7 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
         }
       }
       m_file->seek(header.bodyEnd());
-    } else if (code > 0xBA) {
+    } else if (code > mpegcore::kPackHeaderCode) {
       int length;
       if (!readLength(m_file, &length))
         continue;
@@ -346,18 +348,18 @@ int SystemStream::findPacketWithIFrameFromTimecode(SystemTimeCode* target) {
     return -1;
   for (int code; (code = scan::nextCodeByte(m_file)) >= 0;) {
     const __int64 at = m_file->tell() - 4;
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       pack.read(m_file);
       continue;
     }
-    if (code < 0xBB)
+    if (code < mpegcore::kSystemHeaderCode)
       continue;
     PacketHeader header;
     int r = header.read(m_file, 0x100 + code);
     if (r < 0)
       break;
-    if (code == 0xE0) {
+    if (code == mpegcore::kVideoStreamId) {
       const __int64 end = header.bodyEnd();
       for (int c; (c = scan::nextCodeByte(m_file, end)) >= 0;) {
         if (c != 0)
@@ -410,7 +412,7 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
   if (!m_file || !destination)
     return -1;
   int code;
-  while ((code = scan::nextCodeByte(m_file)) >= 0 && code != 0xBA) {
+  while ((code = scan::nextCodeByte(m_file)) >= 0 && code != mpegcore::kPackHeaderCode) {
   }
   if (code < 0)
     return -1;
@@ -422,7 +424,7 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
   m_scrBase = *pack.getSCR();
   beginPack(destination, packPos, pack, type, scrOffset, true);
   DbgLog((LOG_TRACE, 1, "Start SCR: %d ms", (int)(scrOffset ? ms(*scrOffset) : 0)));
-  if (scan::nextCodeByte(m_file) != 0xBB) {
+  if (scan::nextCodeByte(m_file) != mpegcore::kSystemHeaderCode) {
     DbgLog((LOG_ERROR, 1, "SystemHeader expected!"));
     cut().pending = false;
     cut().forceOffsetSCR = false;
@@ -440,20 +442,20 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
   header.write(destination);
   const SystemTimeCode zero;
   while ((code = scan::nextCodeByte(m_file)) >= 0) {
-    if (code == 0xBA || code == 0xB9) {
+    if (code == mpegcore::kPackHeaderCode || code == mpegcore::kProgramEndCode) {
       m_file->skip(-4);
       break;
     }
-    if (code < 0xBB)
+    if (code < mpegcore::kSystemHeaderCode)
       continue;
     if (code == 0xBE) {
       DbgLog((LOG_TRACE, 4, "P"));
       writeStartcode(destination, 0x100 + code);
       copyPacket(destination, 0x100 + code);
-    } else if (code == 0xE0 || isAudioCode(code)) {
+    } else if (code == mpegcore::kVideoStreamId || isAudioCode(code)) {
       if (replace) {
         DbgLog((LOG_TRACE, 2,
-                code == 0xE0 ? "Video Frame in System Header Pack - replaced with Padding"
+                code == mpegcore::kVideoStreamId ? "Video Frame in System Header Pack - replaced with Padding"
                              : "Audio Frame in System Header Pack - replaced with Padding"));
         writeStartcode(destination, MPEG2_PADDING_STREAM);
         replacePacketWithPadding(destination);
@@ -951,13 +953,13 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
     if (sc < 0)
       break;
     const __int64 at = m_file->tell() - 4;
-    if (sc == 0xBA) {
+    if (sc == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       const int type = pack.read(m_file);
       if (type < 0)
         break;
       beginPack(destination, at, pack, type, scrOffset, false);
-    } else if (sc == 0xE0) {
+    } else if (sc == mpegcore::kVideoStreamId) {
       PacketHeader h;
       const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
       if (r < 0)
@@ -1034,9 +1036,9 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
     } else if (isAudioCode(sc)) {
       if (copyAudio(0x100 + sc, offset, -1) < 0)
         break;
-    } else if (sc == 0xB9) {
+    } else if (sc == mpegcore::kProgramEndCode) {
       continue;
-    } else if (sc > 0xBA) {
+    } else if (sc > mpegcore::kPackHeaderCode) {
       // Padding, system headers, navigation packets: only inside a pack
       // that is written anyway.
       if (c.written) {
@@ -1084,9 +1086,9 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
     if (sc < 0)
       break;
     const __int64 at = m_file->tell() - 4;
-    if (sc == 0xB9) {
+    if (sc == mpegcore::kProgramEndCode) {
       DbgLog((LOG_TRACE, 2, "MPEG Program End Code, Ignoring!!!!"));
-    } else if (sc == 0xBA) {
+    } else if (sc == mpegcore::kPackHeaderCode) {
       if (StreamState::packAlignment() && at % 2048) {
         StreamState::setPackAlignment(0);
       }
@@ -1106,7 +1108,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
         c.recordingTail = true;
       }
       beginPack(destination, at, pack, type, scrOffset, false);
-    } else if (sc == 0xBB || sc == 0xBE || sc == 0xBF) {
+    } else if (sc == mpegcore::kSystemHeaderCode || sc == mpegcore::kPaddingStreamId || sc == mpegcore::kPrivateStream2Id) {
       writePendingPack();
       writeStartcode(destination, 0x100 + sc);
       copyPacket(destination, 0x100 + sc);
@@ -1116,7 +1118,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
         break;
       if (c.mainAudio >= 0 && c.audio[c.mainAudio].final)
         reached = true;
-    } else if (sc == 0xE0) {
+    } else if (sc == mpegcore::kVideoStreamId) {
       PacketHeader h;
       const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
       if (r < 0)
@@ -1214,7 +1216,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
           }
         }
       }
-    } else if (sc > 0xBA) {
+    } else if (sc > mpegcore::kPackHeaderCode) {
       DbgLog((LOG_TRACE, 4, "!!! Didn't copy this packet!"));
       int length;
       if (!readLength(m_file, &length))

@@ -3,6 +3,9 @@
 // its time stamps.
 #include "snipwise/SystemStream.h"
 
+#include "mpegcore/AudioRates.h"
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/AudioFrameHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/PictureHeader.h"
@@ -37,18 +40,17 @@ public:
           picture();
         continue;
       }
-      if (m_code) {
-        m_code = false;
-        if (c == 0x00)
+      if (m_scanner.found) {
+        if (c == mpegcore::kPictureStartCode)
           m_need = 2;
-        else if (c == 0xB8)
+        else if (c == mpegcore::kGroupStartCode)
           m_haveBase = false;
-        m_zeros = c == 0 ? 1 : 0;
+        // The code byte itself may begin the next prefix.
+        m_scanner = mpegcore::StartCodeScanner();
+        m_scanner.push(c);
         continue;
       }
-      if (c == 1 && m_zeros >= 2)
-        m_code = true;
-      m_zeros = c == 0 ? m_zeros + 1 : 0;
+      m_scanner.found = m_scanner.push(c);
     }
   }
   int pictures() const { return m_count; }
@@ -83,8 +85,7 @@ private:
   hugefile* m_side;
   double m_frame;
   const PacketHeader* m_stamp = nullptr;
-  int m_zeros = 0;
-  bool m_code = false;
+  mpegcore::StartCodeScanner m_scanner;
   int m_need = 0;
   unsigned char m_header[2] = {0, 0};
   int m_count = 0;
@@ -142,8 +143,7 @@ public:
 private:
   void setRate(const unsigned char* h) {
     if (m_ac3) {
-      static const int rates[3] = {48000, 44100, 32000};
-      m_rate = rates[h[4] >> 6];
+      m_rate = mpegcore::kAc3SampleRates[h[4] >> 6];
       m_duration = 1536.0 * 90000.0 / m_rate;
     } else {
       m_rate = mpegAudioSamplingRates[(h[2] >> 2) & 3][0];
@@ -201,7 +201,7 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
       DbgLog((LOG_TRACE, 1, "SystemStream: Demux: EOF"));
       break;
     }
-    if (code == 0xBA) {
+    if (code == mpegcore::kPackHeaderCode) {
       PackHeader pack;
       const int t = pack.read(m_file);
       if (t < 0)
@@ -210,10 +210,10 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
         type = t;
       continue;
     }
-    if (code < 0xBB)
+    if (code < mpegcore::kSystemHeaderCode)
       continue;
-    const bool isVideo = code == 0xE0;
-    const bool isAudio = (code >= 0xC0 && code <= 0xDF) || code == 0xBD;
+    const bool isVideo = code == mpegcore::kVideoStreamId;
+    const bool isAudio = mpegcore::isAudioStreamId(code) || code == mpegcore::kPrivateStream1Id;
     if (!isVideo && !isAudio) {
       unsigned char field[2];
       if (m_file->read(field, 2) != 2)
@@ -230,7 +230,7 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
     const __int64 end = header.bodyEnd() < size ? header.bodyEnd() : size;
     __int64 from = m_file->tell();
     int key = code;
-    if (code == 0xBD) {
+    if (code == mpegcore::kPrivateStream1Id) {
       unsigned char sub = 0;
       if (from >= end || !m_file->readByte(&sub) || sub < 0x80 || sub > 0x87) {
         m_file->seek(header.bodyEnd());
@@ -241,7 +241,7 @@ int SystemStream::demuxStreams(hugefile* audio, hugefile* video, hugefile* video
     }
     if (isAudio && audioKey < 0) {
       audioKey = key;
-      ac3 = code == 0xBD;
+      ac3 = code == mpegcore::kPrivateStream1Id;
       frames = new FrameClock(audioSide, ac3);
     }
     if (isAudio && key != audioKey) {

@@ -1,23 +1,20 @@
 #include "snipwise/SystemTimeCode.h"
 
+#include "mpegcore/Timestamps.h"
+
 #include <math.h>
 
 void SystemTimeCode::create(const char* field) {
   if (!field)
     return;
   const unsigned char* b = reinterpret_cast<const unsigned char*>(field);
-  m_high = (b[0] >> 3) & 1;
-  m_low = ((unsigned)((b[0] >> 1) & 3) << 30) | ((unsigned)b[1] << 22) | ((unsigned)(b[2] >> 1) << 15) |
-          ((unsigned)b[3] << 7) | (unsigned)(b[4] >> 1);
+  const unsigned long long t = mpegcore::decodePts(b);
+  m_high = (unsigned)(t >> 32);
+  m_low = (unsigned)t;
 }
 
 void SystemTimeCode::encode(unsigned char* field, unsigned char prefix) const {
-  unsigned long long t = ticks();
-  field[0] = (unsigned char)((prefix & 0xF0) | ((t >> 29) & 0x0E) | 1);
-  field[1] = (unsigned char)(t >> 22);
-  field[2] = (unsigned char)(((t >> 14) & 0xFE) | 1);
-  field[3] = (unsigned char)(t >> 7);
-  field[4] = (unsigned char)(((t << 1) & 0xFE) | 1);
+  mpegcore::encodePts(field, ticks(), prefix);
 }
 
 unsigned SystemTimeCode::getMS() const { return (unsigned)(ticks() / 90); }

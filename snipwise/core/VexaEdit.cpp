@@ -1,5 +1,7 @@
 #include "snipwise/MpegEditor.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/HugeFile.h"
 #include "snipwise/MpegProbe.h"
 #include "snipwise/StartCodes.h"
@@ -10,6 +12,7 @@
 #include "DebugTrace.h"
 
 #include <math.h>
+#include <memory>
 
 using qorv::CutListElement;
 
@@ -71,32 +74,32 @@ int VexaEdit::addSource(const char* path) {
   } else {
     m_sourceType = SOURCE_VIDEO_ES;
   }
-  hugefile* file = new hugefile;
+  // Owned here until the list holds it, so that a list that cannot grow
+  // closes the file again.
+  std::unique_ptr<hugefile> file(new hugefile);
   if (numSources() >= MaxFiles || !file->open(path, hugefile::ModeRead)) {
     DbgLog((LOG_ERROR, 1, "addSource: cannot add %s", path));
-    file->close();
-    delete file;
     return -1;
   }
-  m_sources.push_back(File{file, path, 0.0, 0});
+  m_sources.push_back(File{file.get(), path, 0.0, 0});
+  file.release();
   return numSources() - 1;
 }
 
 int VexaEdit::addDestination(const char* path) {
   if (!path)
     return -1;
-  hugefile* file = new hugefile;
+  std::unique_ptr<hugefile> file(new hugefile);
   bool ok = numDestinations() < MaxFiles && file->open(path, hugefile::ModeCreate);
   file->close();
   ok = ok && file->open(path, hugefile::ModeReadWrite);
   if (!ok) {
     DbgLog((LOG_ERROR, 1, "addDestination: cannot add %s", path));
-    file->close();
-    delete file;
     return -1;
   }
   file->setWriteBehind(true); // flushed at the end of every generation
-  m_destinations.push_back(File{file, path, 0.0, 0});
+  m_destinations.push_back(File{file.get(), path, 0.0, 0});
+  file.release();
   return numDestinations() - 1;
 }
 
@@ -264,7 +267,7 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split) {
   const std::vector<CutListElement*>& list = useSplit ? m_splitList : m_cutList;
   DbgLog((LOG_TRACE, 1, "cutlist size: %d", (int)list.size()));
   DbgLog((LOG_TRACE, 1, "original list size: %d", numIntervals()));
-  static const unsigned char endCode[4] = {0, 0, 1, 0xB9};
+  static const unsigned char endCode[4] = {0, 0, 1, mpegcore::kProgramEndCode};
   int result = 0;
   auto fail = [&result](int code) {
     if (result == 0)

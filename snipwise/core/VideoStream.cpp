@@ -1,5 +1,7 @@
 #include "snipwise/VideoStream.h"
 
+#include "mpegcore/StartCodes.h"
+
 #include "snipwise/GroupHeader.h"
 #include "snipwise/HugeFile.h"
 #include "snipwise/PictureHeader.h"
@@ -75,7 +77,7 @@ int VideoStream::nextStartCode(unsigned code) {
   int got = m_file->read(m_scanBuffer, window);
   unsigned char c = (unsigned char)code;
   for (int i = 0; i + 4 <= got; ++i) {
-    if (m_scanBuffer[i] == 0 && m_scanBuffer[i + 1] == 0 && m_scanBuffer[i + 2] == 1 && m_scanBuffer[i + 3] == c) {
+    if (mpegcore::isStartCode(m_scanBuffer + i, c)) {
       m_file->seek(start + i);
       return 1;
     }

@@ -1,7 +1,9 @@
 // The C interface over the cut editor. Handles are checked against the
 // editors this process made, so that a stale or foreign pointer fails
 // instead of crashing; every call holds the cut library's process-wide
-// lock.
+// lock. No C++ exception leaves through the C interface: one raised inside
+// a call (memory running out in the handle set or the editor) ends that
+// call with the function's failure value.
 #include "snipwise/Snipwise.h"
 
 #include "snipwise/MpegEditor.h"
@@ -10,6 +12,8 @@
 #include "snipwise/TimeCode.h"
 #include "DebugTrace.h"
 
+#include <exception>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -39,11 +43,10 @@ qorv::TimeCode timeCode(int ms, double rate) {
 const char* version() { return SW_VERSION_TEXT; }
 
 void* create() {
-  VexaEdit* e = new (std::nothrow) VexaEdit;
-  if (e)
-    liveEditors().insert(e);
+  std::unique_ptr<VexaEdit> e(new VexaEdit);
+  liveEditors().insert(e.get());
   DbgLog((LOG_TRACE, 1, "Snipwise: cutter created"));
-  return e;
+  return e.release();
 }
 
 void destroy(void* handle) {
@@ -158,59 +161,94 @@ void deleteDestinations(void* h) {
     e->deleteDestinations();
 }
 
+// The trace line of a call that failed by an exception; the trace itself
+// may need memory, and nothing it raises may leave either.
+void traceFailure(const char* name, const char* what) noexcept {
+  try {
+    DbgLog((LOG_ERROR, 1, "Snipwise: %s: %s", name, what));
+  } catch (...) {
+  }
+}
+
+// Runs one call of the C interface under the process-wide lock; an
+// exception it raises is traced and gives the call's failure value.
+template <class R, class F>
+R guarded(const char* name, R failed, F&& call) noexcept {
+  try {
+    qorv::StreamState::Lock lock;
+    return call();
+  } catch (const std::bad_alloc&) {
+    traceFailure(name, "out of memory");
+  } catch (const std::exception& e) {
+    traceFailure(name, e.what());
+  } catch (...) {
+    traceFailure(name, "unexpected exception");
+  }
+  return failed;
+}
+
+// A void call has no failure value: it just does nothing more.
+struct NoResult {};
+template <class F>
+NoResult voidCall(F&& call) {
+  call();
+  return {};
+}
+
 } // namespace
 
-// Each function in both calling conventions, under the process-wide lock.
-#define SW_DEFINE(ret, name, params, impl, args)        \
-  ret name params {                                     \
-    qorv::StreamState::Lock lock;                       \
-    return impl args;                                   \
-  }                                                     \
-  ret WINAPI name##StdCall params {                     \
-    qorv::StreamState::Lock lock;                       \
-    return impl args;                                   \
-  }
+// Each function in both calling conventions, guarded, failing with the
+// value the function gives for a handle that is not live.
+#define SW_DEFINE(ret, name, params, impl, args, failed)                                   \
+  ret name params { return guarded(#name, static_cast<ret>(failed), [&] { return impl args; }); }      \
+  ret WINAPI name##StdCall params { return guarded(#name, static_cast<ret>(failed), [&] { return impl args; }); }
+#define SW_DEFINE_VOID(name, params, impl, args)                                          \
+  void name params { guarded(#name, NoResult(), [&] { return voidCall([&] { impl args; }); }); } \
+  void WINAPI name##StdCall params { guarded(#name, NoResult(), [&] { return voidCall([&] { impl args; }); }); }
 
 extern "C" {
-SW_DEFINE(const char*, SW_version, (void), version, ())
-SW_DEFINE(void*, SW_createSnipwiseCutter, (void), create, ())
-SW_DEFINE(void, SW_destroySnipwiseCutter, (void* handle), destroy, (handle))
-SW_DEFINE(int, SW_addDestination, (void* handle, const char* path), addDestination, (handle, path))
-SW_DEFINE(int, SW_addSource, (void* handle, const char* path), addSource, (handle, path))
-SW_DEFINE(int, SW_analyseSource, (void* handle, int sourceId), analyseSource, (handle, sourceId))
+SW_DEFINE(const char*, SW_version, (void), version, (), nullptr)
+SW_DEFINE(void*, SW_createSnipwiseCutter, (void), create, (), nullptr)
+SW_DEFINE_VOID(SW_destroySnipwiseCutter, (void* handle), destroy, (handle))
+SW_DEFINE(int, SW_addDestination, (void* handle, const char* path), addDestination, (handle, path), -1)
+SW_DEFINE(int, SW_addSource, (void* handle, const char* path), addSource, (handle, path), -1)
+SW_DEFINE(int, SW_analyseSource, (void* handle, int sourceId), analyseSource, (handle, sourceId), -1)
 SW_DEFINE(int, SW_addInterval, (void* handle, int sourceId, int startMs, int endMs, int destinationId), addInterval,
-          (handle, sourceId, startMs, endMs, destinationId))
+          (handle, sourceId, startMs, endMs, destinationId), -1)
 SW_DEFINE(int, SW_generateDestination, (void* handle, qorv::ProgressCallback callback, int split),
-          generateDestination, (handle, callback, split))
+          generateDestination, (handle, callback, split), -1)
 SW_DEFINE(int, SW_cutToPieces, (void* handle, int pieceSize, int unused, int keepWhole), cutToPieces,
-          (handle, pieceSize, unused, keepWhole))
-SW_DEFINE(void, SW_swapIntervals, (void* handle, int i, int j), swapIntervals, (handle, i, j))
-SW_DEFINE(void, SW_removeInterval, (void* handle, int i), removeInterval, (handle, i))
-SW_DEFINE(void, SW_deleteCutList, (void* handle), deleteCutList, (handle))
-SW_DEFINE(int, SW_getSourceIDFromInterval, (void* handle, int i), sourceIdFromInterval, (handle, i))
+          (handle, pieceSize, unused, keepWhole), -1)
+SW_DEFINE_VOID(SW_swapIntervals, (void* handle, int i, int j), swapIntervals, (handle, i, j))
+SW_DEFINE_VOID(SW_removeInterval, (void* handle, int i), removeInterval, (handle, i))
+SW_DEFINE_VOID(SW_deleteCutList, (void* handle), deleteCutList, (handle))
+SW_DEFINE(int, SW_getSourceIDFromInterval, (void* handle, int i), sourceIdFromInterval, (handle, i), -1)
 SW_DEFINE(int, SW_getIntervalTimesAfterCut, (void* handle, int i, int* startMs, int* endMs), intervalTimesAfterCut,
-          (handle, i, startMs, endMs))
-SW_DEFINE(double, SW_frameRate, (void* handle), frameRate, (handle))
-SW_DEFINE(int, SW_numPictures, (void* handle, int sourceId), numPictures, (handle, sourceId))
-SW_DEFINE(int, SW_numSources, (void* handle), numSources, (handle))
-SW_DEFINE(int, SW_sourceType, (void* handle), sourceType, (handle))
-SW_DEFINE(int, SW_limitToMpeg1, (void* handle, int flag), limitToMpeg1, (handle, flag))
-SW_DEFINE(const char*, SW_getSourceName, (void* handle, int sourceId), sourceName, (handle, sourceId))
-SW_DEFINE(const char*, SW_getDestName, (void* handle, int destinationId), destinationName, (handle, destinationId))
-SW_DEFINE(void, SW_deleteSources, (void* handle), deleteSources, (handle))
-SW_DEFINE(void, SW_deleteDestinations, (void* handle), deleteDestinations, (handle))
+          (handle, i, startMs, endMs), 0)
+SW_DEFINE(double, SW_frameRate, (void* handle), frameRate, (handle), 0.0)
+SW_DEFINE(int, SW_numPictures, (void* handle, int sourceId), numPictures, (handle, sourceId), 0)
+SW_DEFINE(int, SW_numSources, (void* handle), numSources, (handle), 0)
+SW_DEFINE(int, SW_sourceType, (void* handle), sourceType, (handle), 0)
+SW_DEFINE(int, SW_limitToMpeg1, (void* handle, int flag), limitToMpeg1, (handle, flag), 0)
+SW_DEFINE(const char*, SW_getSourceName, (void* handle, int sourceId), sourceName, (handle, sourceId), nullptr)
+SW_DEFINE(const char*, SW_getDestName, (void* handle, int destinationId), destinationName, (handle, destinationId),
+          nullptr)
+SW_DEFINE_VOID(SW_deleteSources, (void* handle), deleteSources, (handle))
+SW_DEFINE_VOID(SW_deleteDestinations, (void* handle), deleteDestinations, (handle))
 }
 
 int SW_remultiplex(void* handle, const char* output, int mode) {
-  qorv::StreamState::Lock lock;
-  VexaEdit* e = editorOf(handle);
-  return e ? qorv::remultiplexDestination(e, output, mode) : -1;
+  return guarded("SW_remultiplex", -1, [&] {
+    VexaEdit* e = editorOf(handle);
+    return e ? qorv::remultiplexDestination(e, output, mode) : -1;
+  });
 }
 
 int SW_remultiplex(void* handle, qorv::ProgressCallback callback, const char* input, const char* output,
                    const char* temporaryFolder, int mode) {
-  qorv::StreamState::Lock lock;
-  if (!editorOf(handle))
-    return -1;
-  return qorv::remultiplexFile(callback, input, output, temporaryFolder, mode);
+  return guarded("SW_remultiplex", -1, [&] {
+    if (!editorOf(handle))
+      return -1;
+    return qorv::remultiplexFile(callback, input, output, temporaryFolder, mode);
+  });
 }

@@ -7,10 +7,7 @@
 
 namespace swtest {
 
-std::string fixture(const std::string& name) {
-  const char* dir = getenv("MVX_FIXTURE_DIR");
-  return std::string("Z:") + (dir ? dir : "") + "/snipwise/" + name;
-}
+std::string fixture(const std::string& name) { return mvxtest::fixturePath("snipwise", name); }
 
 std::map<std::string, std::string> probeValues(const std::string& name) {
   std::map<std::string, std::string> values;
@@ -30,19 +27,6 @@ std::map<std::string, std::string> probeValues(const std::string& name) {
   }
   fclose(f);
   return values;
-}
-
-std::vector<unsigned char> readAll(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  unsigned char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  fclose(f);
-  return bytes;
 }
 
 ScratchFile::ScratchFile(const std::string& name) {

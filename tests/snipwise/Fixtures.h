@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace swtest {
 
 // Windows path of a file the fixture script made.
 std::string fixture(const std::string& name);
 // The key=value lines of a fixture's ffprobe output; empty when missing.
 std::map<std::string, std::string> probeValues(const std::string& name);
-std::vector<unsigned char> readAll(const std::string& path);
+// A whole file's bytes; empty when it cannot be read.
+inline std::vector<unsigned char> readAll(const std::string& path) { return mvxtest::readWholeFile(path); }
 // A scratch file in the temporary folder, removed by the destructor.
 class ScratchFile {
 public:

@@ -18,7 +18,9 @@ mb=$(awk -v s="$(stat -c %s "$src")" 'BEGIN { printf "%.1f", s / 1048576 }')
 start=10000 end=190000
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-rate() { awk -v b="$1" -v t="$2" 'BEGIN { printf "%.1f MB in %.2f s = %.1f MB/s", b / 1048576, t, (t > 0 ? b / 1048576 / t : 0) }'; }
+# The rate is worked out before printf: some awks read a ">" among printf's
+# arguments as a redirection and write the line into a file named "0".
+rate() { awk -v b="$1" -v t="$2" 'BEGIN { r = 0; if (t > 0) r = b / 1048576 / t; printf "%.1f MB in %.2f s = %.1f MB/s", b / 1048576, t, r }'; }
 now() { date +%s.%N; }
 echo "source: $src ($mb MB), interval ${start}..${end} ms"
 

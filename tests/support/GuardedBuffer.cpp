@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace mvxtest {
@@ -59,37 +57,6 @@ bool GuardedBuffer::guardIsInaccessible() const
     if (!VirtualQuery(data_ + size_, &mbi, sizeof mbi))
         return false;
     return mbi.State == MEM_RESERVE || (mbi.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0;
-}
-
-std::vector<std::uint8_t> readWholeFile(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    std::uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    return bytes;
-}
-
-std::string fixtureDir()
-{
-    const char* dir = std::getenv("MVX_FIXTURE_DIR");
-    if (!dir || !*dir)
-        return std::string();
-    // A Unix path reaches Windows code through drive Z:.
-    std::string s(dir);
-    if (s[0] == '/')
-        s = "Z:" + s;
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    if (s.back() != '\\')
-        s += '\\';
-    return s;
 }
 
 } // namespace mvxtest

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Fixtures are read whole and fed through a guarded buffer, so their
+// readers come along.
+#include "TestFiles.h"
+
 namespace mvxtest {
 
 class GuardedBuffer {
@@ -35,12 +39,5 @@ private:
     std::uint8_t* data_;
     std::size_t size_;
 };
-
-// Reads a whole file (a fixture) into memory; empty when it cannot be read.
-std::vector<std::uint8_t> readWholeFile(const std::string& path);
-
-// The fixture folder from MVX_FIXTURE_DIR as a Windows path ("Z:\\..."),
-// with a trailing backslash; empty when the variable is not set.
-std::string fixtureDir();
 
 } // namespace mvxtest

@@ -3,21 +3,23 @@
 #ifndef SNIPWISE_STARTCODES_H
 #define SNIPWISE_STARTCODES_H
 
+#include "mpegcore/StartCodes.h"
+
 namespace qorv {
 
-constexpr unsigned MPEG_PICTURE_START_CODE = 0x100;
-constexpr unsigned MPEG_USER_DATA_CODE = 0x1B2;
-constexpr unsigned MPEG_SEQUENCE_HEADER_CODE = 0x1B3;
-constexpr unsigned MPEG_EXTENSION_START_CODE = 0x1B5;
-constexpr unsigned MPEG_GROUP_START_CODE = 0x1B8;
-constexpr unsigned MPEG_PROGRAM_END_CODE = 0x1B9;
-constexpr unsigned MPEG2_PACK_HEADER_CODE = 0x1BA;
-constexpr unsigned MPEG2_SYSTEM_HEADER_CODE = 0x1BB;
-constexpr unsigned MPEG2_PRIVATE_STREAM_1 = 0x1BD;
-constexpr unsigned MPEG2_PADDING_STREAM = 0x1BE;
-constexpr unsigned MPEG2_PRIVATE_STREAM_2 = 0x1BF;
-constexpr unsigned MPEG2_AUDIO_STREAM = 0x1C0;
-constexpr unsigned MPEG2_VIDEO_STREAM = 0x1E0;
+constexpr unsigned MPEG_PICTURE_START_CODE = 0x100u + mpegcore::kPictureStartCode;
+constexpr unsigned MPEG_USER_DATA_CODE = 0x100u + mpegcore::kUserDataCode;
+constexpr unsigned MPEG_SEQUENCE_HEADER_CODE = 0x100u + mpegcore::kSequenceHeaderCode;
+constexpr unsigned MPEG_EXTENSION_START_CODE = 0x100u + mpegcore::kExtensionStartCode;
+constexpr unsigned MPEG_GROUP_START_CODE = 0x100u + mpegcore::kGroupStartCode;
+constexpr unsigned MPEG_PROGRAM_END_CODE = 0x100u + mpegcore::kProgramEndCode;
+constexpr unsigned MPEG2_PACK_HEADER_CODE = 0x100u + mpegcore::kPackHeaderCode;
+constexpr unsigned MPEG2_SYSTEM_HEADER_CODE = 0x100u + mpegcore::kSystemHeaderCode;
+constexpr unsigned MPEG2_PRIVATE_STREAM_1 = 0x100u + mpegcore::kPrivateStream1Id;
+constexpr unsigned MPEG2_PADDING_STREAM = 0x100u + mpegcore::kPaddingStreamId;
+constexpr unsigned MPEG2_PRIVATE_STREAM_2 = 0x100u + mpegcore::kPrivateStream2Id;
+constexpr unsigned MPEG2_AUDIO_STREAM = 0x100u + mpegcore::kAudioStreamId;
+constexpr unsigned MPEG2_VIDEO_STREAM = 0x100u + mpegcore::kVideoStreamId;
 // What nextStartCode returns at the end of the file.
 constexpr unsigned MPEG_NO_START_CODE = 0xFFFFFFFF;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CMD5.h"
+#include "TestFiles.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -35,9 +35,8 @@ TEST(Md5, NoDigestGivesNull)
 
 TEST(Md5, AgreesWithMd5sumOnRandomTexts)
 {
-    const char* dir = std::getenv("MVX_FIXTURE_DIR");
-    ASSERT_NE(dir, nullptr);
-    std::ifstream in(std::string(dir) + "/md5_texts.txt", std::ios::binary);
+    ASSERT_FALSE(mvxtest::fixtureDir().empty());
+    std::ifstream in(mvxtest::fixturePath("", "md5_texts.txt"), std::ios::binary);
     ASSERT_TRUE(in) << "fixture missing";
     std::string line;
     int count = 0;

@@ -34,14 +34,8 @@ void RemoveTree(const std::string& folder)
 
 std::string FixtureRoot()
 {
-    const char* unixPath = std::getenv("MVX_FIXTURE_DIR");
-    std::string root;
-    if (unixPath && *unixPath) {
-        root = std::string("Z:") + unixPath;
-        for (char& c : root)
-            if (c == '/')
-                c = '\\';
-    } else {
+    std::string root = mvxtest::fixtureDir();
+    if (root.empty()) {
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         root = temp;
@@ -91,20 +85,6 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     return std::fclose(file) == 0 && ok;
 }
 
-std::string ReadTextFile(const std::string& path)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::string();
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
 TraceCapture::TraceCapture(std::vector<std::pair<std::string, unsigned long>> levels)
 {
     m_Module = "mvx" + CaseName() + ".exe";
@@ -137,7 +117,7 @@ std::vector<std::string> TraceCapture::Lines()
 {
     DbgTerminate();  // closes the file; a later line opens it again
     std::vector<std::string> lines;
-    std::string text = ReadTextFile(m_LogFile);
+    std::string text = mvxtest::readWholeText(m_LogFile);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

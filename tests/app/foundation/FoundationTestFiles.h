@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "TestFiles.h"
+
 // "Z:\...\fixtures\foundation\<name>", emptied and made anew.
 std::string FreshTestFolder(const std::string& name);
 // The current test case's own folder (suite_name).
@@ -13,8 +15,6 @@ std::string CaseFolder();
 inline std::string ReadOnlyFolder() { return "Z:\\proc"; }
 // Writes text to a file; false on failure.
 bool WriteTextFile(const std::string& path, const std::string& text);
-// The whole file, or "" when it cannot be read.
-std::string ReadTextFile(const std::string& path);
 
 #include <vector>
 

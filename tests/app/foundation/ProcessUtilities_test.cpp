@@ -16,7 +16,7 @@ const char* kHelper = "foundation_run_helper.exe";
 std::vector<std::string> HelperLines(const std::string& file)
 {
     std::vector<std::string> lines;
-    std::string text = ReadTextFile(file);
+    std::string text = mvxtest::readWholeText(file);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -165,7 +165,7 @@ TEST(nArchive, TextKeepsSpecialCharactersAndCondensesWhiteSpace)
         EXPECT_TRUE(ar->IsStoring());
         EXPECT_STREQ(ar->GetFileName(), file.c_str());
     }
-    std::string text = ReadTextFile(file);
+    std::string text = mvxtest::readWholeText(file);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" standalone=\"no\" ?>", 0), 0u) << text;
     EXPECT_NE(text.find("a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos;"), std::string::npos) << text;
 
@@ -225,7 +225,7 @@ TEST(nArchive, FailedSaveLeavesThePreviousFile)
         ar->WriteString("version", "1");
         ASSERT_TRUE(ar->Save(file.c_str()));
     }
-    std::string before = ReadTextFile(file);
+    std::string before = mvxtest::readWholeText(file);
     // The written file cannot replace a target that another reader holds
     // open without letting it be deleted.
     HANDLE reader = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -235,7 +235,7 @@ TEST(nArchive, FailedSaveLeavesThePreviousFile)
     ar->WriteString("version", "2");
     EXPECT_FALSE(ar->Save(file.c_str()));
     CloseHandle(reader);
-    EXPECT_EQ(ReadTextFile(file), before);
+    EXPECT_EQ(mvxtest::readWholeText(file), before);
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA((file + "?*").c_str(), &found);  // no temporary file is left beside it
     EXPECT_EQ(find, INVALID_HANDLE_VALUE) << found.cFileName;
@@ -285,27 +285,39 @@ TEST(nArchive, ArraysAreCollectionsOfElements)
     EXPECT_EQ(back.GetSize(), 0);
 }
 
+// Depth alone decides: files nested too deeply are refused without a
+// crash, also where markup hides a tag end in a quoted value or in a
+// declaration (quickly: nothing deep is parsed); a shallow file holding
+// more than a million "<" (in a comment) loads.
 TEST(nArchive, DeeplyNestedFilesAreRefusedWithoutACrash)
 {
     std::string folder = CaseFolder();
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        out.reserve(s.size() * size_t(n));
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    auto nested = [&](int depth) { return repeat("<a>", depth) + "x" + repeat("</a>", depth); };
     const struct {
-        int depth;
+        const char* what;
+        std::string body;
         bool loads;
-    } cases[] = {{200, true}, {200000, false}};
+    } cases[] = {
+        {"200 levels", nested(200), true},
+        {"200000 levels", nested(200000), false},
+        {"many openings in a comment", "<!--" + std::string(1200000, '<') + "--><a>x</a>", true},
+        {"a quoted tag end", repeat("<a b=\"/>\">", 200000) + "<a>x</a>", false},
+        {"a tag end inside a declaration", repeat("<a><?xml version=\">\" </z>?>", 200000) + "<a>x</a>", false},
+    };
     for (const auto& c : cases) {
-        std::string text = "<?xml version=\"1.0\" ?><Morvantix>";
-        for (int i = 0; i < c.depth; ++i)
-            text += "<a>";
-        text += "x";
-        for (int i = 0; i < c.depth; ++i)
-            text += "</a>";
-        text += "</Morvantix>";
         std::string file = folder + "\\deep.xml";
-        ASSERT_TRUE(WriteTextFile(file, text));
+        ASSERT_TRUE(WriteTextFile(file, "<?xml version=\"1.0\" ?><Morvantix>" + c.body + "</Morvantix>"));
         Archive ar;
-        EXPECT_EQ(ar->Load(file.c_str()), c.loads) << c.depth;
+        EXPECT_EQ(ar->Load(file.c_str()), c.loads) << c.what;
         CString value;
-        EXPECT_EQ(ar->ReadString("a", value), c.loads) << c.depth;
+        EXPECT_EQ(ar->ReadString("a", value), c.loads) << c.what;
     }
 }
 

@@ -1,5 +1,6 @@
 // The application log: switches, cutting, the trace, the entry list,
-// saving, threads, and its two views.
+// saving, threads, and how an error reaches the user without the UI
+// framework's dialog.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,28 +10,13 @@
 
 #include <windows.h>
 
-#include "AppRegistry.h"
-#include "CDlgError.h"
 #include "FileHelpers.h"
-#include "FoundationResource.h"
 #include "FoundationTestFiles.h"
-#include "FoundationTestIds.h"
 #include "ModalScript.h"
-#include "dlgLog.h"
+#include "ProgramRoot.h"
 #include "nLogger.h"
 
 namespace {
-
-// Points the program's registry root at a key the fixture preset.
-class ProgramRoot {
-public:
-    explicit ProgramRoot(const char* key)
-    {
-        std::strcpy(g_AppRegistryRoot, "Software\\Tervalis\\");
-        std::strcat(g_AppRegistryRoot, key);
-    }
-    ~ProgramRoot() { std::strcpy(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT); }
-};
 
 std::vector<std::string> Texts(nLogger& log)
 {
@@ -167,7 +153,7 @@ TEST(ApplicationLog, SavedLogIsByteExact)
     for (int i = 0; i < 2; ++i)
         expected += std::string(EntryAt(log, i)->m_strTime) + "\t" + log.GetItemText(i, 0) + "\t" +
                     log.GetItemText(i, 1) + "\r\n";
-    EXPECT_EQ(ReadTextFile(file), expected);
+    EXPECT_EQ(mvxtest::readWholeText(file), expected);
     EXPECT_FALSE(log.SaveToFile((ReadOnlyFolder() + "\\log.txt").c_str()));
     EXPECT_FALSE(log.SaveToFile(static_cast<const char*>(nullptr)));
 }
@@ -235,76 +221,41 @@ TEST(ApplicationLog, TwoThreadsLoseNothing)
     log.AddClient(&view, false);
 }
 
-TEST(LogViews, ErrorDialogOpensShortAndShowsTheLogOnRequest)
+TEST(ApplicationLog, WithoutTheErrorDialogAnErrorShowsInAMessageBox)
 {
     ProgramRoot root("MvxTest-LogDefaults");  // no such key: both switches 1
     nLogger log;
     ASSERT_EQ(log.GetMessageBoxSwitch(), 1);
-    std::string message;
-    int shortHeight = 0, tallHeight = 0, clientHeight = 0, templateHeight = 0;
-    bool listHidden = false, listShown = false;
-    int listRows = -1;
+    std::string caption, text;
     ModalScript script([&] {
-        HWND dialog = FindModalDialog();
-        if (!dialog)
+        HWND box = FindModalDialog();
+        if (!box)
             return false;
-        char text[256] = {};
-        GetDlgItemTextA(dialog, IDC_ERROR_MESSAGE, text, sizeof(text));
-        message = text;
-        RECT window, client, mapped = {0, 0, 321, 151};
-        GetWindowRect(dialog, &window);
-        GetClientRect(dialog, &client);
-        MapDialogRect(dialog, &mapped);
-        shortHeight = window.bottom - window.top;
-        clientHeight = client.bottom;
-        templateHeight = mapped.bottom;
-        HWND list = GetDlgItem(dialog, IDC_LOG_LIST);
-        listHidden = !IsWindowVisible(list);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_ERROR_DETAILS, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_ERROR_DETAILS)));
-        GetWindowRect(dialog, &window);
-        tallHeight = window.bottom - window.top;
-        listShown = IsWindowVisible(list) != FALSE;
-        listRows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        char buffer[256] = {};
+        GetWindowTextA(box, buffer, sizeof(buffer));
+        caption = buffer;
+        GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));  // the box's text
+        text = buffer;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
         return true;
     });
-    log.ErrorId(IDS_TEST_FORMAT, 3, "Holiday.mpg");
+    log.Error("Track %d of %s", 3, "Holiday.mpg");
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(message, "Track 3 of Holiday.mpg");
-    EXPECT_EQ(clientHeight, templateHeight - 100);
-    EXPECT_EQ(tallHeight - shortHeight, 100);
-    EXPECT_TRUE(listHidden);
-    EXPECT_TRUE(listShown);
-    EXPECT_EQ(listRows, log.GetCount());
-    EXPECT_EQ(log.GetClientCount(), 0);  // the dialog's list detached itself
-    EXPECT_STREQ(log.GetItemText(log.GetCount() - 1, 0), "Track 3 of Holiday.mpg");
+    EXPECT_EQ(caption, "Error");
+    EXPECT_EQ(text, "Track 3 of Holiday.mpg");
 }
 
-TEST(LogViews, LogWindowListsTheEntries)
+TEST(ApplicationLog, AnInstalledPresenterShowsTheErrorsInstead)
 {
-    ProgramRoot root("MvxTest-LogQuiet");
-    nLogger log;
-    log.Warning("careful");
-    dlgLog window(nullptr);
-    ASSERT_TRUE(window.Create(IDD_LOG, nullptr));
-    window.ShowWindow(SW_SHOW);
-    EXPECT_EQ(window.m_List.GetItemCount(), 2);
-    EXPECT_EQ(window.m_List.GetItemText(1, 0), CString("careful"));
-    CHeaderCtrl* header = window.m_List.GetHeaderCtrl();
-    ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->GetItemCount(), 3);
-    EXPECT_NE(CWnd::FromHandlePermanent(header->GetSafeHwnd()), nullptr);
-    DWORD extended = static_cast<DWORD>(window.m_List.SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE));
-    EXPECT_EQ(extended, static_cast<DWORD>(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
-    log.Log("one more");
-    EXPECT_EQ(window.m_List.GetItemCount(), 3);
-    window.SetWindowPos(nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
-    CRect client, list;
-    window.GetClientRect(&client);
-    window.m_List.GetWindowRect(&list);
-    EXPECT_EQ(list.Width(), client.Width());
-    EXPECT_EQ(list.Height(), client.Height());
-    window.DestroyWindow();
-    EXPECT_EQ(log.GetClientCount(), 0);
+    static std::vector<std::string> shown;
+    shown.clear();
+    nLogger::SetErrorPresenter([](const char* text) { shown.push_back(text); });
+    {
+        ProgramRoot root("MvxTest-LogDefaults");
+        nLogger log;
+        log.Warning("not shown");
+        log.Error("shown %d", 1);
+    }
+    nLogger::SetErrorPresenter(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"shown 1"}));
 }

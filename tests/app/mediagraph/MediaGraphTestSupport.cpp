@@ -1,5 +1,7 @@
 #include "MediaGraphTestSupport.h"
 
+#include "TestFiles.h"
+
 #include <cstdlib>
 
 std::vector<LoggedLine> RecordingLog::Starting(const std::string& prefix) const
@@ -33,10 +35,5 @@ bool PumpMessages(DWORD ms, const std::function<bool()>& done)
 
 std::string FixturePath(const char* name)
 {
-    const char* dir = std::getenv("MVX_FIXTURE_DIR");
-    std::string path = std::string("Z:") + (dir ? dir : "") + "/mediagraph/" + name;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
+    return mvxtest::fixturePath("mediagraph", name);
 }

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "GrabberRun.h"
+#include "TestFiles.h"
 #include "nBuffer.h"
 
 using DirectShow::iSampleGrabberCB;
@@ -18,12 +16,6 @@ public:
     void OnSample(double, IMediaSample*) override { ++samples; }
     int samples = 0;
 };
-
-std::vector<unsigned char> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 template <class T>
 T At(const std::vector<unsigned char>& bytes, size_t offset)
@@ -153,7 +145,7 @@ TEST(SampleGrabber, GrabsRgb24FramesOnTheStreamingThreadAndSavesABitmap)
     std::string path = FixturePath("grabbed_test.bmp");
     DeleteFileA(path.c_str());
     ASSERT_TRUE(run.grabber.SaveBitmap(path.c_str()));
-    std::vector<unsigned char> bmp = ReadFile(path);
+    std::vector<unsigned char> bmp = mvxtest::readWholeFile(path);
     ASSERT_EQ(bmp.size(), 230454u);
     EXPECT_EQ(At<WORD>(bmp, 0), 0x4D42);
     EXPECT_EQ(At<DWORD>(bmp, 2), 230454u);
@@ -214,7 +206,7 @@ TEST(SampleGrabber, SaveBitmapRefusesAKeptSampleShorterThanItsPicture)
         std::string path = FixturePath("kept_test.bmp");
         DeleteFileA(path.c_str());
         EXPECT_EQ(grabber.SaveBitmap(path.c_str()), c.saved) << c.kept;
-        std::vector<unsigned char> bmp = ReadFile(path);
+        std::vector<unsigned char> bmp = mvxtest::readWholeFile(path);
         EXPECT_EQ(bmp.size(), c.saved ? 230454u : 0u) << c.kept;
     }
 }

@@ -30,12 +30,6 @@ void writeBytes(const std::string& path, size_t n, u8 fill)
     std::ofstream(path, std::ios::binary) << std::string(n, char(fill));
 }
 
-std::vector<u8> readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 const u8* sectorOf(const std::vector<u8>& image, int n) { return image.data() + size_t(n) * 2048; }
 
 template <class V> std::string dump(const V& v)
@@ -124,7 +118,7 @@ TEST(UdfImage, SmallFolderLayout)
     EXPECT_EQ(params.dvdFolder, dvd.dir.path());
     setUdfImageClock(nullptr);
 
-    const std::vector<u8> image = readAll(params.imageFile);
+    const std::vector<u8> image = mvxtest::readWholeFile(params.imageFile);
     ASSERT_EQ(image.size() % 2048, 0u);
     const int N = int(image.size() / 2048);
     // F = 3 (README.TXT is not a DVD file): entries 263-265, path tables

@@ -1,8 +1,7 @@
 #include "EngineDriver.h"
 
-#include <stdio.h>
-
 #include "CpuFeatures.h"
+#include "TestFiles.h"
 
 EngineDriver::EngineDriver(const EngineDriverOptions& options) : options_(options) {
   engine_ = new Mpeg2DecoderCore();
@@ -98,13 +97,6 @@ void AppendYuv420(const DisplayedFrame& f, std::vector<uint8_t>& out) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) out.insert(out.end(), buffer, buffer + n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
+  out = mvxtest::readWholeFile(path);
+  return !out.empty();
 }

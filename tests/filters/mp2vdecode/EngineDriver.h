@@ -63,5 +63,5 @@ class EngineDriver {
 // The frame appended to out as raw yuv420p bytes.
 void AppendYuv420(const DisplayedFrame& frame, std::vector<uint8_t>& out);
 
-// Reads a whole file; false when it cannot be read.
+// Reads a whole file; false when it cannot be read or is empty.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);

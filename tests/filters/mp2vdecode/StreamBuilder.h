@@ -7,18 +7,7 @@
 
 #include <vector>
 
-class BitWriter {
- public:
-  void Put(uint32_t value, int bits);
-  void PutBits(const char* text);  // "0101", blanks ignored
-  void StartCode(uint8_t code);    // byte-aligns with zeros first
-  void Align();
-  std::vector<uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int used_ = 8;  // bits used in the last byte
-};
+#include "TestBitWriter.h"
 
 struct SequenceFields {
   int width = 64, height = 48;
@@ -51,10 +40,10 @@ class StreamBuilder {
   void Padding();
   void SequenceEnd();
   void Bytes(const std::vector<uint8_t>& raw);
-  std::vector<uint8_t>& bytes() { return w_.bytes(); }
+  std::vector<uint8_t>& bytes() { return w_.Data(); }
 
  private:
   void IntraSlices(const PictureFields& p);
-  BitWriter w_;
+  mvxtest::BitWriter w_;
   SequenceFields seq_;
 };

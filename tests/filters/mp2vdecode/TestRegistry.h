@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "DebugTrace.h"
+#include "TestFiles.h"
 
 // A key of its own for each test process, so tests running in parallel
 // never share values.
@@ -71,12 +71,7 @@ class TraceCapture {
     DbgSetModuleName("");
     DeleteFileA(file_.c_str());
   }
-  std::string Text() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Text() const { return mvxtest::readWholeText(file_); }
   // How many lines end with this text.
   int Count(const std::string& text) const {
     const std::string all = Text();

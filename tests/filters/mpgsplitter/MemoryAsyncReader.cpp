@@ -1,9 +1,9 @@
 #include "MemoryAsyncReader.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "TestFiles.h"
 
 STDMETHODIMP MemoryAsyncReader::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -35,20 +35,6 @@ STDMETHODIMP MemoryAsyncReader::Length(LONGLONG* total, LONGLONG* available) {
     return S_OK;
 }
 
-std::string FixturePath(const std::string& name) {
-    const char* dir = std::getenv("MVX_FIXTURE_DIR");
-    std::string path = std::string("Z:") + (dir ? dir : "") + "/mpgsplitter/" + name;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
+std::string FixturePath(const std::string& name) { return mvxtest::fixturePath("mpgsplitter", name); }
 
-std::vector<BYTE> LoadFixture(const std::string& name) {
-    std::vector<BYTE> data;
-    FILE* f = std::fopen(FixturePath(name).c_str(), "rb");
-    if (!f) return data;
-    BYTE chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
-    return data;
-}
+std::vector<BYTE> LoadFixture(const std::string& name) { return mvxtest::readWholeFile(FixturePath(name)); }

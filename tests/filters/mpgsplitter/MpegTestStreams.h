@@ -1,7 +1,9 @@
 // Builders of small MPEG system-layer structures for tests.
 #pragma once
 
-#include "BitWriter.h"
+#include <windows.h>
+
+#include "TestBitWriter.h"
 
 #include <vector>
 
@@ -9,7 +11,7 @@ namespace mpegtest {
 
 // An MPEG-2 pack header from its start code on (with `stuffing` bytes).
 inline std::vector<BYTE> PackHeader2(unsigned long long scrBase, int scrExtension, unsigned muxRate, int stuffing = 0) {
-    BitWriter w;
+    mvxtest::BitWriter w;
     w.Bytes({0, 0, 1, 0xBA}).Bits(1, 2).Bits(scrBase >> 30, 3).Bit(1).Bits((scrBase >> 15) & 0x7FFF, 15).Bit(1);
     w.Bits(scrBase & 0x7FFF, 15).Bit(1).Bits(static_cast<unsigned>(scrExtension), 9).Bit(1);
     w.Bits(muxRate, 22).Bit(1).Bit(1).Bits(0x1F, 5).Bits(static_cast<unsigned>(stuffing), 3);
@@ -21,7 +23,7 @@ inline std::vector<BYTE> PackHeader2(unsigned long long scrBase, int scrExtensio
 inline std::vector<BYTE> Pes2(int streamId, const std::vector<BYTE>& payload, long long pts = -1, int scrambling = 0) {
     const int headerData = pts >= 0 ? 5 : 0;
     const int length = 3 + headerData + static_cast<int>(payload.size());
-    BitWriter w;
+    mvxtest::BitWriter w;
     w.Bytes({0, 0, 1, streamId}).Bits(static_cast<unsigned>(length), 16);
     w.Bits(2, 2).Bits(static_cast<unsigned>(scrambling), 2).Bits(0, 4);
     w.Bit(pts >= 0).Bit(0).Bits(0, 6).Byte(headerData);
@@ -34,7 +36,7 @@ inline std::vector<BYTE> Pes2(int streamId, const std::vector<BYTE>& payload, lo
 // flag carries the 32-bit PTS (90 kHz) in front of its payload.
 inline std::vector<BYTE> PvaPacket(int streamId, bool ptsFlag, unsigned pts, const std::vector<BYTE>& payload,
                                    int preBytes = 0) {
-    BitWriter w;
+    mvxtest::BitWriter w;
     const size_t length = payload.size() + (ptsFlag && streamId == 1 ? 4 : 0) + static_cast<size_t>(preBytes);
     w.Bytes({'A', 'V', streamId, 0, 0x55}).Bits(0, 3).Bit(ptsFlag).Bits(0, 2).Bits(static_cast<unsigned>(preBytes), 2);
     w.Bits(static_cast<unsigned>(length), 16);
@@ -47,7 +49,7 @@ inline std::vector<BYTE> PvaPacket(int streamId, bool ptsFlag, unsigned pts, con
 // A 188-byte transport packet: header, optional adaptation field of
 // `adaptation` bytes (its length byte included), payload, padding 0xFF.
 inline std::vector<BYTE> TsPacket(int pid, bool unitStart, const std::vector<BYTE>& payload, int continuity = 0) {
-    BitWriter w;
+    mvxtest::BitWriter w;
     const bool pad = payload.size() < 184;
     w.Byte(0x47).Bit(0).Bit(unitStart).Bit(0).Bits(static_cast<unsigned>(pid), 13);
     w.Bits(0, 2).Bit(pad).Bit(1).Bits(static_cast<unsigned>(continuity & 15), 4);
@@ -65,7 +67,7 @@ inline std::vector<BYTE> TsPacket(int pid, bool unitStart, const std::vector<BYT
 
 // A PSI section payload (pointer field 0) of a table id with its body.
 inline std::vector<BYTE> Section(int tableId, int idExtension, const std::vector<BYTE>& body) {
-    BitWriter w;
+    mvxtest::BitWriter w;
     const int length = 5 + static_cast<int>(body.size()) + 4;
     w.Byte(0).Byte(tableId).Bit(1).Bit(0).Bits(3, 2).Bits(static_cast<unsigned>(length), 12);
     w.Bits(static_cast<unsigned>(idExtension), 16).Bits(3, 2).Bits(0, 5).Bit(1).Byte(0).Byte(0);
@@ -78,7 +80,7 @@ struct Association {
 };
 
 inline std::vector<BYTE> Pat(const std::vector<Association>& programs) {
-    BitWriter body;
+    mvxtest::BitWriter body;
     for (const Association& a : programs)
         body.Bits(static_cast<unsigned>(a.number), 16).Bits(7, 3).Bits(static_cast<unsigned>(a.pmtPid), 13);
     return Section(0, 1, body.Data());
@@ -89,7 +91,7 @@ struct Elementary {
 };
 
 inline std::vector<BYTE> Pmt(int number, const std::vector<Elementary>& streams) {
-    BitWriter body;
+    mvxtest::BitWriter body;
     body.Bits(7, 3).Bits(0x100, 13).Bits(15, 4).Bits(0, 12);
     for (const Elementary& e : streams)
         body.Byte(e.streamType).Bits(7, 3).Bits(static_cast<unsigned>(e.pid), 13).Bits(15, 4).Bits(0, 12);
@@ -113,7 +115,7 @@ inline std::vector<BYTE> Ac3Frame() {
 // An MPEG-2 sequence header (720 x 576, 16:9, 25 fps) with its extension,
 // and a GOP start code.
 inline std::vector<BYTE> Mpeg2SequenceStart() {
-    BitWriter w;
+    mvxtest::BitWriter w;
     w.Bytes({0, 0, 1, 0xB3}).Bits(720, 12).Bits(576, 12).Bits(3, 4).Bits(3, 4).Bits(20000, 18).Bit(1);
     w.Bits(112, 10).Bit(0).Bit(0).Bit(0);
     w.Align();

@@ -3,17 +3,15 @@
 #include "GraphWait.h"
 
 #include "MemoryAsyncReader.h"
+#include "TestFiles.h"
 
+#include <AsyncKit.h>
 #include <MpegDemuxFilter.h>
 #include <KitTypes.h>
 
-std::string FilterFixturePath(const std::string& name) {
-    return FixturePath("..\\mpgsplitter_filter\\" + name);
-}
+std::string FilterFixturePath(const std::string& name) { return mvxtest::fixturePath("mpgsplitter_filter", name); }
 
-std::vector<BYTE> LoadFilterFixture(const std::string& name) {
-    return LoadFixture("../mpgsplitter_filter/" + name);
-}
+std::vector<BYTE> LoadFilterFixture(const std::string& name) { return mvxtest::readWholeFile(FilterFixturePath(name)); }
 
 SplitterGraph::~SplitterGraph() {
     Release();
@@ -235,4 +233,14 @@ const kit::CapturedSample* FirstTimedSample(const std::vector<kit::CapturedSampl
     for (const kit::CapturedSample& s : samples)
         if (s.hasTime) return &s;
     return nullptr;
+}
+
+IBaseFilter* MemorySource(const std::vector<BYTE>& bytes) {
+    CMediaType type(&MEDIATYPE_Stream);
+    HRESULT hr = S_OK;
+    kit::MemoryReader* reader = kit::MemoryReader::Create(bytes, 1, type, &hr);
+    if (!reader) return nullptr;
+    IBaseFilter* source = nullptr;
+    reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    return source;
 }

@@ -100,3 +100,6 @@ protected:
 HRESULT SeekGraph(IGraphBuilder* graph, REFERENCE_TIME position);
 // The first sample of a capture that carries a time, or null.
 const kit::CapturedSample* FirstTimedSample(const std::vector<kit::CapturedSample>& samples);
+// An in-memory source filter of the bytes (one reference for the caller),
+// or null.
+IBaseFilter* MemorySource(const std::vector<BYTE>& bytes);

@@ -1,10 +1,12 @@
 // MPEG audio, AC-3, DTS, LPCM, chunked private-stream audio and AAC headers.
-#include "BitWriter.h"
+#include "TestBitWriter.h"
 #include "ReaderOver.h"
 
 #include <SplitterMediaType.h>
 
 #include <gtest/gtest.h>
+
+using mvxtest::BitWriter;
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The byte cache of the buffered input and the bit-level reading on top.
-#include "BitWriter.h"
+#include "TestBitWriter.h"
 #include "ReaderOver.h"
 
 #include <BufferedInputReader.h>
 #include <SplitterMediaType.h>
 
 #include <gtest/gtest.h>
+
+using mvxtest::BitWriter;
 
 namespace {
 

@@ -29,18 +29,6 @@ std::string RegistryString(const char* key, const char* value) {
     return rc == ERROR_SUCCESS ? text : "<missing>";
 }
 
-// An in-memory source filter of the bytes (one reference for the caller),
-// or null.
-IBaseFilter* MemorySource(const std::vector<BYTE>& bytes) {
-    CMediaType type(&MEDIATYPE_Stream);
-    HRESULT hr = S_OK;
-    kit::MemoryReader* reader = kit::MemoryReader::Create(bytes, 1, type, &hr);
-    if (!reader) return nullptr;
-    IBaseFilter* source = nullptr;
-    reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
-    return source;
-}
-
 // Whether the filter mapper offers the splitter for a stream of `subtype`
 // at the given merit or above.
 bool MapperFinds(const GUID& subtype, DWORD merit) {

@@ -5,6 +5,7 @@
 #include "SplitterGraph.h"
 
 #include "MemoryAsyncReader.h"
+#include "MpegTestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,38 @@ TEST_F(SplitterGraphTest, SeekFallsBackToTheBytePositionWhenNoTimeStampFits) {
     for (const kit::CapturedSample& s : samples)
         if (s.hasTime) last = std::max(last, s.start);
     EXPECT_GT(last, kSecond);
+}
+
+// A PVA input whose audio runs 3 s ahead of its video in the file: the
+// seek finds each connected stream's own time stamp before the position,
+// so the audio starts there too instead of 3 s late at the video's.
+TEST_F(SplitterGraphTest, PvaSeekProbesEachConnectedStreamByItsOwnTimeStamps) {
+    using namespace mpegtest;
+    std::vector<BYTE> input;
+    // Every half second: a picture with its stamp, an audio frame stamped
+    // 3 s later, and more video without a stamp.
+    const std::vector<BYTE> moreVideo = PvaPacket(1, false, 0, std::vector<BYTE>(1500, 0));
+    for (unsigned half = 2; half <= 48; ++half) {
+        const unsigned pts = 45000u * half;
+        for (const std::vector<BYTE>& p : {PvaPacket(1, true, pts, Mpeg2SequenceStart()),
+                                           PvaPacket(2, false, 0, Pes2(0xC0, Mp2Frame(), pts + 270000ll)), moreVideo})
+            input.insert(input.end(), p.begin(), p.end());
+    }
+    IBaseFilter* source = MemorySource(input);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(graph.OpenSource(source), S_OK);
+    source->Release();
+    ASSERT_NE(graph.Sink(L"Audio"), nullptr) << "audio connected";
+    ASSERT_EQ(SeekGraph(graph.Graph(), 10 * kSecond), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    for (const wchar_t* pin : {L"Video", L"Audio"}) {
+        SCOPED_TRACE(pin[0] == 'V' ? "video" : "audio");
+        const std::vector<kit::CapturedSample> samples = graph.Sink(pin)->Samples();
+        const kit::CapturedSample* first = FirstTimedSample(samples);
+        ASSERT_NE(first, nullptr);
+        EXPECT_LE(first->start, -kSecond / 2) << "delivery starts before the position";
+        EXPECT_GE(first->start, -5 * kSecond);
+    }
 }
 
 TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {

@@ -188,6 +188,22 @@ TEST(StreamParser, TransportStreamStreamsAndProgramMap) {
     EXPECT_FALSE(in.parser.FindProgramOfPid(0x110, found));
 }
 
+// A packet whose transport header marks it scrambled is skipped by the
+// scan and the time-stamp search as the demultiplexer skips it: its PID
+// is no stream and its stamp no time.
+TEST(StreamParser, TransportScrambledPacketsAreSkippedByEveryWalk) {
+    std::vector<BYTE> scrambled = TsPes(0x103, 0xC0, Mp2Frame(), 170000);
+    scrambled[3] |= 0x80;
+    ParserOver in(Cat({TransportBase(), scrambled}));
+    ASSERT_EQ(in.hr, S_OK);
+    EXPECT_EQ(Tracks(in.parser, MpegStreamKind::Audio), (std::vector<DWORD>{0x100}));
+    in.parser.Seek(0);
+    EXPECT_EQ(in.parser.FindNextTimestamp(0x103), -1);
+    scrambled[3] &= 0x3F;
+    ParserOver clear(Cat({TransportBase(), scrambled}));
+    EXPECT_EQ(Tracks(clear.parser, MpegStreamKind::Audio), (std::vector<DWORD>{0x100, 0x103})) << "the same packet in the clear";
+}
+
 TEST(StreamParser, ProgramAssociationChanges) {
     const std::vector<BYTE> two = Cat({TransportBase(), TsPacket(0, true, Pat({{1, 0x1000}, {2, 0x1001}})),
                                        TsPacket(0x1001, true, Pmt(2, {{3, 0x200}}))});
@@ -365,6 +381,21 @@ TEST(StreamParser, FindNextTimestampPerTrack) {
     in.parser.Seek(audioPes + 4);
     EXPECT_EQ(in.parser.FindNextTimestamp(0xE000), 10000000);
     EXPECT_EQ(in.parser.FindNextTimestamp(0xEE00), -1);
+}
+
+// PVA too: the stamp of the track asked for, not of the next packet, and
+// the reader at the start of the packet that carried it.
+TEST(StreamParser, FindNextTimestampPerTrackInPva) {
+    const std::vector<BYTE> video = PvaPacket(1, true, 90000, Mpeg2SequenceStart());
+    const std::vector<BYTE> audio = PvaPacket(2, false, 0, Pes2(0xC0, Mp2Frame(), 360000));
+    ParserOver in(Cat({video, audio, PvaPacket(1, true, 180000, Mpeg2SequenceStart()), audio}));
+    ASSERT_EQ(in.hr, S_OK);
+    in.parser.Seek(0);
+    EXPECT_EQ(in.parser.FindNextTimestamp(2), 30000000);
+    EXPECT_EQ(in.parser.GetPosition(), static_cast<LONGLONG>(video.size()));
+    in.parser.Seek(static_cast<LONGLONG>(video.size()) + 1);
+    EXPECT_EQ(in.parser.FindNextTimestamp(1), 10000000);
+    EXPECT_EQ(in.parser.GetPosition(), static_cast<LONGLONG>(video.size() + audio.size()));
 }
 
 TEST(StreamParser, AGrowingInputIsRescannedWhenComplete) {

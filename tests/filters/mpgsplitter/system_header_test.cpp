@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using mvxtest::BitWriter;
+
 using namespace mpegtest;
 
 namespace {

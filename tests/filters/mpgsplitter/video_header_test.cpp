@@ -1,5 +1,5 @@
 // MPEG video sequence headers, H.264 parameter sets and the sub-picture types.
-#include "BitWriter.h"
+#include "TestBitWriter.h"
 #include "ReaderOver.h"
 
 #include <SplitterMediaType.h>
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using mvxtest::BitWriter;
 
 namespace {
 

@@ -138,6 +138,64 @@ TEST_F(ControlsTest, SliderProgressAndToolTip) {
   EXPECT_EQ(tip.GetToolCount(), 1);
 }
 
+// A window that answers a tooltip's text requests and records who asked.
+class CTipTextParent : public CWnd {
+ public:
+  HWND m_hToolAsked = NULL;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    NMHDR* pHdr = reinterpret_cast<NMHDR*>(lParam);
+    if (pHdr->code == TTN_GETDISPINFOA) {
+      NMTTDISPINFOA* pInfo = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+      if (pInfo->uFlags & TTF_IDISHWND) m_hToolAsked = (HWND)pHdr->idFrom;
+      lstrcpynA(pInfo->szText, "from parent", sizeof pInfo->szText);
+      *pResult = 0;
+      return TRUE;
+    }
+    return CWnd::OnNotify(wParam, lParam, pResult);
+  }
+};
+
+TEST_F(ControlsTest, WholeWindowToolAsksTheControlsParentForItsText) {
+  CTipTextParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "tips", WS_POPUP, 0, 0, 200, 100, NULL, NULL));
+  CButton button;
+  ASSERT_TRUE(button.Create("b", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &parent, 21));
+  // The tooltip belongs to another window, so that only the tool's record
+  // names the window that is asked.
+  CToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(&m_parent));
+  ASSERT_TRUE(tip.AddTool(&button));  // text by callback
+
+  // The stored tool names the parent as the window to ask.
+  TOOLINFOA stored = {};
+  stored.cbSize = TTTOOLINFOA_V2_SIZE;
+  ASSERT_TRUE(tip.SendMessage(TTM_ENUMTOOLSA, 0, (LPARAM)&stored));
+  EXPECT_EQ(stored.hwnd, parent.m_hWnd);
+  EXPECT_EQ(stored.uId, (UINT_PTR)button.m_hWnd);
+  EXPECT_TRUE(stored.uFlags & TTF_IDISHWND);
+
+  TOOLINFOA ti = {};
+  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  ti.hwnd = parent.m_hWnd;
+  ti.uFlags = TTF_IDISHWND;
+  ti.uId = (UINT_PTR)button.m_hWnd;
+  char text[80] = {};
+  ti.lpszText = text;
+  tip.SendMessage(TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
+  EXPECT_STREQ(text, "from parent");
+  EXPECT_EQ(parent.m_hToolAsked, button.m_hWnd);
+
+  // The same tool is found again for updates and removal.
+  tip.UpdateTipText("fixed", &button);
+  text[0] = 0;
+  tip.SendMessage(TTM_GETTEXTA, sizeof text, (LPARAM)&ti);
+  EXPECT_STREQ(text, "fixed");
+  tip.DelTool(&button);
+  EXPECT_EQ(tip.GetToolCount(), 0);
+  tip.DestroyWindow();
+  parent.DestroyWindow();
+}
+
 // ---- owner draw --------------------------------------------------------------------------------
 
 class COwnerButton : public CButton {

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DebugTrace.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ std::string TempFile(const char* tag) {
   name << dir << "mvx_trace_" << tag << "_" << GetCurrentProcessId() << ".log";
   DeleteFileA(name.str().c_str());
   return name.str();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -145,7 +138,7 @@ TEST_F(TraceTest, ModuleLevelDecidesWhichLinesReachTheFile) {
   EXPECT_EQ(0, evaluated) << "arguments of a disabled line are not evaluated";
   DbgTerminate();
 
-  std::vector<std::string> lines = Lines(ReadAll(log));
+  std::vector<std::string> lines = Lines(mvxtest::readWholeText(log));
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ("level two 42", TextAfterPrefix(lines[0], module));
   EXPECT_EQ("error zero", TextAfterPrefix(lines[1], module));
@@ -178,7 +171,7 @@ TEST_F(TraceTest, GlobalKeyAppliesWhenTheModuleKeyIsAbsent) {
     DbgTerminate();
   }
   std::vector<std::string> lines;
-  for (const std::string& line : Lines(ReadAll(log)))
+  for (const std::string& line : Lines(mvxtest::readWholeText(log)))
     if (line.compare(0, module.size(), module) == 0) lines.push_back(line);  // other modules may share it
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ("from global", TextAfterPrefix(lines[0], module));
@@ -203,7 +196,7 @@ TEST_F(TraceTest, TextGivenAsDataIsWrittenLiterally) {
   DbgLog((LOG_TRACE, 0, "%s!", longText.c_str()));
   DbgTerminate();
 
-  std::vector<std::string> lines = Lines(ReadAll(log));
+  std::vector<std::string> lines = Lines(mvxtest::readWholeText(log));
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ(hostile, TextAfterPrefix(lines[0], module));
   EXPECT_EQ(hostile, TextAfterPrefix(lines[1], module));
@@ -230,7 +223,7 @@ TEST_F(TraceTest, LinesFromSeveralThreadsStayWhole) {
   for (auto& th : threads) th.join();
   DbgTerminate();
 
-  std::vector<std::string> lines = Lines(ReadAll(log));
+  std::vector<std::string> lines = Lines(mvxtest::readWholeText(log));
   ASSERT_EQ(static_cast<size_t>(kThreads * kLines), lines.size());
   std::vector<int> next(kThreads, 0);
   for (const std::string& line : lines) {

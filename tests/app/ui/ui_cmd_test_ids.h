@@ -1,0 +1,12 @@
+#pragma once
+#define IDD_CMD 100
+#define IDD_CMD_PAGE 101
+#define IDC_COMMANDS 1001
+#define IDC_SLIDER 1002
+#define IDC_SCROLL 1003
+#define IDC_TREE 1004
+#define IDC_GO 1005
+#define IDC_PAGE_ITEM 1006
+#define ID_FIRST 40001
+#define ID_SECOND 40002
+#define ID_UNNAMED 40003

@@ -1,0 +1,3 @@
+# UI framework: the skins' pictures are drawn at build time by a Python
+# script from their description.
+ensure_packages python3
