@@ -35,10 +35,9 @@ EncoderSession::EncoderSession(m2vEncParams* block) : block_(block) {
   block_->state = &state_;
 }
 
-EncoderSession::~EncoderSession() {
-  CloseCodec();
-  if (block_->state == &state_) block_->state = nullptr;
-}
+// The block may be gone by now (the engine is unloaded after its callers
+// freed their blocks): it is not touched.
+EncoderSession::~EncoderSession() { CloseCodec(); }
 
 void EncoderSession::CloseCodec() {
   avcodec_free_context(&codec_);
@@ -130,6 +129,7 @@ int EncoderSession::Encode() {
   planes_[2].assign((size_t)chromaWidth_ * chromaHeight_, 128);
   nextTopFirst_ = s.topFieldFirst;
 
+  header_.frame_rate_code = (int32_t)s.frameRateCode;
   header_.horizontal_size = s.width;
   header_.vertical_size = s.height;
   header_.bit_rate = (int32_t)s.maxRate;

@@ -77,10 +77,11 @@ int __stdcall mpv2engine_EncodeGop(m2vEncParams* block) {
 
 int __stdcall mpv2engine_Finish(m2vEncParams* block) {
   std::lock_guard<std::mutex> hold(g_lock);
-  if (block)
-    Sessions().erase(block);
-  else
+  if (!block) {
     Sessions().clear();
+    return 0;
+  }
+  if (Sessions().erase(block)) block->state = nullptr;
   return 0;
 }
 

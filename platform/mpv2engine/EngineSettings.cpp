@@ -57,19 +57,20 @@ const Preset* FindPreset(int code) {
   return nullptr;
 }
 
-// Frames per 1000 s to the exact fraction the sequence header codes.
-bool FrameRate(int perThousand, int* num, int* den) {
+// Frames per 1000 s to the frame_rate_code and the exact fraction the
+// sequence header codes (the MPEG primitives sit above this layer).
+unsigned FrameRate(int perThousand, int* num, int* den) {
   switch (perThousand) {
-    case 23976: *num = 24000; *den = 1001; return true;
-    case 24000: *num = 24; *den = 1; return true;
-    case 25000: *num = 25; *den = 1; return true;
-    case 29970: *num = 30000; *den = 1001; return true;
-    case 30000: *num = 30; *den = 1; return true;
-    case 50000: *num = 50; *den = 1; return true;
-    case 59940: *num = 60000; *den = 1001; return true;
-    case 60000: *num = 60; *den = 1; return true;
+    case 23976: *num = 24000; *den = 1001; return 1;
+    case 24000: *num = 24; *den = 1; return 2;
+    case 25000: *num = 25; *den = 1; return 3;
+    case 29970: *num = 30000; *den = 1001; return 4;
+    case 30000: *num = 30; *den = 1; return 5;
+    case 50000: *num = 50; *den = 1; return 6;
+    case 59940: *num = 60000; *den = 1001; return 7;
+    case 60000: *num = 60; *den = 1; return 8;
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
@@ -99,7 +100,8 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header,
   if (s->width < 16 || s->height < 16 || s->width % 2 || s->height % 2 || s->width > maxSize ||
       s->height > maxSize)
     return kBadParameters;
-  if (!FrameRate(b.frame_rate, &s->rateNum, &s->rateDen)) return kBadParameters;
+  s->frameRateCode = FrameRate(b.frame_rate, &s->rateNum, &s->rateDen);
+  if (!s->frameRateCode) return kBadParameters;
 
   if (b.N < 1 || b.M < 0) return kBadParameters;
   s->gop = b.N;

@@ -30,6 +30,7 @@ enum EncodeError {
 struct EngineSettings {
   bool mpeg1 = false;
   int width = 0, height = 0;
+  unsigned frameRateCode = 3;
   int rateNum = 25, rateDen = 1;  // pictures per second as a fraction
   int gop = 12;                   // pictures from one I picture to the next
   int bFrames = 2;                // B pictures between anchors

@@ -200,7 +200,8 @@ typedef int(__stdcall* mpv2engine_DllVersionFn)(void);
 typedef int(__stdcall* mpv2engine_InitFn)(m2vEncParams* block);
 typedef int(__stdcall* mpv2engine_EncodeFn)(m2vEncParams* block);
 typedef int(__stdcall* mpv2engine_EncodeGopFn)(m2vEncParams* block);
-// Frees what the engine holds for the block (null: for every block).
+// Frees what the engine holds for the block and clears its state pointer
+// (null: for every block, whose state pointers are stale afterwards).
 typedef int(__stdcall* mpv2engine_FinishFn)(m2vEncParams* block);
 // Engine commands; the stand-in knows none and answers -1.
 typedef int(__stdcall* mpv2engine_CmdFn)(m2vEncParams* block, int command, int value);
