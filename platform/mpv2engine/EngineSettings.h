@@ -1,17 +1,6 @@
 // What one encoding run codes, resolved from the parameter block, its
 // sequence records and the preset table. Pure: no codec is touched here.
-//
-// How the block chooses effort (the encoder's motion search and
-// macroblock decisions):
-//   capture_mode non-zero   real time: small diamond, simple macroblock
-//                           decisions, quarter refinement of motion vectors
-//   speed bit 0x1           fast motion search (small diamond, less sub-pel
-//                           refinement)
-//   speed bit 0x2           simple macroblock decisions instead of
-//                           rate-distortion ones
-//   halfpel (68) 0          no sub-pel refinement beyond the first step
-//   full_search (76) 1      the widest diamond
-//   search_range (72)       the motion search range, 0 = the codec's own
+// Effort follows the block as mpv2engine.h describes at its speed field.
 #pragma once
 
 #include <stdint.h>

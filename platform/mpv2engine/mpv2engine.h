@@ -124,7 +124,12 @@ struct m2vEncParams {
   int32_t word84;              // 84: written 1 by the filter
   int32_t rate_control;        // 88: MPV2_RC_*
   int32_t buffer_interface;    // 92: MPV2_BUFFER_*
-  int32_t speed;               // 96: speed bits (see EngineSettings)
+  // Effort: capture_mode (real time) takes the fastest motion search and
+  // simple macroblock decisions; speed bit 0x1 a fast motion search, bit
+  // 0x2 simple instead of rate-distortion macroblock decisions; halfpel 0
+  // stops sub-pel refinement after its first step; full_search 1 the widest
+  // search pattern; search_range the search range (0: the codec's own).
+  int32_t speed;               // 96: speed bits
   int32_t capture_mode;        // 100: 1 = real-time capture
   int32_t engine104;           // 104
   int32_t pictures_to_encode;  // 108: -1 until getVideo answers 1, else a count

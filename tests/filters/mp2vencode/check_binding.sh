@@ -68,5 +68,7 @@ done
 names=$(i686-w64-mingw32-objdump -p "$good" | awk '/\[Ordinal\/Name Pointer\] Table/ { on = 1; next } on && /^\t\[/ { print $3 } on && !/^\t\[/ { on = 0 }' | sort | tr '\n' ' ')
 [ "$names" = "mpv2engine_Cmd mpv2engine_DllVersion mpv2engine_Encode mpv2engine_EncodeGop mpv2engine_Finish mpv2engine_Init " ] ||
   say "exports of the engine: $names"
+# The file version the program's diagnostics read.
+strings -el "$good" | grep -qx '6, 0, 0, 2' || say "the engine has no FileVersion 6, 0, 0, 2"
 [ $fail = 0 ] && echo ok
 exit $fail

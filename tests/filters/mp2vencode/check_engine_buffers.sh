@@ -48,6 +48,11 @@ for k in 0 1 7 16; do
   fi
 done
 
+# A second run on the same block (the filter's next start) codes the same
+# stream again: Init dropped the first run and reset every field.
+run_host again "${dvd[@]}" --stop-after 20 --out "$out/again1.m2v" --again "$out/again2.m2v" || say "again: host failed"
+[ -s "$out/again1.m2v" ] && cmp -s "$out/again1.m2v" "$out/again2.m2v" || say "again: the second run differs"
+
 # A write answered 0 ends all writing with 1.
 run_host refused "${dvd[@]}" --refuse-after 3 --out "$out/refused.m2v" --writes "$out/refused.writes" ||
   say "refused: the run did not end with 1"

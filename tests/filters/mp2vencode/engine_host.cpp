@@ -11,6 +11,7 @@
 //                               -) and bind again ("rebind S")
 //     --trace FILE              this module's trace (TRACE 1) into FILE
 //     --in RAW --out STREAM     pictures in, coded stream out
+//     --again STREAM            a second run on the same block into STREAM
 //     --writes FILE             one line per write: bytes, first and last 4
 //     --width W --height H --rate R (frames per 1000 s) --codec C
 //     --profile P --bitrate B --N n --M m --vbr v --interlaced i --tff t
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   caller.M = 3;
   bool bindOnly = false, still = false;
   const char* rebind = nullptr;
+  const char* againPath = nullptr;
   int buffer = 1, pictures = -1, mode = -1, attempt = 0;
   const char* inPath = nullptr;
   const char* outPath = nullptr;
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     else if (a == "--rebind") { ++i; rebind = v; }
     else if (a == "--in") { ++i; inPath = v; }
     else if (a == "--out") { ++i; outPath = v; }
+    else if (a == "--again") { ++i; againPath = v; }
     else if (a == "--writes") { ++i; r.writes = fopen(v, "wb"); }
     else if (a == "--width") caller.width = num();
     else if (a == "--height") caller.height = num();
@@ -202,24 +205,34 @@ int main(int argc, char** argv) {
   // The filter allocates the block once and does not clear it.
   std::vector<unsigned char> memory(MPV2_PARAMS_SIZE, 0xA5);
   m2vEncParams* block = reinterpret_cast<m2vEncParams*>(memory.data());
-  const int version = engine.Init(block);
-  printf("init %d\n", version);
-  if (version < 3940) {
-    printf("mpv2engine version too old or wrong mpv2engine.dll found! - %d\n", version);
-    return 1;
-  }
-  InitVideoEncoderOptions(GetVideo, WriteBitstream, o, block);
-  block->buffer_interface = buffer > 1 ? MPV2_BUFFER_CHUNKED : MPV2_BUFFER_PER_PICTURE;
-  block->filter_host = 1;
-  if (pictures > 0) block->pictures_to_encode = pictures;
-  if (mode >= 0) block->rate_control = mode;
-  block->attempt = attempt;
-
-  int result = engine.Encode(block);
-  printf("encode %d\n", result);
   bool ok = false;
-  if (result == 0) {
-    for (int gop = 0;; ++gop) {
+  // The filter starts every run on the same block; --again runs a second
+  // time from the first picture into another file.
+  for (int run = 0; run < (againPath ? 2 : 1); ++run) {
+    if (run == 1) {
+      if (r.out) fclose(r.out);
+      r.out = fopen(againPath, "wb");
+      if (r.in) rewind(r.in);
+      r.delivered = r.writeCount = 0;
+    }
+    const int version = engine.Init(block);
+    printf("init %d\n", version);
+    if (version < 3940) {
+      printf("mpv2engine version too old or wrong mpv2engine.dll found! - %d\n", version);
+      return 1;
+    }
+    InitVideoEncoderOptions(GetVideo, WriteBitstream, o, block);
+    block->buffer_interface = buffer > 1 ? MPV2_BUFFER_CHUNKED : MPV2_BUFFER_PER_PICTURE;
+    block->filter_host = 1;
+    if (pictures > 0) block->pictures_to_encode = pictures;
+    if (mode >= 0) block->rate_control = mode;
+    block->attempt = attempt;
+
+    int result = engine.Encode(block);
+    printf("encode %d\n", result);
+    ok = false;
+    if (result != 0) break;
+    for (;;) {
       if (still && !(block->state && block->state->gopsRemaining)) {
         ok = result == 0;
         break;
