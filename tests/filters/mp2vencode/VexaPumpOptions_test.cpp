@@ -19,7 +19,13 @@ TEST(VexaPumpOptions, LoadingAnEmptyKeyGivesTheDefaults) {
   o.Bitrate = 1;
   o.VITC_Stride = 1.0f;
   strcpy(o.OutputAudio, "x");
+  // Other test processes of the prefix may change "ForceMMX" under the
+  // module's key meanwhile: the level is the one before or after loading.
+  const int levelBefore = CheckMMXTechnology();
   EXPECT_EQ(0, o.loadOptions());
+  const int levelAfter = CheckMMXTechnology();
+  EXPECT_TRUE(o.MMX_Mode == levelBefore || o.MMX_Mode == levelAfter)
+      << o.MMX_Mode << " for levels " << levelBefore << " and " << levelAfter;
   const struct {
     const char* name;
     int got, want;
@@ -28,7 +34,7 @@ TEST(VexaPumpOptions, LoadingAnEmptyKeyGivesTheDefaults) {
       {"Bitrate", o.Bitrate, 10000000}, {"bitrateIndex", o.bitrateIndex, 4}, {"Frames", o.Frames, 250},
       {"N", o.N, 1},                {"M", o.M, 0},                   {"Width", o.Width, 0},
       {"FrameRate", o.FrameRate, 25000}, {"CodingSpeed", o.CodingSpeed, 1}, {"Interlaced", o.Interlaced, 1},
-      {"MMX_Mode", o.MMX_Mode, CheckMMXTechnology()}, {"OutputPreview", o.OutputPreview, 1},
+      {"OutputPreview", o.OutputPreview, 1},
       {"PreviewX", o.PreviewX, 10}, {"writeFile", o.writeFile, 1},   {"Multiplex", o.Multiplex, 1},
       {"VITC_Line", o.VITC_Line, 29}, {"VITC_Pos", o.VITC_Pos, 30},  {"burninTimecode", o.burninTimecode, 1},
       {"logging", o.logging, 0},    {"guilogging", o.guilogging, 1},

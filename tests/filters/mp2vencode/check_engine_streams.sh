@@ -48,6 +48,8 @@ done <<'TABLE'
 dvd|dvd_pal|720x576|yuv420p|--rate 25000 --profile 3 --bitrate 6000000 --vbr 1 --N 15 --M 3 --aspect 3|mpeg2video|25/1|75|15|3|41
 dvd_ntsc_interlaced|dvd_ntsc|720x480|yuv420p|--rate 29970 --profile 3 --bitrate 6000000 --vbr 1 --N 18 --M 3 --interlaced 1 --tff 1|mpeg2video|30000/1001|60|18|3|40
 vcd|vcd_pal|352x288|yuv420p|--rate 25000 --codec 1 --profile 1 --N 15 --M 3|mpeg1video|25/1|75|15|3|34
+vcd_ntsc|vcd_ntsc|352x240|yuv420p|--rate 29970 --codec 1 --profile 1 --N 18 --M 3|mpeg1video|30000/1001|60|18|3|36
+svcd_ntsc|svcd_ntsc|480x480|yuv420p|--rate 29970 --profile 2 --bitrate 2400000 --vbr 1 --N 18 --M 3|mpeg2video|30000/1001|60|18|3|41
 svcd|svcd_pal|480x576|yuv420p|--rate 25000 --profile 2 --bitrate 2400000 --vbr 1 --N 15 --M 3|mpeg2video|25/1|75|15|3|41
 dvd_gop_capped|dvd_pal|720x576|yuv420p|--rate 25000 --profile 3 --bitrate 6000000 --vbr 1 --N 30 --M 3|mpeg2video|25/1|75|15|3|41
 bottom_first|dvd_ntsc|720x480|yuv420p|--rate 29970 --profile 3 --bitrate 6000000 --vbr 1 --N 18 --M 3 --interlaced 1 --tff 0|mpeg2video|30000/1001|60|18|3|40
@@ -105,6 +107,14 @@ if mplex -v 0 -f 1 -o "$tmp/vcd.mpg" "$out/vcd.m2v" "$in/audio44.mp2" >"$tmp/mpl
   (cd "$tmp" && vcdimager -t vcd2 -c vcd.cue -b vcd.bin vcd.mpg >"$tmp/vcdimager.log" 2>&1) ||
     say "vcdimager -t vcd2 refuses the VCD stream: $(tail -5 "$tmp/vcdimager.log")"
 else say "mplex -f 1 refuses the VCD stream: $(tail -5 "$tmp/mplex.log")"; fi
+if mplex -v 0 -f 1 -o "$tmp/vcd_ntsc.mpg" "$out/vcd_ntsc.m2v" "$in/audio44.mp2" >"$tmp/mplex.log" 2>&1; then
+  (cd "$tmp" && vcdimager -t vcd2 -c vcdn.cue -b vcdn.bin vcd_ntsc.mpg >"$tmp/vcdimager.log" 2>&1) ||
+    say "vcdimager -t vcd2 refuses the NTSC VCD stream: $(tail -5 "$tmp/vcdimager.log")"
+else say "mplex -f 1 refuses the NTSC VCD stream: $(tail -5 "$tmp/mplex.log")"; fi
+if mplex -v 0 -f 4 -o "$tmp/svcd_ntsc.mpg" "$out/svcd_ntsc.m2v" "$in/audio44.mp2" >"$tmp/mplex.log" 2>&1; then
+  (cd "$tmp" && vcdimager -t svcd -c svcdn.cue -b svcdn.bin svcd_ntsc.mpg >"$tmp/vcdimager.log" 2>&1) ||
+    say "vcdimager -t svcd refuses the NTSC SVCD stream: $(tail -5 "$tmp/vcdimager.log")"
+else say "mplex -f 4 refuses the NTSC SVCD stream: $(tail -5 "$tmp/mplex.log")"; fi
 if mplex -v 0 -f 4 -o "$tmp/svcd.mpg" "$out/svcd.m2v" "$in/audio44.mp2" >"$tmp/mplex.log" 2>&1; then
   (cd "$tmp" && vcdimager -t svcd -c svcd.cue -b svcd.bin svcd.mpg >"$tmp/vcdimager.log" 2>&1) ||
     say "vcdimager -t svcd refuses the SVCD stream: $(tail -5 "$tmp/vcdimager.log")"

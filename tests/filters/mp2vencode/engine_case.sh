@@ -9,7 +9,9 @@ mkdir -p "$out"
 fail=0
 say() { echo "FAIL $*"; fail=1; }
 
-host_dir=$out/host
+# A folder per check script: the checks run side by side, and a module
+# replaced while another process runs it crashes that process.
+host_dir=$out/host_$(basename "$0" .sh)
 prepare_host() {
   mkdir -p "$host_dir"
   cp "$1" "$host_dir/host.exe"

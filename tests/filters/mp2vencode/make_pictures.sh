@@ -17,6 +17,8 @@ dvd_pal|720x576|25|yuv420p|75
 dvd_ntsc|720x480|30000/1001|yuv420p|60
 svcd_pal|480x576|25|yuv420p|75
 vcd_pal|352x288|25|yuv420p|75
+vcd_ntsc|352x240|30000/1001|yuv420p|60
+svcd_ntsc|480x480|30000/1001|yuv420p|60
 dvd_422|720x576|25|yuv422p|30
 TABLE
 ff -f lavfi -i sine=frequency=440:duration=3:sample_rate=48000 -ac 2 -c:a mp2 -b:a 224k audio48.mp2
