@@ -84,7 +84,11 @@ int EncoderSession::Encode() {
   c->rc_buffer_size = s.bufferBits;
   c->rc_initial_buffer_occupancy = s.bufferBits * 3 / 4;
   c->bit_rate_tolerance = (int)(s.bitRate > 4000000 ? s.bitRate : 4000000);
-  c->thread_count = 1;
+  // Two slice contexts: besides the speed, the codec then sizes its packet
+  // for the largest pictures up front, so that a constant rate far above
+  // what the pictures need still finds room for its stuffing.
+  c->thread_count = 2;
+  c->thread_type = FF_THREAD_SLICE;
   c->dia_size = s.diaSize;
   c->me_subpel_quality = s.subpelQuality;
   c->mb_decision = s.mbDecision;

@@ -98,6 +98,50 @@ done <<'TABLE'
 60000|60/1
 TABLE
 
+# The presets as named: codec, chroma, intra-only coding and the peak rate
+# the sequence header gives (constant bit rate unless the preset varies it).
+# preset | codec | pixel format | intra only | header bit rate
+header_rate() {
+  python3 - "$1" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()
+i = d.find(b'\x00\x00\x01\xb3') + 4
+rate = (d[i + 4] << 10 | d[i + 5] << 2 | d[i + 6] >> 6) * 400
+j = d.find(b'\x00\x00\x01\xb5', i)
+if j > 0 and d[j + 4] >> 4 == 1:  # MPEG-2: 12 more high bits in the extension
+    rate += ((d[j + 6] & 0x1f) << 7 | d[j + 7] >> 1) * 400 << 18
+print(rate)
+PY
+}
+while IFS='|' read -r preset codec pixfmt intra peak; do
+  name=preset_$preset
+  run_host "$name" "${vcd[@]}" --profile "$preset" --codec 0 --bitrate 3000000 --stop-after 6 --out "$out/$name.m2v" ||
+    say "$name: host failed"
+  info=$(ffprobe -v error -show_streams "$out/$name.m2v")
+  [ "$(probe_value codec_name <<<"$info")" = "$codec" ] || say "$name: codec $(probe_value codec_name <<<"$info")"
+  [ "$(probe_value pix_fmt <<<"$info")" = "$pixfmt" ] || say "$name: pixel format $(probe_value pix_fmt <<<"$info")"
+  types=$(ffprobe -v error -show_entries frame=pict_type -of default=nw=1 "$out/$name.m2v" | sed -n 's/^pict_type=//p' | tr -d '\n')
+  if [ "$intra" = 1 ]; then [ "$types" = IIIIII ] || say "$name: pictures $types, want intra only"
+  else [ "$types" != IIIIII ] || say "$name: intra only"; fi
+  got=$(header_rate "$out/$name.m2v")
+  [ "$got" = "$peak" ] || say "$name: header bit rate $got, want $peak"
+done <<'TABLE'
+1|mpeg1video|yuv420p|0|1150000
+2|mpeg2video|yuv420p|0|2520000
+3|mpeg2video|yuv420p|0|3000000
+4|mpeg2video|yuv420p|0|4000000
+5|mpeg2video|yuv420p|0|8000000
+6|mpeg2video|yuv420p|0|12000000
+9|mpeg2video|yuv420p|0|45000000
+10|mpeg2video|yuv422p|1|50000000
+11|mpeg2video|yuv420p|1|3000000
+12|mpeg2video|yuv422p|1|3000000
+16|mpeg1video|yuv420p|0|2000000
+19|mpeg1video|yuv420p|0|6000000
+51|mpeg1video|yuv420p|0|6000000
+52|mpeg2video|yuv420p|0|6000000
+TABLE
+
 # Parameters the engine refuses: Encode above 1, nothing written.
 # name | options
 while IFS='|' read -r name opts; do
