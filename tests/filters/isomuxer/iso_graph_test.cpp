@@ -1,0 +1,170 @@
+// The multiplexer from its registered DLL in Wine's graph. The files of
+// MuxFilter.Outputs are judged on the host by check_outputs.sh (ffprobe,
+// ffmpeg's decodes, AtomicParsley, mkvmerge); the rest is judged here.
+#include <gtest/gtest.h>
+
+#include "IsoMuxGraph.h"
+#include "MemoryOutputFile.h"
+#include "Mp4BoxReader.h"
+
+#include <TestFiles.h>
+
+#include <cstring>
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+struct Streams {
+    kit::PushSourceConfig h264 = LoadStream(IsoFixture("v.h264"), StreamCodec::H264);
+    kit::PushSourceConfig mpeg4 = LoadStream(IsoFixture("v.m4v"), StreamCodec::Mpeg4);
+    kit::PushSourceConfig mpeg2 = LoadStream(IsoFixture("v.m2v"), StreamCodec::Mpeg2);
+    kit::PushSourceConfig aac = LoadStream(IsoFixture("a.aac"), StreamCodec::Aac);
+    kit::PushSourceConfig mp2 = LoadStream(IsoFixture("a.mp2"), StreamCodec::Mp2);
+    kit::PushSourceConfig amr = LoadStream(AmrFixture(), StreamCodec::Amr);
+    kit::PushSourceConfig pcm = LoadStream(IsoFixture("a.pcm"), StreamCodec::Pcm);
+};
+
+TEST(MuxFilter, Outputs)
+{
+    IsoComScope com;
+    Streams s;
+    ASSERT_FALSE(s.h264.samples.empty());
+    ASSERT_FALSE(s.amr.samples.empty()) << "the media library tests leave audio.amr";
+    CreateDirectoryA(IsoOutput("").c_str(), nullptr);
+    CreateDirectoryA(IsoOutput("named.3gp").c_str(), nullptr);
+    struct Case {
+        const char* name;
+        int kind;
+        const kit::PushSourceConfig* video;
+        const kit::PushSourceConfig* audio;
+    } cases[] = {
+        {"avc_aac.mp4", MP4_FORMAT_MP4, &s.h264, &s.aac},
+        {"avc_aac.3gp", MP4_FORMAT_3GP, &s.h264, &s.aac},
+        {"avc_aac.mov", MP4_FORMAT_MOV, &s.h264, &s.aac},
+        {"avc_aac.m4v", MP4_FORMAT_M4V, &s.h264, &s.aac},
+        {"avc_aac_psp.mp4", MP4_FORMAT_PSP, &s.h264, &s.aac},
+        {"m4v_mp2.mp4", MP4_FORMAT_MP4, &s.mpeg4, &s.mp2},
+        {"m4v_mp2.mov", MP4_FORMAT_BY_NAME, &s.mpeg4, &s.mp2},
+        {"m4v_amr.3gp", MP4_FORMAT_3GP, &s.mpeg4, &s.amr},
+        {"m2v.mp4", MP4_FORMAT_MP4, &s.mpeg2, nullptr},
+        {"aac.mp4", 7, nullptr, &s.aac},
+        {"named.3gp\\by_folder.mp4", MP4_FORMAT_BY_NAME, &s.mpeg4, &s.aac},
+        {"by_name.Mov", MP4_FORMAT_BY_NAME, &s.mpeg4, &s.aac},
+        {"avc.mp4", MP4_FORMAT_MP4, &s.h264, nullptr},
+        {"avc_pcm.mp4", MP4_FORMAT_MP4, &s.h264, &s.pcm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MuxRun r = MuxFiles(IsoOutput(c.name), c.kind, c.video, c.audio);
+        ASSERT_EQ(S_OK, r.pause);
+        EXPECT_EQ(EC_COMPLETE, r.endCode);
+        EXPECT_EQ(1, r.completions);
+    }
+    // A PCM pin gets no track: its samples leave the video file as it was.
+    EXPECT_EQ(mvxtest::readWholeFile(IsoOutput("avc.mp4")), mvxtest::readWholeFile(IsoOutput("avc_pcm.mp4")));
+}
+
+TEST(MuxFilter, RefusalsOfNameAndConnections)
+{
+    IsoComScope com;
+    Streams s;
+    {
+        // No pin connected: the start fails and makes no file.
+        IsoMuxGraph g;
+        ASSERT_EQ(S_OK, g.Create());
+        const std::string out = IsoOutput("unconnected.mp4");
+        DeleteFileA(out.c_str());
+        ASSERT_EQ(S_OK, g.SetFileName(out));
+        EXPECT_EQ(E_UNEXPECTED, g.Filter()->Pause());
+        EXPECT_FALSE(Exists(out));
+    }
+    IsoMuxGraph g;
+    ASSERT_EQ(S_OK, g.Create());
+    ASSERT_EQ(S_OK, g.Connect(s.mpeg4, true));
+    EXPECT_EQ(HRESULT(0x800700CE), g.SetFileName("C:\\" + std::string(258, 'a'))) << "261 characters";
+    // 260 characters pass SetFileName but do not fit the 260-byte path.
+    ASSERT_EQ(S_OK, g.SetFileName("C:\\" + std::string(257, 'a')));
+    EXPECT_EQ(HRESULT(0x8007007B), g.Filter()->Pause());
+    FILTER_STATE state;
+    g.Filter()->GetState(0, &state);
+    EXPECT_EQ(State_Stopped, state);
+
+    // The name comes back as set; the pins take only what the writer stores.
+    IFileSinkFilter* sink = nullptr;
+    ASSERT_EQ(S_OK, g.Filter()->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink)));
+    ASSERT_EQ(S_OK, g.SetFileName("C:\\x.mp4"));
+    LPOLESTR name = nullptr;
+    AM_MEDIA_TYPE mt;
+    ASSERT_EQ(S_OK, sink->GetCurFile(&name, &mt));
+    EXPECT_STREQ(L"C:\\x.mp4", name);
+    CoTaskMemFree(name);
+    EXPECT_EQ(E_POINTER, sink->SetFileName(nullptr, nullptr));
+    sink->Release();
+    IPin* audioIn = nullptr;
+    ASSERT_EQ(S_OK, g.Filter()->FindPin(L"Audio In", &audioIn));
+    EXPECT_EQ(S_OK, audioIn->QueryAccept(&s.pcm.types[0])) << "PCM is taken and gets no track";
+    EXPECT_EQ(S_FALSE, audioIn->QueryAccept(&s.h264.types[0]));
+    audioIn->Release();
+}
+
+TEST(MuxFilter, TwoVideoSamplesAtTimeZeroBecomeOne)
+{
+    IsoComScope com;
+    kit::PushSourceConfig v = LoadStream(IsoFixture("v.m2v"), StreamCodec::Mpeg2);
+    const size_t frames = v.samples.size();
+    // The first frame in two pieces, both stamped 0.
+    kit::SampleScript second = v.samples[0];
+    const size_t half = second.data.size() / 2;
+    v.samples[0].data.resize(half);
+    second.data.erase(second.data.begin(), second.data.begin() + long(half));
+    second.sync = false;
+    v.samples.insert(v.samples.begin() + 1, second);
+    const std::string out = IsoOutput("pieces.mp4");
+    const MuxRun r = MuxFiles(out, MP4_FORMAT_MP4, &v, nullptr);
+    ASSERT_EQ(EC_COMPLETE, r.endCode);
+    const auto file = mvxtest::readWholeFile(out);
+    const BoxSpan stsz = FindPath(file, "moov/trak/mdia/minf/stbl/stsz");
+    ASSERT_TRUE(stsz.found);
+    EXPECT_EQ(frames, Be32At(file, stsz.body() + 8));
+    EXPECT_EQ(Be32At(file, stsz.body() + 12), uint32_t(half + (second.data.size())));
+}
+
+TEST(MuxFilter, AFailedWriteAbortsAndLeavesNoFile)
+{
+    IsoComScope com;
+    Streams s;
+    for (int failAt : {3, 40}) {
+        SCOPED_TRACE(failAt);
+        IsoMuxGraph g;
+        ASSERT_EQ(S_OK, g.Create(true));
+        ASSERT_EQ(S_OK, g.Connect(s.h264, true));
+        ASSERT_EQ(S_OK, g.Connect(s.aac, false));
+        const std::string out = IsoOutput("failed.mp4");
+        ASSERT_EQ(S_OK, g.SetFileName(out));
+        // The system's file, but the n-th write reports a full disk.
+        class FailingFile : public Mp4OutputFile {
+        public:
+            explicit FailingFile(int n) : m_failAt(n) {}
+            HRESULT Write(const void* p, uint32_t n) override
+            {
+                return ++m_writes == m_failAt ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : Mp4OutputFile::Write(p, n);
+            }
+
+        private:
+            int m_failAt;
+            int m_writes = 0;
+        };
+        g.InProcess()->Writer()->SetFileFactory([failAt] { return std::make_unique<FailingFile>(failAt); });
+        const MuxRun r = g.RunToEnd(30000);
+        EXPECT_EQ(EC_ERRORABORT, r.endCode);
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.endError);
+        EXPECT_EQ(0, r.completions);
+        EXPECT_FALSE(Exists(out));
+    }
+}
+
+} // namespace
