@@ -7,6 +7,7 @@
 
 #include <DebugTrace.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,32 +44,44 @@ bool StartsWith4ByteCode(const uint8_t* p, size_t n, size_t at)
     return at + 4 <= n && p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 0 && p[at + 3] == 1;
 }
 
+// The next three-byte start code at or after at, n when there is none.
+size_t NextStartCode(const uint8_t* p, size_t n, size_t at)
+{
+    for (; at + 3 <= n; ++at)
+        if (p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1) return at;
+    return n;
+}
+
 uint32_t Be32(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// Annex B access unit: units after four-byte start codes become
-// length-prefixed; the track's first SPS and PPS move into the track.
+// Annex B access unit: each unit becomes length-prefixed; the track's
+// first SPS and PPS move into the track. Encoders start the units after
+// the first of an access unit with three-byte codes (00 00 01), so those
+// end a unit too: a four-byte code is a three-byte one after a zero byte.
 void ConvertAnnexB(Mp4Track* t, SampleBuffer* sample)
 {
     const uint8_t* p = sample->Data();
     const size_t n = sample->Length();
     std::vector<uint8_t> out;
     out.reserve(n + 16);
-    size_t at = 0;
-    while (at < n) {
-        const size_t begin = at + 4;
-        size_t end = begin;
-        while (end < n && !StartsWith4ByteCode(p, n, end)) ++end;
+    size_t code = NextStartCode(p, n, 0);
+    while (code < n) {
+        const size_t begin = code + 3;
+        code = NextStartCode(p, n, begin);
+        size_t end = code;
+        if (code < n && end > begin && p[end - 1] == 0) --end;
         const size_t len = end - begin;
         const int type = len ? (p[begin] & 0x1F) : 0;
+        if (len == 0) continue;
         if (type == 7 && t->sps.empty() && len >= 4) {
             t->sps.assign(p + begin, p + end);
             t->avcProfile = p[begin + 1];
             t->avcCompatibility = p[begin + 2];
             t->avcLevel = p[begin + 3];
-        } else if (type == 8 && t->pps.empty() && len > 0) {
+        } else if (type == 8 && t->pps.empty()) {
             t->pps.assign(p + begin, p + end);
         } else {
             const uint32_t l = uint32_t(len);
@@ -76,10 +89,11 @@ void ConvertAnnexB(Mp4Track* t, SampleBuffer* sample)
             out.insert(out.end(), prefix, prefix + 4);
             out.insert(out.end(), p + begin, p + end);
         }
-        at = end;
     }
-    // The result is never longer: a stored unit only shrinks it.
-    std::memcpy(sample->Data(), out.data(), out.size());
+    // Three-byte codes grow by one byte each; the room behind the payload
+    // usually takes that (a sample that cannot grow stays as it came).
+    if (out.size() > n && !sample->Append(out.data() + n, out.size() - n)) return;
+    std::memcpy(sample->Data(), out.data(), std::min(n, out.size()));
     sample->Truncate(out.size());
 }
 

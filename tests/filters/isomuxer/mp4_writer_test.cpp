@@ -181,6 +181,24 @@ TEST(Mp4Writer, PayloadsLoseWhatTheBoxesCarry)
     }
     std::vector<uint8_t> stored = {0, 0, 0, 5};
     stored.insert(stored.end(), slice.begin(), slice.end());
+    // As encoders write it: four-byte codes before the parameter sets,
+    // three-byte ones before the units after them in the access unit.
+    const std::vector<uint8_t> sei = {0x06, 0x05, 0x01, 0x80};
+    std::vector<uint8_t> shortCodes;
+    for (const auto* unit : {&sps, &pps}) {
+        shortCodes.insert(shortCodes.end(), {0, 0, 0, 1});
+        shortCodes.insert(shortCodes.end(), unit->begin(), unit->end());
+    }
+    for (const auto* unit : {&sei, &slice, &slice}) {
+        shortCodes.insert(shortCodes.end(), {0, 0, 1});
+        shortCodes.insert(shortCodes.end(), unit->begin(), unit->end());
+    }
+    std::vector<uint8_t> storedShort = {0, 0, 0, 4};
+    storedShort.insert(storedShort.end(), sei.begin(), sei.end());
+    for (int i = 0; i < 2; ++i) {
+        storedShort.insert(storedShort.end(), {0, 0, 0, 5});
+        storedShort.insert(storedShort.end(), slice.begin(), slice.end());
+    }
     const std::vector<uint8_t> vol = {0, 0, 1, 0xB0, 0xF5, 0, 0, 1, 0x20, 0x08};
     std::vector<uint8_t> vop = {0, 0, 1, 0xB6, 0x10, 0x20};
     std::vector<uint8_t> m4v = vol;
@@ -193,6 +211,7 @@ TEST(Mp4Writer, PayloadsLoseWhatTheBoxesCarry)
         std::vector<uint8_t> inBox;
     } cases[] = {
         {Video(Fcc("h264")), annexB, stored, "avcC", sps},
+        {Video(Fcc("h264")), shortCodes, storedShort, "avcC", pps},
         {Video(Fcc("mp4v")), m4v, vop, "esds", vol},
         {Audio(Fcc("mp4a"), 48000), {0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC, 0xAA, 0xBB}, {0xAA, 0xBB}, "esds", {}},
         {Audio(Fcc("mp4a"), 48000), {0xFF, 0x0F, 1, 2, 3, 4, 5, 6, 7}, {0xFF, 0x0F, 1, 2, 3, 4, 5, 6, 7}, "esds", {}},
