@@ -130,6 +130,8 @@ bool FillTrackFormat(TrackFormat* format, const AM_MEDIA_TYPE* mt)
         f.channels = wfx->nChannels;
         f.sampleRate = int(wfx->nSamplesPerSec);
         f.bitsPerSample = wfx->wBitsPerSample;
+        // The sample rate is the track's time scale: without one no table can be built.
+        if (f.sampleRate <= 0) return false;
         f.bitRate = int64_t(f.channels) * f.bitsPerSample * f.sampleRate;
         if (wfx->nAvgBytesPerSec != 0) f.bitRate = int64_t(wfx->nAvgBytesPerSec) * 8;
         if (mt->cbFormat >= sizeof(WAVEFORMATEX)) {

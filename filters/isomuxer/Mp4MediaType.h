@@ -9,5 +9,6 @@
 // The codec code of a type, 0 when the writer knows none (video: by
 // subtype; audio: by subtype or wave format tag, with a WAVEFORMATEX).
 uint32_t GetCodecFromMediaType(const AM_MEDIA_TYPE* mt);
-// False, leaving *format alone, for a type without a codec code or format block.
+// False, leaving *format alone, for a type without a codec code or format
+// block, or an audio type without a sample rate.
 bool FillTrackFormat(TrackFormat* format, const AM_MEDIA_TYPE* mt);

@@ -98,6 +98,7 @@ BoxBuffer AvcC(const Mp4Track& t)
             at += 2;
             if (len == 0) break;
             if (len > x.size() - at) len = x.size() - at;
+            if (len == 0) break;
             const int type = x[at] & 0x1F;
             if (type == 7) sps.assign(x.begin() + long(at), x.begin() + long(at + len));
             if (type == 8) pps.assign(x.begin() + long(at), x.begin() + long(at + len));
