@@ -667,6 +667,9 @@ bool nArchive::Load(const char* fileName)
         if (!ReadDocumentText(fileName, text))
             return false;
         m_Document.SetValue(fileName);
+        // Texts come back as they were written: names such as
+        // "3GP  MPEG-4 128x96 (V4/5)" carry runs of blanks.
+        TiXmlBase::SetCondenseWhiteSpace(false);
         if (!ParseText(m_Document, text.c_str(), TIXML_DEFAULT_ENCODING)) {
             // Bytes of the ANSI code page are no UTF-8: such a file is read
             // as it was written.

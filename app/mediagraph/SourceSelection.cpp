@@ -201,22 +201,25 @@ bool nFilterGraph::AutoAddSplitter(nFilterGraph& graph, nMediaType& type, iBaseF
     return false;
 }
 
-bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut, iPin* videoPinOut,
-                                   iPin* audioPinOut, int splitterChoice)
-{
-    // Preparation.
-    const CString extension = SourceExtension(fileName);
-    const bool mpeg2Flag =
-        fileName && (qorvCheckMpegFileType(fileName, kMpegProbeBytes) & qorv::MPEG_TYPE_MPEG2_VIDEO) != 0;
-    CLSID splitterClass = SourceClass::Mpeg2Splitter;
+namespace {
+
+// What the stages of a source section hand on.
+struct SourceSection {
+    CString extension;
+    bool mpeg2Flag = false;
     nBaseFilter current;           // the filter whose pins the pin search examines
     iBaseFilter lookupSource;      // the filter of the graph's source lookup
     iFileSourceFilter fileSource;  // ... through its IFileSourceFilter
     bool connected = false;
-    bool lookupRoad = false;
+    bool lookupRoad = false;       // the splitter stage follows the lookup
+};
 
-    // Stage 1: a fixed source by extension.
-    if (extension == ".wmv" || extension == ".wma" || extension == ".asf") {
+// Stage 1: a fixed source by extension, or else the graph's own source
+// lookup under the full file name. False when the lookup fails.
+bool PlaceSource(nFilterGraph& graph, const char* fileName, SourceSection& s)
+{
+    nBaseFilter& current = s.current;
+    if (s.extension == ".wmv" || s.extension == ".wma" || s.extension == ".asf") {
         CString text = "Adding Windows Media Format Source";
         text += g_UseWMSource == 0 ? " (AsfReader)" : " (WmSource)";
         Report(text);
@@ -229,120 +232,192 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                 Report("Incorrect Windows Media Version", 2);
         }
         iFileSourceFilter(current).Load(fileName, nullptr);
-        AddFilter(current, "Windows Media Source");
-        connected = true;
-    } else if (extension == ".avs") {
+        graph.AddFilter(current, "Windows Media Source");
+        s.connected = true;
+    } else if (s.extension == ".avs") {
         current.CreateByCLSID(SourceClass::AviFileSource);
         iFileSourceFilter(current).Load(fileName, nullptr);
-        AddFilter(current, "AVI Source");
-        connected = true;
+        graph.AddFilter(current, "AVI Source");
+        s.connected = true;
+    } else if (s.extension == ".m2v" && current.CreateByCLSID(SourceClass::PushSource) &&
+               iFileSourceFilter(current).Load(fileName, nullptr)) {
+        graph.AddFilter(current, "PushSource");
+        s.connected = true;
     } else {
-        if (extension == ".m2v" && current.CreateByCLSID(SourceClass::PushSource) &&
-            iFileSourceFilter(current).Load(fileName, nullptr)) {
-            AddFilter(current, "PushSource");
-            connected = true;
-        } else {
-            // The graph's own source lookup, under the full file name.
-            lookupSource = iGraphBuilder::AddSourceFilter(fileName, nullptr);
-            if (!lookupSource.IsValid())
-                return false;
-            fileSource.Attach(lookupSource);
-            if (!fileSource.IsValid()) {
-                ThrowIfSwitched(VFW_E_CANNOT_LOAD_SOURCE_FILTER);
-                return false;
-            }
-            lookupRoad = true;
+        s.lookupSource = graph.iGraphBuilder::AddSourceFilter(fileName, nullptr);
+        if (!s.lookupSource.IsValid())
+            return false;
+        s.fileSource.Attach(s.lookupSource);
+        if (!s.fileSource.IsValid()) {
+            ThrowIfSwitched(VFW_E_CANNOT_LOAD_SOURCE_FILTER);
+            return false;
         }
+        s.lookupRoad = true;
     }
+    return true;
+}
 
-    // Stage 2: the splitter behind the looked-up source.
-    if (lookupRoad) {
+// The type the looked-up source offers: the first of its output pin with a
+// subtype, else the file's own.
+nMediaType LookedUpType(SourceSection& s)
+{
+    nMediaType type;
+    nArray<nMediaType> offered;
+    iPin output = s.lookupSource.GetOutputPin(0);
+    output.GetMediaTypes(offered);
+    for (int i = 0; i < offered.GetSize(); ++i) {
+        type = offered[i];
+        if (type.subtype != GUID_NULL)
+            break;
+    }
+    if (offered.GetSize() == 0)
+        s.fileSource.GetCurFile(&type);
+    return type;
+}
+
+// Stage 2: the splitter behind the looked-up source, tried as MPEG-2,
+// MPEG-1, RealMedia, AC-3 and at last any registered filter that takes
+// the stream. False when none does.
+bool PlaceSplitter(nFilterGraph& graph, SourceSection& s, int splitterChoice)
+{
+    SetSplitterFastSeeking();
+    nMediaType type = LookedUpType(s);
+    const CLSID splitterClass = Mpeg2SplitterClass(splitterChoice);
+
+    if ((s.mpeg2Flag && splitterChoice == 3) || IsMpeg2Stream(type, s.mpeg2Flag)) {
+        LogLine(0, 0, "MPEG-2 detected: Using default splitter: %s", static_cast<const char*>(s.current.m_FriendlyName));
         SetSplitterFastSeeking();
-
-        nMediaType type;
-        {
-            nArray<nMediaType> offered;
-            iPin output = lookupSource.GetOutputPin(0);
-            output.GetMediaTypes(offered);
-            for (int i = 0; i < offered.GetSize(); ++i) {
-                type = offered[i];
-                if (type.subtype != GUID_NULL)
-                    break;
-            }
-            if (offered.GetSize() == 0)
-                fileSource.GetCurFile(&type);
-        }
-        splitterClass = Mpeg2SplitterClass(splitterChoice);
-
-        // MPEG-2 step.
-        if ((mpeg2Flag && splitterChoice == 3) || IsMpeg2Stream(type, mpeg2Flag)) {
-            LogLine(0, 0, "MPEG-2 detected: Using default splitter: %s", static_cast<const char*>(current.m_FriendlyName));
-            SetSplitterFastSeeking();
-            if (PlaceMpegSplitter(*this, lookupSource, current, type, splitterClass, SourceClass::Mpeg2Splitter,
-                                  "MPEG-2", connected))
-                connected = true;
-        }
-
-        // MPEG-1 step, for the outside splitter only.
-        if (type.subtype == MEDIASUBTYPE_MPEG1System && splitterClass == SourceClass::OutsideSplitter) {
-            if (PlaceMpegSplitter(*this, lookupSource, current, type, SourceClass::OutsideSplitter,
-                                  SourceClass::Mpeg1Splitter, "MPEG-1", connected))
-                connected = true;
-        }
-
-        // RealMedia step.
-        if (!connected && extension == ".rm") {
-            Report("Detected RealMedia File");
-            current.CreateByCLSID(SourceClass::RealMediaSplitter);
-            AddFilter(current, "RealMedia Splitter");
-            if (ConnectFilters(lookupSource, current, 0, 0))
-                connected = true;
-        }
-
-        // AC-3 guess: a ".ac3" file, or a stream the lookup could not name
-        // that is neither a VOB, an AVI nor any ".m..." file.
-        if (!connected && (extension == ".ac3" || (type.subtype == GUID_NULL && extension != ".vob" &&
-                                                   extension != ".avi" && extension.Left(2) != ".m"))) {
-            Report("Maybe AC3?");
-            current.CreateByCLSID(SourceClass::Ac3Parser);
-            AddFilter(current, "AC3 Splitter");
-            iPin output = lookupSource.GetOutputPin(0);
-            iPin input = current.GetInputPin(0);
-            if (ConnectDirectly(*this, output, input, nullptr))
-                connected = true;
-        }
-
-        // Automatic step: any registered filter that takes the stream.
-        if (!connected) {
-            bool found = false;
-            {
-                NoThrowScope quiet;  // the failure is raised below, after the clean-up
-                found = AutoAddSplitter(*this, type, lookupSource, current);
-            }
-            if (!found) {
-                Report("Error: Auto-find and add splitter");
-                fileSource.Release();
-                lookupSource.RemoveFromGraph(true);
-                ThrowIfSwitched(VFW_E_CANNOT_CONNECT);
-                return false;
-            }
-            connected = true;
-        }
+        if (PlaceMpegSplitter(graph, s.lookupSource, s.current, type, splitterClass, SourceClass::Mpeg2Splitter,
+                              "MPEG-2", s.connected))
+            s.connected = true;
     }
 
-    // Stage 3: the pin search, once more behind every DV Splitter.
+    // MPEG-1, for the outside splitter only.
+    if (type.subtype == MEDIASUBTYPE_MPEG1System && splitterClass == SourceClass::OutsideSplitter) {
+        if (PlaceMpegSplitter(graph, s.lookupSource, s.current, type, SourceClass::OutsideSplitter,
+                              SourceClass::Mpeg1Splitter, "MPEG-1", s.connected))
+            s.connected = true;
+    }
+
+    if (!s.connected && s.extension == ".rm") {
+        Report("Detected RealMedia File");
+        s.current.CreateByCLSID(SourceClass::RealMediaSplitter);
+        graph.AddFilter(s.current, "RealMedia Splitter");
+        if (graph.ConnectFilters(s.lookupSource, s.current, 0, 0))
+            s.connected = true;
+    }
+
+    // AC-3 guess: a ".ac3" file, or a stream the lookup could not name
+    // that is neither a VOB, an AVI nor any ".m..." file.
+    if (!s.connected && (s.extension == ".ac3" || (type.subtype == GUID_NULL && s.extension != ".vob" &&
+                                                   s.extension != ".avi" && s.extension.Left(2) != ".m"))) {
+        Report("Maybe AC3?");
+        s.current.CreateByCLSID(SourceClass::Ac3Parser);
+        graph.AddFilter(s.current, "AC3 Splitter");
+        iPin output = s.lookupSource.GetOutputPin(0);
+        iPin input = s.current.GetInputPin(0);
+        if (ConnectDirectly(graph, output, input, nullptr))
+            s.connected = true;
+    }
+
+    if (!s.connected) {
+        bool found = false;
+        {
+            NoThrowScope quiet;  // the failure is raised below, after the clean-up
+            found = nFilterGraph::AutoAddSplitter(graph, type, s.lookupSource, s.current);
+        }
+        if (!found) {
+            Report("Error: Auto-find and add splitter");
+            s.fileSource.Release();
+            s.lookupSource.RemoveFromGraph(true);
+            ThrowIfSwitched(VFW_E_CANNOT_CONNECT);
+            return false;
+        }
+        s.connected = true;
+    }
+    return true;
+}
+
+// The video and audio pins the pin search hands out, and the media types
+// of the last output pin it examined.
+struct FoundPins {
+    iPin* video;
+    iPin* audio;
     bool videoFound = false;
     bool audioFound = false;
+    nArray<nMediaType> lastTypes;
+};
+
+// A stream kind of the pin search: its major type and the Windows Media
+// subtype that needs a codec handler ("ICM" or "ACM") in front.
+struct PinKind {
+    GUID majorType;
+    GUID needsHandler;
+    CLSID handlerClass;
+    const char* handlerName;
+    const wchar_t* failureGraph;
+};
+
+// True when the type makes the pin the kind's pin (behind the handler when
+// the type needs one and it connects); the pin's search ends then.
+bool TakePin(nFilterGraph& graph, iPin& pin, nMediaType& type, const PinKind& kind, iPin* out, bool& taken,
+             nArray<nMediaType>& pinTypes)
+{
+    const bool handler = type.majortype == SourceType::WMStream && type.subtype == kind.needsHandler;
+    if (handler &&
+        ConnectCodecHandler(graph, pin, type, kind.handlerClass, kind.handlerName, kind.failureGraph, pinTypes)) {
+        if (out) {
+            *out = pin;
+            taken = true;
+        }
+        return true;
+    }
+    if ((type.majortype == kind.majorType || handler) && out && !taken) {
+        *out = pin;
+        taken = true;
+        return true;
+    }
+    return false;
+}
+
+// One output pin: the first of its types that is video or audio names it.
+void ExaminePin(nFilterGraph& graph, IPin* raw, FoundPins& found)
+{
+    static const PinKind video = {MEDIATYPE_Video, SourceType::WMVideoNeedsIcm, SourceClass::WMIcmHandler, "ICM",
+                                  L"fail1.grf"};
+    static const PinKind audio = {MEDIATYPE_Audio, SourceType::WMAudioNeedsAcm, SourceClass::WMAcmHandler, "ACM",
+                                  L"fail2.grf"};
+    iPin pin;
+    pin = raw;
+    pin.IsValid();  // holds its own reference from here on
+    nArray<nMediaType> types;
+    pin.GetMediaTypes(types);
+    LogLine(0, 0, "Finding Pins for Media Types: %d", types.GetSize());
+    found.lastTypes = types;
+    for (int i = 0; i < types.GetSize(); ++i) {
+        nMediaType& type = types[i];
+        Report(type.GetDescription());
+        if (TakePin(graph, pin, type, video, found.video, found.videoFound, found.lastTypes) ||
+            TakePin(graph, pin, type, audio, found.audio, found.audioFound, found.lastTypes))
+            return;
+    }
+}
+
+// Stage 3: the pin search over the output pins of the section's last
+// filter, once more behind a DV Splitter when the video pin is missing and
+// the pins carry interleaved data. False when the pins cannot be listed.
+bool SearchPins(nFilterGraph& graph, SourceSection& s, iBaseFilter* sourceOut, FoundPins& found)
+{
     for (int pass = 0; pass < kMaxPinSearchPasses; ++pass) {
         if (sourceOut)
-            *sourceOut = current;
-        videoFound = audioFound = false;
-        if (!videoPinOut && !audioPinOut) {
+            *sourceOut = s.current;
+        found.videoFound = found.audioFound = false;
+        if (!found.video && !found.audio) {
             Report("No Video or Audio Pin!");
-            break;
+            return true;
         }
-        IBaseFilter* filter = current;
-        nArray<nMediaType> lastTypes;  // of the last output pin examined
+        IBaseFilter* filter = s.current;
+        found.lastTypes = nArray<nMediaType>();
         bool searched = false;
         HRESULT hr = !filter ? E_FAIL : ForEachPin(filter, [&](IPin* raw) {
             if (!searched) {
@@ -350,52 +425,8 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
                 searched = true;
             }
             PIN_DIRECTION direction = PINDIR_INPUT;
-            if (FAILED(raw->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)
-                return true;
-            iPin pin;
-            pin = raw;
-            pin.IsValid();  // holds its own reference from here on
-            nArray<nMediaType> types;
-            pin.GetMediaTypes(types);
-            LogLine(0, 0, "Finding Pins for Media Types: %d", types.GetSize());
-            lastTypes = types;
-            bool handler = false;
-            for (int i = 0; i < types.GetSize(); ++i) {
-                nMediaType& type = types[i];
-                Report(type.GetDescription());
-
-                // A Windows Media video stream that needs the ICM handler.
-                handler = type.majortype == SourceType::WMStream && type.subtype == SourceType::WMVideoNeedsIcm;
-                if (handler && ConnectCodecHandler(*this, pin, type, SourceClass::WMIcmHandler, "ICM", L"fail1.grf",
-                                                   lastTypes)) {
-                    if (videoPinOut) {
-                        *videoPinOut = pin;
-                        videoFound = true;
-                    }
-                    break;
-                }
-                if ((type.majortype == MEDIATYPE_Video || handler) && videoPinOut && !videoFound) {
-                    *videoPinOut = pin;
-                    videoFound = true;
-                    break;
-                }
-
-                // A Windows Media audio stream that needs the ACM handler.
-                handler = type.majortype == SourceType::WMStream && type.subtype == SourceType::WMAudioNeedsAcm;
-                if (handler && ConnectCodecHandler(*this, pin, type, SourceClass::WMAcmHandler, "ACM", L"fail2.grf",
-                                                   lastTypes)) {
-                    if (audioPinOut) {
-                        *audioPinOut = pin;
-                        audioFound = true;
-                    }
-                    break;
-                }
-                if ((type.majortype == MEDIATYPE_Audio || handler) && audioPinOut && !audioFound) {
-                    *audioPinOut = pin;
-                    audioFound = true;
-                    break;
-                }
-            }
+            if (SUCCEEDED(raw->QueryDirection(&direction)) && direction == PINDIR_OUTPUT)
+                ExaminePin(graph, raw, found);
             return true;
         });
         if (FAILED(hr)) {
@@ -406,32 +437,52 @@ bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut,
         if (!searched)
             Report("Finding Pins...");
 
-        if (!videoFound) {
+        if (!found.videoFound) {
             Report("No Video Pin Found!");
+            const nArray<nMediaType>& lastTypes = found.lastTypes;
             if (lastTypes.GetSize() > 0 && lastTypes[0].majortype == MEDIATYPE_Interleaved) {
                 Report("Trying to connect to DV Splitter");
                 nBaseFilter dv(SourceClass::DVSplitter);
-                AddFilter(dv, "DV Splitter");
-                iPin output = current.GetOutputPin(0);
+                graph.AddFilter(dv, "DV Splitter");
+                iPin output = s.current.GetOutputPin(0);
                 iPin input = dv.GetInputPin(0);
-                if (ConnectDirectly(*this, output, input, &lastTypes[0])) {
-                    current = dv;
+                if (ConnectDirectly(graph, output, input, &found.lastTypes[0])) {
+                    s.current = dv;
                     continue;
                 }
             }
         }
-        if (!audioFound)
+        if (!found.audioFound)
             Report("No Audio Pin Found!");
-        break;
+        return true;
     }
+    return true;
+}
 
-    // End step.
+}  // namespace
+
+bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut, iPin* videoPinOut,
+                                   iPin* audioPinOut, int splitterChoice)
+{
+    SourceSection s;
+    s.extension = SourceExtension(fileName);
+    s.mpeg2Flag = fileName && (qorvCheckMpegFileType(fileName, kMpegProbeBytes) & qorv::MPEG_TYPE_MPEG2_VIDEO) != 0;
+    if (!PlaceSource(*this, fileName, s))
+        return false;
+    if (s.lookupRoad && !PlaceSplitter(*this, s, splitterChoice))
+        return false;
+    FoundPins found;
+    found.video = videoPinOut;
+    found.audio = audioPinOut;
+    if (!SearchPins(*this, s, sourceOut, found))
+        return false;
+
     if (DbgCheckModuleLevel(LOG_TRACE, 1))
         SaveGraphFile(L"source.grf");
-    if (videoFound || audioFound)
+    if (found.videoFound || found.audioFound)
         return true;
     Report(SourceSelectionText(IDS_NO_VIDEO_OR_AUDIO), 1, E_FAIL);
-    if (extension == ".vob")
+    if (s.extension == ".vob")
         Report(SourceSelectionText(IDS_MAYBE_ENCRYPTED), 1, E_FAIL);
     ThrowIfSwitched(E_FAIL);
     return false;

@@ -190,6 +190,29 @@ void writeGap(hugefile* out, int n, bool mpeg1);
 int keptRanges(__int64 from, __int64 to, __int64 cutFrom, __int64 cutTo, __int64* ranges);
 
 } // namespace cut
+
+// Where a cut starts (found in the video before anything is written).
+struct CutStartPlan {
+  __int64 videoStart = -1;   // first video byte to copy (sequence header or group start)
+  __int64 gop = -1;          // the group start code
+  __int64 removeFrom = -1;   // leading B pictures [removeFrom, removeTo)
+  __int64 removeTo = -1;
+  __int64 iPicture = -1;     // the group's first picture
+  SystemTimeCode cutPTS;
+  SystemTimeCode scrBase;
+  std::vector<cut::EsCode> groupPictures; // the group's pictures after the cut
+  int removedPictures = 0;                // leading B pictures taken out
+};
+
+// How far the copy of a cut start has come.
+struct CutStartCopy {
+  __int64 outStart = 0;      // the output position where the start began
+  __int64 videoEnd = 0;      // the video is written when a packet reaches here
+  bool videoDone = false;
+  __int64 videoDoneAt = 0;   // the source position then
+  bool closedMarked = false; // the group is marked broken_link
+};
+
 } // namespace qorv
 
 #endif

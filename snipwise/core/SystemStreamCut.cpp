@@ -176,21 +176,20 @@ struct PacketWrite {
   const std::vector<std::pair<__int64, unsigned char>>* patches = nullptr;
 };
 
-} // namespace
-
-// ---- cut-start support ---------------------------------------------------------
-
-namespace {
-
-struct StartPlan {
-  __int64 videoStart = -1;   // first video byte to copy (sequence header or group start)
-  __int64 gop = -1;          // the group start code
-  __int64 removeFrom = -1;   // leading B pictures [removeFrom, removeTo)
-  __int64 removeTo = -1;
-  __int64 iPicture = -1;     // the group's first picture
-  SystemTimeCode cutPTS;
-  SystemTimeCode scrBase;
-};
+// The write of a video packet's kept payload ranges, counting into the
+// cut's zero run and applying its patches.
+PacketWrite videoWrite(const PacketHeader& h, __int64 payloadStart, const __int64* ranges, int count, bool keep,
+                       CutState& c) {
+  PacketWrite w;
+  w.header = &h;
+  w.payloadStart = payloadStart;
+  w.ranges = ranges;
+  w.count = count;
+  w.keepTime = keep;
+  w.zeroRun = &c.esZeros;
+  w.patches = &c.patches;
+  return w;
+}
 
 } // namespace
 
@@ -791,31 +790,15 @@ int SystemStream::copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __in
 
 // ---- cut start -------------------------------------------------------------------------
 
-int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
-                                         SystemTimeCode* cutOut, bool firstInterval) {
-  if (!m_file || !destination)
-    return -1;
-  CutState& c = cut();
-  c.out = destination;
-  c.audio.clear();
-  c.mainAudio = -1;
-  c.haveVideoDTS = false;
-  c.picturesSinceDTS = 0;
-  c.esZeros = 0;
-  c.frameTicks = m_frameRate > 0 ? (int)(90000.0 / m_frameRate + 0.5) : 3600;
-  c.maxSourceVideoPTS = SystemTimeCode();
-  c.recordingTail = false;
-  StreamState::setLastProgress(-2);
-  const SystemTimeCode zero;
-  const SystemTimeCode* offset = ptsOffset ? ptsOffset : &zero;
+namespace {
 
-  DbgLog((LOG_TRACE, 1, " ----- Phase (i) -----"));
-  const __int64 packPos = m_file->tell();
-  cut::VideoEs es(m_file, packPos, kPlanLimit);
-  StartPlan plan;
+// Phase (i): where the cut starts, from the video elementary stream. A
+// group start, its sequence header before it, and for an open group the
+// leading B pictures after its I picture that are taken out (with the
+// pictures after them, whose temporal references count from 0 again).
+// False when no group start is found.
+bool planCutStart(cut::VideoEs& es, CutStartPlan& plan) {
   enum { SEARCH, WAIT_I, AFTER_I, IN_B, RENUMBER, DONE } state = SEARCH;
-  std::vector<cut::EsCode> groupPictures; // the group's pictures after the cut
-  int removedPictures = 0;
   __int64 sequence = -1;
   cut::EsCode code;
   while (state != DONE && es.next(&code)) {
@@ -824,7 +807,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       if (code.code == 0xB3 || code.code == 0xB8)
         state = DONE;
       else if (code.code == 0x00)
-        groupPictures.push_back(code);
+        plan.groupPictures.push_back(code);
       continue;
     }
     if (code.code == 0xB3) {
@@ -866,13 +849,13 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         sequence = -1;
       else if (state == WAIT_I) {
         plan.iPicture = code.pos;
-        groupPictures.push_back(code);
+        plan.groupPictures.push_back(code);
         state = code.pictureType == PICTURE_I ? AFTER_I : DONE;
       }
       else if (state == AFTER_I) {
         if (code.pictureType == PICTURE_B) {
           plan.removeFrom = code.pos;
-          removedPictures = 1;
+          plan.removedPictures = 1;
           state = IN_B;
         } else {
           state = DONE;
@@ -880,39 +863,71 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       } else if (state == IN_B) {
         if (code.pictureType != PICTURE_B) {
           plan.removeTo = code.pos;
-          groupPictures.push_back(code);
+          plan.groupPictures.push_back(code);
           state = RENUMBER;
         } else {
-          ++removedPictures;
+          ++plan.removedPictures;
         }
       }
     }
   }
-  if (state == SEARCH) {
+  if (state == SEARCH)
+    return false;
+  if (state == IN_B)
+    plan.removeTo = kNoPosition; // B pictures up to the end of what was looked at
+  return true;
+}
+
+// The patches that renumber the group's temporal references from 0 once
+// its leading B pictures are gone.
+void renumberGroup(hugefile* file, const CutStartPlan& plan, std::vector<std::pair<__int64, unsigned char>>& patches) {
+  for (const cut::EsCode& p : plan.groupPictures) {
+    const int t = p.temporalReference - plan.removedPictures;
+    if (t < 0 || p.headerPos[0] < 0 || p.headerPos[1] < 0)
+      continue;
+    file->seek(p.headerPos[1]);
+    unsigned char second = 0;
+    file->readByte(&second);
+    patches.emplace_back(p.headerPos[0], (unsigned char)(t >> 2));
+    patches.emplace_back(p.headerPos[1], (unsigned char)((second & 0x3F) | ((t & 3) << 6)));
+  }
+}
+
+} // namespace
+
+int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* ptsOffset, SystemTimeCode* scrOffset,
+                                         SystemTimeCode* cutOut, bool firstInterval) {
+  if (!m_file || !destination)
+    return -1;
+  CutState& c = cut();
+  c.out = destination;
+  c.audio.clear();
+  c.mainAudio = -1;
+  c.haveVideoDTS = false;
+  c.picturesSinceDTS = 0;
+  c.esZeros = 0;
+  c.frameTicks = m_frameRate > 0 ? (int)(90000.0 / m_frameRate + 0.5) : 3600;
+  c.maxSourceVideoPTS = SystemTimeCode();
+  c.recordingTail = false;
+  StreamState::setLastProgress(-2);
+  const SystemTimeCode zero;
+  const SystemTimeCode* offset = ptsOffset ? ptsOffset : &zero;
+
+  DbgLog((LOG_TRACE, 1, " ----- Phase (i) -----"));
+  const __int64 packPos = m_file->tell();
+  cut::VideoEs es(m_file, packPos, kPlanLimit);
+  CutStartPlan plan;
+  if (!planCutStart(es, plan)) {
     DbgLog((LOG_ERROR, 1, "copyNextPackWithIFrame: no group start"));
     m_file->seek(packPos);
     return SW_ERR_NO_GROUP_START;
   }
-  if (state == IN_B)
-    plan.removeTo = kNoPosition; // B pictures up to the end of what was looked at
-  const bool removal = plan.removeFrom >= 0;
   c.patches.clear();
-  if (removal) {
-    // The group's temporal references count from 0 again.
-    for (const cut::EsCode& p : groupPictures) {
-      const int t = p.temporalReference - removedPictures;
-      if (t < 0 || p.headerPos[0] < 0 || p.headerPos[1] < 0)
-        continue;
-      m_file->seek(p.headerPos[1]);
-      unsigned char second = 0;
-      m_file->readByte(&second);
-      c.patches.emplace_back(p.headerPos[0], (unsigned char)(t >> 2));
-      c.patches.emplace_back(p.headerPos[1], (unsigned char)((second & 0x3F) | ((t & 3) << 6)));
-    }
-  }
+  if (plan.removeFrom >= 0)
+    renumberGroup(m_file, plan, c.patches);
   m_cutPTS = plan.cutPTS;
   m_scrBase = plan.scrBase;
-  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)removedPictures * c.frameTicks);
+  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)plan.removedPictures * c.frameTicks);
   if (cutOut)
     *cutOut = plan.cutPTS;
   DbgLog((LOG_TRACE, 1, "cut PTS: %d ms", (int)ms(m_cutPTS)));
@@ -940,14 +955,22 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
 
   DbgLog((LOG_TRACE, 1, " ----- Phase (ii) -----"));
   m_file->seek(packPos);
-  const __int64 outStart = destination->tell();
-  const __int64 videoEnd = removal ? plan.removeTo : plan.videoStart;
-  bool videoDone = false;
-  bool closedMarked = false;
-  __int64 videoDoneAt = 0;
+  copyCutStart(destination, es, plan, offset, scrOffset);
+  return -1;
+}
+
+// Phase (ii): the packs from the plan's pack on, the video from the plan's
+// start without the removed B pictures, until the video is written and the
+// main audio has begun (or kAudioWait bytes have passed).
+void SystemStream::copyCutStart(hugefile* destination, cut::VideoEs& es, const CutStartPlan& plan,
+                                const SystemTimeCode* offset, const SystemTimeCode* scrOffset) {
+  CutState& c = cut();
+  CutStartCopy copy;
+  copy.outStart = destination->tell();
+  copy.videoEnd = plan.removeFrom >= 0 ? plan.removeTo : plan.videoStart;
   c.forceOffsetSCR = true;
   for (;;) {
-    if (videoDone && (c.mainAudio >= 0 || m_file->tell() - videoDoneAt > kAudioWait))
+    if (copy.videoDone && (c.mainAudio >= 0 || m_file->tell() - copy.videoDoneAt > kAudioWait))
       break;
     const int sc = scan::nextCodeByte(m_file);
     if (sc < 0)
@@ -960,79 +983,8 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
         break;
       beginPack(destination, at, pack, type, scrOffset, false);
     } else if (sc == mpegcore::kVideoStreamId) {
-      PacketHeader h;
-      const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
-      if (r < 0)
+      if (!copyStartVideoPacket(destination, at, es, plan, offset, copy))
         break;
-      const __int64 payloadStart = m_file->tell();
-      const __int64 size = m_file->size();
-      const __int64 end = h.bodyEnd() < size ? h.bodyEnd() : size;
-      if (videoDone) {
-        // Video after the start is the copy's business (copyToTimeCode):
-        // step back so that it sees this packet.
-        m_file->seek(at);
-        break;
-      }
-      if (end <= plan.videoStart) {
-        DbgLog((LOG_TRACE, 4, "IF: VES"));
-        m_file->seek(h.bodyEnd());
-        continue;
-      }
-      __int64 ranges[4];
-      const __int64 from = payloadStart > plan.videoStart ? payloadStart : plan.videoStart;
-      const int n = removal ? cut::keptRanges(from, end, plan.removeFrom, plan.removeTo, ranges)
-                            : cut::keptRanges(from, end, 0, 0, ranges);
-      if (n > 0) {
-        // The stamp stays only when the picture it belongs to stays.
-        bool keep = r == 0;
-        const int k = es.packetAtCode(at);
-        if (keep && k >= 0 && es.packets()[k].firstPicture >= 0) {
-          const __int64 fp = es.packets()[k].firstPicture;
-          keep = false;
-          for (int i = 0; i < n; ++i)
-            keep = keep || (fp >= ranges[2 * i] && fp < ranges[2 * i + 1]);
-        }
-        PacketWrite w;
-        w.header = &h;
-        w.payloadStart = payloadStart;
-        w.ranges = ranges;
-        w.count = n;
-        w.keepTime = keep;
-        w.zeroRun = &c.esZeros;
-        w.patches = &c.patches;
-        if (k >= 0 && es.packets()[k].firstPicture == plan.iPicture)
-          w.dtsBase = &m_cutPTS; // the first picture decodes at the offset itself
-        writePendingPack();
-        SystemTimeCode newPts;
-        const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, offset, &newPts);
-        c.picturesSinceDTS += w.pictures;
-        if (wr == 0) {
-          m_lastWrittenPTS = newPts;
-          c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), offset, w.dtsBase ? w.dtsBase : &c.clockBase, nullptr);
-          c.haveVideoDTS = true;
-          c.picturesSinceDTS = w.pictures > 0 ? w.pictures - 1 : 0;
-          if (h.getPTS()->isGreater(&c.maxSourceVideoPTS))
-            c.maxSourceVideoPTS = *h.getPTS();
-        }
-        if (from == plan.videoStart)
-          DbgLog((LOG_TRACE, 2, "IF: Packet Length %d Data before IFrame %d, IFrPos %d", h.getPacketLength(),
-                  (int)(plan.videoStart - payloadStart), (int)(plan.gop - payloadStart)));
-        else
-          DbgLog((LOG_TRACE, 3, n == 1 && ranges[0] == payloadStart && ranges[1] == end ? "copy whole packet"
-                                                                                         : "copy only until bframe"));
-      } else {
-        DbgLog((LOG_TRACE, 3, "Still in BFrame"));
-        m_file->seek(h.bodyEnd());
-      }
-      if (end >= videoEnd) {
-        videoDone = true;
-        videoDoneAt = m_file->tell();
-        if (removal && !closedMarked) {
-          DbgLog((LOG_TRACE, 2, "---- skipbframes ----"));
-          SetBrokenLink(destination, outStart, destination->tell());
-          closedMarked = true;
-        }
-      }
     } else if (isAudioCode(sc)) {
       if (copyAudio(0x100 + sc, offset, -1) < 0)
         break;
@@ -1052,7 +1004,83 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
       }
     }
   }
-  return -1;
+}
+
+// One video packet of the start: the part of its payload from the plan's
+// start on that is kept, its stamp only while the picture it belongs to
+// stays. The first packet after the video is left for the copy that
+// follows.
+bool SystemStream::copyStartVideoPacket(hugefile* destination, __int64 at, cut::VideoEs& es,
+                                        const CutStartPlan& plan, const SystemTimeCode* offset, CutStartCopy& copy) {
+  CutState& c = cut();
+  const bool removal = plan.removeFrom >= 0;
+  PacketHeader h;
+  const int r = h.read(m_file, MPEG2_VIDEO_STREAM);
+  if (r < 0)
+    return false;
+  const __int64 payloadStart = m_file->tell();
+  const __int64 size = m_file->size();
+  const __int64 end = h.bodyEnd() < size ? h.bodyEnd() : size;
+  if (copy.videoDone) {
+    // Video after the start is the copy's business (copyToTimeCode):
+    // step back so that it sees this packet.
+    m_file->seek(at);
+    return false;
+  }
+  if (end <= plan.videoStart) {
+    DbgLog((LOG_TRACE, 4, "IF: VES"));
+    m_file->seek(h.bodyEnd());
+    return true;
+  }
+  __int64 ranges[4];
+  const __int64 from = payloadStart > plan.videoStart ? payloadStart : plan.videoStart;
+  const int n = removal ? cut::keptRanges(from, end, plan.removeFrom, plan.removeTo, ranges)
+                        : cut::keptRanges(from, end, 0, 0, ranges);
+  if (n > 0) {
+    // The stamp stays only when the picture it belongs to stays.
+    bool keep = r == 0;
+    const int k = es.packetAtCode(at);
+    if (keep && k >= 0 && es.packets()[k].firstPicture >= 0) {
+      const __int64 fp = es.packets()[k].firstPicture;
+      keep = false;
+      for (int i = 0; i < n; ++i)
+        keep = keep || (fp >= ranges[2 * i] && fp < ranges[2 * i + 1]);
+    }
+    PacketWrite w = videoWrite(h, payloadStart, ranges, n, keep, c);
+    if (k >= 0 && es.packets()[k].firstPicture == plan.iPicture)
+      w.dtsBase = &m_cutPTS; // the first picture decodes at the offset itself
+    writePendingPack();
+    SystemTimeCode newPts;
+    const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, offset, &newPts);
+    c.picturesSinceDTS += w.pictures;
+    if (wr == 0) {
+      m_lastWrittenPTS = newPts;
+      c.lastVideoDTS = SystemTimeCode::rebased(h.getDTS(), offset, w.dtsBase ? w.dtsBase : &c.clockBase, nullptr);
+      c.haveVideoDTS = true;
+      c.picturesSinceDTS = w.pictures > 0 ? w.pictures - 1 : 0;
+      if (h.getPTS()->isGreater(&c.maxSourceVideoPTS))
+        c.maxSourceVideoPTS = *h.getPTS();
+    }
+    if (from == plan.videoStart)
+      DbgLog((LOG_TRACE, 2, "IF: Packet Length %d Data before IFrame %d, IFrPos %d", h.getPacketLength(),
+              (int)(plan.videoStart - payloadStart), (int)(plan.gop - payloadStart)));
+    else
+      DbgLog((LOG_TRACE, 3, n == 1 && ranges[0] == payloadStart && ranges[1] == end ? "copy whole packet"
+                                                                                     : "copy only until bframe"));
+  } else {
+    DbgLog((LOG_TRACE, 3, "Still in BFrame"));
+    m_file->seek(h.bodyEnd());
+  }
+  if (end >= copy.videoEnd) {
+    copy.videoDone = true;
+    copy.videoDoneAt = m_file->tell();
+    if (removal && !copy.closedMarked) {
+      DbgLog((LOG_TRACE, 2, "---- skipbframes ----"));
+      SetBrokenLink(destination, copy.outStart, destination->tell());
+      copy.closedMarked = true;
+    }
+  }
+  return true;
 }
 
 // ---- cut end -----------------------------------------------------------------------------
@@ -1178,14 +1206,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
         m_file->seek(h.bodyEnd());
         continue;
       }
-      PacketWrite w;
-      w.header = &h;
-      w.payloadStart = payloadStart;
-      w.ranges = ranges;
-      w.count = n;
-      w.keepTime = keep;
-      w.zeroRun = &c.esZeros;
-      w.patches = &c.patches;
+      PacketWrite w = videoWrite(h, payloadStart, ranges, n, keep, c);
       writePendingPack();
       SystemTimeCode newPts;
       const int wr = writeCutPacket(*this, m_file, destination, 0x1E0, w, &c.clockBase, &offset, &newPts);

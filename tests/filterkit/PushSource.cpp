@@ -276,7 +276,7 @@ STDMETHODIMP PushSourcePin::GetPreroll(LONGLONG* pllPreroll)
 // ---------------------------------------------------------------------------
 
 PushSource::PushSource(const PushSourceConfig& config, HRESULT* phr)
-    : CSource(NAME("Kit push source"), nullptr, CLSID_KitPushSource, phr), CPersistStream(nullptr, phr),
+    : CSource(NAME("Kit push source"), nullptr, config.classId, phr), CPersistStream(nullptr, phr),
       m_config(config), m_pPin(nullptr), m_startIndex(0), m_formatOverride(-1)
 {
     CountConstruction();

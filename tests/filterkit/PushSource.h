@@ -31,6 +31,7 @@ struct PushSourceConfig {
     std::vector<SampleScript> samples;
     long buffers = 4;
     long bufferSize = 4096;
+    CLSID classId = CLSID_KitPushSource;  // what GetClassID reports
 };
 
 // count samples of size bytes, sample i filled with bytes (i*size + k) & 0xFF,

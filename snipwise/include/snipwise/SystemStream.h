@@ -24,6 +24,11 @@ namespace qorv {
 
 struct CutState;
 struct CutJoin;
+struct CutStartPlan;
+struct CutStartCopy;
+namespace cut {
+class VideoEs;
+}
 
 class SNIPWISE_API SystemStream {
 public:
@@ -238,6 +243,13 @@ protected:
   void writeHeldPacks(const SystemTimeCode* bound, bool all);
   void finishPack();
   int copyAudio(unsigned code, const SystemTimeCode* ptsOffset, __int64 endTarget);
+  // The steps of copyNextPackWithIFrame after its plan: the packs from the
+  // file position on until the start's video is written and its audio has
+  // begun, and one video packet of them (false: the copy stops).
+  void copyCutStart(hugefile* destination, cut::VideoEs& es, const CutStartPlan& plan,
+                    const SystemTimeCode* ptsOffset, const SystemTimeCode* scrOffset);
+  bool copyStartVideoPacket(hugefile* destination, __int64 at, cut::VideoEs& es, const CutStartPlan& plan,
+                            const SystemTimeCode* ptsOffset, CutStartCopy& copy);
 
   enum Which { ANY_PICTURE, B_PICTURE, NON_B_PICTURE };
   __int64 locateInPacket(Which which, int* type, bool* overrun);

@@ -151,7 +151,7 @@ TEST(nArchive, CollectionCountsAreBoundedByTheFile)
     EXPECT_EQ(count, 42);
 }
 
-TEST(nArchive, TextKeepsSpecialCharactersAndCondensesWhiteSpace)
+TEST(nArchive, TextKeepsSpecialCharactersAndWhiteSpace)
 {
     std::string folder = CaseFolder();
     std::string file = folder + "\\text.xml";
@@ -176,7 +176,7 @@ TEST(nArchive, TextKeepsSpecialCharactersAndCondensesWhiteSpace)
     EXPECT_TRUE(ar->ReadString("special", value));
     EXPECT_STREQ(value, "a & b < c > d \"e\" 'f'");
     EXPECT_TRUE(ar->ReadString("spaces", value));
-    EXPECT_STREQ(value, "two words");
+    EXPECT_STREQ(value, "  two   words  ");
     EXPECT_TRUE(ar->ReadString("empty", value));
     EXPECT_STREQ(value, "");
     value = "kept";

@@ -1,10 +1,10 @@
 // Byte streams over files and memory.
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/BufferStream.h"
-#include "mpegdvd/FileStream.h"
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/IFileStream.h"
+#include "BufferStream.h"
+#include "FileStream.h"
+#include "FileUtil.h"
+#include "IFileStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The library frame: version, log stream and callback wrappers.
-#include "mpegdvd/DvdLib.h"
-#include "mpegdvd/LogCallback.h"
+#include "DvdLib.h"
+#include "LogCallback.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // hand-made buffers and against ffprobe's view of the elementary stream.
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/StartCodeIndex.h"
-#include "mpegdvd/TimingReader.h"
-#include "mpegdvd/VideoTimer.h"
+#include "StartCodeIndex.h"
+#include "TimingReader.h"
+#include "VideoTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // File output: the write-only file, VOB part sets and the whole-file helpers.
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/FileWriter.h"
-#include "mpegdvd/SplitWriter.h"
+#include "FileUtil.h"
+#include "FileWriter.h"
+#include "SplitWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Text forms of the header views.
-#include "mpegdvd/HeaderText.h"
+#include "HeaderText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "mpegdvd/BufferStream.h"
-#include "mpegdvd/ReadAheadBuffer.h"
+#include "BufferStream.h"
+#include "ReadAheadBuffer.h"
 
 #include <memory>
 

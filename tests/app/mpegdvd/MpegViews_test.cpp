@@ -1,10 +1,10 @@
 // Byte cursor, MPEG header views, stream-id functions and probes.
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/EsViews.h"
-#include "mpegdvd/PesViews.h"
-#include "mpegdvd/PrsViews.h"
-#include "mpegdvd/StreamProbes.h"
+#include "EsViews.h"
+#include "PesViews.h"
+#include "PrsViews.h"
+#include "StreamProbes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "mpegdvd/DvdCreateMux.h"
-#include "mpegdvd/FileUtil.h"
+#include "DvdCreateMux.h"
+#include "FileUtil.h"
 
 #include <cstdio>
 

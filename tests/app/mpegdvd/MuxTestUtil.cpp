@@ -1,9 +1,9 @@
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/BufferStream.h"
-#include "mpegdvd/PesViews.h"
-#include "mpegdvd/PrsViews.h"
-#include "mpegdvd/ReadAheadBuffer.h"
+#include "BufferStream.h"
+#include "PesViews.h"
+#include "PrsViews.h"
+#include "ReadAheadBuffer.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 // sizes and times.
 #pragma once
 
-#include "mpegdvd/DvdAuthorParams.h"
-#include "mpegdvd/PacketStream.h"
-#include "mpegdvd/ReadAheadBuffer.h"
+#include "DvdAuthorParams.h"
+#include "PacketStream.h"
+#include "ReadAheadBuffer.h"
 
 #include <cstdint>
 #include <map>

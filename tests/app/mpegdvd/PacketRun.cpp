@@ -1,6 +1,6 @@
 #include "PacketRun.h"
 
-#include "mpegdvd/PrsPack.h"
+#include "PrsPack.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // tools demultiplex.
 #pragma once
 
-#include "mpegdvd/PacketStream.h"
+#include "PacketStream.h"
 
 #include <string>
 #include <vector>

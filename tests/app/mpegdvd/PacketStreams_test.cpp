@@ -2,11 +2,11 @@
 #include "MpegDvdTestUtil.h"
 #include "PacketRun.h"
 
-#include "mpegdvd/AudioStream.h"
-#include "mpegdvd/BufferStream.h"
-#include "mpegdvd/ReadAheadBuffer.h"
-#include "mpegdvd/StartCodeIndex.h"
-#include "mpegdvd/VideoStream.h"
+#include "AudioStream.h"
+#include "BufferStream.h"
+#include "ReadAheadBuffer.h"
+#include "StartCodeIndex.h"
+#include "VideoStream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "mpegdvd/PesPacket.h"
-#include "mpegdvd/PrsPack.h"
+#include "PesPacket.h"
+#include "PrsPack.h"
 
 #include <gtest/gtest.h>
 

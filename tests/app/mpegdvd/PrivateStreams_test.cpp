@@ -2,9 +2,9 @@
 #include "MpegDvdTestUtil.h"
 #include "PacketRun.h"
 
-#include "mpegdvd/BufferStream.h"
-#include "mpegdvd/PrivateStreams.h"
-#include "mpegdvd/ReadAheadBuffer.h"
+#include "BufferStream.h"
+#include "PrivateStreams.h"
+#include "ReadAheadBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include "PacketRun.h"
 
-#include "mpegdvd/AudioStream.h"
-#include "mpegdvd/BufferStream.h"
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/PrivateStreams.h"
-#include "mpegdvd/ReadAheadBuffer.h"
-#include "mpegdvd/SplitWriter.h"
-#include "mpegdvd/VideoStream.h"
+#include "AudioStream.h"
+#include "BufferStream.h"
+#include "FileUtil.h"
+#include "PrivateStreams.h"
+#include "ReadAheadBuffer.h"
+#include "SplitWriter.h"
+#include "VideoStream.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // (isoinfo, xorriso, udfinfo, lsdvd).
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/UdfImage.h"
+#include "FileUtil.h"
+#include "UdfImage.h"
 
 #include <cstdio>
 

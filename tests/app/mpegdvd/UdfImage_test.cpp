@@ -2,9 +2,9 @@
 
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/UdfDump.h"
-#include "mpegdvd/UdfImage.h"
+#include "FileUtil.h"
+#include "UdfDump.h"
+#include "UdfImage.h"
 
 #include <cstring>
 #include <fstream>

@@ -10,10 +10,10 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/DvdCreate.h"
-#include "mpegdvd/DvdCreateMux.h"
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/VideoTsCheck.h"
+#include "DvdCreate.h"
+#include "DvdCreateMux.h"
+#include "FileUtil.h"
+#include "VideoTsCheck.h"
 
 #include <windows.h>
 

@@ -3,9 +3,9 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/PesViews.h"
-#include "mpegdvd/PrsViews.h"
+#include "IFileStream.h"
+#include "PesViews.h"
+#include "PrsViews.h"
 
 #include <cstring>
 #include <fstream>
@@ -31,11 +31,11 @@ bool scanFile(qorv::VobScanner& scanner, const std::string& path, const std::vec
 std::string scanReport(const qorv::VobScanner& scanner)
 {
     std::ostringstream os;
-    for (const qorv::NavPack* n : scanner.npacklist)
-        os << "nav " << n->lbn << " " << n->scrbase << " " << n->vobuEnd << "\n";
-    for (const qorv::TitleScan& t : scanner.titles)
+    for (const qorv::NavPack& n : scanner.result().navPacks)
+        os << "nav " << n.lbn << " " << n.scrbase << " " << n.vobuEnd << "\n";
+    for (const qorv::TitleScan& t : scanner.result().titles)
         os << "frames " << t.frames << "\n";
-    os << "packs " << scanner.packCount << "\n";
+    os << "packs " << scanner.result().packCount << "\n";
     return os.str();
 }
 

@@ -2,8 +2,8 @@
 // and the records of a small disc.
 #pragma once
 
-#include "mpegdvd/DvdAuthorParams.h"
-#include "mpegdvd/VobScanner.h"
+#include "DvdAuthorParams.h"
+#include "VobScanner.h"
 
 #include <string>
 #include <vector>

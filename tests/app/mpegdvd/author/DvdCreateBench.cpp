@@ -3,9 +3,9 @@
 // prints the seconds dvdcreate took (scans, navigation-pack rewriting, IFO
 // generation and the copy into the title VOBs).
 //   mpegdvd_dvdcreate_bench.exe TITLE.VOB WORKFOLDER
-#include "mpegdvd/DvdCreate.h"
-#include "mpegdvd/DvdCreateMux.h"
-#include "mpegdvd/IFileStream.h"
+#include "DvdCreate.h"
+#include "DvdCreateMux.h"
+#include "IFileStream.h"
 
 #include <windows.h>
 

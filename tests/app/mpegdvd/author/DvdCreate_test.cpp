@@ -5,8 +5,8 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/DvdCreate.h"
-#include "mpegdvd/IfoReader.h"
+#include "DvdCreate.h"
+#include "IfoReader.h"
 
 #include <gtest/gtest.h>
 

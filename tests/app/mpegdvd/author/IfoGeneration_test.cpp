@@ -5,31 +5,31 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "mpegdvd/IfoGeneration.h"
-#include "mpegdvd/IfoReader.h"
+#include "IfoGeneration.h"
+#include "IfoReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using qorv::VobScanner;
+using qorv::VobScan;
 using Bytes = std::vector<qorv::u8>;
 
 namespace {
 
 // Appends a title (one scanned file) to a scan: VOBUs of 12 pictures and
 // 20 packs, a cell starting at each of the given VOBUs.
-void addTitle(VobScanner& s, int vobus, const std::vector<int>& cellStarts, double fps = 25.0)
+void addTitle(VobScan& s, int vobus, const std::vector<int>& cellStarts, double fps = 25.0)
 {
-    const int firstNav = int(s.npacklist.size());
+    const int firstNav = int(s.navPacks.size());
     const int base = s.packCount;
     for (int v = 0; v < vobus; ++v) {
-        auto* n = new qorv::NavPack;
-        n->lbn = base + 20 * v;
-        n->piccnt = 12 * v;
-        n->vobid = int(s.titles.size()) + 1;
-        n->startptm = 3600 * 12 * v;
-        s.npacklist.push_back(n);
+        qorv::NavPack n;
+        n.lbn = base + 20 * v;
+        n.piccnt = 12 * v;
+        n.vobid = int(s.titles.size()) + 1;
+        n.startptm = 3600 * 12 * v;
+        s.navPacks.push_back(n);
     }
     std::vector<qorv::CellScan> cells;
     for (size_t j = 0; j < cellStarts.size(); ++j) {
@@ -43,14 +43,14 @@ void addTitle(VobScanner& s, int vobus, const std::vector<int>& cellStarts, doub
         c.started = 1;
         cells.push_back(c);
     }
-    s.cell.push_back(cells);
+    s.cells.push_back(cells);
     qorv::TitleScan t;
-    t.navPackCount = int(s.npacklist.size());
+    t.navPackCount = int(s.navPacks.size());
     t.frames = 12 * vobus;
     s.titles.push_back(t);
     s.packCount = base + 20 * vobus;
     s.frameRate = fps;
-    s.scanned = 1;
+    s.scanned = true;
     if (s.sequences.empty())
         s.sequences.push_back(qorv::SequenceScan());
 }
@@ -58,7 +58,7 @@ void addTitle(VobScanner& s, int vobus, const std::vector<int>& cellStarts, doub
 // The three scans of a disc: a one-VOBU video-manager menu, one menu page
 // and the given titles (VOBU counts, cell starts).
 struct Disc {
-    VobScanner vmg{nullptr, nullptr, nullptr}, menu{nullptr, nullptr, nullptr}, titles{nullptr, nullptr, nullptr};
+    VobScan vmg, menu, titles;
     explicit Disc(const std::vector<std::pair<int, std::vector<int>>>& t, int menuPages = 1, double fps = 25.0)
     {
         addTitle(vmg, 1, {0}, 25.0);

@@ -4,10 +4,10 @@
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/ByteCursor.h"
-#include "mpegdvd/NavPackWriter.h"
-#include "mpegdvd/NavViews.h"
-#include "mpegdvd/VobScanner.h"
+#include "ByteCursor.h"
+#include "NavPackWriter.h"
+#include "NavViews.h"
+#include "VobScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,8 @@ struct Rewritten {
         EXPECT_TRUE(authortest::scanFile(scan, path, {0}));
         before = b.bytes();
         qorv::MenuHighlight none;
-        result = qorv::writeNavPacks(&scan, hl ? hl : &none, 0, int(scan.npacklist.size()), path, nullptr);
+        result = qorv::writeNavPacks(&scan.result(), hl ? hl : &none, 0, int(scan.result().navPacks.size()), path,
+                                      nullptr);
         after = mvxtest::readWholeFile(path);
     }
     const qorv::u8* pack(int n) const { return after.data() + 2048 * n; }
@@ -210,7 +211,7 @@ TEST(NavPackWriter, RefusesPositionsBeyondTheFileAndPacksThatAreNotNavigationPac
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(cut.data(), 1, cut.size(), f);
         std::fclose(f);
-        EXPECT_EQ(2, qorv::writeNavPacks(&scan, &none, 0, 3, path, nullptr));
+        EXPECT_EQ(2, qorv::writeNavPacks(&scan.result(), &none, 0, 3, path, nullptr));
         const std::vector<qorv::u8> after = mvxtest::readWholeFile(path);
         ASSERT_EQ(cut.size(), after.size());
         EXPECT_EQ(0x80000005u, readBE32(after.data() + 1031 + 0xEA));
@@ -223,15 +224,15 @@ TEST(NavPackWriter, RefusesPositionsBeyondTheFileAndPacksThatAreNotNavigationPac
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(changed.data(), 1, changed.size(), f);
         std::fclose(f);
-        EXPECT_EQ(1, qorv::writeNavPacks(&scan, &none, 0, 3, path, nullptr));
+        EXPECT_EQ(1, qorv::writeNavPacks(&scan.result(), &none, 0, 3, path, nullptr));
         const std::vector<qorv::u8> after = mvxtest::readWholeFile(path);
         EXPECT_EQ(0, std::memcmp(changed.data() + 2048, after.data() + 2048, changed.size() - 2048));
         EXPECT_NE(0, std::memcmp(changed.data(), after.data(), 2048));
     }
     // A missing file is not created.
-    EXPECT_EQ(-1, qorv::writeNavPacks(&scan, &none, 0, 3, dir.file("missing.vob"), nullptr));
+    EXPECT_EQ(-1, qorv::writeNavPacks(&scan.result(), &none, 0, 3, dir.file("missing.vob"), nullptr));
     EXPECT_FALSE(mpegdvdtest::fileExists(dir.file("missing.vob")));
     // Nothing to do without records.
-    qorv::VobScanner empty(nullptr, nullptr, nullptr);
+    const qorv::VobScan empty;
     EXPECT_EQ(0, qorv::writeNavPacks(&empty, &none, 0, 3, dir.file("missing.vob"), nullptr));
 }

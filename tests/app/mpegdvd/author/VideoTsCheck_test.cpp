@@ -5,10 +5,10 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/IfoReader.h"
-#include "mpegdvd/LogCallback.h"
-#include "mpegdvd/VideoTsCheck.h"
-#include "mpegdvd/VobScanner.h"
+#include "IfoReader.h"
+#include "LogCallback.h"
+#include "VideoTsCheck.h"
+#include "VobScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/VideoParser.h"
-#include "mpegdvd/VobScanner.h"
+#include "IFileStream.h"
+#include "VideoParser.h"
+#include "VobScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct Scan {
         scanner.addChapters(chapters);
         result = scanner.scan(in, true);
     }
-    const qorv::NavPack& nav(size_t i) const { return *scanner.npacklist.at(i); }
+    const qorv::NavPack& nav(size_t i) const { return scanner.result().navPacks.at(i); }
 };
 
 } // namespace
@@ -74,8 +74,8 @@ TEST(VobScanner, NavigationPacksTitlesAndPresentationTimes)
     Scan s(b);
     // The last pack does not advance the count; the final advance does.
     EXPECT_EQ(b.packs(), s.result);
-    EXPECT_EQ(b.packs(), s.scanner.packCount);
-    ASSERT_EQ(3u, s.scanner.npacklist.size());
+    EXPECT_EQ(b.packs(), s.scanner.result().packCount);
+    ASSERT_EQ(3u, s.scanner.result().navPacks.size());
     EXPECT_EQ(0, s.nav(0).lbn);
     EXPECT_EQ(5, s.nav(1).lbn);
     EXPECT_EQ(10, s.nav(2).lbn);
@@ -98,21 +98,21 @@ TEST(VobScanner, NavigationPacksTitlesAndPresentationTimes)
     EXPECT_EQ(1, s.nav(2).elmtype);
     EXPECT_EQ(qorv::u32(5 * 1000), s.nav(1).scrbase);
 
-    ASSERT_EQ(1u, s.scanner.titles.size());
-    const qorv::TitleScan& t = s.scanner.titles[0];
+    ASSERT_EQ(1u, s.scanner.result().titles.size());
+    const qorv::TitleScan& t = s.scanner.result().titles[0];
     EXPECT_EQ(10, t.frames);
     EXPECT_EQ(3, t.navPackCount);
     EXPECT_EQ(90000, t.videostartptm);
     EXPECT_EQ(90000 + 10 * 3600, t.videoendptm);
     EXPECT_EQ(t.videoendptm, s.nav(2).endsequenceptm);
     EXPECT_EQ(0, s.nav(1).endsequenceptm);
-    ASSERT_EQ(1u, s.scanner.sequences.size());
-    EXPECT_EQ(2, s.scanner.sequences[0].aspectr);
-    EXPECT_EQ(0, s.scanner.sequences[0].id);
+    ASSERT_EQ(1u, s.scanner.result().sequences.size());
+    EXPECT_EQ(2, s.scanner.result().sequences[0].aspectr);
+    EXPECT_EQ(0, s.scanner.result().sequences[0].id);
     // One cell from the first navigation pack to the last pack.
-    ASSERT_EQ(1u, s.scanner.cell.size());
-    ASSERT_EQ(1u, s.scanner.cell[0].size());
-    const qorv::CellScan& c = s.scanner.cell[0][0];
+    ASSERT_EQ(1u, s.scanner.result().cells.size());
+    ASSERT_EQ(1u, s.scanner.result().cells[0].size());
+    const qorv::CellScan& c = s.scanner.result().cells[0][0];
     EXPECT_EQ(0, c.startfirst);
     EXPECT_EQ(10, c.startlast);
     EXPECT_EQ(b.packs() - 1, c.endlast);
@@ -127,7 +127,7 @@ TEST(VobScanner, ReferencePictureEndsOfAVobu)
     b.vobu("1332332332", 0);
     b.nav().video("G1");
     Scan s(b);
-    ASSERT_EQ(2u, s.scanner.npacklist.size());
+    ASSERT_EQ(2u, s.scanner.result().navPacks.size());
     EXPECT_EQ(2, s.nav(0).firstref);   // the first B, in pack 2
     EXPECT_EQ(5, s.nav(0).secondref);  // the picture after the first P
     EXPECT_EQ(8, s.nav(0).thirdref);   // the picture after the second P
@@ -142,7 +142,7 @@ TEST(VobScanner, CellsFollowTheChapterStarts)
     {
         // Chapters at pictures 0 and 8: the second cell starts at the third VOBU.
         Scan s(b, {0, 8});
-        const std::vector<qorv::CellScan>& cells = s.scanner.cell.at(0);
+        const std::vector<qorv::CellScan>& cells = s.scanner.result().cells.at(0);
         ASSERT_EQ(2u, cells.size());
         EXPECT_EQ(0, cells[0].startfirst);
         EXPECT_EQ(9, cells[0].endlast);
@@ -156,7 +156,7 @@ TEST(VobScanner, CellsFollowTheChapterStarts)
     {
         // Two chapter starts inside one VOBU: one cell per navigation pack.
         Scan s(b, {0, 5, 6});
-        const std::vector<qorv::CellScan>& cells = s.scanner.cell.at(0);
+        const std::vector<qorv::CellScan>& cells = s.scanner.result().cells.at(0);
         EXPECT_EQ(10, cells[1].startfirst);
         EXPECT_EQ(15, cells[2].startfirst);
         EXPECT_EQ(1, cells[2].started);
@@ -165,7 +165,7 @@ TEST(VobScanner, CellsFollowTheChapterStarts)
         // A chapter beyond the last picture never starts; the last cell that
         // did ends with the file.
         Scan s(b, {0, 500});
-        const std::vector<qorv::CellScan>& cells = s.scanner.cell.at(0);
+        const std::vector<qorv::CellScan>& cells = s.scanner.result().cells.at(0);
         EXPECT_EQ(1, cells[0].started);
         EXPECT_EQ(b.packs() - 1, cells[0].endlast);
         EXPECT_EQ(0, cells[1].started);
@@ -179,7 +179,7 @@ TEST(VobScanner, CataloguesAudioAndSubpictureStreams)
     b.nav().video("SG1", 0).private1(0x80, 100).mpegAudio(1, 50).private1(0x80).private1(0x21, 10);
     b.nav().video("G1", 3600).private1(0xA0, 20).private1(0x80);
     Scan s(b);
-    const std::vector<qorv::AudioScan>& a = s.scanner.audio;
+    const std::vector<qorv::AudioScan>& a = s.scanner.result().audio;
     ASSERT_EQ(3u, a.size());
     // In the order of their first packets, with the values of their kind.
     EXPECT_EQ(0, a[0].codingmode);  // AC-3
@@ -189,16 +189,16 @@ TEST(VobScanner, CataloguesAudioAndSubpictureStreams)
     EXPECT_EQ(1, a[1].id);
     EXPECT_EQ(4, a[2].codingmode);  // LPCM
     EXPECT_EQ(0xFF, a[2].language[0]);
-    ASSERT_EQ(1u, s.scanner.subpictures.size());
-    EXPECT_EQ(1, s.scanner.subpictures[0].sid);
+    ASSERT_EQ(1u, s.scanner.result().subpictures.size());
+    EXPECT_EQ(1, s.scanner.result().subpictures[0].sid);
     // Only AC-3 fills the audio sync entries: the first packet of the VOBU.
     EXPECT_EQ(2, s.nav(0).audioSync[0]);
     EXPECT_EQ(3, s.nav(1).audioSync[0]);
     EXPECT_EQ(0x7FFFFFFF, s.nav(0).subpictureSync[1]);
     EXPECT_EQ(0, s.nav(1).subpictureSync[1]);
-    EXPECT_EQ(10, s.scanner.titles.at(0).audioStartPtm);  // the smallest audio PTS
-    ASSERT_EQ(1u, s.scanner.fileAudio.size());
-    EXPECT_EQ(3u, s.scanner.fileAudio[0].size());
+    EXPECT_EQ(10, s.scanner.result().titles.at(0).audioStartPtm);  // the smallest audio PTS
+    ASSERT_EQ(1u, s.scanner.result().fileAudio.size());
+    EXPECT_EQ(3u, s.scanner.result().fileAudio[0].size());
 }
 
 TEST(VobScanner, TwoFilesNumberPacksOnAndCompleteTheLastVobuAtTheNextFile)
@@ -212,18 +212,18 @@ TEST(VobScanner, TwoFilesNumberPacksOnAndCompleteTheLastVobuAtTheNextFile)
     VobScanner s(nullptr, nullptr, nullptr);
     EXPECT_TRUE(authortest::scanFile(s, dir.file("a.vob"), {0}, false));
     EXPECT_TRUE(authortest::scanFile(s, dir.file("b.vob"), {0}, true));
-    ASSERT_EQ(3u, s.npacklist.size());
-    EXPECT_EQ(one.packs(), s.npacklist[2]->lbn);
-    EXPECT_EQ(2, s.npacklist[2]->vobid);
-    EXPECT_EQ(0, s.npacklist[2]->piccnt);  // pictures count from the file's start
-    EXPECT_EQ(2, s.npacklist[1]->vobuEnd);
-    EXPECT_EQ(2, s.npacklist[1]->firstref);
-    ASSERT_EQ(2u, s.titles.size());
-    EXPECT_EQ(6, s.titles[0].frames);
-    EXPECT_EQ(2, s.titles[0].navPackCount);
-    EXPECT_EQ(4, s.titles[1].frames);
-    EXPECT_EQ(one.packs() + two.packs(), s.packCount);
-    EXPECT_EQ(one.packs(), s.cell.at(1).at(0).startfirst);
+    ASSERT_EQ(3u, s.result().navPacks.size());
+    EXPECT_EQ(one.packs(), s.result().navPacks[2].lbn);
+    EXPECT_EQ(2, s.result().navPacks[2].vobid);
+    EXPECT_EQ(0, s.result().navPacks[2].piccnt);  // pictures count from the file's start
+    EXPECT_EQ(2, s.result().navPacks[1].vobuEnd);
+    EXPECT_EQ(2, s.result().navPacks[1].firstref);
+    ASSERT_EQ(2u, s.result().titles.size());
+    EXPECT_EQ(6, s.result().titles[0].frames);
+    EXPECT_EQ(2, s.result().titles[0].navPackCount);
+    EXPECT_EQ(4, s.result().titles[1].frames);
+    EXPECT_EQ(one.packs() + two.packs(), s.result().packCount);
+    EXPECT_EQ(one.packs(), s.result().cells.at(1).at(0).startfirst);
 }
 
 namespace {
@@ -238,7 +238,7 @@ TEST(VobScanner, EmptyFileStopAndDamagedBlocks)
         qorv::IFileStream in(dir.file("empty.vob").c_str());
         VobScanner s(nullptr, nullptr, nullptr);
         EXPECT_EQ(-1, s.scan(in, true));
-        EXPECT_TRUE(s.titles.empty());
+        EXPECT_TRUE(s.result().titles.empty());
         qorv::IFileStream missing(dir.file("missing.vob").c_str());
         EXPECT_EQ(-1, s.scan(missing, true));
     }
@@ -250,8 +250,8 @@ TEST(VobScanner, EmptyFileStopAndDamagedBlocks)
         VobScanner s(nullptr, stopAtOnce, nullptr);
         qorv::IFileStream in(dir.file("t.vob").c_str());
         EXPECT_EQ(2, s.scan(in, true));
-        EXPECT_TRUE(s.stopped);
-        EXPECT_TRUE(s.titles.empty());
+        EXPECT_TRUE(s.result().stopped);
+        EXPECT_TRUE(s.result().titles.empty());
     }
     {
         // A block that is not a pack keeps its number: the packs after it
@@ -259,8 +259,8 @@ TEST(VobScanner, EmptyFileStopAndDamagedBlocks)
         VobBuilder d;
         d.nav().video("SG1", 0).garbage().nav().video("G1", 3600);
         Scan s(d);
-        EXPECT_EQ(1, s.scanner.damagedBlocks);
-        ASSERT_EQ(2u, s.scanner.npacklist.size());
+        EXPECT_EQ(1, s.scanner.result().damagedBlocks);
+        ASSERT_EQ(2u, s.scanner.result().navPacks.size());
         EXPECT_EQ(3, s.nav(1).lbn);
         EXPECT_EQ(2, s.nav(0).vobuEnd);
     }
@@ -274,10 +274,10 @@ TEST(VobScanner, ScansTheFixtureProgramStream)
     std::ifstream nav(mpegdvdtest::fixture("program.vob.nav"));
     std::string line;
     std::getline(nav, line);
-    EXPECT_EQ(mpegdvdtest::reportValue(line, "navpacks"), long(s.npacklist.size()));
-    EXPECT_EQ(mpegdvdtest::reportValue(line, "sectors"), long(s.packCount));
-    ASSERT_EQ(1u, s.titles.size());
-    EXPECT_EQ(75, s.titles[0].frames);
-    EXPECT_DOUBLE_EQ(25.0, s.frameRate);
-    EXPECT_EQ(2u, s.audio.size());
+    EXPECT_EQ(mpegdvdtest::reportValue(line, "navpacks"), long(s.result().navPacks.size()));
+    EXPECT_EQ(mpegdvdtest::reportValue(line, "sectors"), long(s.result().packCount));
+    ASSERT_EQ(1u, s.result().titles.size());
+    EXPECT_EQ(75, s.result().titles[0].frames);
+    EXPECT_DOUBLE_EQ(25.0, s.result().frameRate);
+    EXPECT_EQ(2u, s.result().audio.size());
 }

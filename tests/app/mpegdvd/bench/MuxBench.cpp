@@ -2,8 +2,8 @@
 // DVD VOB a few times and prints the best throughput. Run through
 // bench/mux_bench.sh, which makes the streams and times mplex beside it.
 //   mpegdvd_mux_bench OUT.vob VIDEO.m2v AUDIO.mp2 [AUDIO.ac3] [--runs N]
-#include "mpegdvd/DvdMuxer.h"
-#include "mpegdvd/FileStream.h"
+#include "DvdMuxer.h"
+#include "FileStream.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // udfimage_bench FOLDER IMAGE: masters FOLDER (holding VIDEO_TS) into IMAGE
 // and prints the time and rate; tools/bench-udfimage runs it beside
 // genisoimage and cp.
-#include "mpegdvd/UdfImage.h"
+#include "UdfImage.h"
 
 #include <windows.h>
 

@@ -3,9 +3,9 @@
 #include "IfoTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/DvdTitleInfo.h"
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/IfoWriter.h"
+#include "DvdTitleInfo.h"
+#include "FileUtil.h"
+#include "IfoWriter.h"
 
 #include <gtest/gtest.h>
 

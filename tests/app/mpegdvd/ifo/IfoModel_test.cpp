@@ -4,8 +4,8 @@
 #include "IfoTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/IfoReader.h"
-#include "mpegdvd/IfoWriter.h"
+#include "IfoReader.h"
+#include "IfoWriter.h"
 
 #include <gtest/gtest.h>
 

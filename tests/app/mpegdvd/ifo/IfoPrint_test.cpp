@@ -2,7 +2,7 @@
 #include "IfoTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/IfoPrint.h"
+#include "IfoPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "IfoTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/DvdTitleInfo.h"
-#include "mpegdvd/IfoPrint.h"
-#include "mpegdvd/IfoReader.h"
+#include "DvdTitleInfo.h"
+#include "IfoPrint.h"
+#include "IfoReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "IfoTestUtil.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/IfoWriter.h"
+#include "FileUtil.h"
+#include "IfoWriter.h"
 #include "support/GuardedBuffer.h"
 
 namespace ifotest {

@@ -1,7 +1,7 @@
 // Helpers of the IFO tests and of their Wine-side producer.
 #pragma once
 
-#include "mpegdvd/IfoModel.h"
+#include "IfoModel.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // pack walkers on the fixture's VOBs.
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/NavViews.h"
+#include "NavViews.h"
 
 #include <gtest/gtest.h>
 

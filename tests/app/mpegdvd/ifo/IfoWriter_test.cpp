@@ -1,7 +1,7 @@
 // The IFO writers' layout rules, and the bound of the caller's buffer.
 #include "IfoTestUtil.h"
 
-#include "mpegdvd/IfoWriter.h"
+#include "IfoWriter.h"
 #include "support/GuardedBuffer.h"
 
 #include <gtest/gtest.h>

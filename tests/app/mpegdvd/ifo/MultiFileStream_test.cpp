@@ -3,8 +3,8 @@
 #include "IfoTestUtil.h"
 #include "MpegDvdTestUtil.h"
 
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/MultiFileStream.h"
+#include "FileUtil.h"
+#include "MultiFileStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/Demux.h"
-#include "mpegdvd/FileUtil.h"
-#include "mpegdvd/FileWriter.h"
-#include "mpegdvd/IFileStream.h"
-#include "mpegdvd/ReadAheadBuffer.h"
+#include "Demux.h"
+#include "FileUtil.h"
+#include "FileWriter.h"
+#include "IFileStream.h"
+#include "ReadAheadBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/BlackStill.h"
-#include "mpegdvd/DvdCreateMux.h"
-#include "mpegdvd/FileUtil.h"
+#include "BlackStill.h"
+#include "DvdCreateMux.h"
+#include "FileUtil.h"
 
 #include <gtest/gtest.h>
 

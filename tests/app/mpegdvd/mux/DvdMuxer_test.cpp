@@ -1,8 +1,8 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/DvdMuxer.h"
-#include "mpegdvd/StartCodeScanner.h"
+#include "DvdMuxer.h"
+#include "StartCodeScanner.h"
 
 #include <gtest/gtest.h>
 

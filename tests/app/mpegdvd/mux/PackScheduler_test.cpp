@@ -1,9 +1,9 @@
 #include "MpegDvdTestUtil.h"
 #include "MuxTestUtil.h"
 
-#include "mpegdvd/AudioStream.h"
-#include "mpegdvd/PackScheduler.h"
-#include "mpegdvd/VideoStream.h"
+#include "AudioStream.h"
+#include "PackScheduler.h"
+#include "VideoStream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "mpegdvd/BitWriter.h"
-#include "mpegdvd/LogCallback.h"
-#include "mpegdvd/SubpictureEncoder.h"
+#include "BitWriter.h"
+#include "LogCallback.h"
+#include "SubpictureEncoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,3 @@
+# Program-stream multiplexer: its outputs are checked by dvdauthor, lsdvd
+# and vcdimager (python3 walks the packs).
+ensure_packages dvdauthor lsdvd vcdimager python3
