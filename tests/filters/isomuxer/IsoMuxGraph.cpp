@@ -192,6 +192,9 @@ IsoMuxGraph::~IsoMuxGraph()
             control->Stop();
             control->Release();
         }
+        // A start that failed at the multiplexer leaves Wine's graph
+        // stopped but the sources it paused before running: stop them too.
+        for (IBaseFilter* f : m_sources) f->Stop();
         for (IBaseFilter* f : m_sources) m_graph->RemoveFilter(f);
         if (m_mux) m_graph->RemoveFilter(m_mux);
     }

@@ -1,6 +1,6 @@
-// The multiplexer from its registered DLL in Wine's graph. The files of
-// MuxFilter.Outputs are judged on the host by check_outputs.sh (ffprobe,
-// ffmpeg's decodes, AtomicParsley, mkvmerge); the rest is judged here.
+// The multiplexer from its registered DLL in Wine's graph: refusals, pieces
+// of one frame, and a failing disk. The files of every kind are written by
+// isomuxer_outputs and judged on the host.
 #include <gtest/gtest.h>
 
 #include "IsoMuxGraph.h"
@@ -27,46 +27,6 @@ struct Streams {
     kit::PushSourceConfig amr = LoadStream(AmrFixture(), StreamCodec::Amr);
     kit::PushSourceConfig pcm = LoadStream(IsoFixture("a.pcm"), StreamCodec::Pcm);
 };
-
-TEST(MuxFilter, Outputs)
-{
-    IsoComScope com;
-    Streams s;
-    ASSERT_FALSE(s.h264.samples.empty());
-    ASSERT_FALSE(s.amr.samples.empty()) << "the media library tests leave audio.amr";
-    CreateDirectoryA(IsoOutput("").c_str(), nullptr);
-    CreateDirectoryA(IsoOutput("named.3gp").c_str(), nullptr);
-    struct Case {
-        const char* name;
-        int kind;
-        const kit::PushSourceConfig* video;
-        const kit::PushSourceConfig* audio;
-    } cases[] = {
-        {"avc_aac.mp4", MP4_FORMAT_MP4, &s.h264, &s.aac},
-        {"avc_aac.3gp", MP4_FORMAT_3GP, &s.h264, &s.aac},
-        {"avc_aac.mov", MP4_FORMAT_MOV, &s.h264, &s.aac},
-        {"avc_aac.m4v", MP4_FORMAT_M4V, &s.h264, &s.aac},
-        {"avc_aac_psp.mp4", MP4_FORMAT_PSP, &s.h264, &s.aac},
-        {"m4v_mp2.mp4", MP4_FORMAT_MP4, &s.mpeg4, &s.mp2},
-        {"m4v_mp2.mov", MP4_FORMAT_BY_NAME, &s.mpeg4, &s.mp2},
-        {"m4v_amr.3gp", MP4_FORMAT_3GP, &s.mpeg4, &s.amr},
-        {"m2v.mp4", MP4_FORMAT_MP4, &s.mpeg2, nullptr},
-        {"aac.mp4", 7, nullptr, &s.aac},
-        {"named.3gp\\by_folder.mp4", MP4_FORMAT_BY_NAME, &s.mpeg4, &s.aac},
-        {"by_name.Mov", MP4_FORMAT_BY_NAME, &s.mpeg4, &s.aac},
-        {"avc.mp4", MP4_FORMAT_MP4, &s.h264, nullptr},
-        {"avc_pcm.mp4", MP4_FORMAT_MP4, &s.h264, &s.pcm},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const MuxRun r = MuxFiles(IsoOutput(c.name), c.kind, c.video, c.audio);
-        ASSERT_EQ(S_OK, r.pause);
-        EXPECT_EQ(EC_COMPLETE, r.endCode);
-        EXPECT_EQ(1, r.completions);
-    }
-    // A PCM pin gets no track: its samples leave the video file as it was.
-    EXPECT_EQ(mvxtest::readWholeFile(IsoOutput("avc.mp4")), mvxtest::readWholeFile(IsoOutput("avc_pcm.mp4")));
-}
 
 TEST(MuxFilter, RefusalsOfNameAndConnections)
 {
@@ -109,6 +69,20 @@ TEST(MuxFilter, RefusalsOfNameAndConnections)
     EXPECT_EQ(S_OK, audioIn->QueryAccept(&s.pcm.types[0])) << "PCM is taken and gets no track";
     EXPECT_EQ(S_FALSE, audioIn->QueryAccept(&s.h264.types[0]));
     audioIn->Release();
+}
+
+TEST(MuxFilter, AFileThatCannotBeCreatedStopsTheGraphStarting)
+{
+    IsoComScope com;
+    Streams s;
+    IsoMuxGraph g;
+    ASSERT_EQ(S_OK, g.Create());
+    ASSERT_EQ(S_OK, g.Connect(s.h264, true));
+    ASSERT_EQ(S_OK, g.Connect(s.aac, false));
+    ASSERT_EQ(S_OK, g.SetFileName(IsoOutput("no such folder\\x.mp4")));
+    const MuxRun r = g.RunToEnd(10000);
+    EXPECT_TRUE(FAILED(r.pause)) << std::hex << r.pause;
+    EXPECT_EQ(0, r.completions);
 }
 
 TEST(MuxFilter, TwoVideoSamplesAtTimeZeroBecomeOne)

@@ -281,6 +281,33 @@ TEST(Mp4Writer, PastFourGibibytesTheMediaDataHeaderAndOffsetsAre64Bit)
     }
 }
 
+TEST(Mp4Writer, PspProfileAfterFtypAndTrackBoxInEveryTrak)
+{
+    TrackFormat v = Video(Fcc("h264"));
+    v.bitRate = 768000;
+    const auto file = Write(MP4_FORMAT_PSP, {v}, {{0, 0, 40000, true, {0, 0, 0, 2, 0x65, 0x88}}});
+    ASSERT_EQ(0, std::memcmp(&file[4], "ftyp", 4));
+    const BoxSpan profile = FindChild(file, 0, file.size(), "uuid");
+    ASSERT_TRUE(profile.found);
+    EXPECT_EQ(Be32At(file, 0), profile.offset) << "right after ftyp";
+    EXPECT_EQ(148u, profile.size);
+    const size_t entries = profile.body() + 16 + 8;
+    // The audio entry keeps its defaults without an audio track.
+    EXPECT_EQ(Fcc("mp4a"), Be32At(file, entries + 20 + 16));
+    EXPECT_EQ(48000u, Be32At(file, entries + 20 + 36));
+    const size_t video = entries + 20 + 44;
+    EXPECT_EQ(Fcc("VPRF"), Be32At(file, video + 4));
+    EXPECT_EQ(Fcc("avc1"), Be32At(file, video + 16));
+    EXPECT_EQ(0x014D0015u, Be32At(file, video + 20));
+    EXPECT_EQ(768u, Be32At(file, video + 28));
+    EXPECT_EQ(25u * 65536, Be32At(file, video + 36));
+    EXPECT_EQ(320u << 16 | 240u, Be32At(file, video + 44));
+    const BoxSpan track = FindPath(file, "moov/trak/uuid");
+    ASSERT_TRUE(track.found);
+    EXPECT_EQ(52u, track.size);
+    EXPECT_EQ(Fcc("MTDT"), Be32At(file, track.body() + 20));
+}
+
 TEST(Mp4Writer, RefusedCodecsAddNoTrack)
 {
     Mp4MuxState s;
