@@ -28,7 +28,7 @@ struct Streams {
     kit::PushSourceConfig pcm = LoadStream(IsoFixture("a.pcm"), StreamCodec::Pcm);
 };
 
-TEST(MuxFilter, RefusalsOfNameAndConnections)
+TEST(IsoMuxFilter, RefusalsOfNameAndConnections)
 {
     IsoComScope com;
     Streams s;
@@ -71,7 +71,7 @@ TEST(MuxFilter, RefusalsOfNameAndConnections)
     audioIn->Release();
 }
 
-TEST(MuxFilter, AFileThatCannotBeCreatedStopsTheGraphStarting)
+TEST(IsoMuxFilter, AFileThatCannotBeCreatedStopsTheGraphStarting)
 {
     IsoComScope com;
     Streams s;
@@ -85,7 +85,7 @@ TEST(MuxFilter, AFileThatCannotBeCreatedStopsTheGraphStarting)
     EXPECT_EQ(0, r.completions);
 }
 
-TEST(MuxFilter, TwoVideoSamplesAtTimeZeroBecomeOne)
+TEST(IsoMuxFilter, TwoVideoSamplesAtTimeZeroBecomeOne)
 {
     IsoComScope com;
     kit::PushSourceConfig v = LoadStream(IsoFixture("v.m2v"), StreamCodec::Mpeg2);
@@ -107,7 +107,7 @@ TEST(MuxFilter, TwoVideoSamplesAtTimeZeroBecomeOne)
     EXPECT_EQ(Be32At(file, stsz.body() + 12), uint32_t(half + (second.data.size())));
 }
 
-TEST(MuxFilter, AFailedWriteAbortsAndLeavesNoFile)
+TEST(IsoMuxFilter, AFailedWriteAbortsAndLeavesNoFile)
 {
     IsoComScope com;
     Streams s;
