@@ -13,6 +13,7 @@
 #include "BaseFilter.h"
 #include "BasePin.h"
 #include "BaseInputPin.h"
+#include "RenderedInputPin.h"
 #include "BaseOutputPin.h"
 #include "TransformFilter.h"
 #include "PosPassThru.h"
