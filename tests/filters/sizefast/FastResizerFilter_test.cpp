@@ -1,0 +1,110 @@
+// The filter object without a graph: settings through IResize and
+// IResizer2, the accepted type pairs with their chroma swap, and the
+// refusals of an unconnected filter.
+#include <gtest/gtest.h>
+
+#include <DShowBase.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include <dshow_subtypes.h>
+
+#include "FastResizerFilter.h"
+
+namespace {
+
+struct FilterRef {
+    FilterRef() {
+        HRESULT hr = S_OK;
+        object = FastResizerFilter::CreateInstance(nullptr, &hr);
+        object->NonDelegatingAddRef();
+    }
+    ~FilterRef() { object->NonDelegatingRelease(); }
+    FastResizerFilter* operator->() { return static_cast<FastResizerFilter*>(object); }
+    CUnknown* object;
+};
+
+CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bits) {
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&subtype);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    ZeroMemory(vih, sizeof *vih);
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = width;
+    vih->bmiHeader.biHeight = height;
+    vih->bmiHeader.biBitCount = bits;
+    return mt;
+}
+
+TEST(FastResizerFilter, NewFilterSettings) {
+    FilterRef f;
+    int w = 0, h = 0;
+    long mode = 7;
+    EXPECT_EQ(f->get_Size(&w, &h, &mode), S_OK);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(f->get_InputSize(&w, &h), E_FAIL);
+    EXPECT_EQ(f->Interpolation(), 2);
+    EXPECT_EQ(f->SetInterpolation(3), E_FAIL);
+    EXPECT_EQ(f->Interpolation(), 2);
+    EXPECT_EQ(f->SetInterpolation(8), S_OK);
+    EXPECT_EQ(f->Interpolation(), 8);
+    CMediaType mt;
+    EXPECT_EQ(f->GetMediaType(0, &mt), E_UNEXPECTED);
+    EXPECT_EQ(f->put_MediaType(&mt), E_NOTIMPL);
+}
+
+TEST(FastResizerFilter, PutSizeChangesOnlyPositiveSides) {
+    FilterRef f;
+    ASSERT_EQ(f->put_Size(352, 288, 2), S_OK);
+    EXPECT_EQ(f->put_Size(0, 0, 3), S_OK);
+    int w, h;
+    long mode;
+    f->get_Size(&w, &h, &mode);
+    EXPECT_EQ(w, 352);
+    EXPECT_EQ(h, 288);
+    EXPECT_EQ(mode, 3);
+    f->put_Size(720, -1, 2);
+    f->get_Size(&w, &h, &mode);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 288);
+}
+
+TEST(FastResizerFilter, AcceptedPairsAndChromaSwap) {
+    const GUID* subtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_IYUV, &MEDIASUBTYPE_YUY2,
+                              &MEDIASUBTYPE_RGB24};
+    // accepted[in][out], swap[in][out] in the order above.
+    const bool accepted[5][5] = {{1, 1, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 1, 0, 0}, {0, 0, 0, 0, 1}};
+    const bool swap[5][5] = {{0, 1, 1, 1, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    FilterRef f;
+    for (int i = 0; i < 5; ++i)
+        for (int o = 0; o < 5; ++o) {
+            const CMediaType in = VideoType(*subtypes[i], 720, 576, 12), out = VideoType(*subtypes[o], 352, 288, 12);
+            EXPECT_EQ(f->CheckTransform(&in, &out) == S_OK, accepted[i][o]) << i << " -> " << o;
+            EXPECT_EQ(f->ChromaSwap(), swap[i][o]) << i << " -> " << o;
+        }
+}
+
+TEST(FastResizerFilter, InputChecks) {
+    FilterRef f;
+    const CMediaType topDownI420 = VideoType(MEDIASUBTYPE_I420, 720, -576, 12);
+    const CMediaType topDownYv12 = VideoType(MEDIASUBTYPE_YV12, 720, -576, 12);
+    const CMediaType rgb32 = VideoType(MEDIASUBTYPE_RGB32, 720, 576, 32);
+    EXPECT_EQ(f->CheckInputType(&topDownI420), S_OK);
+    EXPECT_EQ(f->CheckInputType(&topDownYv12), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_EQ(f->CheckInputType(&rgb32), VFW_E_TYPE_NOT_ACCEPTED);
+}
+
+TEST(FastResizerFilter, OnePropertyPage) {
+    FilterRef f;
+    CAUUID pages = {};
+    ASSERT_EQ(f->GetPages(&pages), S_OK);
+    ASSERT_EQ(pages.cElems, 1u);
+    EXPECT_EQ(pages.pElems[0], CLSID_ResizerPropertyPage);
+    CoTaskMemFree(pages.pElems);
+}
+
+}  // namespace
