@@ -9,6 +9,8 @@
 
 #include <dshow_subtypes.h>
 
+#include <vector>
+
 #include "FastResizerFilter.h"
 
 namespace {
@@ -105,6 +107,54 @@ TEST(FastResizerFilter, OnePropertyPage) {
     ASSERT_EQ(pages.cElems, 1u);
     EXPECT_EQ(pages.pElems[0], CLSID_ResizerPropertyPage);
     CoTaskMemFree(pages.pElems);
+}
+
+}  // namespace
+
+namespace {
+
+// Transform over plain samples: the PAL-to-SIF rule turns mode 2 into 3 for
+// exactly 720 x 576 -> 352 x 288, once per media type.
+struct FrameSamples {
+    FrameSamples() : in("in", nullptr, &hr, inBytes.data(), static_cast<LONG>(inBytes.size())),
+                     out("out", nullptr, &hr, outBytes.data(), static_cast<LONG>(outBytes.size())) {}
+    HRESULT hr = S_OK;
+    std::vector<BYTE> inBytes = std::vector<BYTE>(720 * 576 * 3 / 2, 128);
+    std::vector<BYTE> outBytes = std::vector<BYTE>(352 * 288 * 3 / 2 * 2, 0);
+    CMediaSample in;
+    CMediaSample out;
+};
+
+TEST(FastResizerFilter, PalToSifRuleOncePerMediaType) {
+    const CMediaType pal = VideoType(MEDIASUBTYPE_I420, 720, 576, 12), sif = VideoType(MEDIASUBTYPE_I420, 352, 288, 12);
+    const CMediaType other = VideoType(MEDIASUBTYPE_I420, 704, 576, 12);
+    FrameSamples s;
+    FilterRef f;
+    f->put_Size(352, 288, 2);
+    f->SetMediaType(PINDIR_INPUT, &pal);
+    f->SetMediaType(PINDIR_OUTPUT, &sif);
+    ASSERT_EQ(f->Transform(&s.in, &s.out), S_OK);
+    EXPECT_EQ(f->Mode(), 3);
+    f->put_Size(352, 288, 2);
+    f->Transform(&s.in, &s.out);
+    EXPECT_EQ(f->Mode(), 2) << "the rule fired twice for one media type";
+    f->SetMediaType(PINDIR_INPUT, &pal);
+    f->Transform(&s.in, &s.out);
+    EXPECT_EQ(f->Mode(), 3) << "a new media type arms the rule again";
+
+    FilterRef g;  // another size, or the rule switched off: mode 2 stays
+    g->put_Size(352, 288, 2);
+    g->SetMediaType(PINDIR_INPUT, &other);
+    g->SetMediaType(PINDIR_OUTPUT, &sif);
+    g->Transform(&s.in, &s.out);
+    EXPECT_EQ(g->Mode(), 2);
+    FilterRef h;
+    h->SetPalSifCrop(FALSE);
+    h->put_Size(352, 288, 2);
+    h->SetMediaType(PINDIR_INPUT, &pal);
+    h->SetMediaType(PINDIR_OUTPUT, &sif);
+    h->Transform(&s.in, &s.out);
+    EXPECT_EQ(h->Mode(), 2);
 }
 
 }  // namespace
