@@ -1,0 +1,148 @@
+// The registered resizer in Wine's graph between kit filters: a PAL frame
+// letterboxed to SIF lands where the geometry says, and a new size on a
+// connected filter reconnects its output with that size.
+#include <gtest/gtest.h>
+
+#include <DShowBase.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include <dshow_subtypes.h>
+
+#include <CaptureSink.h>
+#include <GraphWait.h>
+#include <PushSource.h>
+#include <resize_interfaces.h>
+
+#include "FastResizerFilter.h"
+
+namespace {
+
+struct ComScope {
+    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+CMediaType I420(LONG width, LONG height) {
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&MEDIASUBTYPE_I420);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    ZeroMemory(vih, sizeof *vih);
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = width;
+    vih->bmiHeader.biHeight = height;
+    vih->bmiHeader.biBitCount = 12;
+    vih->bmiHeader.biCompression = MAKEFOURCC('I', '4', '2', '0');
+    vih->bmiHeader.biSizeImage = width * height * 3 / 2;
+    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
+    return mt;
+}
+
+IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir) {
+    IEnumPins* e = nullptr;
+    IPin* pin = nullptr;
+    f->EnumPins(&e);
+    while (e->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        pin->QueryDirection(&d);
+        if (d == dir) break;
+        pin->Release();
+        pin = nullptr;
+    }
+    e->Release();
+    return pin;
+}
+
+LONG ConnectedWidth(IPin* pin) {
+    AM_MEDIA_TYPE mt = {};
+    if (pin->ConnectionMediaType(&mt) != S_OK) return -1;
+    const LONG w = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth;
+    FreeMediaType(mt);
+    return w;
+}
+
+TEST(ResizerGraph, LetterboxedFrameAndReconnection) {
+    ComScope com;
+    const int iw = 720, ih = 576;
+    kit::PushSourceConfig sc;
+    sc.types = {I420(iw, ih)};
+    sc.bufferSize = iw * ih * 3 / 2;
+    kit::SampleScript frame;
+    frame.data.assign(iw * ih * 3 / 2, 90);
+    std::fill(frame.data.begin(), frame.data.begin() + iw * ih, 200);
+    frame.start = 0;
+    frame.stop = 400000;
+    frame.sync = true;
+    sc.samples = {frame};
+    kit::CaptureSinkConfig kc;
+    kc.majortype = MEDIATYPE_Video;
+    kc.subtypes = {MEDIASUBTYPE_I420};
+
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    HRESULT hr = S_OK;
+    kit::PushSource* source = kit::PushSource::Create(sc, &hr);
+    kit::CaptureSink* sink = kit::CaptureSink::Create(kc, &hr);
+    ASSERT_TRUE(source && sink);
+    IBaseFilter* resizer = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FastResizer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&resizer)),
+              S_OK);
+    IResize* resize = nullptr;
+    IResizer2* resizer2 = nullptr;
+    ASSERT_EQ(resizer->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize)), S_OK);
+    ASSERT_EQ(resizer->QueryInterface(IID_IResizer2, reinterpret_cast<void**>(&resizer2)), S_OK);
+    resize->put_Size(352, 288, 2);
+    resizer2->SetPalSifCrop(FALSE);
+    resizer2->SetInterpolation(1);
+
+    graph->AddFilter(static_cast<IBaseFilter*>(source), L"Source");
+    graph->AddFilter(resizer, L"Resizer");
+    graph->AddFilter(static_cast<IBaseFilter*>(sink), L"Sink");
+    IPin* a = PinOf(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT);
+    IPin* b = PinOf(resizer, PINDIR_INPUT);
+    IPin* c = PinOf(resizer, PINDIR_OUTPUT);
+    IPin* d = PinOf(static_cast<IBaseFilter*>(sink), PINDIR_INPUT);
+    ASSERT_EQ(graph->ConnectDirect(a, b, nullptr), S_OK);
+    ASSERT_EQ(graph->Connect(c, d), S_OK);
+    EXPECT_EQ(ConnectedWidth(c), 352);
+    int w = 0, h = 0;
+    ASSERT_EQ(resize->get_InputSize(&w, &h), S_OK);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 576);
+
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_TRUE(sink->WaitForSamples(1, 10000));
+    control->Stop();
+    const auto samples = sink->Samples();
+    ASSERT_EQ(samples.size(), 1u);
+    const std::vector<BYTE>& out = samples[0].data;
+    ASSERT_GE(out.size(), 352u * 288 * 3 / 2);
+    // 282 picture rows after 3 bar rows; chroma 141 rows after one.
+    for (int r : {0, 2, 285, 287}) EXPECT_EQ(out[r * 352 + 100], 0) << r;
+    for (int r : {3, 284}) EXPECT_EQ(out[r * 352 + 100], 200) << r;
+    const BYTE* u = out.data() + 352 * 288;
+    EXPECT_EQ(u[50], 127);
+    EXPECT_EQ(u[176 + 50], 90);
+    EXPECT_EQ(u[141 * 176 + 50], 90);
+    EXPECT_EQ(u[142 * 176 + 50], 127);
+
+    // A new size on the connected, stopped filter reconnects downstream.
+    EXPECT_EQ(resize->put_Size(360, 288, 0), S_OK);
+    EXPECT_EQ(ConnectedWidth(c), 360);
+
+    for (IPin* p : {a, b, c, d}) p->Release();
+    control->Release();
+    resize->Release();
+    resizer2->Release();
+    resizer->Release();
+    graph->Release();
+}
+
+}  // namespace
