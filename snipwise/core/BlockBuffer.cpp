@@ -50,10 +50,10 @@ bool BlockBuffer::addBlock(const unsigned char* data, int length, void* release)
   return false;
 }
 
-int BlockBuffer::peek(long long offset) const {
+int BlockBuffer::peek(__int64 offset) const {
   if (offset < 0 || offset >= m_left)
     return -1;
-  long long at = offset + m_offset;
+  __int64 at = offset + m_offset;
   for (const Block& b : m_blocks) {
     if (at < b.length)
       return b.data[at];
@@ -136,7 +136,7 @@ bool BlockBuffer::writeVideo(unsigned char* buffer, int length, VideoCounters* c
 
 // Bytes of the audio frame whose header is at offset, 0 when none is
 // there (lost sync).
-int BlockBuffer::frameBytes(long long offset) const {
+int BlockBuffer::frameBytes(__int64 offset) const {
   unsigned char h[5];
   for (int k = 0; k < 5; ++k) {
     const int b = peek(offset + k);
@@ -158,7 +158,7 @@ bool BlockBuffer::writeAudio(unsigned char* buffer, int length, AudioCounters* c
       break; // the header lies beyond what is queued: the next payload counts it
     if (size == 0) {
       // Lost: find the next header.
-      long long k = m_nextFrame + 1;
+      __int64 k = m_nextFrame + 1;
       while (k < length && frameBytes(k) <= 0)
         ++k;
       m_nextFrame = k;
@@ -183,7 +183,7 @@ bool BlockBuffer::writeAudioAc3(int substreamId, unsigned char* buffer, int leng
   const int payload = length - 4;
   if (payload < 0 || m_left < payload)
     return true;
-  const long long firstAt = m_audioSynced ? m_nextFrame : -1;
+  const __int64 firstAt = m_audioSynced ? m_nextFrame : -1;
   AudioCounters c;
   if (writeAudio(buffer + 4, payload, &c))
     return true;
@@ -200,9 +200,9 @@ bool BlockBuffer::writeAudioAc3(int substreamId, unsigned char* buffer, int leng
 
 int BlockBuffer::getSequenceHeader(qorv::SequenceHeader* header) const {
   std::vector<unsigned char> bytes;
-  const long long n = m_left < 1048576 ? m_left : 1048576;
+  const __int64 n = m_left < 1048576 ? m_left : 1048576;
   bytes.reserve((size_t)n);
-  for (long long i = 0; i < n; ++i)
+  for (__int64 i = 0; i < n; ++i)
     bytes.push_back((unsigned char)peek(i));
   qorv::SequenceHeader h;
   const int found = qorvGetSequenceHeader(bytes.data(), (int)bytes.size(), &h, nullptr);
@@ -215,7 +215,7 @@ int BlockBuffer::getSequenceHeader(qorv::SequenceHeader* header) const {
 }
 
 int BlockBuffer::getAudioHeader(AudioHeader* header) {
-  for (long long i = 0; i + 5 <= m_left; ++i) {
+  for (__int64 i = 0; i + 5 <= m_left; ++i) {
     const int b0 = peek(i), b1 = peek(i + 1);
     const bool ac3 = b0 == 0x0B && b1 == 0x77;
     const bool mpeg = b0 == 0xFF && (b1 & 0xF0) == 0xF0;

@@ -40,7 +40,7 @@ int MpegIndexFile::read(const char* sourcePath) {
       in.ignore(0x7FFFFFFF, '\n');
     int number;
     char letter;
-    long long first, second;
+    __int64 first, second;
     in >> number >> letter >> first >> second;
     if (!in)
       break;

@@ -15,15 +15,15 @@ namespace qorv {
 namespace {
 
 // 90 kHz ticks.
-const unsigned long long kVideoLookAhead = 22500;
-const unsigned long long kAudioLookAhead = 3600;
-const unsigned long long kInitialOffset = 27000;
-const unsigned long long kSubstitute = 27000;
-const unsigned long long kPaddingMargin = 900;
+const unsigned __int64 kVideoLookAhead = 22500;
+const unsigned __int64 kAudioLookAhead = 3600;
+const unsigned __int64 kInitialOffset = 27000;
+const unsigned __int64 kSubstitute = 27000;
+const unsigned __int64 kPaddingMargin = 900;
 
 void releaseBlock(void* block) { delete[] static_cast<unsigned char*>(block); }
 
-unsigned ms(unsigned long long ticks) { return (unsigned)(ticks / 90); }
+unsigned ms(unsigned __int64 ticks) { return (unsigned)(ticks / 90); }
 
 int packHeaderBytes(int mpegVersion) { return mpegVersion == 1 ? 12 : 14; }
 
@@ -38,7 +38,7 @@ SideFile::~SideFile() {
     fclose(m_file);
 }
 
-bool SideFile::lookup(int index, unsigned long long* pts, unsigned long long* dts) {
+bool SideFile::lookup(int index, unsigned __int64* pts, unsigned __int64* dts) {
   if (index < 0 || (!m_file && m_window.empty()))
     return false;
   while (m_next <= index && m_file) {
@@ -50,8 +50,8 @@ bool SideFile::lookup(int index, unsigned long long* pts, unsigned long long* dt
       m_file = nullptr;
       break;
     }
-    e.pts = p > 0 ? (unsigned long long)p * 90 : 0;
-    e.dts = d > 0 ? (unsigned long long)d * 90 : 0;
+    e.pts = p > 0 ? (unsigned __int64)p * 90 : 0;
+    e.dts = d > 0 ? (unsigned __int64)d * 90 : 0;
     m_window.push_back(e);
     if (m_window.size() > 100)
       m_window.pop_front();
@@ -106,16 +106,16 @@ bool Multiplexer::fill(BlockBuffer& buffer, hugefile* file, int want) {
   return buffer.videoLeft() > 0;
 }
 
-unsigned long long Multiplexer::scrOf(long long bytes) const {
-  return m_scrStart + (unsigned long long)((double)(bytes + 10) * m_clocksPerByte);
+unsigned __int64 Multiplexer::scrOf(__int64 bytes) const {
+  return m_scrStart + (unsigned __int64)((double)(bytes + 10) * m_clocksPerByte);
 }
 
-unsigned long long Multiplexer::videoStamp(long long frames, unsigned long long offset) const {
-  const long long t = (long long)floor(frames * m_clocksPerFrame + 0.5) + (long long)offset;
-  return t > 0 ? (unsigned long long)t : 0;
+unsigned __int64 Multiplexer::videoStamp(__int64 frames, unsigned __int64 offset) const {
+  const __int64 t = (__int64)floor(frames * m_clocksPerFrame + 0.5) + (__int64)offset;
+  return t > 0 ? (unsigned __int64)t : 0;
 }
 
-void Multiplexer::writePackHeader(unsigned long long scr) {
+void Multiplexer::writePackHeader(unsigned __int64 scr) {
   PackHeader pack;
   *pack.getSCR() = SystemTimeCode::fromTicks(scr);
   pack.setMuxRate(m_settings.muxRate);
@@ -213,8 +213,8 @@ void Multiplexer::writePaddingPack() {
 
 // The PES header after the length field (MPEG-2: 13 bytes, MPEG-1: 12)
 // with the stamps given.
-void Multiplexer::putTimeStamps(unsigned char* at, int room, bool pts, unsigned long long p, bool dts,
-                                unsigned long long d) {
+void Multiplexer::putTimeStamps(unsigned char* at, int room, bool pts, unsigned __int64 p, bool dts,
+                                unsigned __int64 d) {
   unsigned char stamps[10];
   int n = 0;
   if (pts) {
@@ -253,7 +253,7 @@ void Multiplexer::writeVideoPack() {
   const int pes = mpeg1 ? 12 : 13;
   const int room = ps - header - 6 - pes;
   const int n = m_video.videoLeft() < room ? m_video.videoLeft() : room;
-  const unsigned long long scr = scrOf(m_bytesWritten);
+  const unsigned __int64 scr = scrOf(m_bytesWritten);
   writePackHeader(scr);
   unsigned char* p = m_pack + header;
   BlockBuffer::VideoCounters c;
@@ -262,22 +262,22 @@ void Multiplexer::writeVideoPack() {
     return;
   }
   bool stamp = c.firstPicture >= 0;
-  unsigned long long pts = 0, dts = 0;
+  unsigned __int64 pts = 0, dts = 0;
   if (stamp) {
     bool found = false;
     if (m_videoSide)
       found = m_videoSide->lookup(c.firstPicture, &pts, &dts);
     if (!found) {
-      const long long ptsFrames = (long long)c.groupStart + c.firstTempRef - 1;
-      const long long dtsFrames = (long long)c.firstPicture - 2;
-      const long long p64 = (long long)floor(ptsFrames * m_clocksPerFrame + 0.5) + (long long)m_videoPTSOffset;
-      const long long d64 = (long long)floor(dtsFrames * m_clocksPerFrame + 0.5) + (long long)m_videoDTSOffset;
+      const __int64 ptsFrames = (__int64)c.groupStart + c.firstTempRef - 1;
+      const __int64 dtsFrames = (__int64)c.firstPicture - 2;
+      const __int64 p64 = (__int64)floor(ptsFrames * m_clocksPerFrame + 0.5) + (__int64)m_videoPTSOffset;
+      const __int64 d64 = (__int64)floor(dtsFrames * m_clocksPerFrame + 0.5) + (__int64)m_videoDTSOffset;
       if (p64 < 0)
         DbgLog((LOG_TRACE, 1, "muxV: PTS<0  %d", (int)p64));
       if (d64 < 0)
         DbgLog((LOG_TRACE, 1, "muxV: DTS<0  %d", (int)d64));
-      pts = p64 < 0 ? kSubstitute : (unsigned long long)p64;
-      dts = d64 < 0 ? kSubstitute : (unsigned long long)d64;
+      pts = p64 < 0 ? kSubstitute : (unsigned __int64)p64;
+      dts = d64 < 0 ? kSubstitute : (unsigned __int64)d64;
     }
     m_lastVideoPTS = pts;
     m_lastVideoDTS = dts;
@@ -308,7 +308,7 @@ void Multiplexer::writeAudioPack() {
   const int sub = ac3 ? 4 : 0;
   const int room = packetBytes - 6 - pes - sub;
   const int n = m_audio.audioLeft() < room ? m_audio.audioLeft() : room;
-  const unsigned long long scr = scrOf(m_bytesWritten);
+  const unsigned __int64 scr = scrOf(m_bytesWritten);
   writePackHeader(scr);
   unsigned char* p = m_pack + header;
   BlockBuffer::AudioCounters c;
@@ -319,12 +319,12 @@ void Multiplexer::writeAudioPack() {
     return;
   }
   bool stamp = c.firstFrame >= 0;
-  unsigned long long pts = 0;
+  unsigned __int64 pts = 0;
   if (stamp) {
-    unsigned long long unused;
+    unsigned __int64 unused;
     if (!m_audioSide || !m_audioSide->lookup(c.firstFrame, &pts, &unused)) {
       const double samples = (double)c.firstFrame * m_audioHeader.samplesPerFrame;
-      pts = (unsigned long long)(samples / m_audioHeader.sampleRate * 90000.0 + 0.5) + m_audioPTSOffset;
+      pts = (unsigned __int64)(samples / m_audioHeader.sampleRate * 90000.0 + 0.5) + m_audioPTSOffset;
     }
     m_lastAudioPTS = pts;
     DbgLog((LOG_TRACE, 3, "muxA: Audio PTS %d ms           SCR %d ms", (int)ms(pts), (int)ms(scr)));
@@ -386,11 +386,11 @@ int Multiplexer::run() {
     DbgLog((LOG_TRACE, 1, "muxA: header not found"));
   }
   // The output keeps the input's clock.
-  const unsigned long long fv = m_settings.firstVideoPTS.ticks(), fa = m_settings.firstAudioPTS.ticks();
+  const unsigned __int64 fv = m_settings.firstVideoPTS.ticks(), fa = m_settings.firstAudioPTS.ticks();
   if (m_settings.secondRun) {
     // Side-file stamps are the input's own; these offsets serve pictures
     // without an entry (a closed first group shows at the first PTS).
-    m_videoPTSOffset = fv + (unsigned long long)m_clocksPerFrame;
+    m_videoPTSOffset = fv + (unsigned __int64)m_clocksPerFrame;
     m_videoDTSOffset = m_videoPTSOffset;
     m_audioPTSOffset = fa;
   } else {
@@ -401,12 +401,12 @@ int Multiplexer::run() {
   // The clock starts at most a second before the first stamp, also for an
   // input whose clock starts late.
   {
-    unsigned long long firstDts = 0, firstPts = 0, unused;
+    unsigned __int64 firstDts = 0, firstPts = 0, unused;
     if (!m_videoSide || !m_videoSide->lookup(0, &unused, &firstDts))
       firstDts = videoStamp(-2, m_videoDTSOffset);
     if (!m_audioSide || !m_audioSide->lookup(0, &firstPts, &unused))
       firstPts = m_audioPTSOffset;
-    const unsigned long long first = firstDts < firstPts || !m_haveAudioHeader ? firstDts : firstPts;
+    const unsigned __int64 first = firstDts < firstPts || !m_haveAudioHeader ? firstDts : firstPts;
     m_scrStart = first > 90000 ? first - 90000 : 0;
   }
   DbgLog((LOG_TRACE, 1, "mux: MPEG %d, MuxRate: %d, packSize %d, ClocksPerByte %.2f, VPTS %d, DTS %d, APTS %d",
@@ -429,15 +429,15 @@ int Multiplexer::run() {
       break;
     }
     // The next picture's decode time and the next frame's presentation time.
-    unsigned long long unused;
+    unsigned __int64 unused;
     if (!m_videoSide || !m_videoSide->lookup(m_picturesWritten, &unused, &m_nextVideoDTS))
-      m_nextVideoDTS = videoStamp((long long)m_picturesWritten - 2, m_videoDTSOffset);
+      m_nextVideoDTS = videoStamp((__int64)m_picturesWritten - 2, m_videoDTSOffset);
     if (m_haveAudioHeader && (!m_audioSide || !m_audioSide->lookup(m_framesWritten, &m_nextAudioPTS, &unused)))
-      m_nextAudioPTS = (unsigned long long)((double)m_framesWritten * m_audioHeader.samplesPerFrame /
+      m_nextAudioPTS = (unsigned __int64)((double)m_framesWritten * m_audioHeader.samplesPerFrame /
                                                 m_audioHeader.sampleRate * 90000.0 +
                                             0.5) +
                        m_audioPTSOffset;
-    const unsigned long long next = scrOf(m_bytesWritten + ps);
+    const unsigned __int64 next = scrOf(m_bytesWritten + ps);
     const bool videoFewer = m_video.videoLeft() < videoRoom;
     const bool videoDue = !videoEnded && (next + kVideoLookAhead > m_nextVideoDTS || audioEnded);
     const bool audioDue = !audioEnded && (next + kAudioLookAhead > m_nextAudioPTS || videoEnded ||
@@ -455,7 +455,7 @@ int Multiplexer::run() {
     } else if (audioDue) {
       writeAudioPack();
     } else {
-      const unsigned long long scr = scrOf(m_bytesWritten);
+      const unsigned __int64 scr = scrOf(m_bytesWritten);
       DbgLog((LOG_TRACE, 4, "Padding: SCR %d, VDTS %d > %d,  APTS %d > %d", (int)ms(scr), (int)ms(m_nextVideoDTS),
               (int)ms(scr + kVideoLookAhead - kPaddingMargin), (int)ms(m_nextAudioPTS),
               (int)ms(scr + kAudioLookAhead - kPaddingMargin)));

@@ -29,12 +29,12 @@ public:
   SideFile& operator=(const SideFile&) = delete;
   // Ticks (ms * 90) of entry index; false below the window or beyond the
   // end of the file.
-  bool lookup(int index, unsigned long long* pts, unsigned long long* dts);
+  bool lookup(int index, unsigned __int64* pts, unsigned __int64* dts);
 
 private:
   struct Entry {
     int number;
-    unsigned long long pts, dts;
+    unsigned __int64 pts, dts;
   };
   FILE* m_file;
   std::deque<Entry> m_window;
@@ -65,16 +65,16 @@ public:
 private:
   enum { ReadSize = 131072 };
   bool fill(BlockBuffer& buffer, hugefile* file, int want);
-  unsigned long long scrOf(long long bytes) const;
-  void writePackHeader(unsigned long long scr);
+  unsigned __int64 scrOf(__int64 bytes) const;
+  void writePackHeader(unsigned __int64 scr);
   void writeSystemHeaderPack(bool video);
   void writePaddingPack();
   void writeVideoPack();
   void writeAudioPack();
-  void putTimeStamps(unsigned char* at, int room, bool pts, unsigned long long p, bool dts, unsigned long long d);
+  void putTimeStamps(unsigned char* at, int room, bool pts, unsigned __int64 p, bool dts, unsigned __int64 d);
   void finishPack(int used);
   void progress();
-  unsigned long long videoStamp(long long frames, unsigned long long offset) const;
+  unsigned __int64 videoStamp(__int64 frames, unsigned __int64 offset) const;
 
   hugefile* m_videoFile;
   hugefile* m_audioFile;
@@ -87,16 +87,16 @@ private:
   double m_clocksPerByte;
   double m_clocksPerFrame;
   unsigned char* m_pack;
-  long long m_bytesWritten;
-  unsigned long long m_scrStart;
-  unsigned long long m_videoPTSOffset, m_videoDTSOffset, m_audioPTSOffset;
-  unsigned long long m_nextVideoDTS, m_nextAudioPTS;
+  __int64 m_bytesWritten;
+  unsigned __int64 m_scrStart;
+  unsigned __int64 m_videoPTSOffset, m_videoDTSOffset, m_audioPTSOffset;
+  unsigned __int64 m_nextVideoDTS, m_nextAudioPTS;
   int m_picturesWritten;
   int m_framesWritten;
   SideFile* m_videoSide;
   SideFile* m_audioSide;
-  unsigned long long m_lastVideoPTS, m_lastVideoDTS, m_lastAudioPTS;
-  long long m_inputBytes, m_inputRead;
+  unsigned __int64 m_lastVideoPTS, m_lastVideoDTS, m_lastAudioPTS;
+  __int64 m_inputBytes, m_inputRead;
   int m_lastPercent;
   int m_packs;
 };

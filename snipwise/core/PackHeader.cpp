@@ -34,7 +34,7 @@ int PackHeader::read(hugefile* file) {
   if (file->read(b + 1, 9) != 9)
     return SW_ERR_EOF;
   // The 33-bit SCR base; the 9-bit extension is not kept.
-  const unsigned long long scr = mpegcore::decodeScrBase(b);
+  const unsigned __int64 scr = mpegcore::decodeScrBase(b);
   m_scr.create((unsigned)scr, (unsigned)(scr >> 32));
   m_muxRate = (((unsigned)b[6] << 14) | ((unsigned)b[7] << 6) | (b[8] >> 2)) * 400u;
   DbgLog((LOG_TRACE, 2, "Reading Packet Mpeg-2: Muxrate: %d", (int)m_muxRate));

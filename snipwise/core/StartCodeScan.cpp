@@ -7,7 +7,7 @@
 namespace qorv {
 namespace scan {
 
-int nextCodeByte(hugefile* file, long long limit) {
+int nextCodeByte(hugefile* file, __int64 limit) {
   if (!file)
     return -1;
   mpegcore::StartCodeScanner scanner;

@@ -3,6 +3,8 @@
 #ifndef SNIPWISE_STARTCODESCAN_H
 #define SNIPWISE_STARTCODESCAN_H
 
+#include <cstdint>  // the CRT header that brings __int64
+
 class hugefile;
 
 namespace qorv {
@@ -11,7 +13,7 @@ namespace scan {
 // Reads up to the next 00 00 01 xx: xx with the file just after it, -1 at
 // the end of the file or (with a limit) when the next byte would lie at or
 // beyond the limit position.
-int nextCodeByte(hugefile* file, long long limit = -1);
+int nextCodeByte(hugefile* file, __int64 limit = -1);
 // The next start code whose code byte is one of codes[0..n): 0x100 + code
 // with the file just after it, 0 at the end of the file.
 unsigned nextCodeOf(hugefile* file, const unsigned char* codes, int n);

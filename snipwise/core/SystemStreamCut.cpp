@@ -199,9 +199,9 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
   static const __int64 distance[4] = {0, 8000000ll, 50000000ll, 300000000ll};
   if (!m_file || !m_file->isOpen())
     return 1;
-  const unsigned long long relative = target ? target->ticks() : 0;
+  const unsigned __int64 relative = target ? target->ticks() : 0;
   const SystemTimeCode first = firstVideoDTS ? *firstVideoDTS : SystemTimeCode();
-  const unsigned long long absolute = relative + first.ticks();
+  const unsigned __int64 absolute = relative + first.ticks();
   DbgLog((LOG_TRACE, 1, "Start Time: %d", (int)(relative / 90)));
   int level;
   if (findMode)
@@ -216,7 +216,7 @@ int SystemStream::searchTime(SystemTimeCode* target, const SystemTimeCode* first
   __int64 saved = m_file->tell();
   __int64 packPos = -1;
   bool haveTime = false;
-  unsigned long long lastTime = 0;
+  unsigned __int64 lastTime = 0;
   for (;;) {
     if (level > 0 && haveTime && systemHeaders == 0) {
       haveTime = false;
@@ -572,7 +572,7 @@ double framesIn(hugefile* file, __int64 from, __int64 to, bool ac3, __int64 firs
 }
 
 SystemTimeCode later(const SystemTimeCode& t, double ticks) {
-  return SystemTimeCode::fromTicks(t.ticks() + (unsigned long long)(ticks + 0.5));
+  return SystemTimeCode::fromTicks(t.ticks() + (unsigned __int64)(ticks + 0.5));
 }
 
 // Audio that begins this close before the end of what is written counts
@@ -927,7 +927,7 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
     renumberGroup(m_file, plan, c.patches);
   m_cutPTS = plan.cutPTS;
   m_scrBase = plan.scrBase;
-  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned long long)plan.removedPictures * c.frameTicks);
+  c.clockBase = SystemTimeCode::fromTicks(plan.cutPTS.ticks() + (unsigned __int64)plan.removedPictures * c.frameTicks);
   if (cutOut)
     *cutOut = plan.cutPTS;
   DbgLog((LOG_TRACE, 1, "cut PTS: %d ms", (int)ms(m_cutPTS)));
@@ -939,13 +939,13 @@ int SystemStream::copyNextPackWithIFrame(hugefile* destination, SystemTimeCode* 
     // what is written already (or below 0); in a later one the first packs
     // wait for the SCR of the interval before's last picture (each pack's
     // SCR is kept from going back as it is written).
-    const unsigned long long lead =
+    const unsigned __int64 lead =
         c.clockBase.ticks() > m_scrBase.ticks() ? c.clockBase.ticks() - m_scrBase.ticks() : 0;
-    const unsigned long long floor = c.haveWrittenSCR ? m_lastWrittenSCR.ticks() : 0;
-    unsigned long long pts = ptsOffset->ticks();
+    const unsigned __int64 floor = c.haveWrittenSCR ? m_lastWrittenSCR.ticks() : 0;
+    unsigned __int64 pts = ptsOffset->ticks();
     if (firstInterval && pts < floor + lead)
       pts = floor + lead;
-    const unsigned long long scr = pts > lead ? pts - lead : 0;
+    const unsigned __int64 scr = pts > lead ? pts - lead : 0;
     *ptsOffset = SystemTimeCode::fromTicks(pts);
     *scrOffset = SystemTimeCode::fromTicks(scr);
     DbgLog((LOG_TRACE, 1, "lead %d ms: TimeOffset PTS: %d SCR: %d", (int)(lead / 90), (int)ms(*ptsOffset),
@@ -1270,7 +1270,7 @@ int SystemStream::copyToTimeCode(hugefile* destination, SystemTimeCode* endTarge
     // The decode time of the last picture written, also when the packets
     // after the last stamped one carried further pictures.
     *ptsOffset = c.haveVideoDTS ? SystemTimeCode::fromTicks(c.lastVideoDTS.ticks() +
-                                                           (unsigned long long)c.picturesSinceDTS * c.frameTicks)
+                                                           (unsigned __int64)c.picturesSinceDTS * c.frameTicks)
                                 : m_lastWrittenPTS;
     DbgLog((LOG_TRACE, 1, "Last Written PTS (from Video): %d", (int)ms(*ptsOffset)));
   }

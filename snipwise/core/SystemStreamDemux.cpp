@@ -102,15 +102,15 @@ public:
   FrameClock(hugefile* side, bool ac3) : m_side(side), m_ac3(ac3) {}
   void packet(const unsigned char* b, int n, const PacketHeader* stamped) {
     bool stampUsed = stamped == nullptr;
-    const long long start = m_position;
+    const __int64 start = m_position;
     // The carried bytes of a header that ran past the last packet, then this one.
     std::vector<unsigned char> bytes(m_carry.begin(), m_carry.end());
     bytes.insert(bytes.end(), b, b + n);
-    const long long base = start - (long long)m_carry.size();
+    const __int64 base = start - (__int64)m_carry.size();
     m_carry.clear();
-    while (m_next - base < (long long)bytes.size()) {
-      const long long at = m_next - base;
-      if (at + 5 > (long long)bytes.size()) {
+    while (m_next - base < (__int64)bytes.size()) {
+      const __int64 at = m_next - base;
+      if (at + 5 > (__int64)bytes.size()) {
         m_carry.assign(bytes.begin() + at, bytes.end());
         break;
       }
@@ -130,7 +130,7 @@ public:
       if (m_side) {
         char line[96];
         const int k = snprintf(line, sizeof line, "%d:%d:%d (%d, %lld)\n", m_count, (int)(pts / 90),
-                               (int)(pts / 90), size, (long long)m_next);
+                               (int)(pts / 90), size, (__int64)m_next);
         m_side->write(line, k);
       }
       DbgLog((LOG_TRACE, 4, "Audio Frame: %d PTS: %d ms (%d)", m_count, (int)(pts / 90), size));
@@ -155,8 +155,8 @@ private:
   hugefile* m_side;
   bool m_ac3;
   std::vector<unsigned char> m_carry;
-  long long m_position = 0; // bytes written before this packet
-  long long m_next = 0;     // where the next frame begins
+  __int64 m_position = 0; // bytes written before this packet
+  __int64 m_next = 0;     // where the next frame begins
   int m_count = 0;
   int m_rate = 0;
   double m_duration = 0;

@@ -8,7 +8,7 @@ void SystemTimeCode::create(const char* field) {
   if (!field)
     return;
   const unsigned char* b = reinterpret_cast<const unsigned char*>(field);
-  const unsigned long long t = mpegcore::decodePts(b);
+  const unsigned __int64 t = mpegcore::decodePts(b);
   m_high = (unsigned)(t >> 32);
   m_low = (unsigned)t;
 }
@@ -75,15 +75,15 @@ void SystemTimeCode::diff(const SystemTimeCode* a, const SystemTimeCode* b) {
 
 void SystemTimeCode::createFromMS(int ms) {
   // A negative time has no clock value; it counts as 0.
-  unsigned long long t = ms > 0 ? (unsigned long long)ms * 90u : 0;
+  unsigned __int64 t = ms > 0 ? (unsigned __int64)ms * 90u : 0;
   m_high = t >= 0x100000000ull ? 1 : 0;
   m_low = (unsigned)t;
 }
 
 SystemTimeCode SystemTimeCode::rebased(const SystemTimeCode* value, const SystemTimeCode* offset,
                                        const SystemTimeCode* base, bool* clamped) {
-  unsigned long long sum = value->ticks() + (offset ? offset->ticks() : 0);
-  unsigned long long from = base ? base->ticks() : 0;
+  unsigned __int64 sum = value->ticks() + (offset ? offset->ticks() : 0);
+  unsigned __int64 from = base ? base->ticks() : 0;
   if (clamped)
     *clamped = from > sum;
   return from > sum ? SystemTimeCode() : fromTicks((sum - from) & 0x1FFFFFFFFull);

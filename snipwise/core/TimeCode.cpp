@@ -33,7 +33,7 @@ void TimeCode::create(int frameCount, float rate, int tag) {
   m_hours = m_minutes = m_seconds = 0;
   m_frames = (float)frameCount;
   m_tag = tag;
-  m_ms = (unsigned)(long long)framesToMs(frameCount, rate);
+  m_ms = (unsigned)(__int64)framesToMs(frameCount, rate);
   calculateFromMS(rate);
 }
 
@@ -67,7 +67,7 @@ void TimeCode::calculateFromMS(double rate) {
 }
 
 void TimeCode::normalize(double rate) {
-  m_ms = (unsigned)(long long)framesToMs(m_frames, rate);
+  m_ms = (unsigned)(__int64)framesToMs(m_frames, rate);
   calculateFromMS(rate);
 }
 

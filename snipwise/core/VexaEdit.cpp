@@ -24,9 +24,9 @@ namespace {
 // counts as that picture.
 int threeFrames(double rate) { return rate > 0 ? (int)floor(3000.0 / rate) : 0; }
 
-unsigned long long ticksBefore(unsigned ms, double rate) {
-  const long long t = (long long)ms - threeFrames(rate);
-  return t > 0 ? (unsigned long long)t * 90u : 0;
+unsigned __int64 ticksBefore(unsigned ms, double rate) {
+  const __int64 t = (__int64)ms - threeFrames(rate);
+  return t > 0 ? (unsigned __int64)t * 90u : 0;
 }
 
 unsigned msOf(const TimeCode* tc, double rate) {
@@ -180,9 +180,9 @@ const CutListElement* VexaEdit::splitInterval(int i) const {
 
 // ---- splitting ---------------------------------------------------------------
 
-long long VexaEdit::pieceDuration(long long audioSeconds, int pieceSize, long long bytes) {
-  const long long kilobytes = bytes / 1000;
-  return kilobytes > 0 ? (long long)floor((double)audioSeconds * pieceSize / (double)kilobytes - 1200.0) : 0;
+__int64 VexaEdit::pieceDuration(__int64 audioSeconds, int pieceSize, __int64 bytes) {
+  const __int64 kilobytes = bytes / 1000;
+  return kilobytes > 0 ? (__int64)floor((double)audioSeconds * pieceSize / (double)kilobytes - 1200.0) : 0;
 }
 
 int VexaEdit::cutToPieces(int pieceSize, int unused, int keepWhole) {
@@ -193,7 +193,7 @@ int VexaEdit::cutToPieces(int pieceSize, int unused, int keepWhole) {
     DbgLog((LOG_ERROR, 1, "Error creating splitting intervals: no source"));
     return -1;
   }
-  long long duration;
+  __int64 duration;
   {
     qorv::StreamState::Lock lock;
     file->seek(0);
@@ -202,7 +202,7 @@ int VexaEdit::cutToPieces(int pieceSize, int unused, int keepWhole) {
     file->seek(0);
     duration = stream.audioDuration()->getMS() / 1000;
   }
-  const long long msPerPart = pieceDuration(duration, pieceSize, file->size());
+  const __int64 msPerPart = pieceDuration(duration, pieceSize, file->size());
   if (msPerPart <= 0) {
     DbgLog((LOG_ERROR, 1, "Error creating splitting intervals: timeperpart error"));
     return -1;
@@ -212,17 +212,17 @@ int VexaEdit::cutToPieces(int pieceSize, int unused, int keepWhole) {
   std::vector<CutListElement*> pieces;
   const double rate = m_frameRate;
   int k = 1;
-  long long r = 0, q = 0;
+  __int64 r = 0, q = 0;
   for (size_t i = 0; i < m_cutList.size(); ++i) {
     const CutListElement* e = m_cutList[i];
-    const long long start = msOf(e->getStart(), rate);
-    const long long end = msOf(e->getEnd(), rate);
+    const __int64 start = msOf(e->getStart(), rate);
+    const __int64 end = msOf(e->getEnd(), rate);
     if (i == 0) {
       r = start;
       q = r + msPerPart;
     } else {
       // A piece goes on over the interval boundary with the time it has left.
-      const long long left = q - r;
+      const __int64 left = q - r;
       r = start;
       q = r + left;
     }

@@ -7,20 +7,20 @@
 
 namespace testsupport {
 
-namespace {
-
-long long Stamp(const uint8_t* b) {
-    return ((long long)((b[0] >> 1) & 7) << 30) | ((long long)b[1] << 22) | ((long long)(b[2] >> 1) << 15) |
-           ((long long)b[3] << 7) | (b[4] >> 1);
-}
-
 std::string Format(const char* format, ...) {
-    char text[256];
+    char text[320];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
+}
+
+namespace {
+
+long long Stamp(const uint8_t* b) {
+    return ((long long)((b[0] >> 1) & 7) << 30) | ((long long)b[1] << 22) | ((long long)(b[2] >> 1) << 15) |
+           ((long long)b[3] << 7) | (b[4] >> 1);
 }
 
 // Bytes and 90 kHz ticks of the audio frame whose header is at h (n bytes

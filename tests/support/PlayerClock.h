@@ -51,6 +51,9 @@ struct ClockReading {
 
 ClockReading ReadPlayerClock(const std::vector<uint8_t>& bytes);
 
+// A finding's text, printf-style.
+std::string Format(const char* format, ...);
+
 // What a stream kind is, from the stream key of ClockPacket.
 StreamKind KindOfStream(int stream);
 

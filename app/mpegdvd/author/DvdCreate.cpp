@@ -2,6 +2,7 @@
 
 #include "DvdLib.h"
 #include "FileUtil.h"
+#include "FileWriter.h"
 #include "IFileStream.h"
 #include "IfoGeneration.h"
 #include "LogCallback.h"
@@ -9,6 +10,8 @@
 #include "SplitWriter.h"
 #include "VobScanner.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ namespace {
 // buffer of its own size.
 constexpr int kIfoBuffer = 300000;
 constexpr int kVmgCopyBlock = 20480;
+constexpr int kMenuCopyBlock = 4096;
 constexpr int kTitleCopyBlock = 204800;
 constexpr int kTitleParts = 9;
 
@@ -39,6 +43,35 @@ struct NavRange {
     int count = 0;
     s32 firstPack = 0;
 };
+
+// Copies the whole packs of a source VOB (the scan numbered no others, so a
+// tail after them would put every later sector off the grid the IFO files
+// address) to out in blocks; after each block, stop(copied, size) may end
+// the copy. False when a read or write comes up short or stop said so.
+bool copyWholePacks(const std::string& name, int blockSize, const std::function<bool(const u8*, int)>& out,
+                    const std::function<bool(s64, s64)>& stop)
+{
+    IFileStream in(name.c_str());
+    const s64 size = in.size() / kPackSize * kPackSize;
+    std::vector<u8> block(static_cast<size_t>(blockSize));
+    s64 copied = 0;
+    while (copied < size) {
+        const int want = int(std::min<s64>(blockSize, size - copied));
+        int got = 0;
+        while (got < want) {
+            const int n = in.read(block.data() + got, want - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got != want || !out(block.data(), got))
+            return false;
+        copied += got;
+        if (stop && stop(copied, size))
+            return false;
+    }
+    return true;
+}
 
 // The highlight's title record: the first title of the scan.
 void setMenuTimes(MenuHighlight& hl, const VobScan& scan)
@@ -265,7 +298,6 @@ bool Authoring::copyTitles()
     out_ << vtsdir_ << "/VTS_01_0.VOB copied." << loginfo;
 
     SplitWriter writer(parts, limit, true);
-    std::vector<u8> block(kTitleCopyBlock);
     size_t i = 0;
     for (const std::string& name : vobs_->titleVobs) {
         const NavRange range = titleRanges_[i];
@@ -274,28 +306,19 @@ bool Authoring::copyTitles()
                  << range.count << logdebug;
         if (!rewrite(*tscan_, titleHighlight, range, name))
             return false;
-        IFileStream in(name.c_str());
-        // Whole packs only: the scan numbered no others.
-        const s64 size = in.size() / kPackSize * kPackSize;
-        s64 copied = 0;
-        while (copied < size) {
-            const int want = int(std::min<s64>(kTitleCopyBlock, size - copied));
-            int got = 0;
-            while (got < want) {
-                const int n = in.read(block.data() + got, want - got);
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            if (got != want || writer.write(block.data(), got) != got || !writer.good()) {
+        bool failed = false;
+        const bool done = copyWholePacks(
+            name, kTitleCopyBlock,
+            [&](const u8* data, int n) {
+                failed = writer.write(data, n) != n || !writer.good();
+                return !failed;
+            },
+            [&](s64 copied, s64 size) { return stopRequested(int(copied * 100 / size), 100); });
+        if (!done) {
+            if (!stopped_ || failed)
                 out_ << "could not copy \"" << name << "\" into the title VOBs." << logerror;
-                return false;
-            }
-            copied += got;
-            if (stopRequested(int(copied * 100 / size), 100))
-                return false;
+            return false;
         }
-        in.close();
         ++i;
     }
     writer.close();
@@ -401,9 +424,11 @@ bool Authoring::writeVideoManager()
     if (!writeIfo(vtsdir_ + "/VIDEO_TS.IFO", vmgi))
         return false;
     out_ << "wrote " << vtsdir_ << "/VIDEO_TS.IFO." << loginfo;
-    std::vector<u8> block(kVmgCopyBlock);
-    const s64 want = IFileStream(vobs_->vmgMenuVob.c_str()).size();
-    if (copyFile(vobs_->vmgMenuVob, vtsdir_ + "/VIDEO_TS.VOB", block.data(), int(block.size())) != want) {
+    FileWriter vob((vtsdir_ + "/VIDEO_TS.VOB").c_str(), true);
+    const bool copied = copyWholePacks(
+        vobs_->vmgMenuVob, kVmgCopyBlock, [&](const u8* data, int n) { return vob.write(data, n) == n; }, nullptr);
+    vob.close();
+    if (!copied) {
         out_ << "could not write \"" << vtsdir_ << "/VIDEO_TS.VOB\"." << logerror;
         return false;
     }
@@ -417,6 +442,9 @@ bool Authoring::writeVideoManager()
 // The menus with their highlights into VTS_01_0.VOB.
 bool Authoring::writeTitleSetMenus()
 {
+    if (vobs_->menuVobs.empty())
+        return true;
+    FileWriter vob((vtsdir_ + "/VTS_01_0.VOB").c_str(), true);
     auto track = params_->menuTracks.begin();
     size_t i = 0;
     for (const std::string& name : vobs_->menuVobs) {
@@ -427,7 +455,8 @@ bool Authoring::writeTitleSetMenus()
         }
         if (!rewrite(*mscan_, hl, menuRanges_[i], name))
             return false;
-        if (appendFile(name, vtsdir_ + "/VTS_01_0.VOB") != 0) {
+        if (!copyWholePacks(name, kMenuCopyBlock, [&](const u8* data, int n) { return vob.write(data, n) == n; },
+                            nullptr)) {
             out_ << "could not write \"" << vtsdir_ << "/VTS_01_0.VOB\"." << logerror;
             return false;
         }

@@ -4,6 +4,7 @@
 #include "IfoWriter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qorv {
 namespace ifo {
@@ -12,6 +13,8 @@ namespace navcmd {
 
 CommandInfo setRegister(int reg, int value) { return CommandInfo(3, true, 1, false, 0, 0, reg, value, 0); }
 CommandInfo jumpTitle(int title) { return CommandInfo(1, true, 0, false, 0, 2, 0, title, 0); }
+CommandInfo jumpVtsTitle(int title) { return CommandInfo(1, true, 0, false, 0, 3, 0, title, 0); }
+CommandInfo exitPlay() { return CommandInfo(1, true, 0, false, 0, 1, 0, 0, 0); }
 CommandInfo jumpRootMenu() { return CommandInfo(1, true, 0, false, 0, 6, 1, 0x183, 0); }
 CommandInfo callRootMenu() { return CommandInfo(1, true, 0, false, 0, 8, 0, 0x183, 0); }
 CommandInfo nop() { return CommandInfo(0, false, 0, false, 0, 0, 0, 0, 0); }
@@ -189,9 +192,14 @@ CellPlaybackInfo titleCell(const VobScan* tscan, size_t t, const std::vector<Cel
 // The next and previous PGC of title PGC i (0-based; i = N is the play-all
 // chain): each chain repeats itself, or with playTitleFirst titles 2 to N
 // (and the play-all chain) form a ring that title 1 stands apart from.
-void linkPgc(PgcInfo& pgc, int i, int n, bool ring)
+// Without a menu to return to, the titles follow each other and the last
+// one (and the play-all chain) leads nowhere.
+void linkPgc(PgcInfo& pgc, int i, int n, bool ring, bool menus)
 {
-    if (!ring) {
+    if (!menus) {
+        pgc.prevpgcn = i < n ? i : 0;
+        pgc.nextpgcn = i + 1 < n ? i + 2 : 0;
+    } else if (!ring) {
         pgc.nextpgcn = pgc.prevpgcn = i + 1;
     } else if (i == 0) {
         pgc.nextpgcn = pgc.prevpgcn = 1;
@@ -200,6 +208,19 @@ void linkPgc(PgcInfo& pgc, int i, int n, bool ring)
         pgc.nextpgcn = i < n - 1 ? i + 2 : 2;
     }
     pgc.gouppgcn = 0;
+}
+
+// What a title PGC does at its end, after setting its menu page: back to
+// the root menu, or without one on to the next title, the last title (and
+// the play-all chain, i = N) ending the play.
+void addEndCommands(PgcInfo& pgc, int i, int n, bool menus)
+{
+    if (menus)
+        pgc.postcommands.push_back(callRootMenu());
+    else if (i + 1 < n)
+        pgc.postcommands.push_back(jumpVtsTitle(i + 2));
+    else
+        pgc.postcommands.push_back(exitPlay());
 }
 
 void finishTitlePgc(PgcInfo& pgc, int cells, int frames, int frameRate)
@@ -219,19 +240,34 @@ u32 navSector(const VobScan* s, int i)
     return i >= 0 && size_t(i) < s->navPacks.size() ? u32(s->navPacks[size_t(i)].lbn) : 0;
 }
 
-void addTimeMapEntries(const VobScan* tscan, size_t& cursor, size_t t, int interval, TmapInfo& map)
+// The time-map entries of title t, as entries of a chain in which
+// `before` pictures precede the title: entry n (counted on from `n`) names
+// the VOBU that presents the time n time units after the chain's start,
+// while that time lies inside the title. A VOBU presents the pictures
+// from its own picture count to the next one's.
+void addTimeMapEntries(const VobScan* tscan, size_t t, int before, int& n, TmapInfo& map)
 {
     const std::vector<NavPack>& list = tscan->navPacks;
-    const size_t end = t < tscan->titles.size() ? size_t(std::max(0, tscan->titles[t].navPackCount)) : list.size();
-    int threshold = interval;
-    for (; cursor < list.size() && cursor < end; ++cursor) {
-        const NavPack& n = list[cursor];
-        if (interval <= 0 || n.piccnt < threshold)
-            continue;
-        const bool exact = n.piccnt == threshold && cursor > 0;
-        const u32 sector = exact || cursor == 0 ? u32(n.lbn) : u32(list[cursor - 1].lbn);
-        map.entries.push_back(TmapEntryInfo(0, sector));
-        threshold += interval;
+    const auto navEnd = [tscan, &list](size_t title) {
+        return title < tscan->titles.size() ? std::min(list.size(), size_t(std::max(0, tscan->titles[title].navPackCount)))
+                                            : list.size();
+    };
+    const size_t first = t == 0 ? 0 : navEnd(t - 1);
+    const size_t end = navEnd(t);
+    const double perUnit = tscan->frameRate * kTimeUnitSeconds;
+    const int frames = titleFrames(tscan, t);
+    if (perUnit <= 0 || first >= end)
+        return;
+    size_t vobu = first;
+    for (;; ++n) {
+        // The picture shown at that time (the small allowance keeps an
+        // exact multiple of a rate like 29.97 on its own picture).
+        const long long picture = (long long)std::floor(n * perUnit + 1e-6) - before;
+        if (picture >= frames)
+            return;
+        while (vobu + 1 < end && list[vobu + 1].piccnt <= picture)
+            ++vobu;
+        map.entries.push_back(TmapEntryInfo(0, u32(list[vobu].lbn)));
     }
 }
 
@@ -348,11 +384,10 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
         PgcInfo pgc;
         vts.pgcisrps.push_back(PgciSrpInfo(1, int(i) + 1, 0, 0, 0));
         setStreamControls(pgc, tscan, int(i));
-        linkPgc(pgc, int(i), int(n), ring);
+        linkPgc(pgc, int(i), int(n), ring, menus);
         setPalette1(pgc);
         pgc.postcommands = {setRegister(0, 0), setRegister(1, int(i) / kTitlesPerPage + 1)};
-        if (menus)
-            pgc.postcommands.push_back(callRootMenu());
+        addEndCommands(pgc, int(i), int(n), menus);
         pgc.cellcommands = {nop()};
         for (size_t j = 0; j < cells.size(); ++j) {
             const CellPlaybackInfo c = titleCell(tscan, i, cells, j);
@@ -368,11 +403,10 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
 
     vts.pgcisrps.push_back(PgciSrpInfo(1, int(n) + 1, 0, 0, 0));
     setStreamControls(all, tscan, -1);
-    linkPgc(all, int(n), int(n), ring);
+    linkPgc(all, int(n), int(n), ring, menus);
     setPalette1(all);
     all.postcommands = {setRegister(0, 0), setRegister(1, 1)};
-    if (menus)
-        all.postcommands.push_back(callRootMenu());
+    addEndCommands(all, int(n), int(n), menus);
     all.cellcommands = {nop()};
     finishTitlePgc(all, int(all.cells.size()), allFrames, frameRate);
     vts.pgcs.push_back(all);
@@ -418,19 +452,21 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
 
     // Time maps, one entry per 3 seconds: one map per title, then one for
     // the play-all chain.
-    const int interval = int(tscan->frameRate * kTimeUnitSeconds);
-    size_t cursor = 0;
     for (size_t t = 0; t < n; ++t) {
         TmapInfo map;
         map.timeunit = kTimeUnitSeconds;
-        addTimeMapEntries(tscan, cursor, t, interval, map);
+        int entry = 1;
+        addTimeMapEntries(tscan, t, 0, entry, map);
         vts.tmaps.push_back(map);
     }
+    // The play-all chain's time runs on across its titles.
     TmapInfo allMap;
     allMap.timeunit = kTimeUnitSeconds;
-    cursor = 0;
-    for (size_t t = 0; t < n; ++t)
-        addTimeMapEntries(tscan, cursor, t, interval, allMap);
+    int entry = 1, before = 0;
+    for (size_t t = 0; t < n; ++t) {
+        addTimeMapEntries(tscan, t, before, entry, allMap);
+        before += titleFrames(tscan, t);
+    }
     vts.tmaps.push_back(allMap);
 
     if (mscan)

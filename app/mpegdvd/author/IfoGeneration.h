@@ -30,6 +30,10 @@ namespace navcmd {
 CommandInfo setRegister(int reg, int value);
 // Jump to title n of the disc.
 CommandInfo jumpTitle(int title);
+// Jump to title n of the current title set (from its titles or menus).
+CommandInfo jumpVtsTitle(int title);
+// End the play.
+CommandInfo exitPlay();
 // Jump to the root menu of title set 1 (its title 1).
 CommandInfo jumpRootMenu();
 // Call the root menu of the title set, resuming at cell 1.

@@ -22,6 +22,29 @@ s32 ticksOf(double seconds)
     return s32(std::floor(seconds * 90000.0 + 0.5));
 }
 
+// Where the group of pictures that starts in the bytes begins: at the
+// sequence header right before its GOP header (only extensions and user
+// data between them), else at the GOP header; -1 without a GOP header.
+int groupStartIn(const u8* p, int n)
+{
+    int sequence = -1;
+    for (int i = 0; i + 3 < n; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        const u8 code = p[i + 3];
+        if (code == 0xB8)
+            return sequence >= 0 ? sequence : i;
+        if (code == 0xB3) {
+            if (sequence < 0)
+                sequence = i;
+        } else if (code != 0xB5 && code != 0xB2) {
+            sequence = -1;  // a picture or slice: the group has not begun
+        }
+        i += 3;
+    }
+    return -1;
+}
+
 } // namespace
 
 VideoStream::VideoStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, int disablesetdts, DvdLogFn log,
@@ -79,7 +102,21 @@ bool VideoStream::cut(Packet& packet, int limit, u8* flag, bool programStream)
     double pts = -100.0, dts = -100.0;
     bool hasDts = false, newGop = false;
     s32 ptsTicks = 0, dtsTicks = 0;
+    timer_.save();
     timer_.scan(window_, n, pts, dts, hasDts, newGop, ptsTicks, dtsTicks);
+    // A group of pictures starts a packet of its own, the one a navigation
+    // pack goes before: the pictures of the group before it that share the
+    // window end this packet, so that each VOBU holds its own pictures.
+    // (A stream stamped at every picture has no VOBUs to keep apart.)
+    const int group = newGop && !disablesetdts_ ? groupStartIn(window_, n) : -1;
+    if (group > 0) {
+        input_->shrink(n - group);
+        n = group;
+        timer_.restore();
+        pts = dts = -100.0;
+        hasDts = newGop = false;
+        timer_.scan(window_, n, pts, dts, hasDts, newGop, ptsTicks, dtsTicks);
+    }
     if (programStream) {
         if (pts >= 0)
             currentPts_ = ticksOf(pts);
@@ -141,8 +178,9 @@ bool VideoStream::cut(Packet& packet, int limit, u8* flag, bool programStream)
 
     // Offer the unused header room to the payload, unless it would pull a
     // GOP header into this packet: the GOP must start the next packet,
-    // which carries its time stamps, so the room becomes stuffing then.
-    const int room = kVideoHeaderRoom - Header::kSize - StreamHeader::kSize - hdl;
+    // which carries its time stamps, so the room becomes stuffing then (and
+    // at once when this packet was ended before a group).
+    const int room = group > 0 ? 0 : kVideoHeaderRoom - Header::kSize - StreamHeader::kSize - hdl;
     if (room > 0) {
         const int grown = input_->extend(room);
         window_ = input_->windowStart();

@@ -22,8 +22,6 @@ constexpr int kPciHeader = 0;                   // PES header, sub-stream id 0x0
 constexpr int kDsiHeader = 986;                 // PES header, sub-stream id 0x01, DSI at 993
 constexpr unsigned kPciPacketLength = 980;
 constexpr unsigned kDsiPacketLength = 1018;
-// VOBU_E_PTM is at least this far (0.4 s) behind VOBU_S_PTM.
-constexpr s32 kMinVobuPtm = 36000;
 constexpr u32 kSriNone = 0x3FFFFFFFu;
 // The highlight information of the PCI: HL_GI, colours and buttons.
 constexpr int kHliOffset = 0x60;
@@ -265,12 +263,10 @@ void setTimesAndAddresses(ifo::Pci pci, ifo::Dsi dsi, const NavPack& n, const Ti
     pci.setVobuUopCtl(0);
     pci.setVobuStartPtm(u32(n.startptm));
     pci.setVobuSeEndPtm(u32(n.endsequenceptm));
-    s32 endPtm = n.endptm;
-    if (endPtm == 0)
-        endPtm = n.endsequenceptm;
-    if (endPtm - n.startptm < kMinVobuPtm)
-        endPtm = n.startptm + kMinVobuPtm;
-    pci.setVobuEndPtm(u32(endPtm));
+    // The VOBU ends where the next one starts (the title's last where the
+    // title does), whatever its length: a player that is handed an end
+    // past the next start presents the same time twice.
+    pci.setVobuEndPtm(u32(n.endptm != 0 ? n.endptm : n.endsequenceptm));
     dsi.setFirstRefEa(u32(n.firstref));
     dsi.setSecondRefEa(u32(n.secondref));
     dsi.setThirdRefEa(u32(n.thirdref));

@@ -6,6 +6,7 @@
 #include "NavViews.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace qorv {
@@ -69,6 +70,16 @@ int readPack(IFileStream& file, u8* buffer)
         have += n;
     }
     return have;
+}
+
+// The temporal reference of the first picture header that starts in the
+// bytes; -1 when none does (or its header is cut off).
+int firstTemporalReference(const u8* p, int n)
+{
+    for (int i = 0; i + 5 < n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0x00)
+            return int((unsigned(p[i + 4]) << 2) | (p[i + 5] >> 6));
+    return -1;
 }
 
 bool contains(const std::vector<unsigned>& list, unsigned v)
@@ -286,8 +297,12 @@ void VobScanner::endTitle()
 {
     if (log_)
         out_ << "SEQUENCE END CODE FOUND IN VIDEO ELEMENTARY STREAM" << loginfo;
-    if (NavPack* cur = navAt(curNav_))
+    // The file's last VOBU ends where its title does.
+    if (NavPack* cur = navAt(curNav_)) {
         cur->endsequenceptm = current_.videoendptm;
+        if (cur->vobid == fileIndex_ + 1)
+            cur->endptm = current_.videoendptm;
+    }
     current_.frames = parser_.pictureCount;
     current_.navPackCount = s32(scan_.navPacks.size());
     scan_.titles.push_back(current_);
@@ -338,28 +353,11 @@ void VobScanner::onNavPack(const u8* pack)
 // pictures count on and mark where the VOBU's reference pictures end.
 void VobScanner::onVideoPacket(const VideoPacketInfo& video)
 {
-    if (video.stream.ptsFlag()) {
-        lvpts_ = vpts_;
-        vpts_ = video.pts.value();
-        NavPack* cur = navAt(curNav_);
-        if (cur && cur->startptm == 0) {
-            if (NavPack* prev = navAt(prevNav_)) {
-                cur->startptm = s32(vpts_.low() - u32(90000.0 / scan_.frameRate));
-                prev->endptm = cur->startptm;
-            } else {
-                cur->startptm = s32(vpts_.low());
-            }
-        }
-        if (current_.videostartptm == 0)
-            current_.videostartptm = s32(vpts_.low());
-    }
     const int oldType = pictureType_;
     const int oldCount = parser_.pictureCount;
     parser_.parse(video.payload, video.payloadLength);
     const ves::PictureHeader picture = parser_.pictureHeader();
     pictureType_ = picture.isBound() ? int(picture.codingType()) : 0;
-    current_.videoendptm =
-        current_.videostartptm + s32(s64(double(parser_.pictureCount) * 90000.0 / scan_.frameRate));
     if (parser_.frameRate > 0) {
         scan_.frameRate = parser_.frameRate;
     } else {
@@ -370,6 +368,9 @@ void VobScanner::onVideoPacket(const VideoPacketInfo& video)
                 out_ << "Frame " << parser_.pictureCount << " is not an I-Frame." << logwarning;
         }
     }
+    if (video.stream.ptsFlag())
+        onVideoPts(video);
+    current_.videoendptm = current_.videostartptm + s32(picturesToTicks(parser_.pictureCount));
     if (video.stream.ptsFlag())
         current_.framesAtLastPts = parser_.pictureCount;
     elmtype_ = scan_.frameRate > 25.0 ? 3 : 1;
@@ -385,6 +386,39 @@ void VobScanner::onVideoPacket(const VideoPacketInfo& video)
         fileHasVideo_ = true;
         scan_.fileAspects.back() = parser_.aspectRatio;
     }
+}
+
+s64 VobScanner::picturesToTicks(int pictures) const
+{
+    return s64(std::llround(double(pictures) * 90000.0 / scan_.frameRate));
+}
+
+// A stamped video packet. Its stamp belongs to the first picture that
+// starts in it; the pictures of its group shown before it (the B pictures
+// of an open GOP that follow the I picture) lie that picture's temporal
+// reference earlier. So the VOBU that the packet opens presents from there,
+// and the VOBU before it, in the same file, ends there. A file's first VOBU
+// has nothing before it: the last VOBU of the file before ends with its
+// own title.
+void VobScanner::onVideoPts(const VideoPacketInfo& video)
+{
+    lvpts_ = vpts_;
+    vpts_ = video.pts.value();
+    const int reference = firstTemporalReference(video.payload, video.payloadLength);
+    const s32 shown = s32(vpts_.low() - u32(picturesToTicks(std::max(reference, 0))));
+    NavPack* cur = navAt(curNav_);
+    if (cur && cur->startptm == 0) {
+        NavPack* prev = navAt(prevNav_);
+        if (prev && log_)
+            out_ << "picsInGop() = " << parser_.picturesInGop << ", picsInLastGop() = " << parser_.picturesInLastGop
+                 << ", fps = " << scan_.frameRate << logdebug << "lvpts = " << lvpts_.low() << ", vpts = " << vpts_.low()
+                 << logdebug;
+        cur->startptm = shown;
+        if (prev && prev->vobid == cur->vobid)
+            prev->endptm = cur->startptm;
+    }
+    if (current_.videostartptm == 0)
+        current_.videostartptm = shown;
 }
 
 // A picture of the type ended in the current pack: the first I picture of
@@ -540,9 +574,12 @@ void VobScanner::endFile()
                  << "] = " << t.videoendptm << logdebug;
         }
     }
+    // A scan stopped before the end leaves its title open: the last VOBU
+    // seen ends with what was scanned of it.
     NavPack* prev = navAt(prevNav_);
     if (navAt(curNav_) && prev) {
-        prev->endptm = current_.videoendptm;
+        if (scan_.stopped)
+            prev->endptm = current_.videoendptm;
         prev->vobuEnd = scan_.packCount - lastNavPack_;
     }
 }

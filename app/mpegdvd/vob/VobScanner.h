@@ -23,7 +23,7 @@ class IFileStream;
 
 // One scanned file. Times are the low 32 bits of 90 kHz values.
 struct TitleScan {
-    s32 videostartptm = 0;   // PTS of the first video packet that carries one
+    s32 videostartptm = 0;   // when the first picture is shown
     s32 videoendptm = 0;     // videostartptm + the pictures so far at the frame rate
     s32 audioStartPtm = 0;   // smallest audio PTS (unsigned order); 0 = none
     s32 audioEndPtm = 0;     // not set by the scanner
@@ -74,8 +74,8 @@ std::ostream& operator<<(std::ostream& os, const SubpictureScan& s);
 // One navigation pack and its VOBU.
 struct NavPack {
     s32 lbn = 0;             // pack number
-    s32 startptm = 0;        // VOBU start PTM
-    s32 endptm = 0;          // VOBU end PTM (the next VOBU's start); 0 for a file's last
+    s32 startptm = 0;        // VOBU start PTM: when its first picture is shown
+    s32 endptm = 0;          // VOBU end PTM: the next VOBU's start; the title's end for a file's last
     s32 endsequenceptm = 0;  // the title's end PTM, in the title's last navigation pack
     s32 vobuEnd = 0;         // relative pack number of the VOBU's last pack
     s32 vobid = 0;           // file number, 1-based
@@ -167,6 +167,9 @@ private:
     void endTitle();
     void onNavPack(const u8* pack);
     void onVideoPacket(const VideoPacketInfo& video);
+    void onVideoPts(const VideoPacketInfo& video);
+    // Pictures at the frame rate as 90 kHz ticks, rounded.
+    s64 picturesToTicks(int pictures) const;
     void notePictureEnd(int pictureType);
     void onOtherPacket(const u8* pack);
     void onPrivateStream1(const u8* pack, int payload, int end);

@@ -68,7 +68,7 @@ public:
   int videoLeft() const { return (int)m_left; }
   int audioLeft() const { return (int)m_left; }
   // The byte at offset from the read position; -1 when not queued.
-  int peek(long long offset) const;
+  int peek(__int64 offset) const;
   // Look-ahead: startSeek begins at the read position, seekByte returns
   // the next byte (-1 when none is queued); getByte consumes one.
   void startSeek() { m_seek = 0; }
@@ -87,12 +87,12 @@ private:
     void* release;
   };
   void consume(unsigned char* out, int length);
-  int frameBytes(long long offset) const;
+  int frameBytes(__int64 offset) const;
 
   std::deque<Block> m_blocks;
   int m_offset; // read offset in the first block
-  long long m_left;
-  long long m_seek;
+  __int64 m_left;
+  __int64 m_seek;
   ReleaseCallback m_release;
   // video start-code scan
   VideoCounters m_video;
@@ -100,7 +100,7 @@ private:
   // audio frames: offset of the next frame start from the read position
   bool m_ac3;
   bool m_audioSynced;
-  long long m_nextFrame;
+  __int64 m_nextFrame;
   int m_frames;
 };
 

@@ -122,7 +122,7 @@ public:
   // Milliseconds per piece: floor(seconds * pieceSize / (bytes / 1000) -
   // 1200), the 1.2 s keeping the pieces' packet overhead within the size;
   // 0 or less when no piece can be made.
-  static long long pieceDuration(long long audioSeconds, int pieceSize, long long bytes);
+  static __int64 pieceDuration(__int64 audioSeconds, int pieceSize, __int64 bytes);
 
   int numIntervals() const { return (int)m_cutList.size(); }
   int numSplitIntervals() const { return (int)m_splitList.size(); }

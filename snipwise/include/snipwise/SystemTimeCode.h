@@ -49,13 +49,13 @@ public:
   // greater than value + offset. The cut's rule for every clock it writes.
   static SystemTimeCode rebased(const SystemTimeCode* value, const SystemTimeCode* offset, const SystemTimeCode* base,
                                 bool* clamped);
-  static SystemTimeCode fromTicks(unsigned long long ticks) {
+  static SystemTimeCode fromTicks(unsigned __int64 ticks) {
     return SystemTimeCode((unsigned)ticks, (unsigned)((ticks >> 32) & 1));
   }
 
   unsigned getHigh() const { return m_high; }
   unsigned getLow() const { return m_low; }
-  unsigned long long ticks() const { return ((unsigned long long)m_high << 32) | m_low; }
+  unsigned __int64 ticks() const { return ((unsigned __int64)m_high << 32) | m_low; }
 
 private:
   unsigned m_high;

@@ -5,6 +5,7 @@
 //   title1.vob, title1.vob.scan   a title VOB of the multiplexer and its scan
 //   vts01.scan                    the scan of the dvdauthor fixture's VTS_01_1.VOB
 //   disc\dvd\VIDEO_TS             the main road: two titles and a two-button menu
+//   nomenu\dvd\VIDEO_TS           the same two titles without a menu
 //   check\VIDEO_TS                a copy of it after the folder check
 #include "AuthorTestUtil.h"
 #include "MpegDvdTestUtil.h"
@@ -76,6 +77,15 @@ int main()
     if (dvdcreate(&params, &vobs) != 0)
         return fail("dvdcreate");
     writeText(disc + "\\dvdcreate.log", authortest::logText());
+
+    // The same titles without a menu.
+    const std::string nomenu = out + "\\nomenu";
+    qorv::makeDir(nomenu);
+    DvdAuthorParams bare = authortest::twoTitleDisc(nomenu + "\\work", nomenu + "\\dvd");
+    bare.menuTracks.clear();
+    DvdVobList bareVobs;
+    if (dvdcreate_multiplexFiles(&bare, &bareVobs) != 0 || dvdcreate(&bare, &bareVobs) != 0)
+        return fail("the disc without a menu");
 
     // The folder check on a copy of the authored folder.
     const std::string check = out + "\\check";

@@ -137,7 +137,10 @@ VobBuilder& VobBuilder::video(const std::string& pictures, long long pts)
 {
     qorv::u8* p = newPack();
     int at = pesPacket(p, 14, 0xE0, pts);
-    for (char c : pictures) {
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        const char c = pictures[k];
+        if (c >= 'a' && c <= 'z')
+            continue;  // the temporal reference of the picture before
         const qorv::u8 sc[3] = {0, 0, 1};
         std::memcpy(p + at, sc, 3);
         if (c == 'S') {
@@ -151,9 +154,10 @@ VobBuilder& VobBuilder::video(const std::string& pictures, long long pts)
             p[at + 3] = 0xB8;
             at += 8;
         } else {
+            const int reference = k + 1 < pictures.size() && pictures[k + 1] >= 'a' ? pictures[k + 1] - 'a' : 0;
             p[at + 3] = 0x00;
-            p[at + 4] = 0;
-            p[at + 5] = qorv::u8((c - '0') << 3);
+            p[at + 4] = qorv::u8(reference >> 2);
+            p[at + 5] = qorv::u8(((reference & 3) << 6) | ((c - '0') << 3));
             at += 8;
         }
     }

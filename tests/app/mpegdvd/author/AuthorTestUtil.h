@@ -35,7 +35,9 @@ public:
     VobBuilder& nav();
     // A video pack whose payload holds picture start codes of the given
     // coding types (1 I, 2 P, 3 B; 'S' a sequence header of 25 fps and 4:3
-    // first, 'G' a GOP header), with a PTS when pts >= 0.
+    // first, 'G' a GOP header; a picture's type may be followed by a letter
+    // giving its temporal reference, 'a' 0, 'b' 1, ...; 0 without), with a
+    // PTS when pts >= 0.
     VobBuilder& video(const std::string& pictures, long long pts = -1);
     // An MPEG audio pack of stream number n.
     VobBuilder& mpegAudio(int n, long long pts = -1);

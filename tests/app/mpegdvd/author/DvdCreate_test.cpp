@@ -7,12 +7,14 @@
 
 #include "DvdCreate.h"
 #include "IfoReader.h"
+#include "VobScanner.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using mpegdvdtest::LogCapture;
@@ -187,4 +189,36 @@ TEST(DvdCreate, WithoutAMenuTheDiscStartsTitleOne)
     ASSERT_EQ(2u, vmgi.firstPlayPgc.preCommands.size());
     const std::uint8_t jumpTitle1[8] = {0x30, 0x02, 0, 0, 0, 1, 0, 0};
     EXPECT_EQ(0, std::memcmp(jumpTitle1, vmgi.firstPlayPgc.preCommands[1].data(), 8));
+}
+
+TEST(DvdCreate, MenuAndVideoManagerVobsWithATailAreCopiedInWholePacksAsTitlesAre)
+{
+    Sources s;
+    LogCapture log;
+    s.vobs.menuVobs.push_back(s.dir.file("work\\menu1.vob"));
+    ASSERT_TRUE(CopyFileA(s.vobs.menuVobs.front().c_str(), s.vobs.menuVobs.back().c_str(), FALSE));
+    s.params.menuTracks.push_back(s.params.menuTracks.front());
+    const std::vector<std::uint8_t> tail(1000, 0x5A);
+    for (const std::string& name : {s.vobs.vmgMenuVob, s.vobs.menuVobs.front()}) {
+        std::FILE* f = std::fopen(name.c_str(), "ab");
+        ASSERT_TRUE(f != nullptr);
+        std::fwrite(tail.data(), 1, tail.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
+    const std::string vts = s.params.dvdFolder + "/VIDEO_TS/";
+    const auto packs = [](const std::string& name) { return mpegdvdtest::fileSize(name) / 2048 * 2048; };
+    EXPECT_EQ(packs(s.vobs.vmgMenuVob), mpegdvdtest::fileSize(vts + "VIDEO_TS.VOB"));
+    const std::vector<std::uint8_t> menus = mvxtest::readWholeFile(vts + "VTS_01_0.VOB");
+    EXPECT_EQ(packs(s.vobs.menuVobs.front()) + packs(s.vobs.menuVobs.back()), (long long)menus.size());
+    // The second page's cell starts at a navigation pack of VTS_01_0.VOB.
+    const std::vector<std::uint8_t> ifo = mvxtest::readWholeFile(vts + "VTS_01_0.IFO");
+    qorv::ifo::Vtsi vtsi;
+    vtsi.parse(ifo.data(), qorv::u32(ifo.size()));
+    ASSERT_EQ(1u, vtsi.menuPgciUt.units.size());
+    const qorv::ifo::PgcData& menu = vtsi.menuPgciUt.units[0].pgcs.at(0);
+    ASSERT_EQ(2u, menu.cells.size());
+    const std::size_t at = std::size_t(menu.cells[1].firstVobuStart()) * 2048;
+    ASSERT_LT(at, menus.size());
+    EXPECT_TRUE(qorv::VobScanner::isNavPack(menus.data() + at, 2048));
 }

@@ -199,6 +199,26 @@ TEST(IfoGeneration, PlayTitleFirstLinksTitlesTwoToNInARing)
     }
 }
 
+TEST(IfoGeneration, WithoutAMenuEachTitleGoesOnToTheNextAndTheLastEndsThePlay)
+{
+    Disc d({{2, {0}}, {2, {0}}, {2, {0}}}, 0);
+    const Bytes exit = hex({0x30, 0x01, 0, 0, 0, 0, 0, 0});
+    const Bytes page1 = hex({0x71, 0, 0, 1, 0, 1, 0, 0});
+    const Bytes ends[4] = {hex({0x30, 0x03, 0, 0, 0, 2, 0, 0}), hex({0x30, 0x03, 0, 0, 0, 3, 0, 0}), exit, exit};
+    const int links[4][2] = {{2, 0}, {3, 1}, {0, 2}, {0, 0}};  // next, prev; the play-all chain last
+    for (int playTitleFirst : {0, 1}) {
+        const Bytes image = d.vtsImage(playTitleFirst);
+        qorv::ifo::Vtsi vtsi;
+        vtsi.parse(image.data(), qorv::u32(image.size()));
+        ASSERT_EQ(4u, vtsi.pgcs.size());
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(join({kC1, page1, ends[i]}), bytesOf(vtsi.pgcs[i].postCommands)) << i;
+            EXPECT_EQ(unsigned(links[i][0]), vtsi.pgcs[i].pgc.nextPgc()) << i;
+            EXPECT_EQ(unsigned(links[i][1]), vtsi.pgcs[i].pgc.prevPgc()) << i;
+        }
+    }
+}
+
 TEST(IfoGeneration, OneTitleOfThreeCells)
 {
     Disc d({{6, {0, 2, 4}}});
@@ -269,6 +289,17 @@ TEST(IfoGeneration, FrameRatesGiveTheTvSystemAndTheTimeMapInterval)
         EXPECT_EQ(140u, vts.tmaps[0].entries[0].sector);  // picture 89 lies in VOBU 7 (84-95)
     }
     {
+        // An NTSC hour: entry n at n x 3 s = n x 89.91 pictures, not n x 89
+        // (which drifts a VOBU behind every 13 entries and 36 s an hour).
+        Disc d({{9000, {0}}}, 1, 30000.0 / 1001);
+        const qorv::ifo::VtsInfo vts = d.vtsInfo();
+        ASSERT_EQ(1201u, vts.tmaps[0].entries.size());  // 108000 pictures: every 3 s of 3603.6
+        for (int n : {1, 13, 100, 1200}) {
+            const int picture = int(n * 3 * 30000.0 / 1001 + 1e-6);
+            EXPECT_EQ(qorv::u32(20 * (picture / 12)), vts.tmaps[0].entries[size_t(n - 1)].sector) << n;
+        }
+    }
+    {
         // An unscanned menu scan: the TV system follows the titles.
         Disc d({{4, {0}}}, 0, 29.97);
         d.menu.frameRate = 25.0;
@@ -279,6 +310,7 @@ TEST(IfoGeneration, FrameRatesGiveTheTvSystemAndTheTimeMapInterval)
 
 TEST(IfoGeneration, TimeMapsOfSeveralTitlesStayInsideEachTitle)
 {
+    // Two titles of 96 pictures (3.84 s).
     Disc d({{8, {0}}, {8, {0}}});
     const qorv::ifo::VtsInfo vts = d.vtsInfo();
     ASSERT_EQ(3u, vts.tmaps.size());
@@ -286,8 +318,11 @@ TEST(IfoGeneration, TimeMapsOfSeveralTitlesStayInsideEachTitle)
     ASSERT_EQ(1u, vts.tmaps[1].entries.size());
     EXPECT_EQ(120u, vts.tmaps[0].entries[0].sector);
     EXPECT_EQ(160u + 120u, vts.tmaps[1].entries[0].sector);
+    // The play-all chain's time runs on: 6 s is picture 150 of the chain,
+    // picture 54 of title 2, in its VOBU 4.
     ASSERT_EQ(2u, vts.tmaps[2].entries.size());
-    EXPECT_EQ(280u, vts.tmaps[2].entries[1].sector);
+    EXPECT_EQ(120u, vts.tmaps[2].entries[0].sector);
+    EXPECT_EQ(160u + 80u, vts.tmaps[2].entries[1].sector);
 }
 
 TEST(IfoGeneration, AnImageLargerThanTheBufferIsNotWrittenPastIt)

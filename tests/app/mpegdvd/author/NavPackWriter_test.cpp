@@ -132,11 +132,11 @@ TEST(NavPackWriter, OneVobuFile)
     const qorv::ifo::Dsi dsi = w.dsi(0);
     for (unsigned k = 0; k < 42; ++k)
         EXPECT_EQ(k == 0 || k == 41 ? 0xBFFFFFFFu : 0x3FFFFFFFu, dsi.vobuSri(k).value()) << k;
-    // The last VOBU of the file: its end is the sequence end, at least 0.4 s on.
+    // The last VOBU of the file ends with the sequence, however short.
     const qorv::ifo::Pci pci = w.pci(0);
     EXPECT_EQ(90000u, pci.vobuStartPtm());
     EXPECT_EQ(90000u + 4 * 3600, pci.vobuSeEndPtm());
-    EXPECT_EQ(90000u + 36000, pci.vobuEndPtm());
+    EXPECT_EQ(90000u + 4 * 3600, pci.vobuEndPtm());
     EXPECT_EQ(4u, dsi.vobuEa());
     EXPECT_EQ(1u, dsi.vobIdn());
     EXPECT_EQ(1u, dsi.cellIdn());
@@ -169,9 +169,9 @@ TEST(NavPackWriter, SearchPointersTimesAndSyncOfAThreeVobuCell)
     // 4 pictures into the cell at 25 fps.
     EXPECT_EQ(0x00000044u, readBE32(dsi.data() + 0x1C));
     EXPECT_EQ(0x00000044u, readBE32(pci.data() + 0x18));
-    EXPECT_EQ(qorv::u32(4 * 3600 - 3600), pci.vobuStartPtm());
-    // Shorter than 0.4 s: the end PTM is moved to 0.4 s after the start.
-    EXPECT_EQ(pci.vobuStartPtm() + 36000, pci.vobuEndPtm());
+    // Shorter than 0.4 s, it still ends where the next VOBU starts.
+    EXPECT_EQ(qorv::u32(4 * 3600), pci.vobuStartPtm());
+    EXPECT_EQ(qorv::u32(8 * 3600), pci.vobuEndPtm());
     EXPECT_EQ(0u, pci.vobuSeEndPtm());
     EXPECT_EQ(5u, qorv::readBE16(dsi.audioSync(0)));
     EXPECT_EQ(0x7FFFFFFFu, readBE32(dsi.subpictureSync(0)));

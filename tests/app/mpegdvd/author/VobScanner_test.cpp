@@ -64,6 +64,34 @@ TEST(VideoParser, CountsPicturesAndGopsAndReadsTheSequenceHeader)
     EXPECT_FALSE(fresh.pictureHeader().isBound());
 }
 
+TEST(VobScanner, VobuTimesAreWhenTheirPicturesAreShownInOpenGopsAndAcrossFiles)
+{
+    // File 1: a closed GOP (I P B B shown I B B P), then an open one whose
+    // two leading B pictures are shown before its I picture.
+    VobBuilder a;
+    a.nav().video("SG1a", 90000).video("2d").video("3b").video("3c");
+    a.nav().video("G1c", 90000 + 6 * 3600).video("3a").video("3b").video("2f").video("3d").video("3e");
+    // File 2: its own time line.
+    VobBuilder b;
+    b.nav().video("SG1a", 200000).video("2b");
+    mpegdvdtest::TempDir dir("scantimes");
+    ASSERT_TRUE(a.save(dir.file("a.vob")) && b.save(dir.file("b.vob")));
+    qorv::VobScanner scanner(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(authortest::scanFile(scanner, dir.file("a.vob"), {0}, false));
+    ASSERT_TRUE(authortest::scanFile(scanner, dir.file("b.vob"), {0}, true));
+    const std::vector<qorv::NavPack>& n = scanner.result().navPacks;
+    ASSERT_EQ(3u, n.size());
+    const qorv::s32 want[3][2] = {
+        {90000, 90000 + 4 * 3600}, {90000 + 4 * 3600, 90000 + 10 * 3600}, {200000, 200000 + 2 * 3600}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(want[i][0], n[i].startptm) << i;
+        EXPECT_EQ(want[i][1], n[i].endptm) << i;
+    }
+    ASSERT_EQ(2u, scanner.result().titles.size());
+    EXPECT_EQ(90000 + 10 * 3600, scanner.result().titles[0].videoendptm);
+    EXPECT_EQ(200000, scanner.result().titles[1].videostartptm);
+}
+
 TEST(VobScanner, NavigationPacksTitlesAndPresentationTimes)
 {
     VobBuilder b;
@@ -82,11 +110,13 @@ TEST(VobScanner, NavigationPacksTitlesAndPresentationTimes)
     EXPECT_DOUBLE_EQ(30.0, s.nav(0).fps);
     EXPECT_DOUBLE_EQ(25.0, s.nav(1).fps);
     EXPECT_EQ(90000, s.nav(0).startptm);
-    // Later VOBUs start one frame (3600 ticks at 25 fps) before their first PTS.
-    EXPECT_EQ(90000 + 4 * 3600 - 3600, s.nav(1).startptm);
+    // A VOBU starts when its first picture is shown: here its stamped I
+    // picture, of temporal reference 0. It ends where the next one starts,
+    // the last with the title.
+    EXPECT_EQ(90000 + 4 * 3600, s.nav(1).startptm);
     EXPECT_EQ(s.nav(1).startptm, s.nav(0).endptm);
     EXPECT_EQ(s.nav(2).startptm, s.nav(1).endptm);
-    EXPECT_EQ(0, s.nav(2).endptm);  // the title has closed when the file ends
+    EXPECT_EQ(90000 + 10 * 3600, s.nav(2).endptm);
     EXPECT_EQ(4, s.nav(0).vobuEnd);
     EXPECT_EQ(4, s.nav(1).vobuEnd);
     EXPECT_EQ(2, s.nav(2).vobuEnd);

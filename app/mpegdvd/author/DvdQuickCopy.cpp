@@ -1,0 +1,394 @@
+#include "DvdQuickCopy.h"
+
+#include "ByteCursor.h"
+#include "FileUtil.h"
+#include "FileWriter.h"
+#include "IfoPrint.h"
+#include "IfoWriter.h"
+#include "SplitWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qorv {
+
+namespace {
+
+constexpr int kSector = 2048;
+constexpr int kImageBufferSize = 1000000;
+
+void put32(u8* p, u32 v)
+{
+    p[0] = u8(v >> 24);
+    p[1] = u8(v >> 16);
+    p[2] = u8(v >> 8);
+    p[3] = u8(v);
+}
+
+void put16(u8* p, unsigned v)
+{
+    p[0] = u8(v >> 8);
+    p[1] = u8(v);
+}
+
+void putBytes(u8* p, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        *p++ = u8(b);
+}
+
+struct VmgImage {
+    u8 bytes[kQuickCopyVmgSize] = {};
+    VmgImage()
+    {
+        u8* b = bytes;
+        std::memcpy(b, "DVDVIDEO-VMG", 12);
+        put32(b + 0x00C, 31);
+        put32(b + 0x01C, 15);
+        put16(b + 0x020, 0x0011);
+        put32(b + 0x022, 0x00400000);
+        put16(b + 0x026, 1);
+        put16(b + 0x028, 1);
+        b[0x02A] = 1;
+        put16(b + 0x03E, 1);
+        std::memcpy(b + 0x040, "DVDINFO-VMG", 11);
+        put32(b + 0x080, 0x000004FB);
+        put32(b + 0x084, 0x00000400);
+        put32(b + 0x0C4, 1);
+        put32(b + 0x0C8, 2);
+        put32(b + 0x0D0, 3);
+        // First-play PGC: no programs or cells, one command jumping to title 1.
+        put16(b + 0x4E4, 0x00EC);
+        put16(b + 0x4EC, 1);
+        put16(b + 0x4F2, 15);
+        putBytes(b + 0x4F4, {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00});
+        // TT_SRPT: one title of title set 1 starting at sector 32.
+        put16(b + 0x800, 1);
+        put32(b + 0x804, 19);
+        putBytes(b + 0x808, {0x3C, 0x01, 0x00, 0x24, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x20});
+        // VMGM_PGCI_UT: one language unit with an all-zero PGC.
+        put16(b + 0x1000, 1);
+        put32(b + 0x1004, 284);
+        putBytes(b + 0x1008, {'e', 'n', 0x00, 0x80, 0x00, 0x00, 0x00, 0x10});
+        put16(b + 0x1010, 1);
+        put32(b + 0x1014, 268);
+        putBytes(b + 0x1018, {0x80, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x10});
+        // VTS_ATRT: the attributes of title set 1.
+        put16(b + 0x1800, 1);
+        put32(b + 0x1804, 804);
+        put32(b + 0x1808, 12);
+        put32(b + 0x180C, 775);
+        putBytes(b + 0x1914, {0x5C, 0x00});
+        put16(b + 0x1916, 3);
+        putBytes(b + 0x1918, {0x04, 0xC5, 'd', 'e', 0, 0, 0, 0});
+        putBytes(b + 0x1920, {0x44, 0x01, 'd', 'e', 0, 0, 0, 0});
+        putBytes(b + 0x1928, {0x44, 0x01, 'e', 'n', 0, 0, 0, 0});
+        put16(b + 0x1968, 1);
+        putBytes(b + 0x196A, {0x01, 0x00, 'd', 'e', 0, 0});
+    }
+};
+
+std::string TwoDigits(int n)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d", n);
+    return b;
+}
+
+} // namespace
+
+const u8* quickCopyVmgImage()
+{
+    static const VmgImage image;
+    return image.bytes;
+}
+
+int patchNavPack(u8* sector, int lbn, int vobId)
+{
+    if (!sector)
+        return 1;
+    const bool pci = sector[0x26] == 0 && sector[0x27] == 0 && sector[0x28] == 1 && sector[0x2C] == 0x00;
+    const bool dsi = sector[0x400] == 0 && sector[0x401] == 0 && sector[0x402] == 1 && sector[0x406] == 0x01;
+    if (!pci || !dsi)
+        return 1;
+    put32(sector + 0x2D, u32(lbn));
+    put32(sector + 0x40B, u32(lbn));
+    put16(sector + 0x41F, unsigned(vobId));
+    return 0;
+}
+
+DvdQuickCopy::DvdQuickCopy(dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress)
+    : DvdTitleReader(nullptr), copyBuffer_(size_t(kCopyBufferSize)), log_(log), progress_(progress)
+{
+}
+
+DvdQuickCopy::~DvdQuickCopy() = default;
+
+void DvdQuickCopy::error(const std::string& text)
+{
+    std::stringstream ss;
+    dvdcl::LogLine line(dvdcl::error, log_, &ss);
+    ss << text;
+}
+
+DvdQuickCopy::PartList DvdQuickCopy::splitCells(const ifo::PgcInfo& pgc, s64 limit)
+{
+    PartList parts;
+    s64 sum = 0;
+    int first = 1;
+    const int n = int(pgc.cells.size());
+    for (int i = 0; i < n; ++i) {
+        const ifo::CellPlaybackInfo& c = pgc.cells[size_t(i)];
+        const s64 size = s64(c.endclvobu) - s64(c.startcfvobu) + 1;
+        if (sum + size > limit) {
+            if (first <= i)
+                parts.emplace_back(first, i);
+            first = i + 1;
+            sum = size;
+        } else {
+            sum += size;
+        }
+    }
+    parts.emplace_back(first, n);
+    return parts;
+}
+
+int DvdQuickCopy::quickcopySplit(const std::string& dstDir, int vts, int pgc, s64 maxPartSize)
+{
+    makeDir(dstDir);
+    const s64 limit = maxPartSize / kSector;
+    if (vts <= 0 || vts > int(vts_.size()) || !vts_[size_t(vts - 1)])
+        return 0;
+    const ifo::VtsInfo& info = *vts_[size_t(vts - 1)];
+    if (pgc <= 0 || pgc > int(info.pgcs.size()))
+        return 0;
+    const ifo::PgcInfo chain = info.pgcs[size_t(pgc - 1)];
+    if (chain.cells.empty()) {
+        // Nothing of the title VOBs belongs to such a chain.
+        std::stringstream ss;
+        dvdcl::LogLine line(dvdcl::warning, log_, &ss);
+        ss << "pgc " << pgc << " of title set " << vts << " has no cells: nothing to copy.";
+        return 0;
+    }
+    return quickcopyParts(dstDir, vts, pgc, splitCells(chain, limit)) == 0 ? 1 : 0;
+}
+
+ifo::VtsInfo DvdQuickCopy::makePartVtsInfo(ifo::VtsInfo source, int pgc, int first, int last)
+{
+    ifo::VtsInfo r = std::move(source);
+    r.menuattr.audio.clear();
+    r.menuattr.subpictures.clear();
+    if (pgc <= int(r.pgcs.size()) && pgc >= 1) {
+        ifo::PgcInfo p = r.pgcs[size_t(pgc - 1)];
+        p.precommands.clear();
+        p.postcommands.clear();
+        p.cellcommands.clear();
+        p.hascmdt = 0;
+        partStart_ = partEnd_ = 0;
+        if (!p.cells.empty() && first >= 1 && first <= last && last <= int(p.cells.size())) {
+            partStart_ = int(p.cells[size_t(first - 1)].startcfvobu);
+            partEnd_ = int(p.cells[size_t(last - 1)].endclvobu);
+            std::vector<ifo::CellPlaybackInfo> kept(p.cells.begin() + (first - 1), p.cells.begin() + last);
+            const u32 base = u32(partStart_);
+            int frames = 0;
+            for (ifo::CellPlaybackInfo& c : kept) {
+                for (u32* s : {&c.startcfvobu, &c.endcfilvu, &c.startclvobu, &c.endclvobu})
+                    if (*s >= base)
+                        *s -= base;
+                frames += c.numframes;
+            }
+            p.cells = std::move(kept);
+            const int n = last - first + 1;
+            p.numprograms = n;
+            p.numcells = n;
+            p.numframes = frames;
+            p.programmap.clear();
+            p.cellpositions.clear();
+            for (int k = 1; k <= n; ++k) {
+                p.programmap.push_back(unsigned(k));
+                p.cellpositions.emplace_back(1, k);
+            }
+        }
+        r.ptts.assign(1, {});
+        for (int k = 1; k <= int(p.cells.size()); ++k)
+            r.ptts[0].emplace_back(1, k);
+        std::vector<u32> vobus;
+        for (u32 e : r.vobus)
+            if (s64(e) >= partStart_ && s64(e) <= partEnd_)
+                vobus.push_back(e - u32(partStart_));
+        r.vobus = std::move(vobus);
+        r.celladdresses.clear();
+        for (int k = 1; k <= int(p.cells.size()); ++k)
+            r.celladdresses.emplace_back(1, k, p.cells[size_t(k - 1)].startcfvobu, p.cells[size_t(k - 1)].endclvobu);
+        r.pgcs.assign(1, p);
+    }
+    r.menuvobus.clear();
+    return r;
+}
+
+bool DvdQuickCopy::copyRange(const std::string& file, s64 from, s64 to)
+{
+    FileWriter out(file.c_str(), true);
+    if (!out.isOpen()) {
+        error("could not create \"" + file + "\".");
+        return false;
+    }
+    vobs_->seek(from);
+    while (!vobs_->eof() && (to < 0 || vobs_->tell() < to)) {
+        s64 want = kCopyBufferSize;
+        if (to >= 0 && to - vobs_->tell() < want)
+            want = to - vobs_->tell();
+        const int got = vobs_->read(copyBuffer_.data(), int(want));
+        if (got <= 0)
+            break;
+        if (out.write(copyBuffer_.data(), got) != got || !out.good()) {
+            error("could not write \"" + file + "\".");
+            return false;
+        }
+    }
+    out.close();
+    return true;
+}
+
+int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, const PartList& parts)
+{
+    std::vector<u8> image(static_cast<size_t>(kImageBufferSize));
+    const std::string backupDir = dstDir + "/backup";
+    const std::string nn = TwoDigits(vts);
+    std::unique_ptr<FileWriter> nav;
+    const ifo::VtsInfo& source = *vts_[size_t(vts - 1)];
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const int k = int(i + 1);
+        {
+            std::stringstream ss;
+            dvdcl::LogLine line(dvdcl::debug, log_, &ss);
+            if (line.isEnabled()) {
+                const std::string stars(45, '*');
+                ss << stars << "\n";
+                ifo::printVmgInfo(ss, vmg_.get());
+                ss << "\n\n" << stars << "\n";
+                ifo::printVtsInfo(ss, &source);
+                ss << "\n\n" << stars << "\n";
+            }
+        }
+        const ifo::VtsInfo part = makePartVtsInfo(source, pgc, parts[i].first, parts[i].second);
+        std::fill(image.begin(), image.end(), 0);
+        ByteCursor cursor(image.data());
+        ifo::writeVtsi(cursor, part, u32(image.size()));
+        const s64 used = cursor.pos() - image.data();
+        if (used <= 0 || used > s64(image.size())) {
+            error("the information of part " + std::to_string(k) + " does not fit its buffer.");
+            return -2;
+        }
+        const int sectors = int((used + kSector - 1) / kSector);
+        u8* mat = image.data();
+        put32(mat + 0xC0, 0);
+        put32(mat + 0xC4, u32(sectors));
+        put32(mat + 0x1C, u32(sectors - 1));
+        put32(mat + 0xD0, 0);
+        put32(mat + 0xD4, 0);
+        const std::string partDir = dstDir + "/part" + std::to_string(k);
+        const std::string videoTs = partDir + "/VIDEO_TS";
+        makeDir(dstDir);
+        makeDir(partDir);
+        makeDir(videoTs);
+        const int ifoBytes = sectors * kSector;
+        auto writeWhole = [&](const std::string& name, const void* data, int size) {
+            if (writeFile(videoTs + "/" + name, data, size) != size) {
+                error("could not write \"" + videoTs + "/" + name + "\".");
+                return false;
+            }
+            return true;
+        };
+        if (!writeWhole("VIDEO_TS.IFO", quickCopyVmgImage(), kQuickCopyVmgSize) ||
+            !writeWhole("VIDEO_TS.BUP", quickCopyVmgImage(), kQuickCopyVmgSize) ||
+            !writeWhole("VTS_01_0.IFO", image.data(), ifoBytes) || !writeWhole("VTS_01_0.BUP", image.data(), ifoBytes))
+            return -2;
+        std::vector<std::string> names;
+        for (int v = 1; v <= 9; ++v)
+            names.push_back(videoTs + "/VTS_01_" + char('0' + v) + ".VOB");
+        SplitWriter vobs(names, SplitWriter::kTitleVobLimit, true);
+        makeDir(backupDir);
+        if (i == 0 && partStart_ > 0 &&
+            !copyRange(backupDir + "/vts" + nn + "bgn.vob", 0, s64(partStart_) * kSector))
+            return -2;
+        if (!nav) {
+            const std::string navName = backupDir + "/nav" + nn + ".vob";
+            nav = std::make_unique<FileWriter>(navName.c_str(), true);
+            if (!nav->isOpen()) {
+                error("could not create \"" + navName + "\".");
+                return -2;
+            }
+        }
+        vobs_->seek(s64(partStart_) * kSector);
+        s64 remaining = (s64(partEnd_) - partStart_ + 1) * kSector;
+        size_t j = 0;
+        s64 written = 0;
+        const std::vector<u32>& map = part.vobus;
+        while (remaining > 0 && !vobs_->eof()) {
+            const int want = int(remaining < kCopyBufferSize ? remaining : kCopyBufferSize);
+            const int got = vobs_->read(copyBuffer_.data(), want);
+            if (got <= 0)
+                break;
+            const s64 count = got / kSector;
+            while (count > 0 && j < map.size() && s64(map[j]) - written >= 0 && s64(map[j]) - written < count) {
+                if (progress_ && (*progress_)(int(j), int(map.size())) != 0)
+                    return -1;
+                const s64 at = s64(map[j]) - written;
+                {
+                    std::stringstream ss;
+                    dvdcl::LogLine line(dvdcl::debug, log_, &ss);
+                    if (line.isEnabled())
+                        ss << "nv " << (at + written) << " found.\n";
+                }
+                u8* sector = copyBuffer_.data() + at * kSector;
+                if (nav->write(sector, kSector) != kSector || !nav->good()) {
+                    error("could not write the navigation backup.");
+                    return -2;
+                }
+                patchNavPack(sector, int(at + written), 1);
+                ++j;
+            }
+            if (vobs.write(copyBuffer_.data(), got) != got || !vobs.good()) {
+                error("could not write the VOB data of part " + std::to_string(k) + ".");
+                return -2;
+            }
+            remaining -= got;
+            written += got / kSector;
+        }
+        vobs.close();
+        if (!vobs.good()) {
+            error("could not write the VOB data of part " + std::to_string(k) + ".");
+            return -2;
+        }
+        put32(mat + 0x0C, u32(2 * sectors + written - 1));
+        if (!writeWhole("VTS_01_0.IFO", image.data(), ifoBytes) || !writeWhole("VTS_01_0.BUP", image.data(), ifoBytes))
+            return -2;
+    }
+    if (nav)
+        nav->close();
+    if (!vobs_->eof() && !copyRange(backupDir + "/vts" + nn + "end.vob", vobs_->tell(), -1))
+        return -2;
+    return 0;
+}
+
+} // namespace qorv
+
+int quickcopydvdImpl(const char* srcDir, const char* dstDir, int vts, int pgc, qorv::s64 maxPartSize,
+                     dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress)
+{
+    if (!srcDir || !dstDir)
+        return 0;
+    qorv::DvdQuickCopy copy(log, progress);
+    copy.load(srcDir);
+    copy.openVobs(vts, 1);
+    return copy.quickcopySplit(dstDir, vts, pgc, maxPartSize);
+}
+
+int quickcopydvd(const char* srcDir, const char* dstDir, int vts, int pgc, qorv::s64 maxPartSize, DvdLogFn log,
+                 DvdProgressFn progress, DvdStepFn)
+{
+    dvdcl::LogCBCallback logWrapper(log);
+    dvdcl::ProgressCBCallback progressWrapper(progress);
+    return quickcopydvdImpl(srcDir, dstDir, vts, pgc, maxPartSize, &logWrapper, &progressWrapper);
+}
