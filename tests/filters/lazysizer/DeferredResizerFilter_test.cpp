@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeferredResizerFilter.h"
+#include "VideoInfoType.h"
 
 #include <uuids.h>
 
@@ -21,19 +22,9 @@ struct FilterRef {
     CUnknown* object;
 };
 
+
 CMediaType RgbType(LONG width, LONG height, WORD bits = 24, DWORD compression = BI_RGB) {
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    ZeroMemory(vih, sizeof *vih);
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biBitCount = bits;
-    vih->bmiHeader.biCompression = compression;
-    return mt;
+    return VideoInfoType(MEDIASUBTYPE_RGB24, width, height, bits, compression);
 }
 
 TEST(DeferredResizerFilter, SizeBeforeAnyTypeIsRefusedButKeepsTheMode) {

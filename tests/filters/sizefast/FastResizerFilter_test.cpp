@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FastResizerFilter.h"
+#include "VideoInfoType.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ struct FilterRef {
     CUnknown* object;
 };
 
-CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bits) {
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&subtype);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    ZeroMemory(vih, sizeof *vih);
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biBitCount = bits;
-    return mt;
-}
 
 TEST(FastResizerFilter, NewFilterSettings) {
     FilterRef f;
@@ -84,7 +72,7 @@ TEST(FastResizerFilter, AcceptedPairsAndChromaSwap) {
     FilterRef f;
     for (int i = 0; i < 5; ++i)
         for (int o = 0; o < 5; ++o) {
-            const CMediaType in = VideoType(*subtypes[i], 720, 576, 12), out = VideoType(*subtypes[o], 352, 288, 12);
+            const CMediaType in = VideoInfoType(*subtypes[i], 720, 576, 12), out = VideoInfoType(*subtypes[o], 352, 288, 12);
             EXPECT_EQ(f->CheckTransform(&in, &out) == S_OK, accepted[i][o]) << i << " -> " << o;
             EXPECT_EQ(f->ChromaSwap(), swap[i][o]) << i << " -> " << o;
         }
@@ -92,9 +80,9 @@ TEST(FastResizerFilter, AcceptedPairsAndChromaSwap) {
 
 TEST(FastResizerFilter, InputChecks) {
     FilterRef f;
-    const CMediaType topDownI420 = VideoType(MEDIASUBTYPE_I420, 720, -576, 12);
-    const CMediaType topDownYv12 = VideoType(MEDIASUBTYPE_YV12, 720, -576, 12);
-    const CMediaType rgb32 = VideoType(MEDIASUBTYPE_RGB32, 720, 576, 32);
+    const CMediaType topDownI420 = VideoInfoType(MEDIASUBTYPE_I420, 720, -576, 12);
+    const CMediaType topDownYv12 = VideoInfoType(MEDIASUBTYPE_YV12, 720, -576, 12);
+    const CMediaType rgb32 = VideoInfoType(MEDIASUBTYPE_RGB32, 720, 576, 32);
     EXPECT_EQ(f->CheckInputType(&topDownI420), S_OK);
     EXPECT_EQ(f->CheckInputType(&topDownYv12), VFW_E_TYPE_NOT_ACCEPTED);
     EXPECT_EQ(f->CheckInputType(&rgb32), VFW_E_TYPE_NOT_ACCEPTED);
@@ -126,8 +114,8 @@ struct FrameSamples {
 };
 
 TEST(FastResizerFilter, PalToSifRuleOncePerMediaType) {
-    const CMediaType pal = VideoType(MEDIASUBTYPE_I420, 720, 576, 12), sif = VideoType(MEDIASUBTYPE_I420, 352, 288, 12);
-    const CMediaType other = VideoType(MEDIASUBTYPE_I420, 704, 576, 12);
+    const CMediaType pal = VideoInfoType(MEDIASUBTYPE_I420, 720, 576, 12), sif = VideoInfoType(MEDIASUBTYPE_I420, 352, 288, 12);
+    const CMediaType other = VideoInfoType(MEDIASUBTYPE_I420, 704, 576, 12);
     FrameSamples s;
     FilterRef f;
     f->put_Size(352, 288, 2);

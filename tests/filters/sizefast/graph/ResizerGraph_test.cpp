@@ -15,6 +15,7 @@
 #include <resize_interfaces.h>
 
 #include "FastResizerFilter.h"
+#include "VideoInfoType.h"
 
 namespace {
 
@@ -23,20 +24,11 @@ struct ComScope {
     ~ComScope() { CoUninitialize(); }
 };
 
+
 CMediaType I420(LONG width, LONG height) {
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_I420);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    ZeroMemory(vih, sizeof *vih);
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biBitCount = 12;
-    vih->bmiHeader.biCompression = MAKEFOURCC('I', '4', '2', '0');
-    vih->bmiHeader.biSizeImage = width * height * 3 / 2;
-    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
+    CMediaType mt = VideoInfoType(MEDIASUBTYPE_I420, width, height, 12, MAKEFOURCC('I', '4', '2', '0'));
+    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = width * height * 3 / 2;
+    mt.SetSampleSize(width * height * 3 / 2);
     return mt;
 }
 
