@@ -9,12 +9,10 @@
 
 #include <dshow_subtypes.h>
 
-#include <CaptureSink.h>
-#include <GraphWait.h>
-#include <PushSource.h>
 #include <resize_interfaces.h>
 
 #include "FastResizerFilter.h"
+#include "FilterChain.h"
 #include "VideoInfoType.h"
 
 namespace {
@@ -30,21 +28,6 @@ CMediaType I420(LONG width, LONG height) {
     reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = width * height * 3 / 2;
     mt.SetSampleSize(width * height * 3 / 2);
     return mt;
-}
-
-IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir) {
-    IEnumPins* e = nullptr;
-    IPin* pin = nullptr;
-    f->EnumPins(&e);
-    while (e->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        if (d == dir) break;
-        pin->Release();
-        pin = nullptr;
-    }
-    e->Release();
-    return pin;
 }
 
 LONG ConnectedWidth(IPin* pin) {
@@ -72,47 +55,25 @@ TEST(ResizerGraph, LetterboxedFrameAndReconnection) {
     kc.majortype = MEDIATYPE_Video;
     kc.subtypes = {MEDIASUBTYPE_I420};
 
-    IGraphBuilder* graph = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               reinterpret_cast<void**>(&graph)),
-              S_OK);
-    HRESULT hr = S_OK;
-    kit::PushSource* source = kit::PushSource::Create(sc, &hr);
-    kit::CaptureSink* sink = kit::CaptureSink::Create(kc, &hr);
-    ASSERT_TRUE(source && sink);
-    IBaseFilter* resizer = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_FastResizer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&resizer)),
-              S_OK);
+    FilterChain chain;
+    ASSERT_EQ(chain.Build(sc, kc, CLSID_FastResizer), S_OK);
     IResize* resize = nullptr;
     IResizer2* resizer2 = nullptr;
-    ASSERT_EQ(resizer->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize)), S_OK);
-    ASSERT_EQ(resizer->QueryInterface(IID_IResizer2, reinterpret_cast<void**>(&resizer2)), S_OK);
+    ASSERT_EQ(chain.filter->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize)), S_OK);
+    ASSERT_EQ(chain.filter->QueryInterface(IID_IResizer2, reinterpret_cast<void**>(&resizer2)), S_OK);
     resize->put_Size(352, 288, 2);
     resizer2->SetPalSifCrop(FALSE);
     resizer2->SetInterpolation(1);
-
-    graph->AddFilter(static_cast<IBaseFilter*>(source), L"Source");
-    graph->AddFilter(resizer, L"Resizer");
-    graph->AddFilter(static_cast<IBaseFilter*>(sink), L"Sink");
-    IPin* a = PinOf(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT);
-    IPin* b = PinOf(resizer, PINDIR_INPUT);
-    IPin* c = PinOf(resizer, PINDIR_OUTPUT);
-    IPin* d = PinOf(static_cast<IBaseFilter*>(sink), PINDIR_INPUT);
-    ASSERT_EQ(graph->ConnectDirect(a, b, nullptr), S_OK);
-    ASSERT_EQ(graph->Connect(c, d), S_OK);
-    EXPECT_EQ(ConnectedWidth(c), 352);
+    ASSERT_EQ(chain.graph->ConnectDirect(chain.sourceOut, chain.filterIn, nullptr), S_OK);
+    ASSERT_EQ(chain.graph->Connect(chain.filterOut, chain.sinkIn), S_OK);
+    EXPECT_EQ(ConnectedWidth(chain.filterOut), 352);
     int w = 0, h = 0;
     ASSERT_EQ(resize->get_InputSize(&w, &h), S_OK);
     EXPECT_EQ(w, 720);
     EXPECT_EQ(h, 576);
 
-    IMediaControl* control = nullptr;
-    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
-    ASSERT_TRUE(sink->WaitForSamples(1, 10000));
-    control->Stop();
-    const auto samples = sink->Samples();
+    ASSERT_TRUE(chain.RunFor(1));
+    const auto samples = chain.sink->Samples();
     ASSERT_EQ(samples.size(), 1u);
     const std::vector<BYTE>& out = samples[0].data;
     ASSERT_GE(out.size(), 352u * 288 * 3 / 2);
@@ -127,14 +88,10 @@ TEST(ResizerGraph, LetterboxedFrameAndReconnection) {
 
     // A new size on the connected, stopped filter reconnects downstream.
     EXPECT_EQ(resize->put_Size(360, 288, 0), S_OK);
-    EXPECT_EQ(ConnectedWidth(c), 360);
+    EXPECT_EQ(ConnectedWidth(chain.filterOut), 360);
 
-    for (IPin* p : {a, b, c, d}) p->Release();
-    control->Release();
     resize->Release();
     resizer2->Release();
-    resizer->Release();
-    graph->Release();
 }
 
 }  // namespace
