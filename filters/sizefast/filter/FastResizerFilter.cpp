@@ -260,6 +260,16 @@ FrameResizeParams FastResizerFilter::Params() const {
     return p;
 }
 
+// A sample shorter than the frame its type describes would be read or
+// written past its end: such frames are refused instead.
+bool FastResizerFilter::SamplesHoldFrames(IMediaSample* pIn, IMediaSample* pOut, int inBytesPerPixel2,
+                                          int outBytesPerPixel2) const {
+    const LONGLONG inNeed = static_cast<LONGLONG>(inWidth_) * inHeight_ * inBytesPerPixel2 / 2;
+    const LONGLONG outNeed = static_cast<LONGLONG>(outStride_) * outHeight_ * outBytesPerPixel2 / 2;
+    return inWidth_ > 0 && inHeight_ > 0 && outWidth_ > 0 && outHeight_ > 0 && outStride_ >= outWidth_ &&
+           pIn->GetSize() >= inNeed && pOut->GetSize() >= outNeed;
+}
+
 HRESULT FastResizerFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
     ApplyPalSifRule();
     if (inSubtype_ == MEDIASUBTYPE_RGB24) return TransformRgb(pIn, pOut);
@@ -271,6 +281,7 @@ HRESULT FastResizerFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
     if (FAILED(hr)) return hr;
     TakeSampleStride(pOut);
     const FrameResizeParams p = Params();
+    if (!SamplesHoldFrames(pIn, pOut, p.yuy2Input ? 4 : 3, 3)) return E_FAIL;
     if (p.yuy2Input && conversion_.size() < Yuy2ConversionBytes(p.inWidth, p.inHeight)) return E_UNEXPECTED;
     ResizePlanarFrame(in, out, conversion_.data(), p);
     return S_OK;
@@ -284,6 +295,7 @@ HRESULT FastResizerFilter::TransformRgb(IMediaSample* pIn, IMediaSample* pOut) {
     hr = pOut->GetPointer(&out);
     if (FAILED(hr)) return hr;
     TakeSampleStride(pOut);
+    if (!SamplesHoldFrames(pIn, pOut, 6, 6)) return E_FAIL;
     ResizeRgbFrame(in, out, Params());
     return S_OK;
 }

@@ -55,6 +55,8 @@ private:
     // Output stride from a type downstream attached to the sample.
     void TakeSampleStride(IMediaSample* pOut);
     FrameResizeParams Params() const;
+    // Bytes per pixel are given doubled (3 for 4:2:0, 4 for YUY2, 6 for RGB24).
+    bool SamplesHoldFrames(IMediaSample* pIn, IMediaSample* pOut, int inBytesPerPixel2, int outBytesPerPixel2) const;
 
     int inWidth_ = -1;
     int inHeight_ = -1;

@@ -102,7 +102,8 @@ TEST(FastResizerFilter, OnePropertyPage) {
 namespace {
 
 // Transform over plain samples: the PAL-to-SIF rule turns mode 2 into 3 for
-// exactly 720 x 576 -> 352 x 288, once per media type.
+// exactly 720 x 576 -> 352 x 288, once per media type; samples shorter than
+// their frames are refused.
 struct FrameSamples {
     FrameSamples() : in("in", nullptr, &hr, inBytes.data(), static_cast<LONG>(inBytes.size())),
                      out("out", nullptr, &hr, outBytes.data(), static_cast<LONG>(outBytes.size())) {}
@@ -113,7 +114,7 @@ struct FrameSamples {
     CMediaSample out;
 };
 
-TEST(FastResizerFilter, PalToSifRuleOncePerMediaType) {
+TEST(FastResizerFilter, PalToSifRuleOncePerMediaTypeAndShortSamplesRefused) {
     const CMediaType pal = VideoInfoType(MEDIASUBTYPE_I420, 720, 576, 12), sif = VideoInfoType(MEDIASUBTYPE_I420, 352, 288, 12);
     const CMediaType other = VideoInfoType(MEDIASUBTYPE_I420, 704, 576, 12);
     FrameSamples s;
@@ -129,6 +130,12 @@ TEST(FastResizerFilter, PalToSifRuleOncePerMediaType) {
     f->SetMediaType(PINDIR_INPUT, &pal);
     f->Transform(&s.in, &s.out);
     EXPECT_EQ(f->Mode(), 3) << "a new media type arms the rule again";
+
+    HRESULT hr = S_OK;
+    CMediaSample shortIn("short", nullptr, &hr, s.inBytes.data(), 720 * 576);
+    CMediaSample shortOut("short", nullptr, &hr, s.outBytes.data(), 352 * 288);
+    EXPECT_EQ(f->Transform(&shortIn, &s.out), E_FAIL) << "an input shorter than its frame";
+    EXPECT_EQ(f->Transform(&s.in, &shortOut), E_FAIL) << "an output shorter than its frame";
 
     FilterRef g;  // another size, or the rule switched off: mode 2 stays
     g->put_Size(352, 288, 2);
