@@ -1,0 +1,97 @@
+// The registered resizer in Wine's graph between kit filters: a PAL frame
+// letterboxed to SIF lands where the geometry says, and a new size on a
+// connected filter reconnects its output with that size.
+#include <gtest/gtest.h>
+
+#include <DShowBase.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include <dshow_subtypes.h>
+
+#include <resize_interfaces.h>
+
+#include "FastResizerFilter.h"
+#include "FilterChain.h"
+#include "VideoInfoType.h"
+
+namespace {
+
+struct ComScope {
+    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+
+CMediaType I420(LONG width, LONG height) {
+    CMediaType mt = VideoInfoType(MEDIASUBTYPE_I420, width, height, 12, MAKEFOURCC('I', '4', '2', '0'));
+    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = width * height * 3 / 2;
+    mt.SetSampleSize(width * height * 3 / 2);
+    return mt;
+}
+
+LONG ConnectedWidth(IPin* pin) {
+    AM_MEDIA_TYPE mt = {};
+    if (pin->ConnectionMediaType(&mt) != S_OK) return -1;
+    const LONG w = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth;
+    FreeMediaType(mt);
+    return w;
+}
+
+TEST(ResizerGraph, LetterboxedFrameAndReconnection) {
+    ComScope com;
+    const int iw = 720, ih = 576;
+    kit::PushSourceConfig sc;
+    sc.types = {I420(iw, ih)};
+    sc.bufferSize = iw * ih * 3 / 2;
+    kit::SampleScript frame;
+    frame.data.assign(iw * ih * 3 / 2, 90);
+    std::fill(frame.data.begin(), frame.data.begin() + iw * ih, 200);
+    frame.start = 0;
+    frame.stop = 400000;
+    frame.sync = true;
+    sc.samples = {frame};
+    kit::CaptureSinkConfig kc;
+    kc.majortype = MEDIATYPE_Video;
+    kc.subtypes = {MEDIASUBTYPE_I420};
+
+    FilterChain chain;
+    ASSERT_EQ(chain.Build(sc, kc, CLSID_FastResizer), S_OK);
+    IResize* resize = nullptr;
+    IResizer2* resizer2 = nullptr;
+    ASSERT_EQ(chain.filter->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize)), S_OK);
+    ASSERT_EQ(chain.filter->QueryInterface(IID_IResizer2, reinterpret_cast<void**>(&resizer2)), S_OK);
+    resize->put_Size(352, 288, 2);
+    resizer2->SetPalSifCrop(FALSE);
+    resizer2->SetInterpolation(1);
+    ASSERT_EQ(chain.graph->ConnectDirect(chain.sourceOut, chain.filterIn, nullptr), S_OK);
+    ASSERT_EQ(chain.graph->Connect(chain.filterOut, chain.sinkIn), S_OK);
+    EXPECT_EQ(ConnectedWidth(chain.filterOut), 352);
+    int w = 0, h = 0;
+    ASSERT_EQ(resize->get_InputSize(&w, &h), S_OK);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 576);
+
+    ASSERT_TRUE(chain.RunFor(1));
+    const auto samples = chain.sink->Samples();
+    ASSERT_EQ(samples.size(), 1u);
+    const std::vector<BYTE>& out = samples[0].data;
+    ASSERT_GE(out.size(), 352u * 288 * 3 / 2);
+    // 282 picture rows after 3 bar rows; chroma 141 rows after one.
+    for (int r : {0, 2, 285, 287}) EXPECT_EQ(out[r * 352 + 100], 0) << r;
+    for (int r : {3, 284}) EXPECT_EQ(out[r * 352 + 100], 200) << r;
+    const BYTE* u = out.data() + 352 * 288;
+    EXPECT_EQ(u[50], 127);
+    EXPECT_EQ(u[176 + 50], 90);
+    EXPECT_EQ(u[141 * 176 + 50], 90);
+    EXPECT_EQ(u[142 * 176 + 50], 127);
+
+    // A new size on the connected, stopped filter reconnects downstream.
+    EXPECT_EQ(resize->put_Size(360, 288, 0), S_OK);
+    EXPECT_EQ(ConnectedWidth(chain.filterOut), 360);
+
+    resize->Release();
+    resizer2->Release();
+}
+
+}  // namespace
