@@ -1,8 +1,11 @@
 // NullSkinManager: the skin engine of a program that found no skins. Every
 // call succeeds and changes nothing: loading and selecting answer true, the
-// getters leave their arguments as they are.
+// getters leave their arguments as they are, and every panel asked for is
+// one panel that is never attached to a window, so its owner can add items
+// to it as usual.
 #pragma once
 
+#include "CSkinPanel.h"
 #include "iSkinManager.h"
 
 class NullSkinManager : public iSkinManager {
@@ -10,7 +13,7 @@ public:
     void CreateRoundSlider(HWND, int, int, int, int, int, int, UINT) override {}
     void Reserved(int) override {}
     BOOL OnCmdMsg(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
-    iSkinPanel* CreatePanel(HWND, const char*) override { return nullptr; }
+    iSkinPanel* CreatePanel(HWND, const char*) override { return &m_panel; }
     void SetNotifier(iSkinNotify*) override {}
     void SkinWindow(CWnd*, bool) override {}
     bool LoadSkin(const char*) override { return true; }
@@ -24,4 +27,7 @@ public:
     int ApplyListColors(nListCtrl*) override { return 0; }
     void SetLargeLayoutAllowed(bool) override {}
     virtual ~NullSkinManager() = default;
+
+private:
+    CSkinPanel m_panel;
 };

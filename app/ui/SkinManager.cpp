@@ -56,7 +56,6 @@ iSkinManager* InitSkins(const char* skinsFolder)
 
 SkinManager::SkinManager() : m_skinsFolder("skins") {}
 
-SkinManager::~SkinManager() = default;
 
 bool SkinManager::UsesLargeLayout(int screenWidth, int screenHeight, bool allowed)
 {
@@ -66,11 +65,15 @@ bool SkinManager::UsesLargeLayout(int screenWidth, int screenHeight, bool allowe
 bool SkinManager::Init(const char* skinsFolder)
 {
     m_skinsFolder = skinsFolder ? skinsFolder : "";
-    if (ScanSkins())
+    bool found = ScanSkins();
+    if (!found) {
+        m_skinsFolder = FallbackFolder;
+        found = ScanSkins();
+    }
+    if (found) {
+        InstallHook();
         return true;
-    m_skinsFolder = FallbackFolder;
-    if (ScanSkins())
-        return true;
+    }
     char text[MAX_PATH + 128];
     std::snprintf(text, sizeof text, NoSkinsMessage, static_cast<const char*>(FolderPath(m_skinsFolder)));
     AfxMessageBox(text, MB_OK);
@@ -163,6 +166,7 @@ bool SkinManager::SelectSkin(int index)
     CString name = *m_skins.GetAtIndex(index);
     if (!LoadSkin(name))
         return false;
+    RenderAllWindows();
     if (m_pNotifier)
         m_pNotifier->OnSkinChanged(name);
     return true;
@@ -251,20 +255,3 @@ int SkinManager::ApplyListColors(nListCtrl* list)
     list->SetSkinColors(colors);
     return 0;
 }
-
-// ---- the parts that work on windows (skinned windows, panels, knobs) ----------
-// come with the skinned window classes; until then they do nothing.
-
-void SkinManager::CreateRoundSlider(HWND, int, int, int, int, int, int, UINT) {}
-
-BOOL SkinManager::OnCmdMsg(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*)
-{
-    return FALSE;
-}
-
-iSkinPanel* SkinManager::CreatePanel(HWND, const char*)
-{
-    return nullptr;
-}
-
-void SkinManager::SkinWindow(CWnd*, bool) {}

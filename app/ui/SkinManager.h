@@ -15,6 +15,8 @@
 #include "iSkinManager.h"
 #include "nMap.h"
 
+struct SkinWindowInfo;
+
 class SkinManager : public iSkinManager {
 public:
     // The fixed image sets, in the order they are loaded.
@@ -52,6 +54,14 @@ public:
     // True when at least one skin was found in the skins folder.
     bool ScanSkins();
 
+    // Re-renders and repaints every skinned window whose place relative to
+    // the main window changed since its last rendering, and the main window.
+    void RefreshMovedWindows();
+    // Re-renders and repaints every skinned window (after another skin).
+    void RenderAllWindows();
+    // The named image set of a panel element, loaded on first request.
+    CSkinImageSet* GetNamedSet(const char* elementName);
+
     // The large layout is used on screens of at least 1024 x 768 when the
     // application allowed it.
     static bool UsesLargeLayout(int screenWidth, int screenHeight, bool allowed);
@@ -78,7 +88,12 @@ public:
     static const char* const NoSkinsMessage;
 
 private:
+    void InstallHook();
+    void SkinChild(SkinWindowInfo& info, HWND child);
+    static LRESULT CALLBACK SkinCallWndProc(int code, WPARAM wParam, LPARAM lParam);
+
     nMap<int, int, CString, const CString&> m_skins;
+    nMap<CString, const char*, CSkinImageSet, CSkinImageSet&> m_namedSets;
     CSkinImageSet m_sets[FixedSetCount];
     CFont m_font;
     KitImage m_background;
@@ -91,6 +106,8 @@ private:
     nMap<UINT, UINT, UINT, UINT> m_buttonStrips;
     iSkinNotify* m_pNotifier = nullptr;
     int m_nLargeLayout = 0;
+    HHOOK m_hHook = nullptr;
+    bool m_bRefreshing = false;
 };
 
 // The process-wide managers InitSkins chooses from.

@@ -11,3 +11,12 @@
 #define WM_SKIN_GETBKGND 0x8102
 // Posted to the other radio buttons of a group when one becomes checked.
 #define WM_SKIN_UNCHECK 0x500
+
+// WM_PAINT of a control that draws everything while its background is
+// erased: the update region is only validated.
+inline void SkinValidatePaint(HWND window)
+{
+    PAINTSTRUCT paint;
+    ::BeginPaint(window, &paint);
+    ::EndPaint(window, &paint);
+}

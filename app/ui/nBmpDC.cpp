@@ -55,3 +55,12 @@ BOOL nBmpDC::Release()
     m_hOldBitmap = nullptr;
     return result;
 }
+
+bool nBmpDC::CopyTo(HDC target, HWND window) const
+{
+    RECT client = {};
+    if (!m_hDC || !::GetClientRect(window, &client))
+        return false;
+    return ::BitBlt(target, 0, 0, client.right - client.left, client.bottom - client.top, m_hDC, 0, 0, SRCCOPY) !=
+           FALSE;
+}

@@ -26,6 +26,9 @@ public:
     // FALSE when there is no context (or the bitmap cannot be deleted).
     BOOL Release();
     HDC GetDC() const { return m_hDC; }
+    // Copies the picture at (0, 0) of target, as large as the window's
+    // client area; false without a context.
+    bool CopyTo(HDC target, HWND window) const;
 
     // Drawing over the window's client area (nBmpDCDrawing.cpp); a null
     // rectangle means the whole client rectangle.

@@ -19,6 +19,9 @@ public:
     nRect() = default;
     nRect(const RECT& r) : CRect(r) {}  // NOLINT: rectangles convert
     nRect(int l, int t, int r, int b) : CRect(l, t, r, b) {}
+    // The window's rectangle in one of the modes of Set; empty for a mode
+    // that Set leaves alone.
+    nRect(HWND window, int mode) : CRect(0, 0, 0, 0) { Set(window, mode); }
 
     nRect& Set(HWND window, int mode);
 };

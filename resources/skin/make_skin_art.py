@@ -75,7 +75,10 @@ def draw_set(folder, name, desc):
     size = desc["size"]
     for state, colour in desc["states"].items():
         file = name if state == "NORMAL" else name + "_" + state
-        width, height, pixel = painter(size, colour, desc.get("rects", {}).get(state, []), rgb)
+        # A thumb (POS) may have a size of its own; the alpha partner then
+        # does not fit it and it is drawn opaque.
+        state_size = desc.get("sizes", {}).get(state, size)
+        width, height, pixel = painter(state_size, colour, desc.get("rects", {}).get(state, []), rgb)
         write_bmp(os.path.join(folder, file + ".bmp"), width, height, pixel, False)
     alpha = desc.get("alpha")
     if alpha is not None:

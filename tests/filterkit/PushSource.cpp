@@ -74,6 +74,7 @@ HRESULT PushSourcePin::FillBuffer(IMediaSample* pSample)
     const std::vector<SampleScript>& samples = m_pSource->m_config.samples;
     if (m_next < 0 || static_cast<size_t>(m_next) >= samples.size()) return S_FALSE;
     const SampleScript& s = samples[static_cast<size_t>(m_next)];
+    if (s.delayMs) Sleep(s.delayMs);
     BYTE* p = nullptr;
     HRESULT hr = pSample->GetPointer(&p);
     if (FAILED(hr)) return hr;

@@ -24,6 +24,7 @@ struct SampleScript {
     bool discontinuity = false;
     bool preroll = false;
     std::shared_ptr<CMediaType> typeChange;  // attached to the sample when set
+    DWORD delayMs = 0;                       // the streaming thread waits this long before filling it
 };
 
 struct PushSourceConfig {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace qorv {
@@ -73,7 +74,23 @@ std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::st
     std::unique_ptr<ImageNode> dirNode = makeFileNode(folder, dirName);
     if (!dirNode) return nullptr;
     const std::string dir = folder + "/" + dirName;
+    // The folder is listed once and only the names it holds are looked up:
+    // under Wine each lookup of a missing name costs a directory search and
+    // server round trips, and the DVD names number over a thousand.
+    std::set<std::string> present;
+    WIN32_FIND_DATAA found;
+    const HANDLE list = FindFirstFileA((dir + "/*").c_str(), &found);
+    if (list != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            for (char& c : name)
+                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            present.insert(name);
+        } while (FindNextFileA(list, &found));
+        FindClose(list);
+    }
     auto add = [&](const std::string& name) {
+        if (!present.count(name)) return;
         std::unique_ptr<ImageNode> node = makeFileNode(dir, name);
         if (node && !node->isdir) dirNode->children.push_back(std::move(node));
     };

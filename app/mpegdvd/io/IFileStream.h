@@ -1,9 +1,18 @@
 // A platform file opened for sequential reading. A file that cannot be
 // opened gives a stream whose size is 0, whose eof is true and whose read
 // returns 0: the opening caller detects it and reports in its own words.
+//
+// Reads are buffered: under Wine every platform call costs far more than
+// copying a pack, and the scanners read one 2048-byte pack at a time. Small
+// reads are served from a window of kWindow bytes filled by one platform
+// read; a read of a window or more with nothing buffered goes straight to
+// the caller's memory, and so does the first read after a seek that leaves
+// the window (the navigation-pack checks read one pack per seek).
 #pragma once
 
 #include "Stream.h"
+
+#include <memory>
 
 namespace qorv {
 
@@ -18,7 +27,10 @@ public:
     bool isOpen() const;
     // True when not open or when the position is at or beyond the size.
     bool eof() override;
-    // One platform read: the bytes read, 0 when not open or the read fails.
+    static constexpr int kWindow = 262144;
+
+    // Up to count bytes: fewer only at the end of the file or when the
+    // platform read fails; 0 when not open or nothing could be read.
     int read(u8* buffer, int count) override;
     // 1 when not open, else the platform result (nonzero on success).
     int close() override;
@@ -30,7 +42,15 @@ public:
     s64 seek(s64 position);
 
 private:
+    // One platform read at the handle's position; the bytes read.
+    int readFromFile(u8* buffer, int count);
+
     void** handleCell_;
+    std::unique_ptr<u8[]> window_;
+    int windowAt_;      // next byte to hand out
+    int windowLength_;  // valid bytes in the window
+    s64 filePosition_;  // the handle's position: just behind the window
+    bool sequential_;   // false after a seek that left the window
 };
 
 } // namespace qorv

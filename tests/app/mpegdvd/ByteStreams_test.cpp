@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace qorv;
@@ -48,6 +50,51 @@ TEST(IFileStream, ReadsSeeksAndDetectsItsEnd)
     EXPECT_EQ(0, s.read(buf.data(), 2048));
     EXPECT_NE(0, s.close());
     EXPECT_EQ(1, s.close());
+}
+
+// Reads through the stream's window: pack-sized reads across window ends,
+// seeks back inside the window and beyond it, a read larger than the window
+// and the end of the file must all give the file's own bytes and positions.
+TEST(IFileStream, BufferedReadsAndSeeksGiveTheFilesBytes)
+{
+    TempDir dir("ifsw");
+    const int size = 2 * IFileStream::kWindow + 5000;
+    const std::vector<u8> data = pattern(size_t(size));
+    ASSERT_EQ(size, writeFile(dir.file("w.bin"), data.data(), size));
+    IFileStream s(dir.file("w.bin").c_str());
+    ASSERT_TRUE(s.isOpen());
+    std::vector<u8> buf(size_t(IFileStream::kWindow) + 4096);
+    auto expectRead = [&](s64 at, int count, int expected) {
+        SCOPED_TRACE("read of " + std::to_string(count) + " at " + std::to_string(at));
+        EXPECT_EQ(at, s.tell());
+        ASSERT_EQ(expected, s.read(buf.data(), count));
+        EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + expected, data.begin() + at));
+        EXPECT_EQ(at + expected, s.tell());
+    };
+    // Packs up to and across the first window's end (2048 does not divide
+    // the window less 1000).
+    expectRead(0, 1000, 1000);
+    for (s64 at = 1000; at < IFileStream::kWindow + 4096; at += 2048)
+        expectRead(at, 2048, 2048);
+    // Back inside the window, then far behind it and ahead of it.
+    const s64 back = s.tell() - 3000;
+    EXPECT_EQ(0, s.seek(back));
+    expectRead(back, 2048, 2048);
+    EXPECT_EQ(0, s.seek(10));
+    expectRead(10, 2048, 2048);
+    expectRead(10 + 2048, 2048, 2048);
+    EXPECT_EQ(0, s.seek(IFileStream::kWindow + 7));
+    EXPECT_FALSE(s.eof());
+    expectRead(IFileStream::kWindow + 7, IFileStream::kWindow + 4096, IFileStream::kWindow + 4096);
+    // The rest: fewer bytes than asked, then the end.
+    const int rest = size - int(s.tell());
+    expectRead(s.tell(), 4096, std::min(rest, 4096));
+    EXPECT_TRUE(s.eof());
+    EXPECT_EQ(0, s.read(buf.data(), 10));
+    EXPECT_EQ(0, s.seek(size - 1));
+    EXPECT_FALSE(s.eof());
+    expectRead(size - 1, 2048, 1);
+    EXPECT_TRUE(s.eof());
 }
 
 TEST(FileStream, EofPeeksWithoutMovingAndEmptyFileIsAtItsEnd)

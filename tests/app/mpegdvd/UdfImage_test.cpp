@@ -6,6 +6,10 @@
 #include "UdfDump.h"
 #include "UdfImage.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -181,6 +185,35 @@ TEST(UdfImage, SmallFolderLayout)
     bool finished = false;
     for (const std::string& line : g_log) finished |= line == "2:udfimage finished.";
     EXPECT_TRUE(finished);
+}
+
+// DVD names are matched whatever their case (a folder copied from a disc
+// by some tools has lower-case names): the same files are imaged, in the
+// same places.
+TEST(UdfImage, LowerCaseNamesAreImagedAsUpperCaseOnes)
+{
+    SmallDvd dvd;
+    std::vector<std::vector<u8>> images;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO"}) {
+                std::string small = name;
+                for (char& c : small) c = char(std::tolower(static_cast<unsigned char>(c)));
+                const std::string from = dvd.videoTs() + "\\" + name, to = dvd.videoTs() + "\\" + small;
+                ASSERT_TRUE(MoveFileA(from.c_str(), (to + ".tmp").c_str()));
+                ASSERT_TRUE(MoveFileA((to + ".tmp").c_str(), to.c_str()));
+            }
+        DvdAuthorParams params;
+        params.dvdFolder = dvd.dir.path();
+        params.imageFile = dvd.dir.path() + "\\image" + std::to_string(pass) + ".iso";
+        params.volumeLabel = "DVD";
+        ASSERT_EQ(udfimage(&params), 0);
+        images.push_back(mvxtest::readWholeFile(params.imageFile));
+    }
+    ASSERT_EQ(images[0].size(), size_t(2048 * (272 + 6 + 6 + 2 + 28)));
+    ASSERT_EQ(images[1].size(), images[0].size());
+    // The files' data from sector 272 on, and the closing anchors.
+    EXPECT_TRUE(std::equal(images[0].begin() + 272 * 2048, images[0].end(), images[1].begin() + 272 * 2048));
 }
 
 TEST(UdfImage, RefusesWhatItCannotImage)

@@ -42,6 +42,12 @@ TEST(nRect, SetFillsTheRectangleInEachMode)
         EXPECT_EQ(CRect(kept), CRect(1, 2, 3, 4)) << mode;
     }
 
+    // The constructor fills by the same modes; a mode Set leaves alone gives
+    // an empty rectangle.
+    EXPECT_EQ(CRect(nRect(child, 1)), CRect(10, 20, 130, 110));
+    EXPECT_EQ(CRect(nRect(child, 6)), CRect(0, 0, 120, 90));
+    EXPECT_TRUE(CRect(nRect(child, 3)).IsRectNull());
+
     // Without a parent, mode 1 is the window rectangle on the screen.
     GetWindowRect(frame, &window);
     r.Set(frame, 1);

@@ -37,12 +37,18 @@ our1=$(echo "$ours" | sed -n 's/^threads 1: \([0-9.]*\) fps.*/\1/p')
 ourall=$(echo "$ours" | sed -n 's/^threads [2-9]: \([0-9.]*\) fps.*/\1/p')
 ourthreads=$(echo "$ours" | sed -n 's/^threads \([2-9]\): .*/\1/p')
 [ -n "$ourall" ] || { ourall=$our1; ourthreads=1; }
+# libavcodec's decoder cross-built for the same 32-bit Wine target: the
+# comparison without the native build's ABI and the emulator's cost.
+lav=$("$build/wine-emulator" "$build/tests/filters/mp2vdecode/mp2vdecode_bench_libavcodec.exe" "$s" "$seconds" |
+  sed -n 's/^libavcodec threads 1: \([0-9.]*\) fps.*/\1/p')
 
 printf '720x576 MPEG-2, %d frames, %s bytes\n' "$frames" "$(stat -c %s "$s")"
 printf '%-34s %10s\n' "decoder" "fps"
 printf '%-34s %10.1f\n' "ours, 1 thread (Wine, 32-bit)" "$our1"
 printf '%-34s %10.1f\n' "ours, $ourthreads threads (Wine, 32-bit)" "$ourall"
+printf '%-34s %10.1f\n' "libavcodec -threads 1 (Wine, 32-bit)" "${lav:-0}"
 printf '%-34s %10.1f\n' "ffmpeg -threads 1 (native)" "$ff1"
 printf '%-34s %10.1f\n' "ffmpeg all threads (native)" "$ffall"
 awk -v a="$our1" -v b="$ff1" -v c="$ourall" -v d="$ffall" \
   'BEGIN { printf "ratio ours / ffmpeg, 1 thread:    %.2f\nratio ours / ffmpeg, all threads: %.2f\n", a / b, c / d }'
+[ -z "$lav" ] || awk -v a="$our1" -v b="$lav" 'BEGIN { printf "ratio ours / libavcodec (Wine), 1 thread: %.2f\n", a / b }'

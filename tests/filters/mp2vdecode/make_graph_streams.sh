@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out=$1/mp2vdecode_graph
 mkdir -p "$out"
 cd "$out"
-g++ -O2 -o yuv_psnr "$here/yuv_psnr.cpp"
+g++ -O2 -o yuv_psnr "$here/../../support/host/yuv_psnr.cpp"
 g++ -O2 -o layout_check "$here/layout_check.cpp"
 
 interlaced() { echo "testsrc2=size=$1:rate=$2,tinterlace=mode=interleave_top"; }

@@ -9,7 +9,7 @@ out=$1/mp2vdecode
 mkdir -p "$out"
 cd "$out"
 
-g++ -O2 -o yuv_psnr "$here/yuv_psnr.cpp"
+g++ -O2 -o yuv_psnr "$here/../../support/host/yuv_psnr.cpp"
 
 # Matrices with every weight different from the defaults.
 intra=$(seq 0 63 | awk '{printf "%s%d", (NR>1?",":""), 8 + ($1 * 7) % 40}')

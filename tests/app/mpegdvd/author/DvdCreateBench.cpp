@@ -34,6 +34,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not copy %s\n", argv[1]);
         return 1;
     }
+    // The copy is flushed before the clock starts, so that the authoring
+    // does not wait on its writeback: the peer starts with nothing dirty too.
+    HANDLE copied = CreateFileA(title.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (copied != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(copied);
+        CloseHandle(copied);
+    }
     vobs.titleVobs.push_back(title);
     params.titleTracks.push_back(DvdTrack());
     LARGE_INTEGER f, t0, t1;

@@ -5,6 +5,8 @@
 // graph building.
 #include <gtest/gtest.h>
 
+#include <GraphWait.h>
+
 #include <DShowBase.h>
 #include <qedit.h>
 #include <uuids.h>
@@ -283,7 +285,7 @@ TEST(DecoderGraph, ThroughWinesSampleGrabberAndNullRenderer) {
   graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&event));
   ASSERT_EQ(SUCCEEDED(control->Run()), true);
   long code = 0;
-  EXPECT_EQ(event->WaitForCompletion(30000, &code), S_OK);
+  EXPECT_EQ(kit::WaitForGraphEnd(graph, &code, 30000), S_OK);
   EXPECT_EQ(code, EC_COMPLETE);
   control->Stop();
   EXPECT_EQ(callback.samples, 50);
@@ -368,7 +370,7 @@ TEST(DecoderGraph, RenderPicksTheDecoderAndARenderer) {
   graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&event));
   ASSERT_EQ(SUCCEEDED(control->Run()), true);
   long code = 0;
-  EXPECT_EQ(event->WaitForCompletion(30000, &code), S_OK);
+  EXPECT_EQ(kit::WaitForGraphEnd(graph, &code, 30000), S_OK);
   EXPECT_EQ(code, EC_COMPLETE);
   control->Stop();
   event->Release();

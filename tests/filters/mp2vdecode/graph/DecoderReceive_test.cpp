@@ -4,6 +4,8 @@
 // picture. A kit source pushes an elementary stream, wrapped or not.
 #include <gtest/gtest.h>
 
+#include <GraphWait.h>
+
 #include <DShowBase.h>
 #include <dvdmedia.h>
 #include <uuids.h>
@@ -96,7 +98,7 @@ std::vector<Frame> Push(const std::vector<kit::SampleScript>& samples, const GUI
     graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&event));
     control->Run();
     long code = 0;
-    EXPECT_EQ(event->WaitForCompletion(20000, &code), S_OK);
+    EXPECT_EQ(kit::WaitForGraphEnd(graph, &code, 20000), S_OK);
     control->Stop();
     event->Release();
     control->Release();

@@ -1,0 +1,522 @@
+// The media player on Wine's filters and ffmpeg-made files, inside a test
+// dialog with the eleven transport controls and a 400 x 300 video host.
+#include "SourceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GraphDiagnostics.h"
+#include "MediaTimeFormat.h"
+#include "nBaseFilter.h"
+#include "PlayerStandIns.h"
+#include "TestFiles.h"
+#include "nDib.h"
+#include "nMediaPlayer.h"
+
+using Ids = nMediaPlayer::ControlIds;
+
+namespace {
+
+std::string PlayerFile(const char* name)
+{
+    return FixturePath((std::string("player\\") + name).c_str());
+}
+
+// The dialog: counts what reaches its own procedure.
+LONG g_ownMessages = 0;
+LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        ++g_ownMessages;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+const UINT kFirstId = 101;
+
+struct TestDialog {
+    TestDialog()
+    {
+        static bool registered = false;
+        if (!registered) {
+            INITCOMMONCONTROLSEX init = {sizeof(init), ICC_BAR_CLASSES};
+            InitCommonControlsEx(&init);
+            WNDCLASSA wc = {};
+            wc.lpfnWndProc = DialogProc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "MvxPlayerTestDialog";
+            RegisterClassA(&wc);
+            registered = true;
+        }
+        dialog = CreateWindowExA(0, "MvxPlayerTestDialog", "player", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500,
+                                 nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < Ids::Count; ++i) {
+            const char* cls = i == Ids::Position ? TRACKBAR_CLASSA : (i == Ids::PositionText || i == Ids::DurationText) ? "Static" : "Button";
+            DWORD style = WS_CHILD | WS_VISIBLE | (i == Ids::Mute ? BS_AUTOCHECKBOX : 0);
+            CreateWindowExA(0, cls, "", style, 420, 10 + 30 * i, 100, 25, dialog,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstId + i)), nullptr, nullptr);
+            ids.id[i] = kFirstId + i;
+        }
+        host = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 10, 10, 400, 300, dialog, nullptr, nullptr,
+                               nullptr);
+    }
+    ~TestDialog()
+    {
+        if (IsWindow(dialog))
+            DestroyWindow(dialog);
+    }
+    bool Enabled(int index) const { return IsWindowEnabled(GetDlgItem(dialog, ids.id[index])) != FALSE; }
+
+    HWND dialog = nullptr;
+    HWND host = nullptr;
+    Ids ids;
+};
+
+std::string Lines(const RecordingLog& log)
+{
+    std::string text;
+    for (const std::string& line : Texts(log))
+        text += "  " + line + "\n";
+    return text;
+}
+
+// The log lines that begin with prefix and name the filter.
+std::vector<std::string> Starting(const RecordingLog& log, const std::string& prefix, const std::string& filter)
+{
+    std::vector<std::string> found;
+    for (const LoggedLine& line : log.Starting(prefix))
+        if (line.text.find(filter) != std::string::npos)
+            found.push_back(line.text);
+    return found;
+}
+
+struct Recorder : iMediaPlayer::Notify {
+    void OnPlayerEvent(int event) override { events.push_back(event); }
+    bool Completed() const { return !events.empty() && events.back() == 1; }
+    std::vector<int> events;
+};
+
+// Waits for the end of playback: loaded (4), ticks while running (2), then
+// stopped (0) and completed (1); stopped means paused, so the picture stays.
+void ExpectPlayedToEnd(Recorder& recorder, nMediaPlayer& player, DWORD timeoutMs)
+{
+    EXPECT_TRUE(PumpMessages(timeoutMs, [&] { return recorder.Completed(); }));
+    ASSERT_GE(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events.front(), 4);
+    EXPECT_EQ(recorder.events[1], 2) << "ticks while running";
+    EXPECT_EQ(recorder.events[recorder.events.size() - 2], 0);
+    EXPECT_EQ(player.GetPlayState(), 2);
+    EXPECT_EQ(player.GetGraph().GetState(1000), 1);
+}
+
+struct PlayerDeleter {
+    void operator()(iMediaPlayer* p) const { p->Destroy(); }
+};
+using PlayerPtr = std::unique_ptr<iMediaPlayer, PlayerDeleter>;
+
+PlayerPtr NewPlayer(TestDialog& dialog)
+{
+    PlayerPtr player(CreateMediaPlayer());
+    player->SetControlIds(&dialog.ids);
+    player->SetWindows(dialog.dialog, dialog.host);
+    return player;
+}
+
+nMediaPlayer& Impl(PlayerPtr& p)
+{
+    return *static_cast<nMediaPlayer*>(p.get());
+}
+
+// Loads a player fixture silently, not started; grab adds the grabber.
+bool LoadStill(iMediaPlayer& player, const char* name, bool grab = false)
+{
+    std::string path = PlayerFile(name);
+    nMediaPlayer::LoadOptions options(path.c_str());
+    options.canGrabBitmaps = grab;
+    options.noAudio = true;
+    options.autoRun = false;
+    return player.Load(options);
+}
+
+// Waits until the graph has reached the state (1 paused, 2 running).
+bool Settled(nMediaPlayer& player, long state)
+{
+    return PumpMessages(5000, [&] { return player.GetGraph().GetState(50) == state; });
+}
+
+struct RecordingCmdUI : CCmdUI {
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    void SetCheck(int check) override { checked = check; }
+    void SetText(LPCSTR text) override { this->text = text ? text : ""; }
+    int enabled = -1;
+    int checked = -1;
+    std::string text;
+};
+
+RecordingCmdUI Ask(iMediaPlayer& player, const Ids& ids, int index)
+{
+    RecordingCmdUI ui;
+    ui.m_nID = ids.id[index];
+    EXPECT_TRUE(player.OnCmdMsg(ids.id[index], -1, &ui, nullptr)) << index;
+    return ui;
+}
+
+void Command(iMediaPlayer& player, const Ids& ids, int index)
+{
+    EXPECT_FALSE(player.OnCmdMsg(ids.id[index], 0, nullptr, nullptr)) << "routing must go on";
+}
+
+// The video window's rectangle in the host's client coordinates.
+RECT VideoRect(nMediaPlayer& player, HWND host)
+{
+    RECT r;
+    GetWindowRect(player.GetVideoWindow(), &r);
+    MapWindowPoints(HWND_DESKTOP, host, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::vector<uint8_t> Pixels(const nDib& dib)
+{
+    return std::vector<uint8_t>(dib.GetPixels(), dib.GetPixels() + dib.GetHeader().biSizeImage);
+}
+
+}  // namespace
+
+TEST(MediaPlayer, GrabsThePausedFirstFrame)
+{
+    ComScope com;
+    RecordingLog log;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    ASSERT_TRUE(LoadStill(*player, "first.avi", true));
+    EXPECT_FALSE(player->GetState(0)) << "auto-run off leaves the state at 0";
+    player->Pause();
+    ASSERT_TRUE(Settled(Impl(player), 1));
+    EXPECT_TRUE(player->GetState(0));
+
+    std::unique_ptr<nDib, void (*)(nDib*)> grabbed(player->Grab(), [](nDib* d) { d->Release(); });
+    ASSERT_TRUE(grabbed) << Lines(log);
+    EXPECT_EQ(grabbed->GetWidth(), 160);
+    EXPECT_EQ(grabbed->GetHeight(), 120);
+    EXPECT_EQ(grabbed->GetHeader().biBitCount, 24);
+    EXPECT_EQ(Pixels(*grabbed), mvxtest::readWholeFile(PlayerFile("first.raw")));
+    EXPECT_DOUBLE_EQ(Impl(player).GetSecondsPerFrame(), 0.04);
+}
+
+TEST(MediaPlayer, PlaysToItsEndAndStopsAtTheStart)
+{
+    ComScope com;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    Recorder recorder;
+    player->SetNotify(&recorder, true);
+    std::string path = PlayerFile("first.avi");
+    nMediaPlayer::LoadOptions options(path.c_str());
+    options.noAudio = true;
+    ASSERT_TRUE(player->Load(options));
+    EXPECT_EQ(Impl(player).GetPlayState(), 1);
+    ExpectPlayedToEnd(recorder, Impl(player), 15000);
+    EXPECT_TRUE(dialog.Enabled(Ids::Play));
+    EXPECT_FALSE(dialog.Enabled(Ids::Stop));
+    char text[32] = {};
+    GetDlgItemTextA(dialog.dialog, dialog.ids.id[Ids::DurationText], text, sizeof(text));
+    EXPECT_STREQ(text, "00:00:01.00");
+    EXPECT_EQ(SendDlgItemMessageA(dialog.dialog, dialog.ids.id[Ids::Position], TBM_GETRANGEMAX, 0, 0), 1000);
+
+    // Wine's graph answers its stop position after EC_COMPLETE until it is
+    // stopped, so the seek to 0 shows in the second playing: it takes the
+    // whole second again.
+    recorder.events.clear();
+    DWORD started = GetTickCount();
+    player->Run();
+    EXPECT_TRUE(PumpMessages(15000, [&] { return recorder.Completed(); }));
+    EXPECT_GE(GetTickCount() - started, 700u);
+}
+
+TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
+{
+    ComScope com;
+    RecordingLog log;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    Recorder recorder;
+    player->SetNotify(&recorder, true);
+    std::string path = PlayerFile("mpeg2.vob");
+    ASSERT_TRUE(player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
+    std::vector<std::string> added = AddedFilters(log);
+    EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(log);
+    EXPECT_FALSE(Starting(log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(log);
+    ExpectPlayedToEnd(recorder, Impl(player), 20000);
+}
+
+TEST(MediaPlayer, VideoShowsAtItsDisplayProportionsCentredInTheHost)
+{
+    ComScope com;
+    struct Case {
+        const char* file;
+        RECT expected;  // in the 400 x 300 host
+    };
+    const Case cases[] = {
+        {"s352x241.avi", {12, 0, 387, 300}},  // 720:576 is narrower than the host: full height
+        {"s480x576.avi", {12, 0, 387, 300}},
+        {"s352x240.avi", {0, 14, 400, 286}},  // its own proportions are wider: full width
+    };
+    for (const Case& c : cases) {
+        TestDialog dialog;
+        PlayerPtr player = NewPlayer(dialog);
+        ASSERT_TRUE(LoadStill(*player, c.file)) << c.file;
+        ASSERT_NE(Impl(player).GetVideoWindow(), nullptr) << c.file;
+        EXPECT_EQ(GetParent(Impl(player).GetVideoWindow()), dialog.host);
+        EXPECT_EQ(CRect(VideoRect(Impl(player), dialog.host)), CRect(c.expected)) << c.file;
+    }
+}
+
+TEST(MediaPlayer, FullScreenCoversTheScreenAndReturns)
+{
+    ComScope com;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    ASSERT_TRUE(LoadStill(*player, "s352x240.avi"));
+    EXPECT_FALSE(player->ToggleFullScreen()) << "refused before the media runs";
+    EXPECT_FALSE(player->GetState(1));
+
+    player->Run();
+    ASSERT_TRUE(player->ToggleFullScreen());
+    EXPECT_TRUE(player->GetState(1));
+    RECT r;
+    GetWindowRect(Impl(player).GetVideoWindow(), &r);
+    EXPECT_EQ(CRect(r), CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    EXPECT_EQ(GetParent(Impl(player).GetVideoWindow()), nullptr);
+
+    ASSERT_TRUE(player->ToggleFullScreen());
+    EXPECT_FALSE(player->GetState(1));
+    EXPECT_EQ(GetParent(Impl(player).GetVideoWindow()), dialog.host);
+    EXPECT_EQ(CRect(VideoRect(Impl(player), dialog.host)), CRect(0, 14, 400, 286));
+}
+
+TEST(MediaPlayer, UpdateRequestsFollowTheControlTable)
+{
+    ComScope com;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    ASSERT_TRUE(LoadStill(*player, "first.avi"));
+
+    // Enabled state of play, stop, pause, forward, back, position, the two
+    // texts, by player state.
+    struct Row {
+        const char* step;
+        std::function<void()> act;
+        int state;
+        bool enabled[8];
+    };
+    const Row rows[] = {
+        {"loaded, not run", [] {}, 0, {false, false, false, false, false, false, false, false}},
+        {"run", [&] { player->Run(); }, 1, {false, true, true, true, true, true, true, true}},
+        {"pause", [&] { player->Pause(); }, 3, {true, true, false, true, true, true, true, true}},
+        {"stop", [&] { player->Stop(); }, 2, {true, false, false, false, false, false, true, true}},
+    };
+    for (const Row& row : rows) {
+        row.act();
+        EXPECT_EQ(Impl(player).GetPlayState(), row.state) << row.step;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Ask(*player, dialog.ids, i).enabled, row.enabled[i] ? 1 : 0) << row.step << " control " << i;
+        // Without audio the sound controls stay off.
+        for (int i : {Ids::Mute, Ids::VolumeUp, Ids::VolumeDown})
+            EXPECT_EQ(Ask(*player, dialog.ids, i).enabled, 0) << row.step << " control " << i;
+    }
+    EXPECT_EQ(Ask(*player, dialog.ids, Ids::DurationText).text, FormatTimeHMS(player->GetDuration()));
+    EXPECT_EQ(Ask(*player, dialog.ids, Ids::PositionText).text, "00:00:00");
+
+    // Ids that are not the player's, and the "no id" id, are not answered.
+    RecordingCmdUI other;
+    EXPECT_FALSE(player->OnCmdMsg(999, -1, &other, nullptr));
+    EXPECT_FALSE(player->OnCmdMsg(static_cast<UINT>(-1), -1, &other, nullptr));
+    EXPECT_EQ(other.enabled, -1);
+}
+
+TEST(MediaPlayer, MuteAndVolumeStepsKeepWhatTheGraphTook)
+{
+    ComScope com;
+    // Wine makes no audio renderer without a sound device: a graph with a
+    // stand-in that takes volumes as one does, which the player attaches to.
+    kit::ClassRegistration volumeClass(standin::CLSID_KitVolumeFilter, standin::VolumeFilterCreator());
+    DirectShow::nFilterGraph graph;
+    DirectShow::nBaseFilter volume;
+    ASSERT_TRUE(volume.CreateByCLSID(standin::CLSID_KitVolumeFilter));
+    ASSERT_TRUE(graph.AddFilter(volume, "volume"));
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    ASSERT_TRUE(player->LoadFile(nullptr, false, graph.GetGraphUnknown()));
+    ASSERT_TRUE(Impl(player).HasAudio());
+    player->Run();
+    const Ids& ids = dialog.ids;
+    EXPECT_EQ(Ask(*player, ids, Ids::Mute).enabled, 1);
+    EXPECT_EQ(Ask(*player, ids, Ids::Mute).checked, 0);
+    EXPECT_EQ(Ask(*player, ids, Ids::VolumeUp).enabled, 0) << "full volume";
+    EXPECT_EQ(Ask(*player, ids, Ids::VolumeDown).enabled, 1);
+
+    Command(*player, ids, Ids::VolumeUp);  // +500 is refused by the graph
+    EXPECT_EQ(Impl(player).GetVolume(), 0);
+    Command(*player, ids, Ids::VolumeDown);
+    EXPECT_EQ(Impl(player).GetVolume(), -500);
+    Command(*player, ids, Ids::Mute);
+    EXPECT_TRUE(Impl(player).IsMuted());
+    EXPECT_EQ(Ask(*player, ids, Ids::Mute).checked, 1);
+    Command(*player, ids, Ids::VolumeUp);  // unmutes and steps from the kept volume
+    EXPECT_FALSE(Impl(player).IsMuted());
+    EXPECT_EQ(Impl(player).GetVolume(), 0);
+
+    for (int i = 0; i < 20; ++i)
+        Command(*player, ids, Ids::VolumeDown);
+    EXPECT_EQ(Impl(player).GetVolume(), -10000);
+    EXPECT_EQ(Ask(*player, ids, Ids::VolumeDown).enabled, 0);
+    Command(*player, ids, Ids::VolumeDown);  // below silence: refused
+    EXPECT_EQ(Impl(player).GetVolume(), -10000);
+    EXPECT_EQ(Ask(*player, ids, Ids::VolumeUp).enabled, 1);
+}
+
+TEST(MediaPlayer, CommandsReachEveryHookedDialogAndOneHookIsKept)
+{
+    ComScope com;
+    TestDialog first, second;
+    PlayerPtr player = NewPlayer(first);
+    WNDPROC hooked = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(first.dialog, GWLP_WNDPROC));
+    EXPECT_NE(hooked, &DialogProc);
+    player->SetWindows(first.dialog, first.host);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(first.dialog, GWLP_WNDPROC)), hooked);
+    g_ownMessages = 0;
+    SendMessageA(first.dialog, WM_APP, 0, 0);
+    EXPECT_EQ(g_ownMessages, 1) << "the dialog's procedure runs once per message";
+
+    player->SetWindows(second.dialog, second.host);
+    ASSERT_TRUE(LoadStill(*player, "first.avi"));
+    EXPECT_EQ(GetParent(Impl(player).GetVideoWindow()), second.host) << "the last host shows the video";
+
+    // The play button of the first dialog runs the player; both dialogs follow.
+    SendMessageA(first.dialog, WM_COMMAND, MAKEWPARAM(first.ids.id[Ids::Play], BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(first.dialog, first.ids.id[Ids::Play])));
+    EXPECT_EQ(Impl(player).GetPlayState(), 1);
+    for (TestDialog* d : {&first, &second}) {
+        EXPECT_FALSE(d->Enabled(Ids::Play));
+        EXPECT_TRUE(d->Enabled(Ids::Stop));
+        EXPECT_TRUE(d->Enabled(Ids::Pause));
+    }
+    SendMessageA(second.dialog, WM_COMMAND, MAKEWPARAM(second.ids.id[Ids::Pause], BN_CLICKED), 0);
+    EXPECT_EQ(Impl(player).GetPlayState(), 3);
+    EXPECT_TRUE(first.Enabled(Ids::Play));
+    EXPECT_FALSE(first.Enabled(Ids::Pause));
+}
+
+TEST(MediaPlayer, DestroyUnhooksItsDialogs)
+{
+    ComScope com;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    Recorder recorder;
+    player->SetNotify(&recorder, true);
+    ASSERT_TRUE(player->LoadFile(PlayerFile("first.avi").c_str(), false, nullptr));
+    player.reset();
+    EXPECT_EQ(recorder.m_pPlayer, nullptr) << "the observer no longer points at the player";
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(dialog.dialog, GWLP_WNDPROC)), &DialogProc);
+    EXPECT_EQ(nMediaPlayer::PlayerOf(dialog.dialog), nullptr);
+    g_ownMessages = 0;
+    SendMessageA(dialog.dialog, WM_COMMAND, MAKEWPARAM(dialog.ids.id[Ids::Play], BN_CLICKED), 0);
+    SendMessageA(dialog.dialog, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(GetDlgItem(dialog.dialog, dialog.ids.id[Ids::Position])));
+    SendMessageA(dialog.dialog, WM_APP, 0, 0);
+    EXPECT_EQ(g_ownMessages, 1);
+}
+
+TEST(MediaPlayer, GrabbingFallsBackThroughRgb32AndTheNullTransform)
+{
+    ComScope com;
+    const int w = 160, h = 120;
+    struct Case {
+        const char* name;
+        CMediaType type;
+        int sourceBits;
+        bool nullFilter;
+        int bits;  // of the grabbed picture, 0 for none
+    };
+    const Case cases[] = {
+        {"RGB24 connects at once", standin::VideoInfoType(MEDIASUBTYPE_RGB24, 24, w, h), 24, true, 24},
+        {"RGB32 after RGB24", standin::VideoInfoType(MEDIASUBTYPE_RGB32, 32, w, h), 32, true, 32},
+        {"the null transform", standin::VideoInfoType(standin::MEDIASUBTYPE_KitVideo, 24, w, h), 24, true, 24},
+        {"none: plays, no grab", standin::VideoInfoType(standin::MEDIASUBTYPE_KitVideo, 24, w, h), 24, false, 0},
+    };
+    for (const Case& c : cases) {
+        size_t bytes = static_cast<size_t>(w * h * c.sourceBits / 8);
+        standin::ScriptedSource source(c.type, standin::Frames(25, bytes, 0x40));
+        std::unique_ptr<kit::ClassRegistration> nullFilter;
+        nullFilter.reset(new kit::ClassRegistration(MediaPlayerClass::NullFilter,
+                                                    c.nullFilter ? standin::NullTransformCreator()
+                                                                 : standin::RefusingCreator()));
+        TestDialog dialog;
+        PlayerPtr player = NewPlayer(dialog);
+        RecordingLog log;
+        ASSERT_TRUE(LoadStill(*player, "kit.m2v", true)) << c.name;
+        player->Pause();
+        EXPECT_TRUE(Settled(Impl(player), 1)) << c.name;
+        nDib* grabbed = player->Grab();
+        if (c.bits == 0) {
+            EXPECT_EQ(grabbed, nullptr) << c.name;
+            EXPECT_TRUE(HasLine(log, "nMediaPlayer: the grabber does not connect; frames cannot be grabbed")) << c.name;
+            player->Run();
+            EXPECT_TRUE(Settled(Impl(player), 2)) << c.name << ": the file still plays";
+        } else {
+            ASSERT_NE(grabbed, nullptr) << c.name;
+            EXPECT_EQ(grabbed->GetHeader().biBitCount, c.bits) << c.name;
+            EXPECT_EQ(grabbed->GetWidth(), w);
+            EXPECT_EQ(grabbed->GetPixels()[0], 0x40) << c.name << ": the first frame's bytes";
+            grabbed->Release();
+        }
+        bool viaNull = false;
+        for (const std::string& name : AddedFilters(log))
+            viaNull |= name == "vexaNULL Filter";
+        EXPECT_EQ(viaNull, c.nullFilter && *c.type.Subtype() == standin::MEDIASUBTYPE_KitVideo)
+            << c.name;
+    }
+}
+
+TEST(MediaPlayer, OemBuildNeedsTheElementaryStreamSource)
+{
+    ComScope com;
+    kit::ClassRegistration missing(MediaPlayerClass::M2vSource, standin::RefusingCreator());
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    std::string path = PlayerFile("first.avi");
+    nMediaPlayer::LoadOptions options(path.c_str());
+    options.oemDecoder = true;
+    EXPECT_FALSE(player->Load(options));
+    EXPECT_FALSE(player->GetState(0));
+}
+
+TEST(MediaPlayer, RightDoubleClickWritesTheSnapshot)
+{
+    ComScope com;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    ASSERT_TRUE(LoadStill(*player, "first.avi", true));
+    player->Pause();
+    ASSERT_TRUE(Settled(Impl(player), 1));
+
+    wchar_t wide[MAX_PATH];
+    ASSERT_TRUE(DirectShow::MakeGraphFilePath(kSnapshotFileName, wide, MAX_PATH));
+    char snap[MAX_PATH * 2];
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, snap, sizeof(snap), nullptr, nullptr);
+    DeleteFileA(snap);
+    EXPECT_NE(std::string(snap).find("Tervalis\\snap.bmp"), std::string::npos) << snap;
+    SendMessageA(Impl(player).GetVideoWindow(), WM_RBUTTONDBLCLK, 0, 0);
+    std::vector<uint8_t> file = mvxtest::readWholeFile(snap);
+    ASSERT_GE(file.size(), 54u) << snap;
+    BITMAPINFOHEADER header;
+    memcpy(&header, file.data() + 14, sizeof(header));
+    EXPECT_EQ(header.biWidth, 1024);
+    EXPECT_EQ(header.biHeight, 768);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(file.size(), 54u + 1024u * 768u * 3u);
+}
