@@ -14,11 +14,17 @@ uint64_t readBE(const uint8_t* p, int n)
 
 constexpr uint64_t kBits36 = 0xFFFFFFFFFull;
 
-} // namespace
+}  // namespace
 
-uint64_t decodePts(const uint8_t* field) { return timestampFromBits(readBE(field, 5) & kBits36); }
+uint64_t decodePts(const uint8_t* field)
+{
+    return timestampFromBits(readBE(field, 5) & kBits36);
+}
 
-bool ptsMarkersSet(const uint8_t* field) { return timestampMarkersSet(readBE(field, 5) & kBits36); }
+bool ptsMarkersSet(const uint8_t* field)
+{
+    return timestampMarkersSet(readBE(field, 5) & kBits36);
+}
 
 void encodePts(uint8_t* field, uint64_t ticks, uint8_t prefix)
 {
@@ -30,9 +36,15 @@ void encodePts(uint8_t* field, uint64_t ticks, uint8_t prefix)
     field[4] = uint8_t(((t << 1) & 0xFE) | 1);
 }
 
-uint64_t decodeScrBase(const uint8_t* field) { return timestampFromBits((readBE(field, 6) >> 10) & kBits36); }
+uint64_t decodeScrBase(const uint8_t* field)
+{
+    return timestampFromBits((readBE(field, 6) >> 10) & kBits36);
+}
 
-unsigned decodeScrExtension(const uint8_t* field) { return unsigned(readBE(field, 6) >> 1) & 0x1FFu; }
+unsigned decodeScrExtension(const uint8_t* field)
+{
+    return unsigned(readBE(field, 6) >> 1) & 0x1FFu;
+}
 
 void encodeScr(uint8_t* field, uint64_t base, unsigned extension)
 {
@@ -45,4 +57,4 @@ void encodeScr(uint8_t* field, uint64_t base, unsigned extension)
     field[5] = uint8_t(((extension << 1) & 0xFE) | 1);
 }
 
-} // namespace mpegcore
+}  // namespace mpegcore

@@ -2,15 +2,9 @@
 
 #include <cmath>
 
-CBitrateCalculation::CBitrateCalculation(bool canVideo, bool canAudio, int32_t bitrateValue,
-                                         int32_t bitrateStdValue)
-    : canVideoBitrate(canVideo),
-      canAudioBitrate(canAudio),
-      cdnum(1),
-      bitrate(bitrateValue),
-      bitrateStd(bitrateStdValue)
-{
-}
+CBitrateCalculation::CBitrateCalculation(bool canVideo, bool canAudio, int32_t bitrateValue, int32_t bitrateStdValue)
+    : canVideoBitrate(canVideo), canAudioBitrate(canAudio), cdnum(1), bitrate(bitrateValue), bitrateStd(bitrateStdValue)
+{}
 
 bool CBitrateCalculation::Serialize(iArchive* archive)
 {

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <class T, size_t N>
-const char* TextAt(const T (&texts)[N], int index)
+template <class T, size_t N> const char* TextAt(const T (&texts)[N], int index)
 {
     return index >= 0 && index < static_cast<int>(N) ? texts[index] : "";
 }
@@ -19,8 +18,7 @@ struct ModeSize {
 };
 static_assert(sizeof(ModeSize) == 12, "stored as 12 bytes");
 
-template <class T>
-void SerializeModeSize(iArchive* archive, const char* name, T& value)
+template <class T> void SerializeModeSize(iArchive* archive, const char* name, T& value)
 {
     ModeSize image = {value.mode, value.width, value.height};
     if (SerializeBinary(archive, name, image) && !archive->IsStoring()) {
@@ -33,34 +31,47 @@ void SerializeModeSize(iArchive* archive, const char* name, T& value)
 const char* const kCropTexts[] = {"Auto", "1:1", "160x120", "240x180", "320x240", "Custom", "pro Track"};
 const int kCropSizes[][2] = {{0, 0}, {0, 0}, {160, 120}, {240, 180}, {320, 240}};
 
-const char* const kResolutionTexts[] = {
-    "Auto", "Custom", "1:1", "128x96", "160x120", "176x144", "320x240",
-    "352x240 (VCD NTSC)", "352x288 (VCD PAL)", "352x480 (DVD/2 NTSC)", "352x576 (DVD/2 PAL)",
-    "480x480 (SVCD NTSC)", "640x480", "480x576 (SVCD PAL)", "704x480 (DVD NTSC)", "720x480 (DVD NTSC)",
-    "704x576 (DVD PAL)", "720x576 (DVD PAL)"};
+const char* const kResolutionTexts[] = {"Auto",
+                                        "Custom",
+                                        "1:1",
+                                        "128x96",
+                                        "160x120",
+                                        "176x144",
+                                        "320x240",
+                                        "352x240 (VCD NTSC)",
+                                        "352x288 (VCD PAL)",
+                                        "352x480 (DVD/2 NTSC)",
+                                        "352x576 (DVD/2 PAL)",
+                                        "480x480 (SVCD NTSC)",
+                                        "640x480",
+                                        "480x576 (SVCD PAL)",
+                                        "704x480 (DVD NTSC)",
+                                        "720x480 (DVD NTSC)",
+                                        "704x576 (DVD PAL)",
+                                        "720x576 (DVD PAL)"};
 const int kResolutionSizes[][2] = {{0, 0},     {0, 0},     {0, 0},     {128, 96},  {160, 120}, {176, 144},
                                    {320, 240}, {352, 240}, {352, 288}, {352, 480}, {352, 576}, {480, 480},
                                    {640, 480}, {480, 576}, {704, 480}, {720, 480}, {704, 576}, {720, 576}};
 
-const char* const kFramerateTexts[] = {"10 Hz", "15 Hz", "20 Hz", "24 Hz (Pal)", "25 Hz (Pal)",
-                                       "23.97 Hz (NTSC)", "29.97 Hz (NTSC)", "30 Hz (NTSC)", "Auto"};
+const char* const kFramerateTexts[] = {"10 Hz",           "15 Hz",        "20 Hz",
+                                       "24 Hz (Pal)",     "25 Hz (Pal)",  "23.97 Hz (NTSC)",
+                                       "29.97 Hz (NTSC)", "30 Hz (NTSC)", "Auto"};
 const double kFramerates[] = {10.0, 15.0, 20.0, 24.0, 25.0, 23.97, 29.97, 30.0, 0.0};
 const int kFramerates1000[] = {10000, 15000, 20000, 24000, 25000, 23970, 29970, 30000, 0};
 
 // Nominal size n and unit u of modes 1 to 23 (bytes = n * u * u). Mode 12
 // is computed with 747 and mode 22 with 7950, whatever their texts say:
 // existing outputs were split by these sizes.
-const int kMediaSizes[][2] = {{0, 0},       {9, 1024},    {44, 1024},   {64, 1024},   {88, 1024},
-                              {128, 1024},  {185, 1024},  {256, 1024},  {512, 1024},  {554, 1024},
-                              {650, 1024},  {700, 1024},  {747, 1024},  {800, 1024},  {870, 1024},
-                              {1000, 1024}, {1300, 1024}, {2600, 1000}, {3900, 1000}, {4100, 1000},
-                              {4500, 1000}, {4700, 1000}, {7950, 1000}, {9000, 1000}};
+const int kMediaSizes[][2] = {{0, 0},       {9, 1024},    {44, 1024},   {64, 1024},   {88, 1024},   {128, 1024},
+                              {185, 1024},  {256, 1024},  {512, 1024},  {554, 1024},  {650, 1024},  {700, 1024},
+                              {747, 1024},  {800, 1024},  {870, 1024},  {1000, 1024}, {1300, 1024}, {2600, 1000},
+                              {3900, 1000}, {4100, 1000}, {4500, 1000}, {4700, 1000}, {7950, 1000}, {9000, 1000}};
 const char* const kMediaTexts[] = {
-    "Unlimited", "9  MB (1 min)", "44 MB (5 min)", "64 MB (7 min)", "88 MB (10 min)", "128 MB (15 min)",
-    "185 MB (20 min)", "256 MB (30 min)", "512 MB (45 min)", "554 MB (63 min)", "650 MB (74 min)",
-    "700 MB (80 min)", "774 MB (85 min)", "800 MB (90 min)", "870 MB (99 min)", "1.0 GB (120 min)",
-    "1.3 GB (148 min)", "2.6 GB DVD", "3.9 GB DVD", "4.1 GB DVD-RAM", "4.5 GB DVD", "4.7 GB DVD-5",
-    "8.0 GB DVD", "9.0 GB DVD-9", "Custom"};
+    "Unlimited",        "9  MB (1 min)",    "44 MB (5 min)",   "64 MB (7 min)",   "88 MB (10 min)",
+    "128 MB (15 min)",  "185 MB (20 min)",  "256 MB (30 min)", "512 MB (45 min)", "554 MB (63 min)",
+    "650 MB (74 min)",  "700 MB (80 min)",  "774 MB (85 min)", "800 MB (90 min)", "870 MB (99 min)",
+    "1.0 GB (120 min)", "1.3 GB (148 min)", "2.6 GB DVD",      "3.9 GB DVD",      "4.1 GB DVD-RAM",
+    "4.5 GB DVD",       "4.7 GB DVD-5",     "8.0 GB DVD",      "9.0 GB DVD-9",    "Custom"};
 
 const int64_t kMiB = 1048576;
 
@@ -336,7 +347,7 @@ void CPreprocessing::Reset()
 
 const char* CPreprocessing::GetAspectText(int mode)
 {
-    static const char* const texts[] = {"Auto",         "4:3 Letterbox",  "4:3 Letterbox/Pan&Scan",
+    static const char* const texts[] = {"Auto",         "4:3 Letterbox", "4:3 Letterbox/Pan&Scan",
                                         "4:3 Pan&Scan", "16:9 Anamorph", "16:9 Widescreen"};
     return TextAt(texts, mode);
 }
@@ -368,15 +379,25 @@ const char* CPreprocessing::GetMultipassText(int mode)
 const char* CPreprocessing::GetFormatHeading(int formatCode)
 {
     switch (formatCode) {
-    case 50: return "- VCD -";
-    case 82: return "- SVCD -";
-    case 83: return "- DVD -";
-    case 128: return "- AVI -";
-    case 256: return "- WMV -";
-    case 512: return "- REAL -";
-    case 1024: return "- QUICKTIME -";
-    case 2048: return "- 3GP Mobile -";
-    case 4096: return "- MP4 -";
-    default: return "";
+    case 50:
+        return "- VCD -";
+    case 82:
+        return "- SVCD -";
+    case 83:
+        return "- DVD -";
+    case 128:
+        return "- AVI -";
+    case 256:
+        return "- WMV -";
+    case 512:
+        return "- REAL -";
+    case 1024:
+        return "- QUICKTIME -";
+    case 2048:
+        return "- 3GP Mobile -";
+    case 4096:
+        return "- MP4 -";
+    default:
+        return "";
     }
 }

@@ -95,7 +95,7 @@ struct CMediaSize {
         mode = newMode;
         sectorKind = newSectorKind;
     }
-    int GetSectorSize() const;   // 2048, 2324, or 0 for another kind
+    int GetSectorSize() const;    // 2048, 2324, or 0 for another kind
     int64_t GetMaxBytes() const;  // bytes one medium holds, less its reserve
     // The medium's text in the user's language ("4.7 GB DVD-5").
     CString GetText() const { return GetModeText(mode); }
@@ -116,8 +116,8 @@ public:
 
     void Serialize(iArchive* archive) override;
 
-    int32_t DeInterlace = 0;   // above 0: deinterlace
-    int32_t m_Multipass = 0;   // 0 "Standard", 1 "1 Pass", 2 "2 Pass"
+    int32_t DeInterlace = 0;  // above 0: deinterlace
+    int32_t m_Multipass = 0;  // 0 "Standard", 1 "1 Pass", 2 "2 Pass"
     CMediaSize m_MediaSize;
     int32_t m_OutputFormat = 0;  // written before each filter-chain build; not stored
     int32_t VDubFilter = 0;      // non-zero: run the VirtualDub filters
@@ -170,8 +170,8 @@ public:
     // gain, the VirtualDub list and the sector kind.
     void Reset();
 
-    static const char* GetAspectText(int mode);    // "Auto" .. "16:9 Widescreen"
-    static const char* GetRotationText(int mode);  // "0" .. "270"
+    static const char* GetAspectText(int mode);          // "Auto" .. "16:9 Widescreen"
+    static const char* GetRotationText(int mode);        // "0" .. "270"
     static const char* GetTVStandardText(int standard);  // "PAL", "NTSC", "Custom"
     static const char* GetMultipassText(int mode);
     // The heading of a format in the profile lists ("- DVD -"), "" for an

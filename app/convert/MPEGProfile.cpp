@@ -25,8 +25,7 @@ const FormatDefaults& DefaultsOf(int32_t root)
     return kOther;
 }
 
-template <size_t N>
-const char* TextAt(const char* const (&texts)[N], int index)
+template <size_t N> const char* TextAt(const char* const (&texts)[N], int index)
 {
     return index >= 0 && index < static_cast<int>(N) ? texts[index] : "";
 }
@@ -35,8 +34,7 @@ const char* TextAt(const char* const (&texts)[N], int index)
 
 MPEGProfile::MPEGProfile(bool isStandard, int32_t rootFormat)
     : CBitrateCalculation(true, true, DefaultsOf(rootFormat).bitrate, DefaultsOf(rootFormat).bitrate),
-      standard(isStandard),
-      root(rootFormat)
+      standard(isStandard), root(rootFormat)
 {
     const FormatDefaults& d = DefaultsOf(rootFormat);
     name = d.name;
@@ -105,8 +103,9 @@ int32_t MPEGProfile::GetAudioBitrate(int formatCode) const
 
 const char* MPEGProfile::GetQuantizationMatrixText(int mode)
 {
-    static const char* const texts[] = {"Auto",         "MPEG Default",      "TM5",        "Animation",
-                                        "Low Bitrate", "Very Low Bitrate", "MPEG Still Images", "KVCD / MVCD"};
+    static const char* const texts[] = {
+        "Auto",       "MPEG Default", "TM5", "Animation", "Low Bitrate", "Very Low Bitrate", "MPEG Still Images",
+        "KVCD / MVCD"};
     return TextAt(texts, mode);
 }
 

@@ -21,12 +21,12 @@
 #pragma pack(push, 4)
 // 24 bytes, laid out as outside callers fill it.
 struct DemuxTrack {
-  int type;         // 0..2 no part, 3 refused, 4 the stream, 5+ also its substream
-  int streamId;     // PES stream id
-  int substreamId;  // first payload byte of private stream 1, -1 none
-  const char* fileName;
-  DemuxTrack* next;
-  int result;       // on success: the stream's first time stamp / 2 (90 kHz / 2)
+    int type;         // 0..2 no part, 3 refused, 4 the stream, 5+ also its substream
+    int streamId;     // PES stream id
+    int substreamId;  // first payload byte of private stream 1, -1 none
+    const char* fileName;
+    DemuxTrack* next;
+    int result;  // on success: the stream's first time stamp / 2 (90 kHz / 2)
 };
 #pragma pack(pop)
 static_assert(sizeof(DemuxTrack) == 24, "outside callers lay tracks out in 24 bytes");
@@ -34,23 +34,23 @@ static_assert(sizeof(DemuxTrack) == 24, "outside callers lay tracks out in 24 by
 typedef void(WINAPI* DemuxProgressProc)(int done, int total);
 
 enum DemuxResult {
-  kDemuxOk = 0,
-  kDemuxSyntax = 1,
-  kDemuxNoInput = 2,
-  kDemuxTooManyTracks = 3,
-  kDemuxUnknownType = 4,
-  kDemuxBadStreamId = 5,
-  kDemuxOutputError = 6,
-  kDemuxNoFileName = 7,
-  kDemuxBadSubstreamId = 8,
-  kDemuxNoMemory = 9,
-  kDemuxWriteError = 10,
+    kDemuxOk = 0,
+    kDemuxSyntax = 1,
+    kDemuxNoInput = 2,
+    kDemuxTooManyTracks = 3,
+    kDemuxUnknownType = 4,
+    kDemuxBadStreamId = 5,
+    kDemuxOutputError = 6,
+    kDemuxNoFileName = 7,
+    kDemuxBadSubstreamId = 8,
+    kDemuxNoMemory = 9,
+    kDemuxWriteError = 10,
 };
 
 extern "C" {
 int WINAPI mpegdemuxtracks(const char* input, DemuxTrack* first, DemuxProgressProc progress);
-int WINAPI mpegdemux1(int type, const char* input, const char* streamId, const char* output,
-                      const char* substreamId, DemuxProgressProc progress);
+int WINAPI mpegdemux1(int type, const char* input, const char* streamId, const char* output, const char* substreamId,
+                      DemuxProgressProc progress);
 int WINAPI mpegdemux(const char* input, const char* videoOut, const char* audioOut);
 int WINAPI mpegdemux2(const char* input, const char* videoOut, const char* audioOut, int audioSubstream);
 int WINAPI mpegdemux_audio(const char* input, const char* output, int streamId, int substreamId);

@@ -31,13 +31,13 @@
 typedef int(WINAPI* MuxProgressProc)(int done, int total);
 
 enum MuxResult {
-  kMuxOk = 0,
-  kMuxVideoFileError = 1,
-  kMuxAudioFileError = 2,
-  kMuxOutputError = 3,
-  kMuxVideoUnrecognised = 4,
-  kMuxAudioUnrecognised = 5,
-  kMuxFatalError = 6,
+    kMuxOk = 0,
+    kMuxVideoFileError = 1,
+    kMuxAudioFileError = 2,
+    kMuxOutputError = 3,
+    kMuxVideoUnrecognised = 4,
+    kMuxAudioUnrecognised = 5,
+    kMuxFatalError = 6,
 };
 
 // Mux formats of the library: 0 MPEG-1, 1 VCD, 2 VCD at the caller's rate,

@@ -4,103 +4,124 @@
 
 namespace mux {
 
-std::vector<uint64_t> FindGopStarts(const std::string& videoPath) {
-  std::vector<uint64_t> starts;
-  FILE* f = std::fopen(videoPath.c_str(), "rb");
-  if (!f) return starts;
-  std::vector<uint8_t> buf(1 << 16);
-  uint32_t window = 0xFFFFFFFF;
-  uint64_t pos = 0;
-  // The sequence header (and its extensions) that leads the next GOP.
-  uint64_t lead = UINT64_MAX;
-  bool first = true;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-    for (size_t i = 0; i < n; ++i, ++pos) {
-      window = (window << 8) | buf[i];
-      if ((window & 0xFFFFFF00) != 0x00000100) continue;
-      uint8_t code = window & 0xFF;
-      uint64_t at = pos - 3;
-      if (code == 0xB3) {
-        lead = at;
-      } else if (code == 0xB8) {
-        uint64_t start = lead != UINT64_MAX ? lead : at;
-        if (!first && start > 0) starts.push_back(start);
-        first = false;
-        lead = UINT64_MAX;
-      } else if (code != 0xB5 && code != 0xB2) {
-        lead = UINT64_MAX;
-      }
+std::vector<uint64_t> FindGopStarts(const std::string& videoPath)
+{
+    std::vector<uint64_t> starts;
+    FILE* f = std::fopen(videoPath.c_str(), "rb");
+    if (!f)
+        return starts;
+    std::vector<uint8_t> buf(1 << 16);
+    uint32_t window = 0xFFFFFFFF;
+    uint64_t pos = 0;
+    // The sequence header (and its extensions) that leads the next GOP.
+    uint64_t lead = UINT64_MAX;
+    bool first = true;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+        for (size_t i = 0; i < n; ++i, ++pos) {
+            window = (window << 8) | buf[i];
+            if ((window & 0xFFFFFF00) != 0x00000100)
+                continue;
+            uint8_t code = window & 0xFF;
+            uint64_t at = pos - 3;
+            if (code == 0xB3) {
+                lead = at;
+            } else if (code == 0xB8) {
+                uint64_t start = lead != UINT64_MAX ? lead : at;
+                if (!first && start > 0)
+                    starts.push_back(start);
+                first = false;
+                lead = UINT64_MAX;
+            } else if (code != 0xB5 && code != 0xB2) {
+                lead = UINT64_MAX;
+            }
+        }
     }
-  }
-  std::fclose(f);
-  return starts;
+    std::fclose(f);
+    return starts;
 }
 
-unsigned VideoPayloadOfSector(const uint8_t* s, unsigned len) {
-  unsigned i = 0, sum = 0;
-  while (i + 6 <= len) {
-    if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1) break;
-    uint8_t id = s[i + 3];
-    if (id == 0xBA) {
-      if ((s[i + 4] & 0xC0) == 0x40) {
-        if (i + 14 > len) break;
-        i += 14 + (s[i + 13] & 7);
-      } else {
-        i += 12;
-      }
-      continue;
+unsigned VideoPayloadOfSector(const uint8_t* s, unsigned len)
+{
+    unsigned i = 0, sum = 0;
+    while (i + 6 <= len) {
+        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1)
+            break;
+        uint8_t id = s[i + 3];
+        if (id == 0xBA) {
+            if ((s[i + 4] & 0xC0) == 0x40) {
+                if (i + 14 > len)
+                    break;
+                i += 14 + (s[i + 13] & 7);
+            } else {
+                i += 12;
+            }
+            continue;
+        }
+        if (id == 0xB9)
+            break;
+        unsigned start = i + 6;
+        unsigned end = start + ((s[i + 4] << 8) | s[i + 5]);
+        if (end > len)
+            end = len;
+        if (id >= 0xE0 && id <= 0xEF && start < end) {
+            unsigned h = start;
+            if ((s[h] & 0xC0) == 0x80) {
+                h = h + 3 <= end ? h + 3 + s[h + 2] : end;
+            } else {
+                while (h < end && s[h] == 0xFF)
+                    ++h;
+                if (h < end && (s[h] & 0xC0) == 0x40)
+                    h += 2;
+                if (h < end)
+                    h += (s[h] & 0xF0) == 0x20 ? 5 : (s[h] & 0xF0) == 0x30 ? 10 : 1;
+            }
+            if (h < end)
+                sum += end - h;
+        }
+        i = end;
     }
-    if (id == 0xB9) break;
-    unsigned start = i + 6;
-    unsigned end = start + ((s[i + 4] << 8) | s[i + 5]);
-    if (end > len) end = len;
-    if (id >= 0xE0 && id <= 0xEF && start < end) {
-      unsigned h = start;
-      if ((s[h] & 0xC0) == 0x80) {
-        h = h + 3 <= end ? h + 3 + s[h + 2] : end;
-      } else {
-        while (h < end && s[h] == 0xFF) ++h;
-        if (h < end && (s[h] & 0xC0) == 0x40) h += 2;
-        if (h < end) h += (s[h] & 0xF0) == 0x20 ? 5 : (s[h] & 0xF0) == 0x30 ? 10 : 1;
-      }
-      if (h < end) sum += end - h;
-    }
-    i = end;
-  }
-  return sum;
+    return sum;
 }
 
 MuxCountingOutput::MuxCountingOutput(const std::vector<uint64_t>& gopStarts)
-    : gops_(gopStarts), gopOut_(gopStarts.size(), UINT64_MAX) {}
+    : gops_(gopStarts), gopOut_(gopStarts.size(), UINT64_MAX)
+{}
 
-void MuxCountingOutput::Write(uint8_t* data, unsigned len) {
-  if (clock_) clock_->Tick();
-  uint64_t video = video_ + VideoPayloadOfSector(data, len);
-  // A GOP whose first byte this sector carries begins at the sector.
-  while (next_ < gops_.size() && gops_[next_] < video) gopOut_[next_++] = output_;
-  video_ = video;
-  output_ += len;
+void MuxCountingOutput::Write(uint8_t* data, unsigned len)
+{
+    if (clock_)
+        clock_->Tick();
+    uint64_t video = video_ + VideoPayloadOfSector(data, len);
+    // A GOP whose first byte this sector carries begins at the sector.
+    while (next_ < gops_.size() && gops_[next_] < video)
+        gopOut_[next_++] = output_;
+    video_ = video;
+    output_ += len;
 }
 
 std::vector<uint64_t> PlanCuts(const std::vector<uint64_t>& gopStarts, const std::vector<uint64_t>& gopOutput,
-                               const std::vector<int>& splitKiB, uint64_t margin) {
-  std::vector<uint64_t> cuts;
-  if (splitKiB.empty()) return cuts;
-  uint64_t partStart = 0;
-  size_t part = 0;
-  for (size_t g = 0; g < gopStarts.size() && g < gopOutput.size(); ++g) {
-    if (gopOutput[g] == UINT64_MAX) break;
-    int kib = part < splitKiB.size() ? splitKiB[part] : splitKiB.front();
-    uint64_t limit = kib > 0 ? static_cast<uint64_t>(kib) * 1024 : 0;
-    if (limit == 0) break;
-    if (gopOutput[g] - partStart > limit + margin) {
-      cuts.push_back(gopStarts[g]);
-      partStart = gopOutput[g];
-      ++part;
+                               const std::vector<int>& splitKiB, uint64_t margin)
+{
+    std::vector<uint64_t> cuts;
+    if (splitKiB.empty())
+        return cuts;
+    uint64_t partStart = 0;
+    size_t part = 0;
+    for (size_t g = 0; g < gopStarts.size() && g < gopOutput.size(); ++g) {
+        if (gopOutput[g] == UINT64_MAX)
+            break;
+        int kib = part < splitKiB.size() ? splitKiB[part] : splitKiB.front();
+        uint64_t limit = kib > 0 ? static_cast<uint64_t>(kib) * 1024 : 0;
+        if (limit == 0)
+            break;
+        if (gopOutput[g] - partStart > limit + margin) {
+            cuts.push_back(gopStarts[g]);
+            partStart = gopOutput[g];
+            ++part;
+        }
     }
-  }
-  return cuts;
+    return cuts;
 }
 
 }  // namespace mux

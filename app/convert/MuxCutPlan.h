@@ -26,25 +26,25 @@ unsigned VideoPayloadOfSector(const uint8_t* sector, unsigned length);
 // The counting pass's output: writes nothing, maps GOP starts to output
 // positions.
 class MuxCountingOutput : public OutputStream {
- public:
-  explicit MuxCountingOutput(const std::vector<uint64_t>& gopStarts);
-  int Open() override { return 0; }
-  void Close() override {}
-  uint64_t SegmentSize() override { return 0; }
-  void NextSegment() override {}
-  void Write(uint8_t* data, unsigned len) override;
-  void SetClock(MuxSectorClock* clock) { clock_ = clock; }
-  // The output position at which each GOP start was reached (UINT64_MAX
-  // for those never reached).
-  const std::vector<uint64_t>& GopOutput() const { return gopOut_; }
+public:
+    explicit MuxCountingOutput(const std::vector<uint64_t>& gopStarts);
+    int Open() override { return 0; }
+    void Close() override {}
+    uint64_t SegmentSize() override { return 0; }
+    void NextSegment() override {}
+    void Write(uint8_t* data, unsigned len) override;
+    void SetClock(MuxSectorClock* clock) { clock_ = clock; }
+    // The output position at which each GOP start was reached (UINT64_MAX
+    // for those never reached).
+    const std::vector<uint64_t>& GopOutput() const { return gopOut_; }
 
- private:
-  const std::vector<uint64_t>& gops_;
-  std::vector<uint64_t> gopOut_;
-  size_t next_ = 0;
-  uint64_t video_ = 0;
-  uint64_t output_ = 0;
-  MuxSectorClock* clock_ = nullptr;
+private:
+    const std::vector<uint64_t>& gops_;
+    std::vector<uint64_t> gopOut_;
+    size_t next_ = 0;
+    uint64_t video_ = 0;
+    uint64_t output_ = 0;
+    MuxSectorClock* clock_ = nullptr;
 };
 
 // The file offsets to cut at, given the GOP starts, their output positions

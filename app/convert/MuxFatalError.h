@@ -15,7 +15,7 @@ struct MuxStop {};
 
 // The per-sector hook of an output: progress and stop (throws MuxStop).
 class MuxSectorClock {
- public:
-  virtual ~MuxSectorClock() = default;
-  virtual void Tick() = 0;
+public:
+    virtual ~MuxSectorClock() = default;
+    virtual void Tick() = 0;
 };

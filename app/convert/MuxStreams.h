@@ -23,36 +23,36 @@ enum { kMsgMultiplex = 5007, kMsgVideoConversion = 5008, kMsgAudioConversion = 5
 constexpr int kMuxStreamsCancelled = -2;
 
 struct MuxStreamsJob {
-  int outputFormat = 0;  // 50, 82, 83; anything else is not multiplexed
-  std::string video, audio, output;
-  int64_t mediaSize = 0;  // bytes on one medium
-  int videoBitrate = 0, audioBitrate = 0;
-  int standardVideoBitrate = 0;  // "bitrateStd" of the format's standard profile
-  int audioVideoOffsetMs = 0;
-  bool deleteTempFiles = false;
+    int outputFormat = 0;  // 50, 82, 83; anything else is not multiplexed
+    std::string video, audio, output;
+    int64_t mediaSize = 0;  // bytes on one medium
+    int videoBitrate = 0, audioBitrate = 0;
+    int standardVideoBitrate = 0;  // "bitrateStd" of the format's standard profile
+    int audioVideoOffsetMs = 0;
+    bool deleteTempFiles = false;
 };
 
 // Which medium the next part goes on and how full it is.
 struct MuxMediaAccount {
-  int medium = 0;
-  int64_t bytesOnMedium = 0;
+    int medium = 0;
+    int64_t bytesOnMedium = 0;
 };
 
 struct MuxStreamsPart {
-  std::string name;
-  int medium;
+    std::string name;
+    int medium;
 };
 
 class iMuxStreamsSink {
- public:
-  virtual ~iMuxStreamsSink() = default;
-  // id with its format's argument ("Multiplex: %s:" with the reason).
-  virtual void Error(int id, const char* text) = 0;
-  virtual void Warning(int id, const char* text) = 0;
-  // Fraction done, once per written sector; the sink keeps its window alive.
-  virtual void Progress(double fraction) = 0;
-  // True once the user cancelled: the multiplexer stops at its next sector.
-  virtual bool Cancelled() = 0;
+public:
+    virtual ~iMuxStreamsSink() = default;
+    // id with its format's argument ("Multiplex: %s:" with the reason).
+    virtual void Error(int id, const char* text) = 0;
+    virtual void Warning(int id, const char* text) = 0;
+    // Fraction done, once per written sector; the sink keeps its window alive.
+    virtual void Progress(double fraction) = 0;
+    // True once the user cancelled: the multiplexer stops at its next sector.
+    virtual bool Cancelled() = 0;
 };
 
 // The mplex format and mux rate (bytes/s) of an output format: DVD always

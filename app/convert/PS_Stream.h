@@ -28,50 +28,50 @@ constexpr size_t kMaxPartName = 254;
 std::string FormatPartName(const char* pattern, int number, bool* hasDirective);
 
 class PS_Stream : public OutputStream {
- public:
-  // maxSegment in bytes, 0: no limit. splitKiB and names are the front
-  // end's lists and outlive the stream.
-  PS_Stream(unsigned mpeg, unsigned sectorSize, const char* pattern, uint64_t maxSegment,
-            const std::vector<int>* splitKiB, std::vector<std::string>* names);
-  ~PS_Stream() override;
+public:
+    // maxSegment in bytes, 0: no limit. splitKiB and names are the front
+    // end's lists and outlive the stream.
+    PS_Stream(unsigned mpeg, unsigned sectorSize, const char* pattern, uint64_t maxSegment,
+              const std::vector<int>* splitKiB, std::vector<std::string>* names);
+    ~PS_Stream() override;
 
-  int Open() override;
-  void Close() override;
-  // What the library compares with its own limit. With parts planned at
-  // GOP boundaries it never reaches it (the sequence ends there end the
-  // parts); without a plan (a video without GOP headers) it answers past
-  // the limit once FileLimReached, so the library switches at once.
-  uint64_t SegmentSize() override;
-  void NextSegment() override { NextFile(); }
-  void Write(uint8_t* data, unsigned len) override;
+    int Open() override;
+    void Close() override;
+    // What the library compares with its own limit. With parts planned at
+    // GOP boundaries it never reaches it (the sequence ends there end the
+    // parts); without a plan (a video without GOP headers) it answers past
+    // the limit once FileLimReached, so the library switches at once.
+    uint64_t SegmentSize() override;
+    void NextSegment() override { NextFile(); }
+    void Write(uint8_t* data, unsigned len) override;
 
-  // True once the current part is strictly longer than its limit.
-  bool FileLimReached();
-  void NextFile();
-  // After a stop: ends the current part with a program end code.
-  void EndWithProgramEnd();
+    // True once the current part is strictly longer than its limit.
+    bool FileLimReached();
+    void NextFile();
+    // After a stop: ends the current part with a program end code.
+    void EndWithProgramEnd();
 
-  // Parts 1..count end at a sequence end the front end inserted; the last
-  // part is never cut.
-  void SetPlannedCuts(int count) { plannedCuts_ = count; }
-  void SetClock(MuxSectorClock* clock) { clock_ = clock; }
-  // Test hook: the current position as the limit check sees it.
-  void SetPositionForTest(uint64_t position) { testPosition_ = position; }
-  const std::string& CurrentName() const { return name_; }
-  uint64_t MaxSegment() const { return maxSegment_; }
+    // Parts 1..count end at a sequence end the front end inserted; the last
+    // part is never cut.
+    void SetPlannedCuts(int count) { plannedCuts_ = count; }
+    void SetClock(MuxSectorClock* clock) { clock_ = clock; }
+    // Test hook: the current position as the limit check sees it.
+    void SetPositionForTest(uint64_t position) { testPosition_ = position; }
+    const std::string& CurrentName() const { return name_; }
+    uint64_t MaxSegment() const { return maxSegment_; }
 
- private:
-  unsigned mpeg_;
-  unsigned sectorSize_;
-  std::string pattern_;
-  std::string name_;
-  uint64_t maxSegment_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  const std::vector<int>* split_;
-  std::vector<std::string>* names_;
-  int plannedCuts_ = 0;
-  MuxSectorClock* clock_ = nullptr;
-  uint64_t testPosition_ = UINT64_MAX;
+private:
+    unsigned mpeg_;
+    unsigned sectorSize_;
+    std::string pattern_;
+    std::string name_;
+    uint64_t maxSegment_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    const std::vector<int>* split_;
+    std::vector<std::string>* names_;
+    int plannedCuts_ = 0;
+    MuxSectorClock* clock_ = nullptr;
+    uint64_t testPosition_ = UINT64_MAX;
 };
 
 }  // namespace mux

@@ -123,8 +123,8 @@ CString WmvProfileGenerator::BuildProfile() const
     text += "    <videomediaprops maxkeyframespacing=\"80000000\" quality=\"100\"/>\r\n";
     text += "    <wmmediatype subtype=\"{33564D57-0000-0010-8000-00AA00389B71}\" bfixedsizesamples=\"0\" "
             "btemporalcompression=\"1\" lsamplesize=\"0\">\r\n";
-    text.AppendFormat("      <videoinfoheader dwbitrate=\"%d\" dwbiterrorrate=\"0\" avgtimeperframe=\"%s\">\r\n",
-                      video, frameTime);
+    text.AppendFormat("      <videoinfoheader dwbitrate=\"%d\" dwbiterrorrate=\"0\" avgtimeperframe=\"%s\">\r\n", video,
+                      frameTime);
     text.AppendFormat("        <rcsource left=\"0\" top=\"0\" right=\"%d\" bottom=\"%d\"/>\r\n", width, height);
     text.AppendFormat("        <rctarget left=\"0\" top=\"0\" right=\"%d\" bottom=\"%d\"/>\r\n", width, height);
     text.AppendFormat("        <bitmapinfoheader biwidth=\"%d\" biheight=\"%d\" biplanes=\"1\" bibitcount=\"24\" "

@@ -2,8 +2,7 @@
 
 dsuAVICompressProfile::dsuAVICompressProfile(const char* profileName, bool isStandard)
     : CBitrateCalculation(false, false, 1000000, 1000000), name(profileName), standard(isStandard)
-{
-}
+{}
 
 dsuAVICompressProfile& dsuAVICompressProfile::operator=(const dsuAVICompressProfile& other)
 {

@@ -38,8 +38,8 @@ public:
     CPreprocessing m_Preprocessing;
     CString name;
     bool standard;
-    int32_t m_AudioBitrate = 0;       // bit/s
-    int64_t m_DesiredVideoSize = 0;   // KB, from the bit-rate calculation
-    CString m_StatsFile;              // first-pass statistics file
-    int32_t m_Pass = 0;               // 0 single, 1 first, 2 second pass
+    int32_t m_AudioBitrate = 0;      // bit/s
+    int64_t m_DesiredVideoSize = 0;  // KB, from the bit-rate calculation
+    CString m_StatsFile;             // first-pass statistics file
+    int32_t m_Pass = 0;              // 0 single, 1 first, 2 second pass
 };

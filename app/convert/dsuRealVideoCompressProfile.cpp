@@ -2,8 +2,7 @@
 
 dsuRealVideoCompressProfile::dsuRealVideoCompressProfile(const char* profileName, bool isStandard)
     : CBitrateCalculation(false, false, 1000000, 1000000), name(profileName), standard(isStandard)
-{
-}
+{}
 
 dsuRealVideoCompressProfile& dsuRealVideoCompressProfile::operator=(const dsuRealVideoCompressProfile& other)
 {

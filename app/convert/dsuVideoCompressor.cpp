@@ -130,9 +130,7 @@ void dsuVideoCompressor::Serialize(iArchive* archive)
 
 // ---- audio -------------------------------------------------------------------------
 
-dsuAudioCompressor::dsuAudioCompressor() : m_Formats(10)
-{
-}
+dsuAudioCompressor::dsuAudioCompressor() : m_Formats(10) {}
 
 dsuAudioCompressor::~dsuAudioCompressor() = default;
 

@@ -13,24 +13,21 @@ namespace {
 // The entry at index, the index first taken back to 0 when it lies
 // outside the list (a hand-edited or older settings file); null for an
 // empty list.
-template <class T>
-T* EntryAt(nArray<T*>& list, int32_t& index)
+template <class T> T* EntryAt(nArray<T*>& list, int32_t& index)
 {
     if (index < 0 || index >= list.GetSize())
         index = 0;
     return list.GetSize() > 0 ? list[index] : nullptr;
 }
 
-template <class T>
-void DeleteEntries(nArray<T*>& list)
+template <class T> void DeleteEntries(nArray<T*>& list)
 {
     for (int i = 0; i < list.GetSize(); ++i)
         delete list[i];
     list.RemoveAll();
 }
 
-template <class T>
-void CopyEntries(nArray<T*>& target, const nArray<T*>& source)
+template <class T> void CopyEntries(nArray<T*>& target, const nArray<T*>& source)
 {
     DeleteEntries(target);
     for (int i = 0; i < source.GetSize(); ++i) {
@@ -48,8 +45,7 @@ void CopyEntries(nArray<T*>& target, const nArray<T*>& source)
 // Storing writes every entry; loading reads the stored count into the
 // list, appending default entries where it is shorter and keeping those
 // beyond the count.
-template <class T>
-void SerializeEntries(iArchive* archive, const char* name, nArray<T*>& list)
+template <class T> void SerializeEntries(iArchive* archive, const char* name, nArray<T*>& list)
 {
     int count = list.GetSize();
     iArchive* collection = archive->OpenCollection(name, count);
@@ -252,16 +248,26 @@ void kstCompressProfile::UpdateCurrentPreprocessing()
 const char* kstCompressProfile::GetFormatText(int code)
 {
     switch (code) {
-    case FormatVCD: return "VCD";
-    case FormatSVCD: return "SVCD";
-    case FormatDVD: return "DVD";
-    case FormatAVI: return "AVI";
-    case FormatWMV: return "WMV";
-    case FormatREAL: return "REAL";
-    case FormatQUICKTIME: return "QT";
-    case Format3GP: return "3GP";
-    case FormatMP4: return "MP4";
-    default: return "Custom";
+    case FormatVCD:
+        return "VCD";
+    case FormatSVCD:
+        return "SVCD";
+    case FormatDVD:
+        return "DVD";
+    case FormatAVI:
+        return "AVI";
+    case FormatWMV:
+        return "WMV";
+    case FormatREAL:
+        return "REAL";
+    case FormatQUICKTIME:
+        return "QT";
+    case Format3GP:
+        return "3GP";
+    case FormatMP4:
+        return "MP4";
+    default:
+        return "Custom";
     }
 }
 
@@ -271,14 +277,29 @@ CString kstCompressProfile::GetFormatFileExtension(bool withDot) const
     switch (VideoFormat) {
     case FormatVCD:
     case FormatSVCD:
-    case FormatDVD: extension = "mpg"; break;
-    case FormatAVI: extension = "avi"; break;
-    case FormatWMV: extension = "wmv"; break;
-    case FormatREAL: extension = "rm"; break;
-    case FormatQUICKTIME: extension = "mov"; break;
-    case Format3GP: extension = "3gp"; break;
-    case FormatMP4: extension = "mp4"; break;
-    default: return CString("unknown");
+    case FormatDVD:
+        extension = "mpg";
+        break;
+    case FormatAVI:
+        extension = "avi";
+        break;
+    case FormatWMV:
+        extension = "wmv";
+        break;
+    case FormatREAL:
+        extension = "rm";
+        break;
+    case FormatQUICKTIME:
+        extension = "mov";
+        break;
+    case Format3GP:
+        extension = "3gp";
+        break;
+    case FormatMP4:
+        extension = "mp4";
+        break;
+    default:
+        return CString("unknown");
     }
     CString text = withDot ? "." : "";
     text += extension;
@@ -288,16 +309,26 @@ CString kstCompressProfile::GetFormatFileExtension(bool withDot) const
 CString kstCompressProfile::GetVideoFormatName() const
 {
     switch (VideoFormat) {
-    case FormatVCD: return "VCD";
-    case FormatSVCD: return "SVCD";
-    case FormatDVD: return "DVD";
-    case FormatAVI: return "AVI";
-    case FormatREAL: return "REAL";
-    case FormatWMV: return "WMV";
-    case FormatQUICKTIME: return "QUICKTIME";
-    case Format3GP: return "3GP";
-    case FormatMP4: return "MP4";
-    default: return CString();
+    case FormatVCD:
+        return "VCD";
+    case FormatSVCD:
+        return "SVCD";
+    case FormatDVD:
+        return "DVD";
+    case FormatAVI:
+        return "AVI";
+    case FormatREAL:
+        return "REAL";
+    case FormatWMV:
+        return "WMV";
+    case FormatQUICKTIME:
+        return "QUICKTIME";
+    case Format3GP:
+        return "3GP";
+    case FormatMP4:
+        return "MP4";
+    default:
+        return CString();
     }
 }
 
@@ -336,13 +367,20 @@ CBitrateCalculation* kstCompressProfile::GetCurrentBitrateCalculation()
     switch (VideoFormat) {
     case FormatVCD:
     case FormatSVCD:
-    case FormatDVD: return GetCurrentMPEGProfile();
-    case FormatAVI: return GetCurrentAVIProfile();
-    case FormatWMV: return GetCurrentWMVProfile();
-    case FormatREAL: return GetCurrentRealProfile();
-    case Format3GP: return GetCurrentM3GPProfile();
-    case FormatMP4: return GetCurrentMPEG4Profile();
-    default: return nullptr;
+    case FormatDVD:
+        return GetCurrentMPEGProfile();
+    case FormatAVI:
+        return GetCurrentAVIProfile();
+    case FormatWMV:
+        return GetCurrentWMVProfile();
+    case FormatREAL:
+        return GetCurrentRealProfile();
+    case Format3GP:
+        return GetCurrentM3GPProfile();
+    case FormatMP4:
+        return GetCurrentMPEG4Profile();
+    default:
+        return nullptr;
     }
 }
 
@@ -495,8 +533,8 @@ int kstCompressProfile::GetMpegPictureHeight(int tvStandard, int sourceHeight)
     return 576;
 }
 
-void kstCompressProfile::GetMpegPictureSize(int formatCode, int tvStandard, int sourceHeight, int& width,
-                                            int& height, int dvdWidth)
+void kstCompressProfile::GetMpegPictureSize(int formatCode, int tvStandard, int sourceHeight, int& width, int& height,
+                                            int dvdWidth)
 {
     const int lines = GetMpegPictureHeight(tvStandard, sourceHeight);
     switch (formatCode) {
@@ -526,12 +564,12 @@ void kstCompressProfile::AddPresets()
         int width, height, framerate, bitrate, audio;
     };
     static const WmvPreset kWmv[] = {
-        {"WMV Modem", 176, 144, 0, 18600, 0},         {"WMV ISDN", 176, 144, 1, 40800, 2},
-        {"WMV ISDN2", 360, 288, 4, 101600, 2},        {"WMV DSL 256", 360, 288, 4, 203200, 3},
-        {"WMV DSL 384", 360, 288, 4, 324800, 3},      {"WMV DSL 512", 360, 288, 4, 422400, 4},
-        {"WMV DSL 1M", 720, 576, 4, 844800, 5},       {"WMV Smartphone", 208, 176, 1, 79000, 1},
-        {"WMV PocketPC", 320, 240, 4, 126500, 1},     {"WMV Tungsten T3", 480, 320, 4, 221500, 1},
-        {"WMV E800", 640, 480, 4, 269000, 1},         {"WMV Archos", 640, 480, 4, 269000, 1},
+        {"WMV Modem", 176, 144, 0, 18600, 0},     {"WMV ISDN", 176, 144, 1, 40800, 2},
+        {"WMV ISDN2", 360, 288, 4, 101600, 2},    {"WMV DSL 256", 360, 288, 4, 203200, 3},
+        {"WMV DSL 384", 360, 288, 4, 324800, 3},  {"WMV DSL 512", 360, 288, 4, 422400, 4},
+        {"WMV DSL 1M", 720, 576, 4, 844800, 5},   {"WMV Smartphone", 208, 176, 1, 79000, 1},
+        {"WMV PocketPC", 320, 240, 4, 126500, 1}, {"WMV Tungsten T3", 480, 320, 4, 221500, 1},
+        {"WMV E800", 640, 480, 4, 269000, 1},     {"WMV Archos", 640, 480, 4, 269000, 1},
     };
     for (const WmvPreset& p : kWmv) {
         dsuWMVCompressProfile* wmv = new dsuWMVCompressProfile(p.name, true);
@@ -589,11 +627,16 @@ void kstCompressProfile::AddPresets()
     }
 
     static const MobilePreset kDevices[] = {
-        {"iPod  MPEG-4 320x240", 0, 1, 6, 768, 4},          {"iPod  MPEG-4 640x480", 0, 1, 12, 1500, 4},
-        {"iPod  AVC/H.264 320x240", 1, 1, 6, 768, 4},       {"iPod  AVC/H.264 640x480", 1, 1, 12, 1500, 4},
-        {"iPhone  MPEG-4 320x240", 0, 1, 6, 768, 4},        {"iPhone  MPEG-4 640x480", 0, 1, 12, 1500, 4},
-        {"iPhone  AVC/H.264 320x240", 1, 1, 6, 768, 4},     {"iPhone  AVC/H.264 640x480", 1, 1, 12, 1500, 4},
-        {"Sony PSP  MPEG-4 320x240", 0, 1, 6, 512, 5},      {"Sony PSP  AVC/H.264 320x240", 1, 1, 6, 512, 5},
+        {"iPod  MPEG-4 320x240", 0, 1, 6, 768, 4},
+        {"iPod  MPEG-4 640x480", 0, 1, 12, 1500, 4},
+        {"iPod  AVC/H.264 320x240", 1, 1, 6, 768, 4},
+        {"iPod  AVC/H.264 640x480", 1, 1, 12, 1500, 4},
+        {"iPhone  MPEG-4 320x240", 0, 1, 6, 768, 4},
+        {"iPhone  MPEG-4 640x480", 0, 1, 12, 1500, 4},
+        {"iPhone  AVC/H.264 320x240", 1, 1, 6, 768, 4},
+        {"iPhone  AVC/H.264 640x480", 1, 1, 12, 1500, 4},
+        {"Sony PSP  MPEG-4 320x240", 0, 1, 6, 512, 5},
+        {"Sony PSP  AVC/H.264 320x240", 1, 1, 6, 512, 5},
         {nullptr, 0, 0, 6, 512, 3},
     };
     for (const MobilePreset& p : kDevices) {

@@ -73,7 +73,7 @@ public:
     // A positive code is taken (false); any other becomes DVD (true).
     bool SelectVideoFormat(int code);
     void UpdateCurrentPreprocessing();
-    static const char* GetFormatText(int code);        // "VCD" ... "QT" ..., "Custom"
+    static const char* GetFormatText(int code);          // "VCD" ... "QT" ..., "Custom"
     CString GetFormatFileExtension(bool withDot) const;  // "unknown" for other codes
     // "VCD" ... "QUICKTIME" ... for command lines and projects; "" otherwise.
     CString GetVideoFormatName() const;

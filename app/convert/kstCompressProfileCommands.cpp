@@ -30,11 +30,9 @@ const IdValue kResolutionButtons[] = {{1702, 0}, {1703, 1}, {1704, 2}};
 const IdValue kMpegSliders[] = {{1255, 50}, {1257, 82}, {1259, 83}};
 const IdValue kMpegSliderTexts[] = {{1254, 50}, {1256, 82}, {1258, 83}};
 // Enabled here, handled by the editor itself; 1141 answers as handled.
-const UINT kEnableOnly[] = {1141, 1244, 1457, 1701, 7111, 7114, 7124, 7210,
-                            7214, 7300, 7301, 7311, 7532, 7571, 7573};
+const UINT kEnableOnly[] = {1141, 1244, 1457, 1701, 7111, 7114, 7124, 7210, 7214, 7300, 7301, 7311, 7532, 7571, 7573};
 
-template <size_t N>
-const IdValue* Find(const IdValue (&table)[N], UINT id)
+template <size_t N> const IdValue* Find(const IdValue (&table)[N], UINT id)
 {
     for (const IdValue& entry : table)
         if (entry.id == id)
@@ -388,8 +386,8 @@ int kstCompressProfile::BitrateSliderPosition(const CBitrateCalculation& calc) c
 int kstCompressProfile::LoadSaveProfileFile(bool load)
 {
     nFilePath path;
-    const bool chosen =
-        load ? path.BrowseOpen(ITEMFILE_PROFILE_FILTER) : path.BrowseSave(ITEMFILE_PROFILE_FILTER, ITEMFILE_PROFILE_EXT);
+    const bool chosen = load ? path.BrowseOpen(ITEMFILE_PROFILE_FILTER)
+                             : path.BrowseSave(ITEMFILE_PROFILE_FILTER, ITEMFILE_PROFILE_EXT);
     if (!chosen)
         return 0;
     return LoadSaveProfilePath(load, path);

@@ -59,9 +59,7 @@ bool kstProfileHost::ConfigureRealVideo()
     return false;
 }
 
-void kstProfileHost::SendConvertPanelSlider(UINT, WPARAM, LPARAM)
-{
-}
+void kstProfileHost::SendConvertPanelSlider(UINT, WPARAM, LPARAM) {}
 
 bool kstProfileHost::IsFocused(UINT controlId)
 {

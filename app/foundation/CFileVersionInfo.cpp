@@ -13,12 +13,15 @@ namespace {
 std::vector<BYTE> readVersionBlock(const char* fileName)
 {
     std::vector<BYTE> block;
-    if (!fileName) return block;
+    if (!fileName)
+        return block;
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(fileName, &handle);
-    if (size == 0) return block;
+    if (size == 0)
+        return block;
     block.resize(size);
-    if (!GetFileVersionInfoA(fileName, 0, size, block.data())) block.clear();
+    if (!GetFileVersionInfoA(fileName, 0, size, block.data()))
+        block.clear();
     return block;
 }
 
@@ -37,17 +40,25 @@ bool queryText(const void* block, const CString& path, CString& out)
 WORD versionPart(DWORD high, DWORD low, int i)
 {
     switch (i) {
-    case 0: return LOWORD(low);
-    case 1: return HIWORD(low);
-    case 2: return LOWORD(high);
-    case 3: return HIWORD(high);
-    default: return 0;
+    case 0:
+        return LOWORD(low);
+    case 1:
+        return HIWORD(low);
+    case 2:
+        return LOWORD(high);
+    case 3:
+        return HIWORD(high);
+    default:
+        return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
-CFileVersionInfo::CFileVersionInfo() { CFileVersionInfo::Reset(); }
+CFileVersionInfo::CFileVersionInfo()
+{
+    CFileVersionInfo::Reset();
+}
 
 CFileVersionInfo::~CFileVersionInfo() {}
 
@@ -79,19 +90,26 @@ bool CFileVersionInfo::Create(HMODULE module)
     return Create(name);
 }
 
-bool CFileVersionInfo::Create(LPCTSTR fileName) { return CreateForLanguage(fileName, GetUserDefaultLangID()); }
+bool CFileVersionInfo::Create(LPCTSTR fileName)
+{
+    return CreateForLanguage(fileName, GetUserDefaultLangID());
+}
 
 DWORD CFileVersionInfo::ChooseTranslation(const DWORD* entries, UINT count, LANGID user)
 {
     auto language = [&](UINT i) { return WORD(entries[i] & 0xFFFF); };
     for (UINT i = 0; i < count; ++i)
-        if (language(i) == user) return entries[i];
+        if (language(i) == user)
+            return entries[i];
     for (UINT i = 0; i < count; ++i)
-        if ((language(i) & 0xFF) == (user & 0xFF)) return entries[i];
+        if ((language(i) & 0xFF) == (user & 0xFF))
+            return entries[i];
     for (UINT i = 0; i < count; ++i)
-        if ((language(i) & 0xFF) == 0) return entries[i];
+        if ((language(i) & 0xFF) == 0)
+            return entries[i];
     for (UINT i = 0; i < count; ++i)
-        if ((language(i) & 0xFF) == 9) return entries[i];
+        if ((language(i) & 0xFF) == 9)
+            return entries[i];
     return entries[0];
 }
 
@@ -99,7 +117,8 @@ bool CFileVersionInfo::CreateForLanguage(LPCTSTR fileName, LANGID user)
 {
     Reset();
     std::vector<BYTE> block = readVersionBlock(fileName);
-    if (block.empty()) return false;
+    if (block.empty())
+        return false;
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
@@ -120,16 +139,23 @@ bool CFileVersionInfo::CreateForLanguage(LPCTSTR fileName, LANGID user)
         const char* name;
         CString* field;
     } values[] = {
-        {"CompanyName", &m_companyName},       {"FileDescription", &m_fileDescription},
-        {"FileVersion", &m_fileVersion},       {"InternalName", &m_internalName},
-        {"LegalCopyright", &m_legalCopyright}, {"OriginalFileName", &m_originalFileName},
-        {"ProductName", &m_productName},       {"ProductVersion", &m_productVersion},
-        {"Comments", &m_comments},             {"LegalTrademarks", &m_legalTrademarks},
-        {"PrivateBuild", &m_privateBuild},     {"SpecialBuild", &m_specialBuild},
+        {"CompanyName", &m_companyName},
+        {"FileDescription", &m_fileDescription},
+        {"FileVersion", &m_fileVersion},
+        {"InternalName", &m_internalName},
+        {"LegalCopyright", &m_legalCopyright},
+        {"OriginalFileName", &m_originalFileName},
+        {"ProductName", &m_productName},
+        {"ProductVersion", &m_productVersion},
+        {"Comments", &m_comments},
+        {"LegalTrademarks", &m_legalTrademarks},
+        {"PrivateBuild", &m_privateBuild},
+        {"SpecialBuild", &m_specialBuild},
     };
     for (auto& v : values) {
         CString text;
-        if (queryText(block.data(), prefix + v.name, text)) *v.field = text;
+        if (queryText(block.data(), prefix + v.name, text))
+            *v.field = text;
     }
     return true;
 }
@@ -144,8 +170,7 @@ WORD CFileVersionInfo::GetProductVersionPart(int i) const
     return versionPart(m_fixed.dwProductVersionMS, m_fixed.dwProductVersionLS, i);
 }
 
-bool CFileVersionInfo::GetTranslationId(const void* table, UINT tableSize, WORD language, DWORD& id,
-                                        bool primaryEnough)
+bool CFileVersionInfo::GetTranslationId(const void* table, UINT tableSize, WORD language, DWORD& id, bool primaryEnough)
 {
     const DWORD* entries = static_cast<const DWORD*>(table);
     const UINT count = table ? tableSize / sizeof(DWORD) : 0;
@@ -165,13 +190,17 @@ bool CFileVersionInfo::GetTranslationId(const void* table, UINT tableSize, WORD 
 
 FileVersionReader::FileVersionReader() : m_block(nullptr), m_translation(0) {}
 
-FileVersionReader::~FileVersionReader() { Close(); }
+FileVersionReader::~FileVersionReader()
+{
+    Close();
+}
 
 bool FileVersionReader::Open(const char* fileName)
 {
     Close();
     std::vector<BYTE> block = readVersionBlock(fileName);
-    if (block.empty()) return false;
+    if (block.empty())
+        return false;
     DWORD* table = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&table), &length) ||
@@ -193,10 +222,12 @@ void FileVersionReader::Close()
 void FileVersionReader::QueryValue(CString& out, const char* valueName, DWORD translation) const
 {
     out.Empty();
-    if (!m_block || !valueName) return;
+    if (!m_block || !valueName)
+        return;
     CString path;
     path.Format("\\StringFileInfo\\%08lx\\%s", (unsigned long)(translation ? translation : m_translation), valueName);
-    if (!queryText(m_block, path, out)) out.Empty();
+    if (!queryText(m_block, path, out))
+        out.Empty();
 }
 
 CString FileVersionReader::Value(const char* name) const
@@ -206,14 +237,27 @@ CString FileVersionReader::Value(const char* name) const
     return s;
 }
 
-CString FileVersionReader::GetFileDescription() const { return Value("FileDescription"); }
-CString FileVersionReader::GetFileVersion() const { return Value("FileVersion"); }
-CString FileVersionReader::GetProductName() const { return Value("ProductName"); }
-CString FileVersionReader::GetProductVersion() const { return Value("ProductVersion"); }
+CString FileVersionReader::GetFileDescription() const
+{
+    return Value("FileDescription");
+}
+CString FileVersionReader::GetFileVersion() const
+{
+    return Value("FileVersion");
+}
+CString FileVersionReader::GetProductName() const
+{
+    return Value("ProductName");
+}
+CString FileVersionReader::GetProductVersion() const
+{
+    return Value("ProductVersion");
+}
 
 bool FileVersionReader::GetFixedFileInfo(VS_FIXEDFILEINFO& info) const
 {
-    if (!m_block) return false;
+    if (!m_block)
+        return false;
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(m_block, "\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
@@ -231,7 +275,7 @@ CString fixedVersionText(DWORD high, DWORD low)
              unsigned(LOWORD(low)));
     return s;
 }
-} // namespace
+}  // namespace
 
 CString FileVersionReader::GetFixedFileVersion() const
 {
@@ -294,33 +338,39 @@ CString moduleEntry(const char* path, bool details)
 
 int listModulesPsapi(DWORD processId, CStringList& list, bool details)
 {
-    if (!BindPsapi()) return 0;
+    if (!BindPsapi())
+        return 0;
     HANDLE process = processId == 0 ? GetCurrentProcess()
                                     : OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-    if (!process) return 0;
+    if (!process)
+        return 0;
     std::vector<HMODULE> modules(4096);
     DWORD needed = 0;
     int result = 0;
     if (g_enumProcessModules(process, modules.data(), DWORD(modules.size() * sizeof(HMODULE)), &needed)) {
         DWORD count = needed / sizeof(HMODULE);
-        if (count > modules.size()) count = DWORD(modules.size());
+        if (count > modules.size())
+            count = DWORD(modules.size());
         for (DWORD i = 0; i < count; ++i) {
             char name[MAX_PATH + 1] = {};
             DWORD length = g_getModuleFileNameEx(process, modules[i], name, MAX_PATH);
-            if (length == 0) continue;
+            if (length == 0)
+                continue;
             name[length < MAX_PATH ? length : MAX_PATH] = 0;
             insertSorted(list, moduleEntry(name, details));
         }
         result = 1;
     }
-    if (processId != 0) CloseHandle(process);
+    if (processId != 0)
+        CloseHandle(process);
     return result;
 }
 
 int listModulesToolhelp(DWORD processId, CStringList& list, bool details)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId ? processId : GetCurrentProcessId());
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
     MODULEENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry))
@@ -329,13 +379,16 @@ int listModulesToolhelp(DWORD processId, CStringList& list, bool details)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 bool BindPsapi()
 {
-    if (g_enumProcesses && g_enumProcessModules && g_getModuleFileNameEx) return true;
-    if (!g_psapi) g_psapi = LoadLibraryA("PSAPI");
-    if (!g_psapi) return false;
+    if (g_enumProcesses && g_enumProcessModules && g_getModuleFileNameEx)
+        return true;
+    if (!g_psapi)
+        g_psapi = LoadLibraryA("PSAPI");
+    if (!g_psapi)
+        return false;
     g_enumProcesses = bind<EnumProcessesFn>(g_psapi, "EnumProcesses");
     g_enumProcessModules = bind<EnumProcessModulesFn>(g_psapi, "EnumProcessModules");
     g_getModuleFileNameEx = bind<GetModuleFileNameExFn>(g_psapi, "GetModuleFileNameExA");
@@ -344,7 +397,8 @@ bool BindPsapi()
 
 int ListLoadedModules(DWORD processId, CStringList& list, bool details)
 {
-    if (BindPsapi()) return listModulesPsapi(processId, list, details);
+    if (BindPsapi())
+        return listModulesPsapi(processId, list, details);
     return listModulesToolhelp(processId, list, details);
 }
 
@@ -352,7 +406,8 @@ bool FormatModuleLine(const char* path, CString& out)
 {
     CString version;
     FileVersionReader reader;
-    if (reader.Open(path)) version = reader.GetFileVersion();
+    if (reader.Open(path))
+        version = reader.GetFileVersion();
     reader.Close();
 
     CString date("?");
@@ -361,7 +416,8 @@ bool FormatModuleLine(const char* path, CString& out)
         time_t when = status.m_mtime.GetTime();
         struct tm* local = localtime(&when);
         char text[32];
-        if (local && strftime(text, sizeof text, "%y%b%d", local)) date = text;
+        if (local && strftime(text, sizeof text, "%y%b%d", local))
+            date = text;
     }
     out = CString(path) + "\t" + date + "\t" + version + "\t";
     return true;

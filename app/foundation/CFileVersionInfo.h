@@ -35,10 +35,7 @@ public:
     DWORD GetFileOs() const { return m_fixed.dwFileOS; }
     DWORD GetFileType() const { return m_fixed.dwFileType; }
     DWORD GetFileSubtype() const { return m_fixed.dwFileSubtype; }
-    ULONGLONG GetFileDate() const
-    {
-        return (ULONGLONG(m_fixed.dwFileDateMS) << 32) | m_fixed.dwFileDateLS;
-    }
+    ULONGLONG GetFileDate() const { return (ULONGLONG(m_fixed.dwFileDateMS) << 32) | m_fixed.dwFileDateLS; }
     const VS_FIXEDFILEINFO& GetFixedInfo() const { return m_fixed; }
 
     // Finds the entry of `language` in a translation table (32-bit entries:

@@ -14,7 +14,10 @@ struct Md5Context {
     unsigned char block[64];
 };
 
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t rotl(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 const uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -27,33 +30,44 @@ const uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 const int kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20, 5, 9, 14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 
 void transform(uint32_t state[4], const unsigned char block[64])
 {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 |
-               uint32_t(block[i * 4 + 2]) << 16 | uint32_t(block[i * 4 + 3]) << 24;
+        m[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
+               uint32_t(block[i * 4 + 3]) << 24;
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
         int g;
-        if (i < 16) { f = (b & c) | (~b & d); g = i; }
-        else if (i < 32) { f = (d & b) | (~d & c); g = (5 * i + 1) & 15; }
-        else if (i < 48) { f = b ^ c ^ d; g = (3 * i + 5) & 15; }
-        else { f = c ^ (b | ~d); g = (7 * i) & 15; }
+        if (i < 16) {
+            f = (b & c) | (~b & d);
+            g = i;
+        } else if (i < 32) {
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) & 15;
+        } else if (i < 48) {
+            f = b ^ c ^ d;
+            g = (3 * i + 5) & 15;
+        } else {
+            f = c ^ (b | ~d);
+            g = (7 * i) & 15;
+        }
         uint32_t next = d;
         d = c;
         c = b;
         b = b + rotl(a + f + kSine[i] + m[g], kShift[i]);
         a = next;
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
 }
 
 void update(Md5Context& ctx, const unsigned char* data, size_t length)
@@ -73,7 +87,7 @@ void update(Md5Context& ctx, const unsigned char* data, size_t length)
     }
 }
 
-} // namespace
+}  // namespace
 
 CMD5::CMD5() : m_ready(false), m_digest{}, m_digestText{}, m_input(nullptr) {}
 
@@ -94,16 +108,20 @@ void CMD5::Digest(const void* data, unsigned long length)
     // Padding: a 1 bit, zeros up to 56 bytes modulo 64, then the bit count.
     unsigned char lengthBytes[8];
     ULONGLONG bits = ctx.bits;
-    for (int i = 0; i < 8; ++i) lengthBytes[i] = (unsigned char)(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        lengthBytes[i] = (unsigned char)(bits >> (8 * i));
     static const unsigned char pad[64] = {0x80};
     size_t used = size_t(ctx.bits / 8 % 64);
     update(ctx, pad, used < 56 ? 56 - used : 120 - used);
     update(ctx, lengthBytes, 8);
 
-    for (int i = 0; i < 16; ++i) m_digest[i] = (unsigned char)(ctx.state[i / 4] >> (8 * (i % 4)));
-    for (int i = 0; i < 16; ++i) std::snprintf(m_digestText + 2 * i, 3, "%02x", m_digest[i]);
+    for (int i = 0; i < 16; ++i)
+        m_digest[i] = (unsigned char)(ctx.state[i / 4] >> (8 * (i % 4)));
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(m_digestText + 2 * i, 3, "%02x", m_digest[i]);
     m_ready = true;
     // The context held message-derived state: leave none of it behind.
     volatile unsigned char* wipe = reinterpret_cast<volatile unsigned char*>(&ctx);
-    for (size_t i = 0; i < sizeof ctx; ++i) wipe[i] = 0;
+    for (size_t i = 0; i < sizeof ctx; ++i)
+        wipe[i] = 0;
 }

@@ -122,8 +122,8 @@ int RunProgramAndWait(const char* program, const char* a1, const char* a2, const
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process = {};
     std::string commandLine = command;  // CreateProcessA may write into it
-    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
-                        nullptr, &startup, &process))
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                        &startup, &process))
         return 0;
     CloseHandle(process.hThread);
     WaitWithMessagePump(process.hProcess);

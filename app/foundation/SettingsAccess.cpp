@@ -26,8 +26,8 @@ HKEY OpenForWriting(const char* key)
     HKEY opened = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS)
         return opened;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &opened, nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened,
+                        nullptr) == ERROR_SUCCESS)
         return opened;
     return nullptr;
 }
@@ -128,8 +128,8 @@ int LoadShFolder()
     HMODULE library = LoadLibraryA("shfolder.dll");
     if (!library)
         return 1;
-    g_SHGetFolderPathA = reinterpret_cast<SHGetFolderPathAProc>(
-        reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathA")));
+    g_SHGetFolderPathA =
+        reinterpret_cast<SHGetFolderPathAProc>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathA")));
     if (!g_SHGetFolderPathA) {
         DbgLog((LOG_TRACE, 1, "vexaSpecialFolder: shfolder.dll not found"));
         return 2;

@@ -16,14 +16,17 @@ OSVERSIONINFOEXA g_versionRecord;
 const char* platform9xName(const OSVERSIONINFOEXA& v, std::string& text)
 {
     text = "Microsoft Windows 9x / Unknown";
-    if (v.dwMajorVersion != 4) return text.c_str();
+    if (v.dwMajorVersion != 4)
+        return text.c_str();
     const char marker = v.szCSDVersion[1];
     if (v.dwMinorVersion == 0) {
         text = "Microsoft Windows 95";
-        if (marker == 'C' || marker == 'B') text += " (OSR2) ";
+        if (marker == 'C' || marker == 'B')
+            text += " (OSR2) ";
     } else if (v.dwMinorVersion == 10) {
         text = "Microsoft Windows 98";
-        if (marker == 'A') text += " SE ";
+        if (marker == 'A')
+            text += " SE ";
     } else if (v.dwMinorVersion == 90) {
         text = "Microsoft Windows ME";
     }
@@ -32,13 +35,18 @@ const char* platform9xName(const OSVERSIONINFOEXA& v, std::string& text)
 
 std::string ntName(const OSVERSIONINFOEXA& v)
 {
-    if (v.dwMajorVersion < 5) return "Microsoft Windows NT";
+    if (v.dwMajorVersion < 5)
+        return "Microsoft Windows NT";
     if (v.dwMajorVersion == 5) {
         switch (v.dwMinorVersion) {
-        case 0: return "Microsoft Windows 2000";
-        case 1: return "Microsoft Windows XP";
-        case 2: return "Microsoft Windows Server 2003";
-        default: return "Microsoft Windows NT based";
+        case 0:
+            return "Microsoft Windows 2000";
+        case 1:
+            return "Microsoft Windows XP";
+        case 2:
+            return "Microsoft Windows Server 2003";
+        default:
+            return "Microsoft Windows NT based";
         }
     }
     if (v.dwMajorVersion == 6)
@@ -52,23 +60,32 @@ std::string ntExtendedEdition(const OSVERSIONINFOEXA& v)
     const bool datacenter = suite & VER_SUITE_DATACENTER;
     const bool enterprise = suite & VER_SUITE_ENTERPRISE;
     if (v.wProductType == VER_NT_WORKSTATION) {
-        if (v.dwMajorVersion == 4) return " Workstation 4.0 ";
+        if (v.dwMajorVersion == 4)
+            return " Workstation 4.0 ";
         return (suite & VER_SUITE_PERSONAL) ? " Home Edition " : " Professional ";
     }
-    if (v.wProductType != VER_NT_DOMAIN_CONTROLLER && v.wProductType != VER_NT_SERVER) return "";
+    if (v.wProductType != VER_NT_DOMAIN_CONTROLLER && v.wProductType != VER_NT_SERVER)
+        return "";
     if (v.dwMajorVersion == 5 && v.dwMinorVersion == 2) {
-        if (datacenter) return " Datacenter Edition ";
-        if (enterprise) return " Enterprise Edition ";
-        if (suite == VER_SUITE_BLADE) return " Web Edition ";
+        if (datacenter)
+            return " Datacenter Edition ";
+        if (enterprise)
+            return " Enterprise Edition ";
+        if (suite == VER_SUITE_BLADE)
+            return " Web Edition ";
         return " Standard Edition ";
     }
     if (v.dwMajorVersion == 5 && v.dwMinorVersion == 0) {
-        if (datacenter) return " Datacenter Server ";
-        if (enterprise) return " Advanced Server ";
+        if (datacenter)
+            return " Datacenter Server ";
+        if (enterprise)
+            return " Advanced Server ";
         return " Server ";
     }
-    if (v.dwMajorVersion == 5) return "";
-    if (v.dwMajorVersion == 6) return " Longhorn Server ";
+    if (v.dwMajorVersion == 5)
+        return "";
+    if (v.dwMajorVersion == 6)
+        return " Longhorn Server ";
     return enterprise ? " Server 4.0, Enterprise Edition " : " Server 4.0 ";
 }
 
@@ -86,20 +103,21 @@ std::string servicePack(const OSVERSIONINFOEXA& v)
     return std::string(v.szCSDVersion, strnlen(v.szCSDVersion, sizeof v.szCSDVersion - 1));
 }
 
-} // namespace
+}  // namespace
 
 WindowsVersionProbe WindowsVersionProbe::Registry()
 {
     WindowsVersionProbe probe;
     probe.productType = [](char* value, DWORD size) {
         HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0,
-                          KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_QUERY_VALUE,
+                          &key) != ERROR_SUCCESS)
             return false;
         DWORD length = size;
         LONG rc = RegQueryValueExA(key, "ProductType", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &length);
         RegCloseKey(key);
-        if (rc != ERROR_SUCCESS || length > size) return false;
+        if (rc != ERROR_SUCCESS || length > size)
+            return false;
         value[length < size ? length : size - 1] = 0;
         return true;
     };
@@ -135,9 +153,12 @@ int FormatWindowsVersionName(const OSVERSIONINFOEXA& v, bool extended, const Win
                 copyOut(out, text);
                 return 0;
             }
-            if (!lstrcmpiA(product, "WINNT")) out += " Workstation ";
-            else if (!lstrcmpiA(product, "LANMANNT")) out += " Server ";
-            else if (!lstrcmpiA(product, "SERVERNT")) out += " Advanced Server ";
+            if (!lstrcmpiA(product, "WINNT"))
+                out += " Workstation ";
+            else if (!lstrcmpiA(product, "LANMANNT"))
+                out += " Server ";
+            else if (!lstrcmpiA(product, "SERVERNT"))
+                out += " Advanced Server ";
         }
         if (v.dwMajorVersion == 4 && !lstrcmpiA(sp.c_str(), "Service Pack 6"))
             out += (probe.hasServicePack6a && probe.hasServicePack6a()) ? " Service Pack 6a" : sp;
@@ -165,7 +186,8 @@ int GetWindowsVersionName(OSVERSIONINFOEXA& record, char* text, DWORD& major, DW
     bool extended = GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&record)) != 0;
     if (!extended) {
         record.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-        if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&record))) return 0;
+        if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&record)))
+            return 0;
     }
     major = record.dwMajorVersion;
     minor = record.dwMinorVersion;
@@ -181,26 +203,31 @@ int GetWindowsVersionText(char* text)
 int CompareVersionNumbers(ULONGLONG a, ULONGLONG b)
 {
     DWORD ah = DWORD(a >> 32), bh = DWORD(b >> 32);
-    if (ah != bh) return ah > bh ? 1 : -1;
+    if (ah != bh)
+        return ah > bh ? 1 : -1;
     DWORD al = DWORD(a), bl = DWORD(b);
-    if (al != bl) return al > bl ? 1 : -1;
+    if (al != bl)
+        return al > bl ? 1 : -1;
     return 0;
 }
 
 HRESULT GetFileVersionNumber(const char* path, ULONGLONG* version)
 {
-    if (!path || !version) return E_INVALIDARG;
+    if (!path || !version)
+        return E_INVALIDARG;
     *version = 0;
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
-    if (size == 0) return E_FAIL;
+    if (size == 0)
+        return E_FAIL;
     std::vector<BYTE> block;
     try {
         block.resize(size);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    if (!GetFileVersionInfoA(path, 0, size, block.data())) return E_FAIL;
+    if (!GetFileVersionInfoA(path, 0, size, block.data()))
+        return E_FAIL;
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info ||
@@ -215,7 +242,11 @@ void DirectXVersionFromFiles(const FileVersionLookup& lookup, DWORD* major, DWOR
     *major = 0;
     *minor = 0;
     *letter = ' ';
-    auto set = [&](DWORD ma, DWORD mi, char le) { *major = ma; *minor = mi; *letter = le; };
+    auto set = [&](DWORD ma, DWORD mi, char le) {
+        *major = ma;
+        *minor = mi;
+        *letter = le;
+    };
     auto read = [&](const char* name, ULONGLONG& v) { return SUCCEEDED(lookup(name, &v)); };
     auto atLeast = [](ULONGLONG v, WORD a, WORD b, WORD c, WORD d) {
         return CompareVersionNumbers(v, MakeVersionNumber(a, b, c, d)) >= 0;
@@ -228,27 +259,43 @@ void DirectXVersionFromFiles(const FileVersionLookup& lookup, DWORD* major, DWOR
 
     ULONGLONG v;
     if (read("ddraw.dll", v)) {
-        if (atLeast(v, 4, 2, 0, 95)) set(1, 0, ' ');
-        if (atLeast(v, 4, 3, 0, 1096)) set(2, 0, ' ');
-        if (atLeast(v, 4, 4, 0, 68)) set(3, 0, ' ');
+        if (atLeast(v, 4, 2, 0, 95))
+            set(1, 0, ' ');
+        if (atLeast(v, 4, 3, 0, 1096))
+            set(2, 0, ' ');
+        if (atLeast(v, 4, 4, 0, 68))
+            set(3, 0, ' ');
     }
-    if (read("d3drg8x.dll", v) && atLeast(v, 4, 4, 0, 70)) set(3, 0, 'a');
+    if (read("d3drg8x.dll", v) && atLeast(v, 4, 4, 0, 70))
+        set(3, 0, 'a');
     if (read("ddraw.dll", v)) {
-        if (atLeast(v, 4, 5, 0, 155)) set(5, 0, ' ');
-        if (atLeast(v, 4, 6, 0, 318)) set(6, 0, ' ');
-        if (atLeast(v, 4, 6, 0, 436)) set(6, 1, ' ');
+        if (atLeast(v, 4, 5, 0, 155))
+            set(5, 0, ' ');
+        if (atLeast(v, 4, 6, 0, 318))
+            set(6, 0, ' ');
+        if (atLeast(v, 4, 6, 0, 436))
+            set(6, 1, ' ');
     }
-    if (read("dplayx.dll", v) && atLeast(v, 4, 6, 3, 518)) set(6, 1, 'a');
-    if (read("ddraw.dll", v) && atLeast(v, 4, 7, 0, 700)) set(7, 0, ' ');
-    if (read("dinput.dll", v) && atLeast(v, 4, 7, 0, 716)) set(7, 0, 'a');
-    if (read("ddraw.dll", v) && eitherLine(v, 8, 0, 400, 1, 2258, 400)) set(8, 0, ' ');
+    if (read("dplayx.dll", v) && atLeast(v, 4, 6, 3, 518))
+        set(6, 1, 'a');
+    if (read("ddraw.dll", v) && atLeast(v, 4, 7, 0, 700))
+        set(7, 0, ' ');
+    if (read("dinput.dll", v) && atLeast(v, 4, 7, 0, 716))
+        set(7, 0, 'a');
+    if (read("ddraw.dll", v) && eitherLine(v, 8, 0, 400, 1, 2258, 400))
+        set(8, 0, ' ');
     if (read("d3d8.dll", v)) {
-        if (eitherLine(v, 8, 1, 881, 1, 2600, 881)) set(8, 1, ' ');
-        if (eitherLine(v, 8, 1, 901, 1, 2600, 901)) set(8, 1, 'a');
+        if (eitherLine(v, 8, 1, 881, 1, 2600, 881))
+            set(8, 1, ' ');
+        if (eitherLine(v, 8, 1, 901, 1, 2600, 901))
+            set(8, 1, 'a');
     }
-    if (read("mpg2splt.ax", v) && atLeast(v, 6, 3, 1, 885)) set(8, 1, 'b');
-    if (read("dpnet.dll", v) && eitherLine(v, 9, 0, 134, 2, 3677, 134)) set(8, 2, ' ');
-    if (read("d3d9.dll", v)) set(9, 0, ' ');
+    if (read("mpg2splt.ax", v) && atLeast(v, 6, 3, 1, 885))
+        set(8, 1, 'b');
+    if (read("dpnet.dll", v) && eitherLine(v, 9, 0, 134, 2, 3677, 134))
+        set(8, 2, ' ');
+    if (read("d3d9.dll", v))
+        set(9, 0, ' ');
 }
 
 HRESULT GetDirectXVersionViaFileVersions(DWORD* major, DWORD* minor, char* letter)
@@ -263,8 +310,8 @@ HRESULT GetDirectXVersionViaFileVersions(DWORD* major, DWORD* minor, char* lette
     }
     std::string folder(system);
     DirectXVersionFromFiles(
-        [&](const char* name, ULONGLONG* v) { return GetFileVersionNumber((folder + "\\" + name).c_str(), v); },
-        major, minor, letter);
+        [&](const char* name, ULONGLONG* v) { return GetFileVersionNumber((folder + "\\" + name).c_str(), v); }, major,
+        minor, letter);
     return S_OK;
 }
 
@@ -305,11 +352,12 @@ bool readUint(IDxDiagContainerLite* c, const wchar_t* name, DWORD* out)
     VARIANT var;
     VariantInit(&var);
     bool ok = SUCCEEDED(c->GetProp(name, &var)) && var.vt == VT_UI4;
-    if (ok) *out = var.ulVal;
+    if (ok)
+        *out = var.ulVal;
     VariantClear(&var);
     return ok;
 }
-} // namespace
+}  // namespace
 
 HRESULT GetDirectXVersionViaDxDiag(DWORD* major, DWORD* minor, char* letter)
 {
@@ -323,8 +371,8 @@ HRESULT GetDirectXVersionViaDxDiag(DWORD* major, DWORD* minor, char* letter)
         IDxDiagContainerLite* system = nullptr;
         if (SUCCEEDED(provider->Initialize(&params)) && SUCCEEDED(provider->GetRootContainer(&root)) &&
             SUCCEEDED(root->GetChildContainer(L"DxDiag_SystemInfo", &system))) {
-            bool ok = readUint(system, L"dwDirectXVersionMajor", major) &&
-                      readUint(system, L"dwDirectXVersionMinor", minor);
+            bool ok =
+                readUint(system, L"dwDirectXVersionMajor", major) && readUint(system, L"dwDirectXVersionMinor", minor);
             if (ok) {
                 VARIANT var;
                 VariantInit(&var);
@@ -338,11 +386,14 @@ HRESULT GetDirectXVersionViaDxDiag(DWORD* major, DWORD* minor, char* letter)
             }
             gotAll = ok;
         }
-        if (system) system->Release();
-        if (root) root->Release();
+        if (system)
+            system->Release();
+        if (root)
+            root->Release();
         provider->Release();
     }
-    if (initialised) CoUninitialize();
+    if (initialised)
+        CoUninitialize();
     return gotAll ? S_OK : E_FAIL;
 }
 
@@ -354,15 +405,19 @@ DWORD DirectXVersionNumber(DWORD major, DWORD minor, char letter)
 
 HRESULT GetDirectXVersion(DWORD* version, char* text, int textSize)
 {
-    if (version) *version = 0;
-    if (text && textSize >= 1) text[0] = 0;
+    if (version)
+        *version = 0;
+    if (text && textSize >= 1)
+        text[0] = 0;
     DWORD major = 0, minor = 0;
     char letter = ' ';
     if (FAILED(GetDirectXVersionViaDxDiag(&major, &minor, &letter)) &&
         FAILED(GetDirectXVersionViaFileVersions(&major, &minor, &letter)))
         return E_FAIL;
-    if (letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
-    if (version) *version = DirectXVersionNumber(major, minor, letter);
+    if (letter >= 'A' && letter <= 'Z')
+        letter = char(letter - 'A' + 'a');
+    if (version)
+        *version = DirectXVersionNumber(major, minor, letter);
     if (text && textSize >= 1) {
         if (letter == ' ')
             std::snprintf(text, textSize, "%lu.%lu", (unsigned long)major, (unsigned long)minor);

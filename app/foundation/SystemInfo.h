@@ -24,8 +24,8 @@ struct WindowsVersionProbe {
 // The naming rules alone, over a version record already read. `extended`
 // says whether the record is the extended one. Returns 0 when an NT 4
 // product-type look-up fails (the text is left as built so far).
-int FormatWindowsVersionName(const OSVERSIONINFOEXA& record, bool extended,
-                             const WindowsVersionProbe& probe, char* text);
+int FormatWindowsVersionName(const OSVERSIONINFOEXA& record, bool extended, const WindowsVersionProbe& probe,
+                             char* text);
 
 HRESULT GetDirectXVersion(DWORD* version, char* text, int textSize);
 HRESULT GetDirectXVersionViaDxDiag(DWORD* major, DWORD* minor, char* letter);

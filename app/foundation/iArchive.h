@@ -55,8 +55,7 @@ public:
 
 // A plain value (integer, bool, double, POD record) as its raw little-endian
 // bytes. Loading leaves the value unchanged when it is absent.
-template <class T>
-inline bool SerializeBinary(iArchive* archive, const char* name, T& value)
+template <class T> inline bool SerializeBinary(iArchive* archive, const char* name, T& value)
 {
     static_assert(std::is_trivially_copyable<T>::value, "store records field by field");
     if (archive->IsStoring()) {

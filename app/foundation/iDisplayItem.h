@@ -55,10 +55,10 @@ struct DisplayProperty {
 class iDisplayItem : public iArchiveItem {
 public:
     // Slots in this order; every default is harmless.
-    void Serialize(iArchive* archive) override;  // stores nothing
-    virtual const char* GetName();               // GetText(0)
-    virtual const char* GetText(int column);     // ""
-    virtual void Edit(int column);               // double click
+    void Serialize(iArchive* archive) override;     // stores nothing
+    virtual const char* GetName();                  // GetText(0)
+    virtual const char* GetText(int column);        // ""
+    virtual void Edit(int column);                  // double click
     virtual void Activate(bool active, int value);  // became the current row
     virtual void Reserved(int value);
     virtual int GetNumber(int column);  // image index of the cell: 0

@@ -24,7 +24,10 @@ public:
             std::memcpy(m_Image, other->m_Image, sizeof(m_Image));
         return *this;
     }
-    bool operator==(const kstListEntry& other) const { return std::memcmp(m_Image, other.m_Image, sizeof(m_Image)) == 0; }
+    bool operator==(const kstListEntry& other) const
+    {
+        return std::memcmp(m_Image, other.m_Image, sizeof(m_Image)) == 0;
+    }
 
     unsigned char m_Image[ImageSize];
 };
@@ -40,8 +43,14 @@ inline unsigned int HashKey(const kstListEntry& key)
 }
 // Both pointer forms, so that the 4-byte-key template never takes the
 // argument for a pointer key.
-inline unsigned int HashKey(const kstListEntryKey* key) { return key ? HashKey(*key) : 0; }
-inline unsigned int HashKey(kstListEntryKey* key) { return key ? HashKey(*key) : 0; }
+inline unsigned int HashKey(const kstListEntryKey* key)
+{
+    return key ? HashKey(*key) : 0;
+}
+inline unsigned int HashKey(kstListEntryKey* key)
+{
+    return key ? HashKey(*key) : 0;
+}
 inline bool CompareElements(const kstListEntry* key, const kstListEntryKey* argument)
 {
     return argument && *key == *argument;

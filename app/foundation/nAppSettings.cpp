@@ -4,7 +4,7 @@
 
 namespace {
 const UINT kWidthAndOrder = LVCF_WIDTH | LVCF_ORDER;
-} // namespace
+}  // namespace
 
 nAppSettings::nAppSettings() {}
 
@@ -14,7 +14,8 @@ BOOL nAppSettings::StoreWindowPlacement(const char* name, HWND window)
 {
     const bool existed = m_placements.Lookup(name);
     WINDOWPLACEMENT& placement = m_placements[name];
-    if (!existed) std::memset(&placement, 0, sizeof placement);
+    if (!existed)
+        std::memset(&placement, 0, sizeof placement);
     placement.length = sizeof(WINDOWPLACEMENT);
     return GetWindowPlacement(window, &placement);
 }
@@ -22,14 +23,16 @@ BOOL nAppSettings::StoreWindowPlacement(const char* name, HWND window)
 BOOL nAppSettings::RestoreWindowPlacement(const char* name, HWND window, bool keepVisibility)
 {
     WINDOWPLACEMENT* stored = m_placements.LookupValue(name);
-    if (!stored) return 0;
+    if (!stored)
+        return 0;
     WINDOWPLACEMENT placement = *stored;
     placement.length = sizeof(WINDOWPLACEMENT);
     if (keepVisibility) {
         // Keep what the window shows now; only its rectangles move.
         WINDOWPLACEMENT current = {};
         current.length = sizeof current;
-        if (GetWindowPlacement(window, &current)) placement.showCmd = current.showCmd;
+        if (GetWindowPlacement(window, &current))
+            placement.showCmd = current.showCmd;
     }
     return SetWindowPlacement(window, &placement);
 }
@@ -42,7 +45,8 @@ bool nAppSettings::StoreListColumns(const char* name, HWND listView)
     for (int i = 0; i < count; ++i) {
         const bool existed = columns.Lookup(i);
         LVCOLUMNA& column = columns[i];
-        if (!existed) std::memset(&column, 0, sizeof column);
+        if (!existed)
+            std::memset(&column, 0, sizeof column);
         column.mask = kWidthAndOrder;
         SendMessageA(listView, LVM_GETCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column));
     }
@@ -52,7 +56,8 @@ bool nAppSettings::StoreListColumns(const char* name, HWND listView)
 bool nAppSettings::RestoreListColumns(const char* name, HWND listView)
 {
     ColumnMap* columns = m_columns.LookupValue(name);
-    if (!columns) return false;
+    if (!columns)
+        return false;
     // Records were created in column order, so their insertion order counts
     // the column numbers.
     int number = 0;

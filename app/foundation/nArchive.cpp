@@ -40,7 +40,8 @@ int CountChildElements(const TiXmlElement* element)
 bool WriteFileReplacing(const char* fileName, const std::string& text)
 {
     std::string temporary = std::string(fileName) + TemporaryFileSuffix();
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     bool ok = true;
@@ -244,8 +245,7 @@ private:
             p = SkipSpace(p);
             if (!*p)
                 break;
-            if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) ||
-                StartsWith(p, "standalone", true))
+            if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) || StartsWith(p, "standalone", true))
                 p = Attribute(p);
             else
                 while (*p && *p != '>' && !IsXmlSpace(*p))

@@ -63,7 +63,7 @@ private:
     TiXmlDocument m_Document;
     TiXmlElement* m_pCurrent = nullptr;  // not owned
     nArchive* m_pParent = nullptr;
-    std::vector<nArchive*> m_Children;   // collections still open
+    std::vector<nArchive*> m_Children;  // collections still open
 };
 
 // A new archive on an empty document (the root "Morvantix" current),

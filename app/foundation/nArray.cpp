@@ -26,7 +26,7 @@ void* AllocateBlock(size_t count, size_t elementSize)
 {
     if (elementSize != 0 && count > SIZE_MAX / elementSize)
         AfxThrowMemoryException();
-    void* block = ::operator new(count * elementSize, std::nothrow);
+    void* block = ::operator new(count* elementSize, std::nothrow);
     if (!block)
         AfxThrowMemoryException();
     return block;

@@ -32,8 +32,7 @@ void MemCopy(void* destination, const void* source, int count);
 
 // Element helpers. An instance may overload them for its own types; the
 // templates call them unqualified.
-template <class TYPE>
-inline void ConstructElements(TYPE* elements, int count)
+template <class TYPE> inline void ConstructElements(TYPE* elements, int count)
 {
     if (count <= 0)
         return;
@@ -42,8 +41,7 @@ inline void ConstructElements(TYPE* elements, int count)
         ::new (static_cast<void*>(elements + i)) TYPE;
 }
 
-template <class TYPE>
-inline void DestructElements(TYPE* elements, int count)
+template <class TYPE> inline void DestructElements(TYPE* elements, int count)
 {
     for (int i = 0; i < count; ++i)
         elements[i].~TYPE();
@@ -56,8 +54,7 @@ void* AllocateBlock(size_t count, size_t elementSize);
 void FreeBlock(void* block);
 }  // namespace nArrayDetail
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class nArray : public CObject {
+template <class TYPE, class ARG_TYPE = const TYPE&> class nArray : public CObject {
 public:
     nArray() = default;
     nArray(const nArray& other) : CObject() { Append(other); }
@@ -111,8 +108,7 @@ private:
     int m_nGrowBy = 0;  // 0: automatic
 };
 
-template <class TYPE, class ARG_TYPE>
-void nArray<TYPE, ARG_TYPE>::Relocate(TYPE* destination, TYPE* source, int count)
+template <class TYPE, class ARG_TYPE> void nArray<TYPE, ARG_TYPE>::Relocate(TYPE* destination, TYPE* source, int count)
 {
     if (count <= 0)
         return;
@@ -126,8 +122,7 @@ void nArray<TYPE, ARG_TYPE>::Relocate(TYPE* destination, TYPE* source, int count
     }
 }
 
-template <class TYPE, class ARG_TYPE>
-void nArray<TYPE, ARG_TYPE>::SetSize(int newSize, int growBy)
+template <class TYPE, class ARG_TYPE> void nArray<TYPE, ARG_TYPE>::SetSize(int newSize, int growBy)
 {
     if (newSize < 0)
         newSize = 0;
@@ -184,8 +179,7 @@ void nArray<TYPE, ARG_TYPE>::SetSize(int newSize, int growBy)
     m_nMaxSize = static_cast<int>(newMax);
 }
 
-template <class TYPE, class ARG_TYPE>
-void nArray<TYPE, ARG_TYPE>::SetAtGrow(int index, ARG_TYPE element)
+template <class TYPE, class ARG_TYPE> void nArray<TYPE, ARG_TYPE>::SetAtGrow(int index, ARG_TYPE element)
 {
     if (index < 0)
         index = 0;
@@ -199,8 +193,7 @@ void nArray<TYPE, ARG_TYPE>::SetAtGrow(int index, ARG_TYPE element)
     m_pData[index] = element;
 }
 
-template <class TYPE, class ARG_TYPE>
-void nArray<TYPE, ARG_TYPE>::InsertAt(int index, ARG_TYPE element, int count)
+template <class TYPE, class ARG_TYPE> void nArray<TYPE, ARG_TYPE>::InsertAt(int index, ARG_TYPE element, int count)
 {
     if (count <= 0)
         return;
@@ -218,8 +211,7 @@ void nArray<TYPE, ARG_TYPE>::InsertAt(int index, ARG_TYPE element, int count)
         m_pData[i] = value;
 }
 
-template <class TYPE, class ARG_TYPE>
-void nArray<TYPE, ARG_TYPE>::RemoveAt(int index, int count)
+template <class TYPE, class ARG_TYPE> void nArray<TYPE, ARG_TYPE>::RemoveAt(int index, int count)
 {
     if (index < 0 || index >= m_nSize || count <= 0)
         return;
@@ -230,8 +222,7 @@ void nArray<TYPE, ARG_TYPE>::RemoveAt(int index, int count)
     m_nSize -= count;
 }
 
-template <class TYPE, class ARG_TYPE>
-int nArray<TYPE, ARG_TYPE>::Append(const nArray& other)
+template <class TYPE, class ARG_TYPE> int nArray<TYPE, ARG_TYPE>::Append(const nArray& other)
 {
     int oldSize = m_nSize;
     int extra = other.m_nSize;

@@ -53,8 +53,8 @@ LRESULT CALLBACK nFilePath::DropTarget::WindowProc(HWND window, UINT message, WP
         CString filter = entry->filter;
         DropNotify* receiver = entry->pReceiver;
         nArray<nFilePath> files;
-        GetDroppedFiles(reinterpret_cast<HDROP>(wParam), files, filter.GetLength() ? static_cast<const char*>(filter) : nullptr,
-                        entry->nLimit);
+        GetDroppedFiles(reinterpret_cast<HDROP>(wParam), files,
+                        filter.GetLength() ? static_cast<const char*>(filter) : nullptr, entry->nLimit);
         if (receiver)
             receiver->OnDropFiles(window, files);
         return CallWindowProcA(previous, window, message, wParam, lParam);

@@ -8,8 +8,7 @@ class nIniFile {
 public:
     class Entry {
     public:
-        Entry(const char* fileName, const char* section, const char* key, const char* defaultText,
-              int defaultNumber);
+        Entry(const char* fileName, const char* section, const char* key, const char* defaultText, int defaultNumber);
         int GetInt() const;
         // At most 510 characters (the rest of a longer value is cut).
         CString GetString() const;

@@ -185,7 +185,10 @@ void nLogger::AddFromTable(int level, UINT id, va_list args)
     CString format = TranslateText(id);
     if (format.IsEmpty())
         return;
-    AddFormatted(level, level == LEVEL_ERROR ? ERROR_ROOM : level == LEVEL_WARNING ? WARNING_ROOM : LOG_ROOM,
+    AddFormatted(level,
+                 level == LEVEL_ERROR     ? ERROR_ROOM
+                 : level == LEVEL_WARNING ? WARNING_ROOM
+                                          : LOG_ROOM,
                  format, args);
 }
 
@@ -315,8 +318,8 @@ void nLogger::EnsureNotifyWindow()
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kNotifyClass;
     RegisterClassA(&windowClass);  // fails harmlessly when it exists
-    HWND window = CreateWindowExA(0, kNotifyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND window =
+        CreateWindowExA(0, kNotifyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window)
         return;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

@@ -144,8 +144,8 @@ private:
     int m_nMessageBoxes;
     int m_nLogInfo;
     CRITICAL_SECTION m_Lock;
-    DWORD m_dwThread;         // the thread that made the log
-    HWND m_hNotifyWindow;     // on that thread; made when a view attaches
+    DWORD m_dwThread;      // the thread that made the log
+    HWND m_hNotifyWindow;  // on that thread; made when a view attaches
     volatile LONG m_lNotifyPending;
 };
 

@@ -41,8 +41,7 @@
 // ---- key helpers -------------------------------------------------------------
 
 // 4-byte keys: integers, enums, handles and pointers.
-template <class ARG_KEY>
-inline unsigned int HashKey(ARG_KEY key)
+template <class ARG_KEY> inline unsigned int HashKey(ARG_KEY key)
 {
     static_assert(sizeof(ARG_KEY) == 4, "nMap: give this key type its own HashKey");
     if constexpr (std::is_pointer<ARG_KEY>::value)
@@ -60,12 +59,17 @@ inline unsigned int HashKey(const char* text)
             hash = hash * 33 + static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(*text)));
     return hash;
 }
-inline unsigned int HashKey(const CString& text) { return HashKey(static_cast<const char*>(text)); }
+inline unsigned int HashKey(const CString& text)
+{
+    return HashKey(static_cast<const char*>(text));
+}
 
-inline unsigned int HashKey(const GUID& guid) { return static_cast<unsigned int>(guid.Data1) >> 4; }
+inline unsigned int HashKey(const GUID& guid)
+{
+    return static_cast<unsigned int>(guid.Data1) >> 4;
+}
 
-template <class KEY, class ARG_KEY>
-inline bool CompareElements(const KEY* key, ARG_KEY argument)
+template <class KEY, class ARG_KEY> inline bool CompareElements(const KEY* key, ARG_KEY argument)
 {
     return *key == argument;
 }
@@ -81,8 +85,7 @@ inline bool CompareElements(const GUID* key, const GUID& argument)
 // A stored key in the form the map's operations take it: the key itself, or
 // its address for maps whose argument type is a pointer to the key
 // (the convert list).
-template <class ARG_KEY, class KEY>
-inline ARG_KEY AsKeyArgument(const KEY& key)
+template <class ARG_KEY, class KEY> inline ARG_KEY AsKeyArgument(const KEY& key)
 {
     typedef typename std::remove_cv<typename std::remove_pointer<ARG_KEY>::type>::type Pointee;
     if constexpr (std::is_pointer<ARG_KEY>::value && std::is_class<Pointee>::value &&
@@ -94,13 +97,12 @@ inline ARG_KEY AsKeyArgument(const KEY& key)
 
 // ---- the map -----------------------------------------------------------------
 
-template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
-class nMap {
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class nMap {
 public:
     // One entry. The selection flag comes first; key and value last.
     struct CAssoc {
         unsigned char selected;
-        CAssoc* pNext;      // insertion order
+        CAssoc* pNext;  // insertion order
         CAssoc* pPrev;
         CAssoc* pHashNext;  // hash chain
         unsigned int nBucket;
@@ -183,10 +185,7 @@ protected:
         EnsureIndex();
         return m_pIndex[index];
     }
-    static unsigned int TableSizeFor(int count)
-    {
-        return static_cast<unsigned int>(std::floor(count * 1.25 + 1.0));
-    }
+    static unsigned int TableSizeFor(int count) { return static_cast<unsigned int>(std::floor(count * 1.25 + 1.0)); }
 
     intptr_t m_KeyCompareParameter = 0;
     intptr_t m_ValueCompareParameter = 0;
@@ -314,8 +313,8 @@ void nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::FreeHashTable()
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
-typename nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::CAssoc* nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::GetAssocAt(
-    ARG_KEY key, unsigned int& bucket)
+typename nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::CAssoc*
+nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::GetAssocAt(ARG_KEY key, unsigned int& bucket)
 {
     if (!m_pHashTable)
         BuildHashTable(TableSizeFor(m_nCount), true);
@@ -420,8 +419,7 @@ bool nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key)
     return true;
 }
 
-template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
-void nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll()
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> void nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll()
 {
     RebuildIndex(true);
     for (CAssoc* assoc = m_pHead; assoc; assoc = assoc->pNext) {
@@ -568,7 +566,8 @@ void nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RebuildIndex(bool dropOnly)
     if (m_pValueCompare || m_pKeyCompare) {
         CAssoc** scratch = nullptr;
         try {
-            scratch = static_cast<CAssoc**>(nArrayDetail::AllocateBlock(static_cast<size_t>(m_nCount), sizeof(CAssoc*)));
+            scratch =
+                static_cast<CAssoc**>(nArrayDetail::AllocateBlock(static_cast<size_t>(m_nCount), sizeof(CAssoc*)));
             MergeSort(index, scratch, 0, m_nCount - 1);
         } catch (...) {
             if (scratch)

@@ -24,15 +24,13 @@
 
 // ---- key images ------------------------------------------------------------------
 
-template <class KEY>
-inline void StoreKeyImage(iArchive* archive, const char* name, const KEY& key)
+template <class KEY> inline void StoreKeyImage(iArchive* archive, const char* name, const KEY& key)
 {
     static_assert(std::is_trivially_copyable<KEY>::value, "give this key type a StoreKeyImage of its own");
     archive->WriteBinary(name, &key, static_cast<int>(sizeof(KEY)));
 }
 
-template <class KEY>
-inline void LoadKeyImage(iArchive* archive, const char* name, KEY& key)
+template <class KEY> inline void LoadKeyImage(iArchive* archive, const char* name, KEY& key)
 {
     static_assert(std::is_trivially_copyable<KEY>::value, "give this key type a LoadKeyImage of its own");
     archive->ReadBinary(name, &key, static_cast<int>(sizeof(KEY)));
@@ -58,7 +56,8 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 class nNotifyMap : public nMap<KEY, ARG_KEY, VALUE, ARG_VALUE>, public nDisplayItems {
     typedef nMap<KEY, ARG_KEY, VALUE, ARG_VALUE> Map;
     typedef typename Map::CAssoc CAssoc;
-    static_assert(std::is_base_of<iDisplayItem, VALUE>::value, "the values of a list model are list rows (iDisplayItem)");
+    static_assert(std::is_base_of<iDisplayItem, VALUE>::value,
+                  "the values of a list model are list rows (iDisplayItem)");
 
 public:
     explicit nNotifyMap(int blockSize = 10) : Map(blockSize) {}

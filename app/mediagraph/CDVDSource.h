@@ -37,8 +37,8 @@ public:
 
     int32_t streamindex = 0;  // number of the audio stream on the DVD
     int32_t substreamid = 0;
-    int32_t type = 0;         // one of the stream kinds above
-    CString displayname;      // language name and kind ("English AC3"), or "Audio"
+    int32_t type = 0;     // one of the stream kinds above
+    CString displayname;  // language name and kind ("English AC3"), or "Audio"
 };
 
 class CDVDSource : public iArchiveItem {
@@ -76,23 +76,23 @@ public:
     // are not stored.
     void Serialize(iArchive* archive) override;
 
-    bool isDVDSource = false;       // the track's source is a DVD title
-    bool useQuickCopy = false;      // copy the VOB data without re-encoding
-    bool useAudioTempFile = false;  // audio from the extracted AC-3 files
-    bool useRequantDVD = false;     // shrink by requantisation
-    bool useCopyPgc = false;        // copy the chosen program chain
-    nArray<int> chapterlist;        // chapter values
-    nArray<CString> vobfiles;       // the title's VOB files in playing order
-    nArray<AudioTrack> audiotracks; // the chosen audio streams
-    nArray<int> subpicturestreams;  // chosen sub-picture stream numbers (not stored)
-    int32_t pgc = 0;                // program chain, from 0
-    int32_t title = 0;              // title, from 1
-    int32_t lengthinseconds = 0;    // playing time of the program chain
+    bool isDVDSource = false;        // the track's source is a DVD title
+    bool useQuickCopy = false;       // copy the VOB data without re-encoding
+    bool useAudioTempFile = false;   // audio from the extracted AC-3 files
+    bool useRequantDVD = false;      // shrink by requantisation
+    bool useCopyPgc = false;         // copy the chosen program chain
+    nArray<int> chapterlist;         // chapter values
+    nArray<CString> vobfiles;        // the title's VOB files in playing order
+    nArray<AudioTrack> audiotracks;  // the chosen audio streams
+    nArray<int> subpicturestreams;   // chosen sub-picture stream numbers (not stored)
+    int32_t pgc = 0;                 // program chain, from 0
+    int32_t title = 0;               // title, from 1
+    int32_t lengthinseconds = 0;     // playing time of the program chain
     LONGLONG lengthinbytes = 0;      // total size of the VOB files
     CString displayname;
-    CString shortname;              // stem of the extracted audio file names
-    CString listfile;               // the ".lst" file, one VOB path a line
+    CString shortname;  // stem of the extracted audio file names
+    CString listfile;   // the ".lst" file, one VOB path a line
     CString targetfolder;
     int32_t selectedvob = 0;
-    int32_t aspectcode = 0;         // 3: 16:9 (not stored)
+    int32_t aspectcode = 0;  // 3: 16:9 (not stored)
 };

@@ -10,8 +10,7 @@ namespace DirectShow {
 
 iAMTVTuner::iAMTVTuner(IUnknown* owner)
     : Base(owner), m_ChannelNames(10), m_pPropertySet(nullptr), m_MinChannel(0), m_MaxChannel(0)
-{
-}
+{}
 
 iAMTVTuner::~iAMTVTuner()
 {
@@ -75,12 +74,18 @@ bool FitsPass(int pass, const AudioCapability& cap, int channels, int samplesPer
     bool sameRate = rateDiff == 0;
     bool sameBytes = static_cast<LONGLONG>(cap.avgBytesPerSec) == avgBytesPerSec;
     switch (pass) {
-    case 1: return sameRate && sameBytes;
-    case 2: return sameRate;
-    case 3: return rateDiff < 4000 && sameBytes;
-    case 4: return rateDiff < 6000 && sameBytes;
-    case 5: return sameBytes;
-    default: return true;
+    case 1:
+        return sameRate && sameBytes;
+    case 2:
+        return sameRate;
+    case 3:
+        return rateDiff < 4000 && sameBytes;
+    case 4:
+        return rateDiff < 6000 && sameBytes;
+    case 5:
+        return sameBytes;
+    default:
+        return true;
     }
 }
 
@@ -104,8 +109,8 @@ std::vector<BYTE> CapsBlock(int size)
 bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b)
 {
     return a.majortype == b.majortype && a.subtype == b.subtype && a.formattype == b.formattype &&
-           a.cbFormat == b.cbFormat && (a.cbFormat == 0 || (a.pbFormat && b.pbFormat &&
-                                                            std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0));
+           a.cbFormat == b.cbFormat &&
+           (a.cbFormat == 0 || (a.pbFormat && b.pbFormat && std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0));
 }
 
 }  // namespace

@@ -59,8 +59,7 @@ inline bool Fail(HRESULT hr)
     return false;
 }
 
-template <class I, const IID& iid>
-class DSIntWrapper {
+template <class I, const IID& iid> class DSIntWrapper {
 public:
     using Interface = I;
 
@@ -145,8 +144,7 @@ protected:
     }
 
     // The call rule around one interface call: f(I*) returns the HRESULT.
-    template <class F>
-    bool Call(F f)
+    template <class F> bool Call(F f)
     {
         if (!IsValid())
             return false;
@@ -177,14 +175,17 @@ protected:
 // The members every wrapper class has: the constructor from an owner, the
 // copy constructor (an empty wrapper, then the assignment), the virtual
 // destructor and the virtual assignment from a wrapper of the same class.
-#define MVX_DS_WRAPPER(Class, I)                                                   \
-public:                                                                            \
-    using Base = ::DirectShow::DSIntWrapper<I, IID_##I>;                           \
-    explicit Class(IUnknown* owner = nullptr) : Base(owner) {}                     \
-    Class(const Class& other) : Base() { Base::AssignFrom(other); }                \
-    ~Class() override {}                                                           \
-    virtual Class& operator=(const Class& other)                                   \
-    {                                                                              \
-        Base::AssignFrom(other);                                                   \
-        return *this;                                                              \
+#define MVX_DS_WRAPPER(Class, I)                                                                                       \
+public:                                                                                                                \
+    using Base = ::DirectShow::DSIntWrapper<I, IID_##I>;                                                               \
+    explicit Class(IUnknown* owner = nullptr) : Base(owner) {}                                                         \
+    Class(const Class& other) : Base()                                                                                 \
+    {                                                                                                                  \
+        Base::AssignFrom(other);                                                                                       \
+    }                                                                                                                  \
+    ~Class() override {}                                                                                               \
+    virtual Class& operator=(const Class& other)                                                                       \
+    {                                                                                                                  \
+        Base::AssignFrom(other);                                                                                       \
+        return *this;                                                                                                  \
     }

@@ -94,8 +94,8 @@ bool iGraphBuilder::SaveGraphFile(const wchar_t* fileName)
     MultiByteToWideChar(CP_ACP, 0, suffix.c_str(), -1, temporary + std::wcslen(temporary), 48);
 
     IStorage* storage = nullptr;
-    HRESULT hr = StgCreateDocfile(temporary, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                  0, &storage);
+    HRESULT hr =
+        StgCreateDocfile(temporary, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage);
     if (FAILED(hr))
         return false;
     IStream* stream = nullptr;
@@ -155,8 +155,8 @@ void DisplayType(const char* label, const AM_MEDIA_TYPE* type)
     } else if (IsEqualGUID(type->formattype, FORMAT_WaveFormatEx) && type->pbFormat &&
                type->cbFormat >= sizeof(WAVEFORMATEX) - sizeof(WORD)) {
         const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
-        DbgLog((LOG_TRACE, 5, "Tag 0x%04x channels %u rate %lu bytes/s %lu align %u bits %u",
-                wave->wFormatTag, wave->nChannels, static_cast<unsigned long>(wave->nSamplesPerSec),
+        DbgLog((LOG_TRACE, 5, "Tag 0x%04x channels %u rate %lu bytes/s %lu align %u bits %u", wave->wFormatTag,
+                wave->nChannels, static_cast<unsigned long>(wave->nSamplesPerSec),
                 static_cast<unsigned long>(wave->nAvgBytesPerSec), wave->nBlockAlign, wave->wBitsPerSample));
     }
 }

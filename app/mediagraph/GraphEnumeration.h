@@ -9,8 +9,7 @@
 namespace DirectShow {
 
 // visit(iBaseFilter& filter) -> bool
-template <class Visit>
-HRESULT ForEachFilter(IFilterGraph* graph, Visit visit)
+template <class Visit> HRESULT ForEachFilter(IFilterGraph* graph, Visit visit)
 {
     IEnumFilters* filters = nullptr;
     HRESULT hr = graph->EnumFilters(&filters);
@@ -29,8 +28,7 @@ HRESULT ForEachFilter(IFilterGraph* graph, Visit visit)
 }
 
 // visit(IPin* pin) -> bool; the pin is released after the visit.
-template <class Visit>
-HRESULT ForEachPin(IBaseFilter* filter, Visit visit)
+template <class Visit> HRESULT ForEachPin(IBaseFilter* filter, Visit visit)
 {
     IEnumPins* pins = nullptr;
     HRESULT hr = filter->EnumPins(&pins);

@@ -436,16 +436,15 @@ struct NamedTag {
     const char* name;
 };
 const NamedTag kWaveTags[] = {
-    {0x0001, "MEDIASUBTYPE_PCM"},          {0x0050, "MEDIASUBTYPE_MP3"},
-    {0x0055, "MEDIASUBTYPE_MP3"},          {0x00FF, "MEDIASUBTYPE_AAC"},
-    {0x0130, "MEDIASUBTYPE_ACELP"},        {0x0161, "MEDIASUBTYPE_WMAudio"},
-    {0x0162, "MEDIASUBTYPE_WMAudio9"},     {0x0163, "MEDIASUBTYPE_WMAudioLossless"},
-    {0x2000, "MEDIASUBTYPE_AC3"},          {0x2001, "MEDIASUBTYPE_DTS"},
+    {0x0001, "MEDIASUBTYPE_PCM"},      {0x0050, "MEDIASUBTYPE_MP3"},
+    {0x0055, "MEDIASUBTYPE_MP3"},      {0x00FF, "MEDIASUBTYPE_AAC"},
+    {0x0130, "MEDIASUBTYPE_ACELP"},    {0x0161, "MEDIASUBTYPE_WMAudio"},
+    {0x0162, "MEDIASUBTYPE_WMAudio9"}, {0x0163, "MEDIASUBTYPE_WMAudioLossless"},
+    {0x2000, "MEDIASUBTYPE_AC3"},      {0x2001, "MEDIASUBTYPE_DTS"},
     {0xF1AC, "MEDIASUBTYPE_FLAC"},
 };
 
-template <size_t N>
-const char* Find(const NamedGuid (&table)[N], const GUID& guid)
+template <size_t N> const char* Find(const NamedGuid (&table)[N], const GUID& guid)
 {
     for (const NamedGuid& entry : table)
         if (IsEqualGUID(*entry.guid, guid))

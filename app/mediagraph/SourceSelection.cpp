@@ -34,8 +34,8 @@ const int kMaxPinSearchPasses = 4;
 bool CanCreate(const CLSID& clsid)
 {
     IBaseFilter* filter = nullptr;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(&filter));
+    HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     if (SUCCEEDED(hr) && filter) {
         filter->Release();
         return true;
@@ -95,8 +95,8 @@ bool PlaceMpegSplitter(nFilterGraph& graph, iBaseFilter& fileSource, nBaseFilter
 // The Windows Media codec handler ("ICM" or "ACM") behind a pin whose type
 // needs it. On success the handler's output pin takes the pin's place
 // (with its media types); on failure the graph is saved as graphFile.
-bool ConnectCodecHandler(nFilterGraph& graph, iPin& pin, nMediaType& type, const CLSID& handlerClass,
-                         const char* kind, const wchar_t* graphFile, nArray<nMediaType>& pinTypes)
+bool ConnectCodecHandler(nFilterGraph& graph, iPin& pin, nMediaType& type, const CLSID& handlerClass, const char* kind,
+                         const wchar_t* graphFile, nArray<nMediaType>& pinTypes)
 {
     LogLine(0, 0, "Trying to connect WM %s Handler", kind);
     nBaseFilter handler(handlerClass);
@@ -144,14 +144,16 @@ CString SourceSelectionText(UINT id)
     if (text.LoadString(id))
         return text;
     switch (id) {
-    case IDS_NO_VIDEO_OR_AUDIO: return "Could not find any video or audio data.";
-    case IDS_MAYBE_ENCRYPTED: return "Maybe the file is encrypted or an incorrect decoder is installed.";
-    default: return CString();
+    case IDS_NO_VIDEO_OR_AUDIO:
+        return "Could not find any video or audio data.";
+    case IDS_MAYBE_ENCRYPTED:
+        return "Maybe the file is encrypted or an incorrect decoder is installed.";
+    default:
+        return CString();
     }
 }
 
-bool nFilterGraph::AutoAddSplitter(nFilterGraph& graph, nMediaType& type, iBaseFilter& upstream,
-                                   nBaseFilter& candidate)
+bool nFilterGraph::AutoAddSplitter(nFilterGraph& graph, nMediaType& type, iBaseFilter& upstream, nBaseFilter& candidate)
 {
     iFilterMapper2 mapper;
     if (!mapper.Create())
@@ -211,7 +213,7 @@ struct SourceSection {
     iBaseFilter lookupSource;      // the filter of the graph's source lookup
     iFileSourceFilter fileSource;  // ... through its IFileSourceFilter
     bool connected = false;
-    bool lookupRoad = false;       // the splitter stage follows the lookup
+    bool lookupRoad = false;  // the splitter stage follows the lookup
 };
 
 // Stage 1: a fixed source by extension, or else the graph's own source
@@ -285,7 +287,8 @@ bool PlaceSplitter(nFilterGraph& graph, SourceSection& s, int splitterChoice)
     const CLSID splitterClass = Mpeg2SplitterClass(splitterChoice);
 
     if ((s.mpeg2Flag && splitterChoice == 3) || IsMpeg2Stream(type, s.mpeg2Flag)) {
-        LogLine(0, 0, "MPEG-2 detected: Using default splitter: %s", static_cast<const char*>(s.current.m_FriendlyName));
+        LogLine(0, 0, "MPEG-2 detected: Using default splitter: %s",
+                static_cast<const char*>(s.current.m_FriendlyName));
         SetSplitterFastSeeking();
         if (PlaceMpegSplitter(graph, s.lookupSource, s.current, type, splitterClass, SourceClass::Mpeg2Splitter,
                               "MPEG-2", s.connected))
@@ -461,8 +464,8 @@ bool SearchPins(nFilterGraph& graph, SourceSection& s, iBaseFilter* sourceOut, F
 
 }  // namespace
 
-bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut, iPin* videoPinOut,
-                                   iPin* audioPinOut, int splitterChoice)
+bool nFilterGraph::AddSourceFilter(const char* fileName, iBaseFilter* sourceOut, iPin* videoPinOut, iPin* audioPinOut,
+                                   int splitterChoice)
 {
     SourceSection s;
     s.extension = SourceExtension(fileName);

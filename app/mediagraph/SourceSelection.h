@@ -45,7 +45,8 @@ inline constexpr CLSID WMAcmHandler = {0xB9D1F321, 0xC401, 0x11D0, {0xA5, 0x20, 
 // {4EB31670-9FC6-11CF-AF6E-00AA00B67A42} DV Splitter
 inline constexpr CLSID DVSplitter = {0x4EB31670, 0x9FC6, 0x11CF, {0xAF, 0x6E, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42}};
 // {AFB6C280-2C41-11D3-8A60-0000F81E0E4A} the platform's MPEG-2 Demultiplexer
-inline constexpr CLSID Mpeg2Demultiplexer = {0xAFB6C280, 0x2C41, 0x11D3, {0x8A, 0x60, 0x00, 0x00, 0xF8, 0x1E, 0x0E, 0x4A}};
+inline constexpr CLSID Mpeg2Demultiplexer = {
+    0xAFB6C280, 0x2C41, 0x11D3, {0x8A, 0x60, 0x00, 0x00, 0xF8, 0x1E, 0x0E, 0x4A}};
 // {3AE86B20-7BE8-11D1-ABE6-00A0C905F375} the platform's MPEG-2 Splitter
 inline constexpr CLSID Mpeg2Splitter = {0x3AE86B20, 0x7BE8, 0x11D1, {0xAB, 0xE6, 0x00, 0xA0, 0xC9, 0x05, 0xF3, 0x75}};
 // {02CC5F21-B683-4280-ACF2-0692764FA171} the outside MPEG splitter
@@ -55,7 +56,8 @@ inline constexpr CLSID MpgSplitter = {0x0994D1E8, 0xB697, 0x47DE, {0xB1, 0xE3, 0
 // {336475D0-942A-11CE-A870-00AA002FEAB5} MPEG-I Stream Splitter
 inline constexpr CLSID Mpeg1Splitter = {0x336475D0, 0x942A, 0x11CE, {0xA8, 0x70, 0x00, 0xAA, 0x00, 0x2F, 0xEA, 0xB5}};
 // {E21BE468-5C18-43EB-B0CC-DB93A847D769} RealMedia splitter
-inline constexpr CLSID RealMediaSplitter = {0xE21BE468, 0x5C18, 0x43EB, {0xB0, 0xCC, 0xDB, 0x93, 0xA8, 0x47, 0xD7, 0x69}};
+inline constexpr CLSID RealMediaSplitter = {
+    0xE21BE468, 0x5C18, 0x43EB, {0xB0, 0xCC, 0xDB, 0x93, 0xA8, 0x47, 0xD7, 0x69}};
 // {280A3020-86CF-11D1-ABE6-00A0C905F375} AC-3 parser
 inline constexpr CLSID Ac3Parser = {0x280A3020, 0x86CF, 0x11D1, {0xAB, 0xE6, 0x00, 0xA0, 0xC9, 0x05, 0xF3, 0x75}};
 }  // namespace SourceClass
@@ -83,8 +85,8 @@ CLSID Mpeg2SplitterClass(int splitterChoice);
 
 // Texts of the program's string table that the source section reports:
 // the table's entry in the thread's language, else the English text.
-const UINT IDS_NO_VIDEO_OR_AUDIO = 5107;      // "Could not find any video or audio data."
-const UINT IDS_MAYBE_ENCRYPTED = 5108;        // "Maybe the file is encrypted or ..."
+const UINT IDS_NO_VIDEO_OR_AUDIO = 5107;  // "Could not find any video or audio data."
+const UINT IDS_MAYBE_ENCRYPTED = 5108;    // "Maybe the file is encrypted or ..."
 CString SourceSelectionText(UINT id);
 
 }  // namespace DirectShow

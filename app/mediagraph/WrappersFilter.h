@@ -16,8 +16,7 @@
 #include "qedit_supplement.h"
 
 class nBuffer;
-template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
-class nNotifyMap;
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class nNotifyMap;
 
 namespace DirectShow {
 

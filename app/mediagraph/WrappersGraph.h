@@ -57,10 +57,7 @@ class iMediaControl : public DSIntWrapper<IMediaControl, IID_IMediaControl> {
     }
     // True only when the graph paused at once (S_OK); a pause that completes
     // later (S_FALSE) gives false. Never throws.
-    bool Pause()
-    {
-        return IsValid() && m_pHeld->Pause() == S_OK;
-    }
+    bool Pause() { return IsValid() && m_pHeld->Pause() == S_OK; }
     // 0 stopped, 1 paused, 2 running (0 when the call reports none), -1
     // without the interface. Never throws.
     long GetState(long timeoutMs);
@@ -98,7 +95,8 @@ class iMediaEventEx : public DSIntWrapper<IMediaEventEx, IID_IMediaEventEx> {
 
     bool SetNotifyWindow(HWND window, long message, LONG_PTR instance)
     {
-        return Call([&](IMediaEventEx* p) { return p->SetNotifyWindow(reinterpret_cast<OAHWND>(window), message, instance); });
+        return Call(
+            [&](IMediaEventEx* p) { return p->SetNotifyWindow(reinterpret_cast<OAHWND>(window), message, instance); });
     }
     // Takes one event under the event lock and frees its parameters at
     // once: only their numeric values come out. False when none was taken.

@@ -8,7 +8,7 @@
 namespace DirectShow {
 
 const char* const nBaseFilter::RejectedVendors[9] = {"cyberlink", "elecard", "intervideo", "ligos", "mainconcept",
-                                                     "moonlight", "sony",      "ulead",      "varodv"};
+                                                     "moonlight", "sony",    "ulead",      "varodv"};
 
 namespace {
 
@@ -39,12 +39,9 @@ nBaseFilter::nBaseFilter(const CLSID& clsid)
 }
 
 nBaseFilter::nBaseFilter(const nBaseFilter& other)
-    : iBaseFilter(other),
-      m_FriendlyName(other.m_FriendlyName),
-      m_DevicePath(other.m_DevicePath),
+    : iBaseFilter(other), m_FriendlyName(other.m_FriendlyName), m_DevicePath(other.m_DevicePath),
       m_Description(other.m_Description)
-{
-}
+{}
 
 nBaseFilter::~nBaseFilter() = default;
 
@@ -120,8 +117,7 @@ bool nBaseFilter::CreateFromMoniker(IMoniker* moniker, bool reject)
     return CheckResult(hr);
 }
 
-bool nBaseFilter::CreateFromCategory(const CLSID& category, const char* devicePath, const char* friendlyName,
-                                     int index)
+bool nBaseFilter::CreateFromCategory(const CLSID& category, const char* devicePath, const char* friendlyName, int index)
 {
     Release();
     ICreateDevEnum* devices = nullptr;

@@ -17,7 +17,7 @@ namespace DirectShow {
 class nBaseFilter : public iBaseFilter {
 public:
     nBaseFilter();
-    explicit nBaseFilter(IUnknown* object);  // queried on first use
+    explicit nBaseFilter(IUnknown* object);    // queried on first use
     explicit nBaseFilter(const CLSID& clsid);  // CreateByCLSID; test IsValid
     nBaseFilter(const nBaseFilter& other);
     ~nBaseFilter() override;
@@ -36,8 +36,7 @@ public:
     // first moniker whose device path or friendly name equals the one given
     // (exact) or, counting down, the index-th (a negative index selects by
     // name only). True with nothing held when nothing matched.
-    virtual bool CreateFromCategory(const CLSID& category, const char* devicePath, const char* friendlyName,
-                                    int index);
+    virtual bool CreateFromCategory(const CLSID& category, const char* devicePath, const char* friendlyName, int index);
 
     // The vendor words (lower case), in the order they are tested.
     static const char* const RejectedVendors[9];

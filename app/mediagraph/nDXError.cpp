@@ -6,17 +6,12 @@
 
 nDXError::nDXError(HRESULT code)
     : m_Code(code), m_Name(GetErrorName(code)), m_Description(GetErrorDescription(code)), m_bLogged(false)
-{
-}
+{}
 
 nDXError::nDXError(const nDXError& other)
-    : m_Code(other.m_Code),
-      m_Name(other.m_Name),
-      m_Description(other.m_Description),
-      m_Text(other.m_Text),
+    : m_Code(other.m_Code), m_Name(other.m_Name), m_Description(other.m_Description), m_Text(other.m_Text),
       m_bLogged(other.m_bLogged)
-{
-}
+{}
 
 nDXError& nDXError::operator=(const nDXError& other)
 {

@@ -24,6 +24,6 @@ public:
     HRESULT m_Code;
     CString m_Name;
     CString m_Description;
-    CString m_Text;      // empty when built
-    bool m_bLogged;      // set by the application log once it has logged the record
+    CString m_Text;  // empty when built
+    bool m_bLogged;  // set by the application log once it has logged the record
 };

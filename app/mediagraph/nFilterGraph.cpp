@@ -10,52 +10,89 @@
 
 namespace DirectShow {
 
-void iFilterGraphNotify::OnGraphEvent(nFilterGraph*, long, LONGLONG, LONGLONG)
-{
-}
+void iFilterGraphNotify::OnGraphEvent(nFilterGraph*, long, LONGLONG, LONGLONG) {}
 
 const char* GetEventName(long code)
 {
     switch (code) {
-    case 0: return "0";
-    case EC_COMPLETE: return "EC_COMPLETE";
-    case EC_USERABORT: return "EC_USERABORT";
-    case EC_ERRORABORT: return "EC_ERRORABORT";
-    case EC_REPAINT: return "EC_REPAINT";
-    case EC_STREAM_ERROR_STOPPED: return "EC_STREAM_ERROR_STOPPED";
-    case EC_STREAM_ERROR_STILLPLAYING: return "EC_STREAM_ERROR_STILLPLAYING";
-    case EC_ERROR_STILLPLAYING: return "EC_ERROR_STILLPLAYING";
-    case EC_PALETTE_CHANGED: return "EC_PALETTE_CHANGED";
-    case EC_VIDEO_SIZE_CHANGED: return "EC_VIDEO_SIZE_CHANGED";
-    case EC_QUALITY_CHANGE: return "EC_QUALITY_CHANGE";
-    case EC_SHUTTING_DOWN: return "EC_SHUTTING_DOWN";
-    case EC_CLOCK_CHANGED: return "EC_CLOCK_CHANGED";
-    case EC_PAUSED: return "EC_PAUSED";
-    case EC_OPENING_FILE: return "EC_OPENING_FILE";
-    case EC_BUFFERING_DATA: return "EC_BUFFERING_DATA";
-    case EC_FULLSCREEN_LOST: return "EC_FULLSCREEN_LOST";
-    case EC_ACTIVATE: return "EC_ACTIVATE";
-    case EC_NEED_RESTART: return "EC_NEED_RESTART";
-    case EC_WINDOW_DESTROYED: return "EC_WINDOW_DESTROYED";
-    case EC_DISPLAY_CHANGED: return "EC_DISPLAY_CHANGED";
-    case EC_STARVATION: return "EC_STARVATION";
-    case EC_OLE_EVENT: return "EC_OLE_EVENT";
-    case EC_NOTIFY_WINDOW: return "EC_NOTIFY_WINDOW";
-    case EC_STREAM_CONTROL_STOPPED: return "EC_STREAM_CONTROL_STOPPED";
-    case EC_STREAM_CONTROL_STARTED: return "EC_STREAM_CONTROL_STARTED";
-    case EC_END_OF_SEGMENT: return "EC_END_OF_SEGMENT";
-    case EC_SEGMENT_STARTED: return "EC_SEGMENT_STARTED";
-    case EC_LENGTH_CHANGED: return "EC_LENGTH_CHANGED";
-    case EC_DEVICE_LOST: return "EC_DEVICE_LOST";
-    case EC_STEP_COMPLETE: return "EC_STEP_COMPLETE";
-    case EC_TIMECODE_AVAILABLE: return "EC_TIMECODE_AVAILABLE";
-    case EC_EXTDEVICE_MODE_CHANGE: return "EC_EXTDEVICE_MODE_CHANGE";
-    case EC_GRAPH_CHANGED: return "EC_GRAPH_CHANGED";
-    case EC_SNDDEV_IN_ERROR: return "EC_SNDDEV_IN_ERROR";
-    case EC_SNDDEV_OUT_ERROR: return "EC_SNDDEV_OUT_ERROR";
-    case EC_USER: return "EC_USER";
-    case EC_USER + 1: return "EC_USER+1";
-    default: return "EC_UNKNOWN";
+    case 0:
+        return "0";
+    case EC_COMPLETE:
+        return "EC_COMPLETE";
+    case EC_USERABORT:
+        return "EC_USERABORT";
+    case EC_ERRORABORT:
+        return "EC_ERRORABORT";
+    case EC_REPAINT:
+        return "EC_REPAINT";
+    case EC_STREAM_ERROR_STOPPED:
+        return "EC_STREAM_ERROR_STOPPED";
+    case EC_STREAM_ERROR_STILLPLAYING:
+        return "EC_STREAM_ERROR_STILLPLAYING";
+    case EC_ERROR_STILLPLAYING:
+        return "EC_ERROR_STILLPLAYING";
+    case EC_PALETTE_CHANGED:
+        return "EC_PALETTE_CHANGED";
+    case EC_VIDEO_SIZE_CHANGED:
+        return "EC_VIDEO_SIZE_CHANGED";
+    case EC_QUALITY_CHANGE:
+        return "EC_QUALITY_CHANGE";
+    case EC_SHUTTING_DOWN:
+        return "EC_SHUTTING_DOWN";
+    case EC_CLOCK_CHANGED:
+        return "EC_CLOCK_CHANGED";
+    case EC_PAUSED:
+        return "EC_PAUSED";
+    case EC_OPENING_FILE:
+        return "EC_OPENING_FILE";
+    case EC_BUFFERING_DATA:
+        return "EC_BUFFERING_DATA";
+    case EC_FULLSCREEN_LOST:
+        return "EC_FULLSCREEN_LOST";
+    case EC_ACTIVATE:
+        return "EC_ACTIVATE";
+    case EC_NEED_RESTART:
+        return "EC_NEED_RESTART";
+    case EC_WINDOW_DESTROYED:
+        return "EC_WINDOW_DESTROYED";
+    case EC_DISPLAY_CHANGED:
+        return "EC_DISPLAY_CHANGED";
+    case EC_STARVATION:
+        return "EC_STARVATION";
+    case EC_OLE_EVENT:
+        return "EC_OLE_EVENT";
+    case EC_NOTIFY_WINDOW:
+        return "EC_NOTIFY_WINDOW";
+    case EC_STREAM_CONTROL_STOPPED:
+        return "EC_STREAM_CONTROL_STOPPED";
+    case EC_STREAM_CONTROL_STARTED:
+        return "EC_STREAM_CONTROL_STARTED";
+    case EC_END_OF_SEGMENT:
+        return "EC_END_OF_SEGMENT";
+    case EC_SEGMENT_STARTED:
+        return "EC_SEGMENT_STARTED";
+    case EC_LENGTH_CHANGED:
+        return "EC_LENGTH_CHANGED";
+    case EC_DEVICE_LOST:
+        return "EC_DEVICE_LOST";
+    case EC_STEP_COMPLETE:
+        return "EC_STEP_COMPLETE";
+    case EC_TIMECODE_AVAILABLE:
+        return "EC_TIMECODE_AVAILABLE";
+    case EC_EXTDEVICE_MODE_CHANGE:
+        return "EC_EXTDEVICE_MODE_CHANGE";
+    case EC_GRAPH_CHANGED:
+        return "EC_GRAPH_CHANGED";
+    case EC_SNDDEV_IN_ERROR:
+        return "EC_SNDDEV_IN_ERROR";
+    case EC_SNDDEV_OUT_ERROR:
+        return "EC_SNDDEV_OUT_ERROR";
+    case EC_USER:
+        return "EC_USER";
+    case EC_USER + 1:
+        return "EC_USER+1";
+    default:
+        return "EC_UNKNOWN";
     }
 }
 

@@ -71,9 +71,9 @@ public:
     nFilterGraph& operator=(const nFilterGraph&) = delete;
 
     using iGraphBuilder::Attach;
-    using iGraphBuilder::QueryInterface;
     using iGraphBuilder::IsValid;
     using iGraphBuilder::IsValidAnd;
+    using iGraphBuilder::QueryInterface;
 
     // (Re)creates the graph: releases everything, creates a graph manager
     // (initialising COM once when the thread has not) or wraps existing,
@@ -95,8 +95,8 @@ public:
 
     bool Run();
     bool Stop();
-    using iMediaControl::Pause;
     using iMediaControl::GetState;
+    using iMediaControl::Pause;
 
     // Puts the video window into owner (WS_CHILD and the like in style)
     // over area (the owner's client area when null or empty), fits the

@@ -14,9 +14,8 @@ nMediaDet::~nMediaDet()
 
 bool nMediaDet::Open(const char* file)
 {
-    if (!m_pDet &&
-        FAILED(CoCreateInstance(CLSID_MediaDetector, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
-                                reinterpret_cast<void**>(&m_pDet))))
+    if (!m_pDet && FAILED(CoCreateInstance(CLSID_MediaDetector, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
+                                           reinterpret_cast<void**>(&m_pDet))))
         m_pDet = nullptr;
     m_strFile = file ? file : "";
     if (!m_pDet || !file)

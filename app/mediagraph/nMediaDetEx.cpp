@@ -239,8 +239,8 @@ void nMediaDetEx::OnBuffer(double, BYTE* buffer, long length)
     }
     nDib* frame = PictureFromBuffer(m_Format.biWidth, m_Format.biHeight, 24, buffer, length);
     if (!frame)
-        DbgLog((LOG_ERROR, 1, "nMediaDetEx: a buffer of %ld bytes holds no %ld x %ld picture", length,
-                m_Format.biWidth, m_Format.biHeight));
+        DbgLog((LOG_ERROR, 1, "nMediaDetEx: a buffer of %ld bytes holds no %ld x %ld picture", length, m_Format.biWidth,
+                m_Format.biHeight));
     EndWait(frame);
 }
 

@@ -29,16 +29,17 @@ class nDib;
 namespace DES {
 
 // {C1F400A4-3F08-11D3-9F0B-006008039E37}
-inline constexpr CLSID CLSID_NullRendererFilter = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+inline constexpr CLSID CLSID_NullRendererFilter = {
+    0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
 class nMediaDetEx : public DirectShow::iSampleGrabberCB, public DirectShow::iFilterGraphNotify {
 public:
     struct GrabRequest {
-        LONGLONG time = 0;              // beyond the duration: the duration is sought
-        CString source;                 // empty: the open file
+        LONGLONG time = 0;                 // beyond the duration: the duration is sought
+        CString source;                    // empty: the open file
         const char* bitmapFile = nullptr;  // set: written there, no picture handed out
-        nDib* picture = nullptr;        // filled; null: a new one is made
-        int width = 0, height = 0;      // both set: fitted inside, keeping the aspect
+        nDib* picture = nullptr;           // filled; null: a new one is made
+        int width = 0, height = 0;         // both set: fitted inside, keeping the aspect
     };
 
     // How long a grab waits for its frame.
@@ -91,7 +92,7 @@ private:
     CCriticalSection m_Lock;
     HANDLE m_hFrameEvent = nullptr;
     bool m_bWaiting = false;
-    nDib* m_pFrame = nullptr;       // the frame of the current wait
+    nDib* m_pFrame = nullptr;        // the frame of the current wait
     BITMAPINFOHEADER m_Format = {};  // the grabber's connected picture
 };
 

@@ -338,8 +338,8 @@ bool nMediaPlayer::Run()
 {
     bool ran = m_Graph.Run();
     EnableControls(FALSE, {ControlIds::Play});
-    EnableControls(TRUE, {ControlIds::Stop, ControlIds::Pause, ControlIds::Forward, ControlIds::Back,
-                         ControlIds::Position});
+    EnableControls(TRUE,
+                   {ControlIds::Stop, ControlIds::Pause, ControlIds::Forward, ControlIds::Back, ControlIds::Position});
     m_nState = 1;
     return ran;
 }
@@ -348,8 +348,8 @@ bool nMediaPlayer::Pause()
 {
     static_cast<iMediaControl&>(m_Graph).Pause();
     EnableControls(FALSE, {ControlIds::Pause});
-    EnableControls(TRUE, {ControlIds::Play, ControlIds::Stop, ControlIds::Forward, ControlIds::Back,
-                         ControlIds::Position});
+    EnableControls(TRUE,
+                   {ControlIds::Play, ControlIds::Stop, ControlIds::Forward, ControlIds::Back, ControlIds::Position});
     m_nState = 3;
     return true;
 }
@@ -364,8 +364,8 @@ bool nMediaPlayer::Stop()
     SetPosition(0);
     UpdatePosition();
     EnableControls(TRUE, {ControlIds::Play});
-    EnableControls(FALSE, {ControlIds::Stop, ControlIds::Pause, ControlIds::Forward, ControlIds::Back,
-                          ControlIds::Position});
+    EnableControls(FALSE,
+                   {ControlIds::Stop, ControlIds::Pause, ControlIds::Forward, ControlIds::Back, ControlIds::Position});
     m_nState = 2;
     NotifyObservers(0);
     return true;

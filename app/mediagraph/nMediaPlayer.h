@@ -34,8 +34,20 @@ class nDib;
 
 // The eleven control ids, zero for a control the dialog lacks.
 struct MediaPlayerControlIds {
-    enum Index { Play, Stop, Pause, Forward, Back, Position, PositionText, DurationText, Mute, VolumeUp, VolumeDown,
-                 Count };
+    enum Index {
+        Play,
+        Stop,
+        Pause,
+        Forward,
+        Back,
+        Position,
+        PositionText,
+        DurationText,
+        Mute,
+        VolumeUp,
+        VolumeDown,
+        Count
+    };
     UINT id[Count] = {};
 };
 
@@ -44,13 +56,13 @@ struct MediaPlayerLoadOptions {
     const char* file;
     CDVDSource* dvdSource = nullptr;  // played instead of the file when its isDVDSource is set
     bool autoRun = true;
-    IUnknown* graph = nullptr;        // an existing graph: attach, build nothing
+    IUnknown* graph = nullptr;  // an existing graph: attach, build nothing
     bool noAudio = false;
-    bool canGrabBitmaps = false;      // a buffering RGB grabber before the renderer
-    bool oemDecoder = false;          // elementary-stream build, video only
-    bool useVexaDecode = true;        // the program's MPEG-2 decoder in plain playback
+    bool canGrabBitmaps = false;  // a buffering RGB grabber before the renderer
+    bool oemDecoder = false;      // elementary-stream build, video only
+    bool useVexaDecode = true;    // the program's MPEG-2 decoder in plain playback
     int splitterChoice = 4;
-    bool addVmr = false;              // the Video Mixing Renderer 9 as "vmr"
+    bool addVmr = false;  // the Video Mixing Renderer 9 as "vmr"
 };
 
 class iMediaPlayer : public iArchiveItem {
@@ -111,7 +123,7 @@ inline constexpr CLSID Vmr9 = {0x51B4ABF3, 0x748F, 0x4E3B, {0xA2, 0x76, 0xC8, 0x
 extern const char* const kPlayerDecoderName;     // "Tervalis MPEG2 Video Decoder 2"
 extern const char* const kPlayerOemDecoderName;  // the OEM build's decoder name
 // The snapshot of a right double-click, in the graph file folder.
-extern const wchar_t* const kSnapshotFileName;   // "snap.bmp"
+extern const wchar_t* const kSnapshotFileName;  // "snap.bmp"
 
 class nMediaPlayer : public iMediaPlayer, public DirectShow::iFilterGraphNotify, public CCmdTarget {
 public:

@@ -124,7 +124,8 @@ void nMediaPlayer::OnDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPA
         break;
     case WM_HSCROLL:
     case WM_VSCROLL:
-        if (Id(ControlIds::Position) && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(dialog, Id(ControlIds::Position))) {
+        if (Id(ControlIds::Position) &&
+            reinterpret_cast<HWND>(lParam) == ::GetDlgItem(dialog, Id(ControlIds::Position))) {
             LRESULT position = ::SendMessageA(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0);
             static_cast<iMediaSeeking&>(m_Graph).SetPositionFraction(position * 0.001);
         }

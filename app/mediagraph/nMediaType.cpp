@@ -16,7 +16,7 @@ namespace DirectShow {
 
 namespace {
 
-const ULONG kVideoInfoSize = sizeof(VIDEOINFOHEADER);  // 88
+const ULONG kVideoInfoSize = sizeof(VIDEOINFOHEADER);                     // 88
 const ULONG kVideoInfoHeaderAt = offsetof(VIDEOINFOHEADER, bmiHeader);    // 48
 const ULONG kVideoInfo2HeaderAt = offsetof(VIDEOINFOHEADER2, bmiHeader);  // 72
 // dwBitRate and AvgTimePerFrame lie at the same place in all four formats.
@@ -25,9 +25,7 @@ static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == offsetof(VIDEOINFOHE
 
 }  // namespace
 
-nMediaType::nMediaType() : AM_MEDIA_TYPE()
-{
-}
+nMediaType::nMediaType() : AM_MEDIA_TYPE() {}
 
 nMediaType::nMediaType(const nMediaType& other) : iArchiveItem(), AM_MEDIA_TYPE()
 {
@@ -270,9 +268,7 @@ bool nMediaType::SetPCMAudio(int sampleRate)
 
 // ---- nWaveFormatEx ------------------------------------------------------------
 
-nWaveFormatEx::nWaveFormatEx() : WAVEFORMATEX()
-{
-}
+nWaveFormatEx::nWaveFormatEx() : WAVEFORMATEX() {}
 
 void nWaveFormatEx::Clear()
 {
@@ -288,8 +284,7 @@ const char* nWaveFormatEx::GetText(int)
     const char* channels = nChannels == 1 ? "Mono" : "Stereo";
     unsigned kilobits = static_cast<unsigned>((static_cast<ULONGLONG>(nAvgBytesPerSec) * 8) / 1000);
     if (wBitsPerSample == 0)
-        std::snprintf(text, sizeof(text), "%lu %uK %s", static_cast<unsigned long>(nSamplesPerSec), kilobits,
-                      channels);
+        std::snprintf(text, sizeof(text), "%lu %uK %s", static_cast<unsigned long>(nSamplesPerSec), kilobits, channels);
     else
         std::snprintf(text, sizeof(text), "%lu/%u %uK %s", static_cast<unsigned long>(nSamplesPerSec),
                       static_cast<unsigned>(wBitsPerSample), kilobits, channels);

@@ -11,11 +11,8 @@ namespace DirectShow {
 // ---- DEVICE ------------------------------------------------------------------------
 
 nSystemDeviceEnum::DEVICE::DEVICE(const DEVICE& other)
-    : iDisplayItem(other),
-      friendlyName(other.friendlyName),
-      devicePath(other.devicePath),
-      displayName(other.displayName),
-      moniker(other.moniker)
+    : iDisplayItem(other), friendlyName(other.friendlyName), devicePath(other.devicePath),
+      displayName(other.displayName), moniker(other.moniker)
 {
     if (moniker)
         moniker->AddRef();
@@ -178,7 +175,8 @@ int nSystemDeviceEnum::FindDevice(const GUID& category, const char* devicePath, 
     DeviceList* list = Category(category, true);
     for (int i = 0; i < list->GetCount(); ++i) {
         DEVICE* device = list->GetAtIndex(i);
-        if ((devicePath && device->devicePath == devicePath) || (friendlyName && device->friendlyName == friendlyName) ||
+        if ((devicePath && device->devicePath == devicePath) ||
+            (friendlyName && device->friendlyName == friendlyName) ||
             (displayName && device->displayName == displayName))
             return i;
     }

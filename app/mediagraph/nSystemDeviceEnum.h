@@ -40,9 +40,9 @@ public:
         // given back).
         void SetMoniker(IMoniker* moniker);
 
-        CString friendlyName;  // "FriendlyName" of the property bag
-        CString devicePath;    // "DevicePath"; empty when the device has none
-        CString displayName;   // the moniker's display name, the key in its list
+        CString friendlyName;         // "FriendlyName" of the property bag
+        CString devicePath;           // "DevicePath"; empty when the device has none
+        CString displayName;          // the moniker's display name, the key in its list
         IMoniker* moniker = nullptr;  // one reference owned
     };
     typedef nNotifyMap<CString, const char*, DEVICE, DEVICE&> DeviceList;

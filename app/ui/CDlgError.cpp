@@ -4,7 +4,7 @@
 #include "nLogger.h"
 
 BEGIN_MESSAGE_MAP(CDlgError, CDialog)
-    ON_BN_CLICKED(IDC_ERROR_DETAILS, OnDetails)
+ON_BN_CLICKED(IDC_ERROR_DETAILS, OnDetails)
 END_MESSAGE_MAP()
 
 CDlgError::CDlgError(CWnd* parent) : CDialog(IDD_ERROR, parent), m_bDetails(false) {}

@@ -12,7 +12,7 @@ HINSTANCE ShellOpen(HWND owner, const char* verb, const char* target, const char
     return ::ShellExecuteA(owner, verb, target, parameters, folder, show);
 }
 
-} // namespace
+}  // namespace
 
 CHyperLink::OpenFunction CHyperLink::s_pfnOpen = &ShellOpen;
 

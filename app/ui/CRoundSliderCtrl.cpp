@@ -52,7 +52,7 @@ void ShadedRing(HDC dc, int cx, int cy, int radius, COLORREF light, COLORREF dar
     }
 }
 
-} // namespace
+}  // namespace
 
 CRoundSliderCtrl::CRoundSliderCtrl()
     : m_textFormat("%ld\xB0"), m_textColor(::GetSysColor(COLOR_WINDOWTEXT)), m_faceColor(::GetSysColor(COLOR_BTNFACE))

@@ -44,7 +44,7 @@ struct SkinZoneDrawRequest {
     bool disabled;
     const KitImage* background;  // seen through backgroundOffset, or null
     POINT backgroundOffset;
-    COLORREF backgroundColor;    // 0 = none
+    COLORREF backgroundColor;  // 0 = none
 };
 
 class CSkinImageSet {

@@ -23,8 +23,7 @@ class PanelCmdUI : public CCmdUI {
 public:
     explicit PanelCmdUI(const SkinPanelItem& item)
         : enabled(!item.disabled), checked(item.checked != 0), text(item.text)
-    {
-    }
+    {}
     void Enable(BOOL on) override
     {
         enabled = on != FALSE;
@@ -39,12 +38,11 @@ public:
     CString text;
 };
 
-} // namespace
+}  // namespace
 
 CSkinPanel::CSkinPanel()
     : m_hHand(::LoadCursorA(nullptr, IDC_HAND)), m_hArrow(::LoadCursorA(nullptr, IDC_ARROW)), m_hCursor(m_hArrow)
-{
-}
+{}
 
 CSkinPanel::~CSkinPanel() = default;
 
@@ -150,8 +148,7 @@ KitImage* CSkinPanel::GetBackground(POINT& offset)
     place.Set(m_hWnd, 1);
     offset = POINT{place.left, place.top};
     HWND parent = ::GetParent(m_hWnd);
-    return parent ? reinterpret_cast<KitImage*>(::SendMessageA(parent, WM_SKIN_GETBKGND, (WPARAM)&offset, 0))
-                  : nullptr;
+    return parent ? reinterpret_cast<KitImage*>(::SendMessageA(parent, WM_SKIN_GETBKGND, (WPARAM)&offset, 0)) : nullptr;
 }
 
 void CSkinPanel::RebuildBackBuffer()
@@ -338,7 +335,8 @@ void CSkinPanel::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_toolTip.GetSafeHwnd())
         return;
-    MSG msg = {m_hWnd, message, wParam, lParam, 0, {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
+    MSG msg = {m_hWnd, message, wParam,
+               lParam, 0,       {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
     m_toolTip.RelayEvent(&msg);
 }
 
@@ -426,8 +424,7 @@ LRESULT CSkinPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (item && item->kind == KindSlider && !item->disabled) {
             const SkinZone& z = m_pImages->GetZone(zone);
             int value = item->value;
-            bool onThumb =
-                SliderHitTest(z.left, z.right, value, m_pImages->GetImageSize(SKIN_POS).cx, point.x, false);
+            bool onThumb = SliderHitTest(z.left, z.right, value, m_pImages->GetImageSize(SKIN_POS).cx, point.x, false);
             m_hCursor = onThumb ? m_hHand : m_hArrow;
             if (onThumb && m_bDragging && value != item->value) {
                 item->value = value;
@@ -452,8 +449,8 @@ LRESULT CSkinPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ::SetCapture(m_hWnd);
         if (item->kind == KindSlider) {
             const SkinZone& z = m_pImages->GetZone(zone);
-            bool onThumb = SliderHitTest(z.left, z.right, item->value, m_pImages->GetImageSize(SKIN_POS).cx,
-                                         point.x, left);
+            bool onThumb =
+                SliderHitTest(z.left, z.right, item->value, m_pImages->GetImageSize(SKIN_POS).cx, point.x, left);
             SendCommand(*item);
             if (onThumb && left) {
                 m_bDragging = 1;

@@ -6,8 +6,7 @@ namespace {
 const UINT_PTR FirstDelay = 200, RepeatTick = 100;
 }
 
-CSkinScrollBar::Layout CSkinScrollBar::LayoutFor(int length, int cell, int minimum, int maximum, int page,
-                                                 int position)
+CSkinScrollBar::Layout CSkinScrollBar::LayoutFor(int length, int cell, int minimum, int maximum, int page, int position)
 {
     Layout layout = {length, cell, 0, 0};
     const int track = std::max(0, length - 2 * cell);
@@ -102,8 +101,8 @@ void CSkinScrollBar::DrawCell(HDC dc, HDC cells, int column, int row, const RECT
     // Tiled along the bar from the cell's middle.
     for (int top = place.top; top < place.bottom; top += m_nRowHeight)
         for (int left = place.left; left < place.right; left += m_nCell)
-            ::BitBlt(dc, left, top, std::min<int>(m_nCell, place.right - left), std::min<int>(m_nRowHeight, place.bottom - top),
-                     cells, x, y, SRCCOPY);
+            ::BitBlt(dc, left, top, std::min<int>(m_nCell, place.right - left),
+                     std::min<int>(m_nRowHeight, place.bottom - top), cells, x, y, SRCCOPY);
 }
 
 void CSkinScrollBar::Paint(HDC dc)
@@ -115,9 +114,7 @@ void CSkinScrollBar::Paint(HDC dc)
     const bool vertical = IsVertical();
     const int base = vertical ? 0 : 4;
     const Layout layout = CurrentLayout();
-    auto span = [&](int from, int to) {
-        return vertical ? RECT{0, from, m_nCell, to} : RECT{from, 0, to, m_nCell};
-    };
+    auto span = [&](int from, int to) { return vertical ? RECT{0, from, m_nCell, to} : RECT{from, 0, to, m_nCell}; };
     auto row = [&](int part) {
         if (part == PartThumb && m_bDragging)
             return 2;
@@ -132,13 +129,15 @@ void CSkinScrollBar::Paint(HDC dc)
     DrawCell(dc, cells, base + 3, 0, span(thumbEnd, layout.length - layout.arrow), false);
     if (layout.thumb > 0) {
         // Three slices: both ends from the cell's ends, the middle tiled.
-        const int r = row(PartThumb), x = (base + 2) * m_nCell, y = r * m_nRowHeight, end = std::min(3, layout.thumb / 2);
+        const int r = row(PartThumb), x = (base + 2) * m_nCell, y = r * m_nRowHeight,
+                  end = std::min(3, layout.thumb / 2);
         RECT first = span(thumbStart, thumbStart + end), last = span(thumbEnd - end, thumbEnd);
         if (vertical) {
             ::BitBlt(dc, 0, first.top, m_nCell, end, cells, x, y, SRCCOPY);
             ::BitBlt(dc, 0, last.top, m_nCell, end, cells, x, y + m_nRowHeight - end, SRCCOPY);
             for (int top = first.bottom; top < last.top; top += std::max(1, m_nRowHeight - 6))
-                ::BitBlt(dc, 0, top, m_nCell, std::min<int>(m_nRowHeight - 6, last.top - top), cells, x, y + 3, SRCCOPY);
+                ::BitBlt(dc, 0, top, m_nCell, std::min<int>(m_nRowHeight - 6, last.top - top), cells, x, y + 3,
+                         SRCCOPY);
         } else {
             ::BitBlt(dc, first.left, 0, end, m_nCell, cells, x, y, SRCCOPY);
             ::BitBlt(dc, last.left, 0, end, m_nCell, cells, x + m_nCell - end, y, SRCCOPY);

@@ -14,7 +14,14 @@
 class CSkinScrollBar : public CScrollBar {
 public:
     // The parts of a bar, as scroll codes.
-    enum Part { PartNone = -1, PartFirstArrow = 0, PartSecondArrow = 1, PartPageUp = 2, PartPageDown = 3, PartThumb = 5 };
+    enum Part {
+        PartNone = -1,
+        PartFirstArrow = 0,
+        PartSecondArrow = 1,
+        PartPageUp = 2,
+        PartPageDown = 3,
+        PartThumb = 5
+    };
 
     // Where the parts lie along a bar of a length for a scroll state.
     struct Layout {

@@ -30,7 +30,7 @@ bool SameInfo(const SCROLLINFO& a, const SCROLLINFO& b)
     return a.nMin == b.nMin && a.nMax == b.nMax && a.nPage == b.nPage && a.nPos == b.nPos;
 }
 
-} // namespace
+}  // namespace
 
 CSkinScrollWnd* SkinWndScroll(HWND target, HBITMAP bitmap)
 {

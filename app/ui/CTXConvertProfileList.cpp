@@ -4,8 +4,7 @@
 
 CTXConvertProfileList::CTXConvertProfileList(CWnd* parent)
     : CDialog(IDD, parent), m_nCloseMessage(::RegisterWindowMessageA("CloseCTXConvertProfileList"))
-{
-}
+{}
 
 CTXConvertProfileList::~CTXConvertProfileList()
 {

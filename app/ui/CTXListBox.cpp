@@ -5,7 +5,7 @@ IMPLEMENT_DYNAMIC(CTXListBox, CListBox)
 namespace {
 // Only the first list box of the process asks for its frame again.
 bool g_framesRecalculated = false;
-}
+}  // namespace
 
 void CTXListBox::PreSubclassWindow()
 {

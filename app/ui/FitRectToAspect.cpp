@@ -40,4 +40,3 @@ void FitRectToAspect(const RECT* outer, RECT* inner)
         inner->bottom = inner->top + height;
     }
 }
-

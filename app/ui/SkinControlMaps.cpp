@@ -8,11 +8,11 @@
 #include "kstCheckBox.h"
 
 // Never destroyed: the objects may hold windows that outlive any exit order.
-#define MVX_SKIN_MAP(Name, Type)                                  \
-    nMap<HWND, HWND, Type, Type&>& Name()                         \
-    {                                                             \
-        static auto* map = new nMap<HWND, HWND, Type, Type&>;     \
-        return *map;                                              \
+#define MVX_SKIN_MAP(Name, Type)                                                                                       \
+    nMap<HWND, HWND, Type, Type&>& Name()                                                                              \
+    {                                                                                                                  \
+        static auto* map = new nMap<HWND, HWND, Type, Type&>;                                                          \
+        return *map;                                                                                                   \
     }
 
 MVX_SKIN_MAP(SkinButtons, CSkinButton)

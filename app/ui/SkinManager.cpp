@@ -32,7 +32,7 @@ int ReadLevel(const nIniFile& ini, const char* section, const char* key)
     return ini[section](key, 0).GetInt();
 }
 
-} // namespace
+}  // namespace
 
 SkinManager& TheSkinManager()
 {
@@ -55,7 +55,6 @@ iSkinManager* InitSkins(const char* skinsFolder)
 }
 
 SkinManager::SkinManager() : m_skinsFolder("skins") {}
-
 
 bool SkinManager::UsesLargeLayout(int screenWidth, int screenHeight, bool allowed)
 {

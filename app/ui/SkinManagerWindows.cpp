@@ -42,7 +42,7 @@ void Repaint(HWND window)
     ::RedrawWindow(window, &client, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-} // namespace
+}  // namespace
 
 SkinManager::~SkinManager()
 {

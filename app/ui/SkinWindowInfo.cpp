@@ -59,7 +59,7 @@ LRESULT GetBackground(SkinWindowInfo& info, POINT* offset, LPARAM lParam)
     return HasPixels(info.backBuffer) ? reinterpret_cast<LRESULT>(&info.backBuffer) : 0;
 }
 
-} // namespace
+}  // namespace
 
 POINT GetMainWindowOffset(HWND window)
 {
@@ -86,8 +86,8 @@ void PaintSkinBackground(SkinWindowInfo& info, HDC dc)
         place.Set(info.window, 1);
         offset.x = place.left;
         offset.y = place.top;
-        auto* picture = reinterpret_cast<KitImage*>(
-            ::SendMessageA(::GetParent(info.window), WM_SKIN_GETBKGND, (WPARAM)&offset, 0));
+        auto* picture =
+            reinterpret_cast<KitImage*>(::SendMessageA(::GetParent(info.window), WM_SKIN_GETBKGND, (WPARAM)&offset, 0));
         if (picture)
             picture->Tile(dc, client, POINT{-offset.x, -offset.y});
         return;
@@ -203,8 +203,8 @@ LRESULT CALLBACK SkinWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         // their picture, so that an edit another object already subclasses
         // is skinned as well.
         if (CSkinEdit* edit = SkinEdits().LookupValue(reinterpret_cast<HWND>(lParam)))
-            return reinterpret_cast<LRESULT>(edit->PrepareColors(reinterpret_cast<HWND>(lParam),
-                                                                 reinterpret_cast<HDC>(wParam)));
+            return reinterpret_cast<LRESULT>(
+                edit->PrepareColors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
         break;
     case WM_SKIN_PAINTBKGND:
         return PaintChildBackground(*info, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));

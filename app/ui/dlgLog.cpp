@@ -4,7 +4,7 @@
 #include "nLogger.h"
 
 BEGIN_MESSAGE_MAP(dlgLog, CDialog)
-    ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 dlgLog::dlgLog(CWnd* parent) : CDialog(IDD_LOG, parent) {}
@@ -30,4 +30,3 @@ void dlgLog::OnSize(UINT type, int cx, int cy)
     if (m_List.GetSafeHwnd())
         m_List.MoveWindow(0, 0, cx, cy);
 }
-

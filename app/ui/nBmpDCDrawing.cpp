@@ -22,7 +22,7 @@ int FirstCopy(int offset, int size)
     return offset % size - (offset > 0 ? size : 0);
 }
 
-} // namespace
+}  // namespace
 
 void nBmpDC::GetClientRect(RECT* rect) const
 {

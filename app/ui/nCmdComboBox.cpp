@@ -5,7 +5,7 @@
 #include <cstdio>
 
 BEGIN_MESSAGE_MAP(nCmdComboBox, CComboBox)
-    ON_CONTROL_REFLECT(CBN_SELENDOK, OnSelEndOk)
+ON_CONTROL_REFLECT(CBN_SELENDOK, OnSelEndOk)
 END_MESSAGE_MAP()
 
 void nCmdComboBox::CCmdUI::SetCheck(int check)

@@ -23,11 +23,10 @@ bool MayDisableWithoutHandler(HWND window)
     if (!(::SendMessageA(window, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON))
         return false;
     UINT style = static_cast<UINT>(::GetWindowLongA(window, GWL_STYLE)) & 0x0F;
-    return style != BS_AUTOCHECKBOX && style != BS_AUTO3STATE && style != BS_GROUPBOX &&
-           style != BS_AUTORADIOBUTTON;
+    return style != BS_AUTOCHECKBOX && style != BS_AUTO3STATE && style != BS_GROUPBOX && style != BS_AUTORADIOBUTTON;
 }
 
-} // namespace
+}  // namespace
 
 nCmdDialog::nCmdDialog() = default;
 

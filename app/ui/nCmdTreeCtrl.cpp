@@ -3,8 +3,8 @@
 #include "CommandStateUpdate.h"
 
 BEGIN_MESSAGE_MAP(nCmdTreeCtrl, CTreeCtrl)
-    ON_NOTIFY_REFLECT(TVN_SELCHANGEDA, OnSelChanged)
-    ON_NOTIFY_REFLECT(TVN_GETINFOTIPA, OnGetInfoTip)
+ON_NOTIFY_REFLECT(TVN_SELCHANGEDA, OnSelChanged)
+ON_NOTIFY_REFLECT(TVN_GETINFOTIPA, OnGetInfoTip)
 END_MESSAGE_MAP()
 
 void nCmdTreeCtrl::CCmdUI::SetCheck(int check)

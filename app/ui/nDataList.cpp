@@ -1,7 +1,7 @@
 #include "nDataList.h"
 
 BEGIN_MESSAGE_MAP(nDataList, nListCtrl)
-    ON_WM_KEYDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 nDataList::nDataList() = default;

@@ -35,7 +35,7 @@ struct DrawInfo {
     RGBQUAD colours[256];
 };
 
-} // namespace
+}  // namespace
 
 nDib::nDib() : m_pInfo(reinterpret_cast<BITMAPINFO*>(&m_header))
 {

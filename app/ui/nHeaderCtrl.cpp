@@ -1,8 +1,8 @@
 #include "nHeaderCtrl.h"
 
 BEGIN_MESSAGE_MAP(nHeaderCtrl, CHeaderCtrl)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 void nHeaderCtrl::OnPaint()

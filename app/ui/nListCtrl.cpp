@@ -13,16 +13,16 @@ int ImageListAddIcon(CImageList& list, HICON icon)
 }
 
 BEGIN_MESSAGE_MAP(nListCtrl, CListCtrl)
-    ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
-    ON_NOTIFY_REFLECT(LVN_ODSTATECHANGED, OnOdStateChanged)
-    ON_NOTIFY_REFLECT(LVN_GETDISPINFOA, OnGetDispInfoNotify)
-    ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
-    ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
-    ON_NOTIFY_REFLECT(LVN_ITEMACTIVATE, OnItemActivate)
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_CREATE()
-    ON_WM_LBUTTONDOWN()
+ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
+ON_NOTIFY_REFLECT(LVN_ODSTATECHANGED, OnOdStateChanged)
+ON_NOTIFY_REFLECT(LVN_GETDISPINFOA, OnGetDispInfoNotify)
+ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_NOTIFY_REFLECT(LVN_ITEMACTIVATE, OnItemActivate)
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_CREATE()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 nListCtrl::nListCtrl()
@@ -75,10 +75,11 @@ int nListCtrl::AddColumn(UINT titleId, int width, int format, int subItem)
 bool nListCtrl::UseSystemImageList()
 {
     SHFILEINFOA info = {};
-    auto large = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES));
-    auto small = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
-        ".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON));
+    auto large = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                                                             SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES));
+    auto small =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                                                    SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON));
     ModifyStyle(0, LVS_SHAREIMAGELISTS);
     SendMessage(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
     SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));

@@ -12,7 +12,7 @@ nMap<HMENU, HMENU, nMenu*, nMenu*>& MenuTable()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 nMenu::nMenu(bool popup, bool ownerDraw)
 {

@@ -99,7 +99,8 @@ void nSliderCtrl::Paint()
         } else {
             // The filled part runs from the minimum's end: the left, or the
             // bottom of a vertical slider.
-            RECT track = m_bHorizontal ? RECT{0, 0, centre, client.bottom} : RECT{0, centre, client.right, client.bottom};
+            RECT track =
+                m_bHorizontal ? RECT{0, 0, centre, client.bottom} : RECT{0, centre, client.right, client.bottom};
             DrawTrack(dc, track);
         }
         DrawThumb(dc, thumbRect);

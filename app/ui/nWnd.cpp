@@ -11,7 +11,7 @@ nMap<HWND, HWND, nWnd*, nWnd*>& WindowTable()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 bool nWnd::Subclass(HWND window)
 {

@@ -31,11 +31,11 @@ void CurrentConfigKey(char* buffer);
 // several threads each read their constructor values under the default key
 // and leave the key of their own host, never one half-written.
 class ConfigKeyLock {
- public:
-  ConfigKeyLock();
-  ~ConfigKeyLock();
-  ConfigKeyLock(const ConfigKeyLock&) = delete;
-  ConfigKeyLock& operator=(const ConfigKeyLock&) = delete;
+public:
+    ConfigKeyLock();
+    ~ConfigKeyLock();
+    ConfigKeyLock(const ConfigKeyLock&) = delete;
+    ConfigKeyLock& operator=(const ConfigKeyLock&) = delete;
 };
 
 }  // namespace config

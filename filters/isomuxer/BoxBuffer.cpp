@@ -48,7 +48,8 @@ void BoxBuffer::Bytes(const void* p, size_t n)
 
 void BoxBuffer::Put32(size_t offset, uint32_t v)
 {
-    if (offset + 4 > m_bytes.size()) return;
+    if (offset + 4 > m_bytes.size())
+        return;
     m_bytes[offset] = uint8_t(v >> 24);
     m_bytes[offset + 1] = uint8_t(v >> 16);
     m_bytes[offset + 2] = uint8_t(v >> 8);

@@ -16,12 +16,14 @@ int KindFromPath(const char* path)
 {
     // Plain substring search over the whole path, with exactly these cases.
     for (const char* s : {".3gp", ".3GP", ".3gpp", ".3GPP"})
-        if (std::strstr(path, s)) return MP4_FORMAT_3GP;
-    if (std::strstr(path, ".mov") || std::strstr(path, ".MOV")) return MP4_FORMAT_MOV;
+        if (std::strstr(path, s))
+            return MP4_FORMAT_3GP;
+    if (std::strstr(path, ".mov") || std::strstr(path, ".MOV"))
+        return MP4_FORMAT_MOV;
     return MP4_FORMAT_MP4;
 }
 
-} // namespace
+}  // namespace
 
 CMP4FileWriter::CMP4FileWriter(Mp4MuxHost* host) : m_host(host)
 {
@@ -56,7 +58,8 @@ HRESULT CMP4FileWriter::Start()
         return E_FAIL;
     }
     m_kind = m_host->OutputFormat();
-    if (m_kind < MP4_FORMAT_MOV || m_kind > MP4_FORMAT_PSP) m_kind = KindFromPath(m_path);
+    if (m_kind < MP4_FORMAT_MOV || m_kind > MP4_FORMAT_PSP)
+        m_kind = KindFromPath(m_path);
 
     m_state.Reset();
     m_state.file = m_file.get();
@@ -100,9 +103,11 @@ HRESULT CMP4FileWriter::Receive(IMediaSample* sample, bool video)
 {
     {
         CAutoLock lock(&m_lock);
-        if (!sample) return E_UNEXPECTED;
+        if (!sample)
+            return E_UNEXPECTED;
         REFERENCE_TIME start = 0, stop = 0;
-        if (FAILED(sample->GetTime(&start, &stop))) start = 0;
+        if (FAILED(sample->GetTime(&start, &stop)))
+            start = 0;
         const long length = sample->GetActualDataLength();
         BYTE* data = nullptr;
         sample->GetPointer(&data);
@@ -127,7 +132,8 @@ HRESULT CMP4FileWriter::Receive(IMediaSample* sample, bool video)
                 pending->duration = b->dts - pending->dts;
                 Mp4WriteSample(&m_state, track, pending);
                 pending = b;
-                if (b->dts > last.load()) last = b->dts;
+                if (b->dts > last.load())
+                    last = b->dts;
             }
         }
     }
@@ -146,13 +152,16 @@ bool CMP4FileWriter::SyncEnds()
 
 void CMP4FileWriter::WaitForAVSync(bool video)
 {
-    if (m_host->AVSync() <= 0 || !m_host->VideoConnected() || !m_host->AudioConnected()) return;
-    if (SyncEnds()) return;
+    if (m_host->AVSync() <= 0 || !m_host->VideoConnected() || !m_host->AudioConnected())
+        return;
+    if (SyncEnds())
+        return;
     DbgLog((LOG_TRACE, 7, "AVSync -->"));
     const std::atomic<int64_t>& mine = video ? m_lastVideoDts : m_lastAudioDts;
     const std::atomic<int64_t>& other = video ? m_lastAudioDts : m_lastVideoDts;
     for (int i = 0; i < kSyncSteps && mine.load() - kSyncLead > other.load(); ++i) {
-        if (SyncEnds()) break;
+        if (SyncEnds())
+            break;
         Sleep(kSyncStepMs);
     }
     DbgLog((LOG_TRACE, 7, "AVSync <--"));
@@ -161,7 +170,8 @@ void CMP4FileWriter::WaitForAVSync(bool video)
 HRESULT CMP4FileWriter::Finish()
 {
     CAutoLock lock(&m_lock);
-    if (!m_started) return S_OK;
+    if (!m_started)
+        return S_OK;
     m_started = false;
     if (m_pendingVideo) {
         m_pendingVideo->duration = 0;
@@ -174,7 +184,8 @@ HRESULT CMP4FileWriter::Finish()
     m_pendingVideo = m_pendingAudio = nullptr;
     Mp4WriteTrailer(&m_state);
     const HRESULT hr = m_state.error;
-    if (m_file) m_file->Close();
+    if (m_file)
+        m_file->Close();
     m_file.reset();
     m_state.file = nullptr;
     if (FAILED(hr)) {

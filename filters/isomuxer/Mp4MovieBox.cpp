@@ -23,7 +23,8 @@ uint32_t MediaTimeScale(const Mp4Track& t)
 void Matrix(BoxBuffer& b)
 {
     const uint32_t m[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
-    for (uint32_t v : m) b.U32(v);
+    for (uint32_t v : m)
+        b.U32(v);
 }
 
 // Descriptor length: 7-bit groups, high group first.
@@ -35,7 +36,8 @@ int LengthBytes(uint32_t len)
 void Descriptor(BoxBuffer& b, uint8_t tag, uint32_t len)
 {
     b.U8(tag);
-    for (int i = LengthBytes(len) - 1; i >= 0; --i) b.U8(((len >> (7 * i)) & 0x7F) | (i ? 0x80 : 0));
+    for (int i = LengthBytes(len) - 1; i >= 0; --i)
+        b.U8(((len >> (7 * i)) & 0x7F) | (i ? 0x80 : 0));
 }
 
 uint32_t DescriptorSize(uint32_t len)
@@ -45,9 +47,11 @@ uint32_t DescriptorSize(uint32_t len)
 
 int64_t AverageBitRate(const Mp4Track& t)
 {
-    if (t.duration <= 0) return 0;
+    if (t.duration <= 0)
+        return 0;
     int64_t bytes = 0;
-    for (const Mp4SampleRecord& r : t.records) bytes += r.size;
+    for (const Mp4SampleRecord& r : t.records)
+        bytes += r.size;
     return bytes * 8000000 / t.duration;
 }
 
@@ -62,10 +66,17 @@ BoxBuffer Esds(const Mp4Track& t)
     Descriptor(b, 4, 13 + s);
     uint8_t objectType = 0x40;
     switch (t.format.codec) {
-    case Fcc("mp4v"): objectType = 0x20; break;
-    case Fcc("mpgv"): objectType = 0x60; break;
-    case Fcc("mpga"): objectType = t.format.sampleRate < 32000 ? 0x69 : 0x6B; break;
-    default: break;
+    case Fcc("mp4v"):
+        objectType = 0x20;
+        break;
+    case Fcc("mpgv"):
+        objectType = 0x60;
+        break;
+    case Fcc("mpga"):
+        objectType = t.format.sampleRate < 32000 ? 0x69 : 0x6B;
+        break;
+    default:
+        break;
     }
     b.U8(objectType);
     b.U8(t.format.kind == kTrackVideo ? 0x11 : 0x15);
@@ -96,12 +107,17 @@ BoxBuffer AvcC(const Mp4Track& t)
         while (at + 2 <= x.size()) {
             size_t len = Be16(&x[at]);
             at += 2;
-            if (len == 0) break;
-            if (len > x.size() - at) len = x.size() - at;
-            if (len == 0) break;
+            if (len == 0)
+                break;
+            if (len > x.size() - at)
+                len = x.size() - at;
+            if (len == 0)
+                break;
             const int type = x[at] & 0x1F;
-            if (type == 7) sps.assign(x.begin() + long(at), x.begin() + long(at + len));
-            if (type == 8) pps.assign(x.begin() + long(at), x.begin() + long(at + len));
+            if (type == 7)
+                sps.assign(x.begin() + long(at), x.begin() + long(at + len));
+            if (type == 8)
+                pps.assign(x.begin() + long(at), x.begin() + long(at + len));
             at += len;
         }
     }
@@ -129,12 +145,21 @@ BoxBuffer VideoEntry(const Mp4Track& t)
     const char* type = nullptr;
     uint32_t code = t.format.codec;
     switch (code) {
-    case Fcc("h264"): type = "avc1"; break;
-    case Fcc("H263"): type = "s263"; break;
+    case Fcc("h264"):
+        type = "avc1";
+        break;
+    case Fcc("H263"):
+        type = "s263";
+        break;
     case Fcc("mp4v"):
-    case Fcc("mpgv"): type = "mp4v"; break;
-    case Fcc("MJPG"): type = "mjpa"; break;
-    default: break;
+    case Fcc("mpgv"):
+        type = "mp4v";
+        break;
+    case Fcc("MJPG"):
+        type = "mjpa";
+        break;
+    default:
+        break;
     }
     BoxBuffer b;
     b.U32(0);
@@ -142,7 +167,8 @@ BoxBuffer VideoEntry(const Mp4Track& t)
         b.FourCC(type);
     else
         b.FourCC(code);
-    for (int i = 0; i < 6; ++i) b.U8(0);
+    for (int i = 0; i < 6; ++i)
+        b.U8(0);
     b.U16(1);
     b.U16(0);
     b.U16(0);
@@ -155,10 +181,12 @@ BoxBuffer VideoEntry(const Mp4Track& t)
     b.U32(0x00480000);
     b.U32(0);
     b.U16(1);
-    for (int i = 0; i < 32; ++i) b.U8(0);
+    for (int i = 0; i < 32; ++i)
+        b.U8(0);
     b.U16(0x0018);
     b.U16(0xFFFF);
-    if (code == Fcc("h264")) b.Append(AvcC(t));
+    if (code == Fcc("h264"))
+        b.Append(AvcC(t));
     if (code == Fcc("H263")) {
         BoxBuffer d = BoxBuffer::Box("d263");
         d.FourCC("    ");
@@ -167,7 +195,8 @@ BoxBuffer VideoEntry(const Mp4Track& t)
         d.U8(0);
         b.Append(d.Fix());
     }
-    if (code == Fcc("mp4v") || code == Fcc("mpgv")) b.Append(Esds(t));
+    if (code == Fcc("mp4v") || code == Fcc("mpgv"))
+        b.Append(Esds(t));
     return b.Fix();
 }
 
@@ -184,7 +213,8 @@ BoxBuffer AudioEntry(const Mp4MuxState& s, const Mp4Track& t)
         b.FourCC(".mp3");
     else
         b.FourCC("mp4a");
-    for (int i = 0; i < 6; ++i) b.U8(0);
+    for (int i = 0; i < 6; ++i)
+        b.U8(0);
     b.U16(1);
     b.U16(movAac ? 1 : 0);
     b.U16(0);
@@ -242,7 +272,8 @@ BoxBuffer SampleTable(const Mp4MuxState& s, const Mp4Track& t)
     uint32_t runs = 0;
     for (size_t i = 0; i < durations.size();) {
         size_t j = i;
-        while (j < durations.size() && durations[j] == durations[i]) ++j;
+        while (j < durations.size() && durations[j] == durations[i])
+            ++j;
         stts.U32(uint32_t(j - i));
         stts.U32(durations[i]);
         ++runs;
@@ -253,11 +284,13 @@ BoxBuffer SampleTable(const Mp4MuxState& s, const Mp4Track& t)
 
     std::vector<uint32_t> keys;
     for (size_t i = 0; i < t.records.size(); ++i)
-        if (t.records[i].flags & SampleBuffer::kKeyFrame) keys.push_back(uint32_t(i + 1));
+        if (t.records[i].flags & SampleBuffer::kKeyFrame)
+            keys.push_back(uint32_t(i + 1));
     if (!keys.empty()) {
         BoxBuffer stss = BoxBuffer::FullBox("stss", 0, 0);
         stss.U32(uint32_t(keys.size()));
-        for (uint32_t k : keys) stss.U32(k);
+        for (uint32_t k : keys)
+            stss.U32(k);
         stbl.Append(stss.Fix());
     }
 
@@ -276,7 +309,8 @@ BoxBuffer SampleTable(const Mp4MuxState& s, const Mp4Track& t)
     stsc.U32(0);
     uint32_t entries = 0;
     for (size_t c = 0; c < chunkCounts.size(); ++c) {
-        if (c > 0 && chunkCounts[c] == chunkCounts[c - 1]) continue;
+        if (c > 0 && chunkCounts[c] == chunkCounts[c - 1])
+            continue;
         stsc.U32(uint32_t(c + 1));
         stsc.U32(chunkCounts[c]);
         stsc.U32(1);
@@ -288,7 +322,8 @@ BoxBuffer SampleTable(const Mp4MuxState& s, const Mp4Track& t)
     BoxBuffer stsz = BoxBuffer::FullBox("stsz", 0, 0);
     stsz.U32(0);
     stsz.U32(uint32_t(t.records.size()));
-    for (const Mp4SampleRecord& r : t.records) stsz.U32(r.size);
+    for (const Mp4SampleRecord& r : t.records)
+        stsz.U32(r.size);
     stbl.Append(stsz.Fix());
 
     const bool wide = s.writePosition >= (uint64_t(1) << 32);
@@ -393,7 +428,8 @@ BoxBuffer Track(const Mp4MuxState& s, const Mp4Track& t)
         minf.Append(smhd.Fix());
     } else {
         BoxBuffer vmhd = BoxBuffer::FullBox("vmhd", 0, 1);
-        for (int i = 0; i < 4; ++i) vmhd.U16(0);
+        for (int i = 0; i < 4; ++i)
+            vmhd.U16(0);
         minf.Append(vmhd.Fix());
     }
     BoxBuffer dinf = BoxBuffer::Box("dinf");
@@ -406,7 +442,8 @@ BoxBuffer Track(const Mp4MuxState& s, const Mp4Track& t)
     mdia.Append(minf.Fix());
     trak.Append(mdia.Fix());
 
-    if (s.kind == MP4_FORMAT_PSP) trak.Append(PspTrackBox());
+    if (s.kind == MP4_FORMAT_PSP)
+        trak.Append(PspTrackBox());
     return trak.Fix();
 }
 
@@ -422,7 +459,7 @@ void TextBox(BoxBuffer& udta, const char* type3, const char* text, uint32_t leng
     udta.Append(b.Fix());
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint32_t> Mp4QuantisedDurations(const Mp4Track& t, uint32_t timeScale)
 {
@@ -437,10 +474,12 @@ std::vector<uint32_t> Mp4QuantisedDurations(const Mp4Track& t, uint32_t timeScal
         int64_t best = 0;
         for (size_t j = from; j < to; ++j) {
             const int64_t gap = t.records[j].dts - t.records[i].dts;
-            if (gap > 0 && (best == 0 || gap < best)) best = gap;
+            if (gap > 0 && (best == 0 || gap < best))
+                best = gap;
         }
         int64_t d = t.records[i].duration;
-        if (best > 0 && best < 0x0FFFFFFF) d = best;
+        if (best > 0 && best < 0x0FFFFFFF)
+            d = best;
         // Against the running total, so rounding never falls a unit behind.
         const int64_t q = (d + sum - quantisedSum * 1000000 / timeScale) * timeScale / 1000000;
         out[i] = uint32_t(q);
@@ -465,7 +504,8 @@ BoxBuffer Mp4BuildPspProfileBox(const Mp4MuxState& s)
         } else {
             videoCodec = f.codec == Fcc("h264") ? Fcc("avc1") : f.codec;
             videoRate = f.bitRate;
-            if (f.frameRateBase) fps = uint32_t(f.frameRate / f.frameRateBase);
+            if (f.frameRateBase)
+                fps = uint32_t(f.frameRate / f.frameRateBase);
             width = uint32_t(f.width);
             height = uint32_t(f.height);
         }
@@ -514,7 +554,8 @@ BoxBuffer Mp4BuildMovieBox(const Mp4MuxState& s)
 {
     BoxBuffer moov = BoxBuffer::Box("moov");
     int64_t longest = 0;
-    for (const auto& t : s.tracks) longest = std::max(longest, t->duration);
+    for (const auto& t : s.tracks)
+        longest = std::max(longest, t->duration);
     BoxBuffer mvhd = BoxBuffer::FullBox("mvhd", 0, 0);
     mvhd.U32(0);
     mvhd.U32(0);
@@ -526,16 +567,20 @@ BoxBuffer Mp4BuildMovieBox(const Mp4MuxState& s)
     mvhd.U32(0);
     mvhd.U32(0);
     Matrix(mvhd);
-    for (int i = 0; i < 6; ++i) mvhd.U32(0);
+    for (int i = 0; i < 6; ++i)
+        mvhd.U32(0);
     mvhd.U32(uint32_t(s.tracks.size() + 1));
     moov.Append(mvhd.Fix());
-    for (const auto& t : s.tracks) moov.Append(Track(s, *t));
+    for (const auto& t : s.tracks)
+        moov.Append(Track(s, *t));
 
     BoxBuffer udta = BoxBuffer::Box("udta");
     bool mpeg4 = false;
     for (const auto& t : s.tracks)
-        if (t->format.codec == Fcc("mp4v") || t->format.codec == Fcc("mp4a")) mpeg4 = true;
-    if (mpeg4) TextBox(udta, "req", "QuickTime 6.0 or greater", 24);
+        if (t->format.codec == Fcc("mp4v") || t->format.codec == Fcc("mp4a"))
+            mpeg4 = true;
+    if (mpeg4)
+        TextBox(udta, "req", "QuickTime 6.0 or greater", 24);
     TextBox(udta, "enc", "iso-mp4 multiplexer stream output", 33);
     moov.Append(udta.Fix());
     return moov.Fix();

@@ -22,14 +22,14 @@ enum Mp4TrackKind { kTrackVideo = 1, kTrackAudio = 2 };
 struct TrackFormat {
     int kind = 0;
     uint32_t codec = 0;
-    int sampleRate = 0;       // audio
+    int sampleRate = 0;  // audio
     int channels = 0;
     int bitsPerSample = 0;
-    int width = 0;            // video, pixels
+    int width = 0;  // video, pixels
     int height = 0;
-    int64_t frameRate = 0;    // frames per frameRateBase seconds
+    int64_t frameRate = 0;  // frames per frameRateBase seconds
     int64_t frameRateBase = 0;
-    int64_t bitRate = 0;      // bits per second
+    int64_t bitRate = 0;         // bits per second
     std::vector<uint8_t> extra;  // decoder set-up data
 };
 
@@ -59,8 +59,8 @@ struct Mp4Track {
 
 struct Mp4MuxState {
     bool mov = false;
-    uint64_t mdatPosition = 0;  // where the 16-byte media-data header sits
-    uint64_t writePosition = 0; // where the next byte goes
+    uint64_t mdatPosition = 0;   // where the 16-byte media-data header sits
+    uint64_t writePosition = 0;  // where the next byte goes
     int64_t movieStart = 0;
     std::vector<std::unique_ptr<Mp4Track>> tracks;
     Mp4OutputFile* file = nullptr;  // not owned; null or closed: nothing is written

@@ -21,16 +21,20 @@ bool Open(const Mp4MuxState* s)
 // since a file with a hole in it must not be reported as written.
 void WriteBytes(Mp4MuxState* s, const void* p, size_t n)
 {
-    if (!Open(s) || n == 0) return;
+    if (!Open(s) || n == 0)
+        return;
     const HRESULT hr = s->file->Write(p, uint32_t(n));
-    if (FAILED(hr) && SUCCEEDED(s->error)) s->error = hr;
+    if (FAILED(hr) && SUCCEEDED(s->error))
+        s->error = hr;
 }
 
 void SeekTo(Mp4MuxState* s, uint64_t position)
 {
-    if (!Open(s)) return;
+    if (!Open(s))
+        return;
     const HRESULT hr = s->file->Seek(position);
-    if (FAILED(hr) && SUCCEEDED(s->error)) s->error = hr;
+    if (FAILED(hr) && SUCCEEDED(s->error))
+        s->error = hr;
 }
 
 void WriteBox(Mp4MuxState* s, const BoxBuffer& b)
@@ -48,7 +52,8 @@ bool StartsWith4ByteCode(const uint8_t* p, size_t n, size_t at)
 size_t NextStartCode(const uint8_t* p, size_t n, size_t at)
 {
     for (; at + 3 <= n; ++at)
-        if (p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1) return at;
+        if (p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1)
+            return at;
     return n;
 }
 
@@ -72,10 +77,12 @@ void ConvertAnnexB(Mp4Track* t, SampleBuffer* sample)
         const size_t begin = code + 3;
         code = NextStartCode(p, n, begin);
         size_t end = code;
-        if (code < n && end > begin && p[end - 1] == 0) --end;
+        if (code < n && end > begin && p[end - 1] == 0)
+            --end;
         const size_t len = end - begin;
         const int type = len ? (p[begin] & 0x1F) : 0;
-        if (len == 0) continue;
+        if (len == 0)
+            continue;
         if (type == 7 && t->sps.empty() && len >= 4) {
             t->sps.assign(p + begin, p + end);
             t->avcProfile = p[begin + 1];
@@ -92,7 +99,8 @@ void ConvertAnnexB(Mp4Track* t, SampleBuffer* sample)
     }
     // Three-byte codes grow by one byte each; the room behind the payload
     // usually takes that (a sample that cannot grow stays as it came).
-    if (out.size() > n && !sample->Append(out.data() + n, out.size() - n)) return;
+    if (out.size() > n && !sample->Append(out.data() + n, out.size() - n))
+        return;
     std::memcpy(sample->Data(), out.data(), std::min(n, out.size()));
     sample->Truncate(out.size());
 }
@@ -103,9 +111,11 @@ void DropLeadingSei(SampleBuffer* sample)
     for (int i = 0; i < 2; ++i) {
         const uint8_t* p = sample->Data();
         const size_t n = sample->Length();
-        if (n < 5 || p[4] != 0x06) return;
+        if (n < 5 || p[4] != 0x06)
+            return;
         const uint64_t unit = uint64_t(Be32(p)) + 4;
-        if (unit > n) return;
+        if (unit > n)
+            return;
         sample->CutFront(size_t(unit));
     }
 }
@@ -116,26 +126,32 @@ void ConvertPayload(Mp4Track* t, SampleBuffer* sample)
     const size_t n = sample->Length();
     switch (t->format.codec) {
     case Fcc("h264"):
-        if (n < 5) return;
+        if (n < 5)
+            return;
         if (StartsWith4ByteCode(p, n, 0))
             ConvertAnnexB(t, sample);
         else
             DropLeadingSei(sample);
         return;
     case Fcc("mp4v"): {
-        if (!t->format.extra.empty() || n < 4 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xB0) return;
+        if (!t->format.extra.empty() || n < 4 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xB0)
+            return;
         size_t vop = 4;
-        while (vop + 4 <= n && !(p[vop] == 0 && p[vop + 1] == 0 && p[vop + 2] == 1 && p[vop + 3] == 0xB6)) ++vop;
-        if (vop + 4 > n) vop = n;
+        while (vop + 4 <= n && !(p[vop] == 0 && p[vop + 1] == 0 && p[vop + 2] == 1 && p[vop + 3] == 0xB6))
+            ++vop;
+        if (vop + 4 > n)
+            vop = n;
         t->format.extra.assign(p, p + vop);
         sample->CutFront(vop);
         return;
     }
     case Fcc("samr"):
-        if (n >= 7 && std::memcmp(p, "#!AMR\n", 6) == 0) sample->CutFront(6);
+        if (n >= 7 && std::memcmp(p, "#!AMR\n", 6) == 0)
+            sample->CutFront(6);
         return;
     case Fcc("mp4a"):
-        if (n >= 8 && p[0] == 0xFF && (p[1] >> 4) != 0) sample->CutFront(7);
+        if (n >= 8 && p[0] == 0xFF && (p[1] >> 4) != 0)
+            sample->CutFront(7);
         return;
     default:
         return;
@@ -144,7 +160,7 @@ void ConvertPayload(Mp4Track* t, SampleBuffer* sample)
 
 const char* const kAccepted[] = {"mpgv", "H263", "h264", "mp4v", "m4s2", "mp41", "MJPG", "mpga", "mp4a", "samr"};
 
-} // namespace
+}  // namespace
 
 HRESULT Mp4AddTrack(Mp4MuxState* state, const TrackFormat& format)
 {
@@ -153,7 +169,8 @@ HRESULT Mp4AddTrack(Mp4MuxState* state, const TrackFormat& format)
         if (format.codec == (uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 |
                              uint32_t(uint8_t(c[2])) << 8 | uint8_t(c[3])))
             known = true;
-    if (!known) return E_UNEXPECTED;
+    if (!known)
+        return E_UNEXPECTED;
     auto t = std::make_unique<Mp4Track>();
     t->format = format;
     t->id = int(state->tracks.size()) + 1;
@@ -198,7 +215,8 @@ void Mp4WriteHeader(Mp4MuxState* state, int kind)
             break;
         }
         WriteBox(state, ftyp.Fix());
-        if (kind == MP4_FORMAT_PSP) WriteBox(state, Mp4BuildPspProfileBox(*state));
+        if (kind == MP4_FORMAT_PSP)
+            WriteBox(state, Mp4BuildPspProfileBox(*state));
     }
     state->mdatPosition = state->writePosition;
     BoxBuffer placeholder;
@@ -210,7 +228,8 @@ void Mp4WriteHeader(Mp4MuxState* state, int kind)
 
 void Mp4WriteSample(Mp4MuxState* state, int track, SampleBuffer* sample)
 {
-    if (!sample) return;
+    if (!sample)
+        return;
     if (track < 0 || size_t(track) >= state->tracks.size()) {
         delete sample;
         return;
@@ -219,12 +238,15 @@ void Mp4WriteSample(Mp4MuxState* state, int track, SampleBuffer* sample)
     ConvertPayload(t, sample);
 
     const bool audio = t->format.kind == kTrackAudio;
-    if (audio && sample->duration <= 0) sample->duration = sample->dts - t->lastDts;
-    if (sample->duration <= 0) sample->duration = 1;
+    if (audio && sample->duration <= 0)
+        sample->duration = sample->dts - t->lastDts;
+    if (sample->duration <= 0)
+        sample->duration = 1;
 
     if (t->records.empty()) {
         t->firstDts = sample->dts;
-        if (state->movieStart <= 0 || state->movieStart > sample->dts) state->movieStart = sample->dts;
+        if (state->movieStart <= 0 || state->movieStart > sample->dts)
+            state->movieStart = sample->dts;
     }
     const Mp4SampleRecord r = {state->writePosition, uint32_t(sample->Length()), sample->dts, sample->duration,
                                sample->flags};
@@ -234,7 +256,8 @@ void Mp4WriteSample(Mp4MuxState* state, int track, SampleBuffer* sample)
 
     t->duration += sample->duration;
     state->writePosition += sample->Length();
-    if (sample->dts > t->lastDts) t->lastDts = sample->dts;
+    if (sample->dts > t->lastDts)
+        t->lastDts = sample->dts;
     WriteBytes(state, sample->Data(), sample->Length());
     delete sample;
 }

@@ -11,13 +11,12 @@ namespace {
 // {E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}
 const GUID kFormatMpeg2Video = {0xE06D80E3, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
-} // namespace
+}  // namespace
 
 CMuxRenderedPin::CMuxRenderedPin(const char* objectName, CFilterMP4Muxer* filter, CCritSec* lock, HRESULT* phr,
                                  LPCWSTR name)
     : CRenderedInputPin(objectName, filter, lock, phr, name), m_muxer(filter)
-{
-}
+{}
 
 CMuxRenderedPin::~CMuxRenderedPin() = default;
 
@@ -28,10 +27,12 @@ HRESULT CMuxRenderedPin::ProcessSample(IMediaSample*)
 
 STDMETHODIMP CMuxRenderedPin::Receive(IMediaSample* sample)
 {
-    if (!sample) return E_POINTER;
+    if (!sample)
+        return E_POINTER;
     CAutoLock lock(&m_receiveLock);
     HRESULT hr = CRenderedInputPin::Receive(sample);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     hr = ProcessSample(sample);
     const HRESULT written = m_muxer->Writer()->WriteError();
     if (FAILED(written)) {
@@ -70,21 +71,23 @@ STDMETHODIMP CMuxRenderedPin::EndFlush()
 HRESULT CMuxRenderedPin::Run(REFERENCE_TIME)
 {
     m_bCompleteNotified = FALSE;
-    if (m_bAtEndOfStream) m_muxer->CheckComplete();
+    if (m_bAtEndOfStream)
+        m_muxer->CheckComplete();
     return S_OK;
 }
 
 CVideoInputPin::CVideoInputPin(CFilterMP4Muxer* filter, CCritSec* lock, HRESULT* phr)
     : CMuxRenderedPin("Video In", filter, lock, phr, L"Video In")
-{
-}
+{}
 
 HRESULT CVideoInputPin::CheckMediaType(const CMediaType* pmt)
 {
-    if (!pmt) return E_POINTER;
+    if (!pmt)
+        return E_POINTER;
     const GUID& format = *pmt->FormatType();
     const bool known = format == FORMAT_VideoInfo || format == FORMAT_VideoInfo2 || format == kFormatMpeg2Video;
-    if (*pmt->Type() == MEDIATYPE_Video && known && GetCodecFromMediaType(pmt)) return S_OK;
+    if (*pmt->Type() == MEDIATYPE_Video && known && GetCodecFromMediaType(pmt))
+        return S_OK;
     return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
@@ -95,12 +98,12 @@ HRESULT CVideoInputPin::ProcessSample(IMediaSample* sample)
 
 CAudioInputPin::CAudioInputPin(CFilterMP4Muxer* filter, CCritSec* lock, HRESULT* phr)
     : CMuxRenderedPin("Audio In", filter, lock, phr, L"Audio In")
-{
-}
+{}
 
 HRESULT CAudioInputPin::CheckMediaType(const CMediaType* pmt)
 {
-    if (!pmt) return E_POINTER;
+    if (!pmt)
+        return E_POINTER;
     if (*pmt->Type() == MEDIATYPE_Audio && *pmt->FormatType() == FORMAT_WaveFormatEx && GetCodecFromMediaType(pmt))
         return S_OK;
     return VFW_E_TYPE_NOT_ACCEPTED;

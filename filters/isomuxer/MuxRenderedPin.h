@@ -10,8 +10,7 @@ class CFilterMP4Muxer;
 
 class CMuxRenderedPin : public CRenderedInputPin {
 public:
-    CMuxRenderedPin(const char* objectName, CFilterMP4Muxer* filter, CCritSec* lock, HRESULT* phr,
-                    LPCWSTR name);
+    CMuxRenderedPin(const char* objectName, CFilterMP4Muxer* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name);
     ~CMuxRenderedPin() override;
 
     STDMETHODIMP Receive(IMediaSample* sample) override;

@@ -29,7 +29,7 @@ public:
     // behind it runs out; false (and nothing changed) when memory runs out.
     bool Append(const uint8_t* bytes, size_t n);
 
-    int64_t dts = 0;       // microseconds
+    int64_t dts = 0;  // microseconds
     int64_t pts = 0;
     int64_t duration = 0;  // microseconds
     uint32_t flags = 0;

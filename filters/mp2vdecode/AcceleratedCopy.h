@@ -6,10 +6,10 @@
 #include <stdint.h>
 
 enum AcceleratedCopyPath {
-  CopyPathPlain,
-  CopyPathMmx,   // 64-byte blocks through MMX registers
-  CopyPathSse,   // 128-byte blocks with non-temporal stores
-  CopyPathSse2,  // 128-byte blocks with ordinary stores
+    CopyPathPlain,
+    CopyPathMmx,   // 64-byte blocks through MMX registers
+    CopyPathSse,   // 128-byte blocks with non-temporal stores
+    CopyPathSse2,  // 128-byte blocks with ordinary stores
 };
 
 // The path AcceleratedCopy takes for these arguments under a feature word.

@@ -7,11 +7,11 @@
 struct CpuidSnapshot;
 
 enum CpuFeatureBits : uint32_t {
-  CpuMmx = 1,
-  CpuMmxExt = 2,  // the integer instructions SSE added to MMX registers
-  CpuSse = 4,
-  CpuSse2 = 8,
-  Cpu3DNow = 16,
+    CpuMmx = 1,
+    CpuMmxExt = 2,  // the integer instructions SSE added to MMX registers
+    CpuSse = 4,
+    CpuSse2 = 8,
+    Cpu3DNow = 16,
 };
 
 // One word for the module, filled when the module loads and refreshed (with

@@ -21,9 +21,9 @@ const int32_t IdctLastDcOnly = 129;
 
 // Where each family expects frequency (r, c), vertical r, horizontal c.
 enum IdctLayout {
-  IdctLayoutNatural,  // 8r + c: SSE2 and the accurate transform
-  IdctLayoutMmx,      // 8r + p(c): MMX and MMXEXT
-  IdctLayoutPlain,    // 8p(r) + p(c): plain
+    IdctLayoutNatural,  // 8r + c: SSE2 and the accurate transform
+    IdctLayoutMmx,      // 8r + p(c): MMX and MMXEXT
+    IdctLayoutPlain,    // 8p(r) + p(c): plain
 };
 // p(k) puts the even frequencies of a row first: 0 4 1 5 2 6 3 7.
 int IdctPosition(IdctLayout layout, int naturalIndex);

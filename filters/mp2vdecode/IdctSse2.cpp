@@ -11,19 +11,19 @@
 namespace {
 
 struct alignas(16) RowTable {
-  int16_t a[8], b[8], c[8], d[8];
+    int16_t a[8], b[8], c[8], d[8];
 };
 
 // pmaddwd operands for [x0 x2]x4, [x4 x6]x4, [x1 x3]x4 and [x5 x7]x4: the
 // first two give a0..a3, the last two b0..b3.
-constexpr RowTable MakeRowTable(int16_t c1, int16_t c2, int16_t c3, int16_t c4, int16_t c5,
-                                int16_t c6, int16_t c7) {
-  return RowTable{
-      {c4, c2, c4, c6, c4, (int16_t)-c6, c4, (int16_t)-c2},
-      {c4, c6, (int16_t)-c4, (int16_t)-c2, (int16_t)-c4, c2, c4, (int16_t)-c6},
-      {c1, c3, c3, (int16_t)-c7, c5, (int16_t)-c1, c7, (int16_t)-c5},
-      {c5, c7, (int16_t)-c1, (int16_t)-c5, c7, c3, c3, (int16_t)-c1},
-  };
+constexpr RowTable MakeRowTable(int16_t c1, int16_t c2, int16_t c3, int16_t c4, int16_t c5, int16_t c6, int16_t c7)
+{
+    return RowTable{
+        {c4, c2, c4, c6, c4, (int16_t)-c6, c4, (int16_t)-c2},
+        {c4, c6, (int16_t)-c4, (int16_t)-c2, (int16_t)-c4, c2, c4, (int16_t)-c6},
+        {c1, c3, c3, (int16_t)-c7, c5, (int16_t)-c1, c7, (int16_t)-c5},
+        {c5, c7, (int16_t)-c1, (int16_t)-c5, c7, c3, c3, (int16_t)-c1},
+    };
 }
 
 constexpr RowTable kRowTables[4] = {
@@ -34,96 +34,112 @@ constexpr RowTable kRowTables[4] = {
 };
 constexpr int kRowTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
 
-inline __m128i Row(__m128i x, const RowTable& t) {
-  // [x0 x2 x1 x3 | x4 x6 x5 x7]
-  const __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xD8), 0xD8);
-  const __m128i x02 = _mm_shuffle_epi32(s, 0x00), x13 = _mm_shuffle_epi32(s, 0x55);
-  const __m128i x46 = _mm_shuffle_epi32(s, 0xAA), x57 = _mm_shuffle_epi32(s, 0xFF);
-  const __m128i* tab = reinterpret_cast<const __m128i*>(&t);
-  const __m128i a = _mm_add_epi32(_mm_madd_epi16(x02, tab[0]), _mm_madd_epi16(x46, tab[1]));
-  const __m128i b = _mm_add_epi32(_mm_madd_epi16(x13, tab[2]), _mm_madd_epi16(x57, tab[3]));
-  const __m128i r = _mm_set1_epi32(2048);
-  const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(a, b), r), 12);
-  const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(a, b), r), 12);
-  return _mm_packs_epi32(lo, _mm_shuffle_epi32(hi, 0x1B));
+inline __m128i Row(__m128i x, const RowTable& t)
+{
+    // [x0 x2 x1 x3 | x4 x6 x5 x7]
+    const __m128i s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xD8), 0xD8);
+    const __m128i x02 = _mm_shuffle_epi32(s, 0x00), x13 = _mm_shuffle_epi32(s, 0x55);
+    const __m128i x46 = _mm_shuffle_epi32(s, 0xAA), x57 = _mm_shuffle_epi32(s, 0xFF);
+    const __m128i* tab = reinterpret_cast<const __m128i*>(&t);
+    const __m128i a = _mm_add_epi32(_mm_madd_epi16(x02, tab[0]), _mm_madd_epi16(x46, tab[1]));
+    const __m128i b = _mm_add_epi32(_mm_madd_epi16(x13, tab[2]), _mm_madd_epi16(x57, tab[3]));
+    const __m128i r = _mm_set1_epi32(2048);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(a, b), r), 12);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(a, b), r), 12);
+    return _mm_packs_epi32(lo, _mm_shuffle_epi32(hi, 0x1B));
 }
 
 // Both passes; y receives the eight result rows.
-inline void Transform(const int16_t* block, __m128i y[8]) {
-  const __m128i* in = reinterpret_cast<const __m128i*>(block);
-  __m128i x[8];
-  for (int r = 0; r < 8; ++r) x[r] = Row(_mm_load_si128(in + r), kRowTables[kRowTableOfRow[r]]);
+inline void Transform(const int16_t* block, __m128i y[8])
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(block);
+    __m128i x[8];
+    for (int r = 0; r < 8; ++r)
+        x[r] = Row(_mm_load_si128(in + r), kRowTables[kRowTableOfRow[r]]);
 
-  const __m128i t1 = _mm_set1_epi16(13036), t2 = _mm_set1_epi16(27146);
-  const __m128i t3m = _mm_set1_epi16(-21746), c4m = _mm_set1_epi16(-19195);
-  const __m128i one = _mm_set1_epi16(1), sixteen = _mm_set1_epi16(16), fifteen = _mm_set1_epi16(15);
+    const __m128i t1 = _mm_set1_epi16(13036), t2 = _mm_set1_epi16(27146);
+    const __m128i t3m = _mm_set1_epi16(-21746), c4m = _mm_set1_epi16(-19195);
+    const __m128i one = _mm_set1_epi16(1), sixteen = _mm_set1_epi16(16), fifteen = _mm_set1_epi16(15);
 
-  const __m128i t5 = _mm_adds_epi16(_mm_mulhi_epi16(x[5], t3m), x[5]);
-  const __m128i t3 = _mm_adds_epi16(_mm_mulhi_epi16(x[3], t3m), x[3]);
-  const __m128i s35 = _mm_adds_epi16(t5, x[3]);
-  const __m128i e35 = _mm_subs_epi16(x[5], t3);
-  const __m128i d17 = _mm_subs_epi16(_mm_mulhi_epi16(x[1], t1), x[7]);
-  const __m128i s17 = _mm_adds_epi16(_mm_mulhi_epi16(x[7], t1), x[1]);
-  const __m128i s26 = _mm_adds_epi16(_mm_mulhi_epi16(x[6], t2), x[2]);
-  const __m128i d26 = _mm_subs_epi16(_mm_mulhi_epi16(x[2], t2), x[6]);
-  const __m128i b0 = _mm_adds_epi16(_mm_adds_epi16(s35, s17), one);
-  const __m128i s12 = _mm_subs_epi16(s17, s35);
-  const __m128i d12 = _mm_adds_epi16(_mm_subs_epi16(d17, e35), one);
-  const __m128i b3 = _mm_adds_epi16(d17, e35);
-  const __m128i g = _mm_adds_epi16(s12, d12), h = _mm_subs_epi16(s12, d12);
-  const __m128i b1 = _mm_or_si128(_mm_adds_epi16(g, _mm_mulhi_epi16(g, c4m)), one);
-  const __m128i b2 = _mm_or_si128(_mm_adds_epi16(_mm_mulhi_epi16(h, c4m), h), one);
-  const __m128i s04 = _mm_adds_epi16(x[4], x[0]);
-  const __m128i d04 = _mm_subs_epi16(x[0], x[4]);
-  const __m128i a0 = _mm_adds_epi16(_mm_adds_epi16(s04, s26), sixteen);
-  const __m128i a3 = _mm_adds_epi16(_mm_subs_epi16(s04, s26), fifteen);
-  const __m128i a1 = _mm_adds_epi16(_mm_adds_epi16(d04, d26), sixteen);
-  const __m128i a2 = _mm_adds_epi16(_mm_subs_epi16(d04, d26), fifteen);
-  y[0] = _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5);
-  y[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5);
-  y[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5);
-  y[3] = _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5);
-  y[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5);
-  y[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5);
-  y[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5);
-  y[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
+    const __m128i t5 = _mm_adds_epi16(_mm_mulhi_epi16(x[5], t3m), x[5]);
+    const __m128i t3 = _mm_adds_epi16(_mm_mulhi_epi16(x[3], t3m), x[3]);
+    const __m128i s35 = _mm_adds_epi16(t5, x[3]);
+    const __m128i e35 = _mm_subs_epi16(x[5], t3);
+    const __m128i d17 = _mm_subs_epi16(_mm_mulhi_epi16(x[1], t1), x[7]);
+    const __m128i s17 = _mm_adds_epi16(_mm_mulhi_epi16(x[7], t1), x[1]);
+    const __m128i s26 = _mm_adds_epi16(_mm_mulhi_epi16(x[6], t2), x[2]);
+    const __m128i d26 = _mm_subs_epi16(_mm_mulhi_epi16(x[2], t2), x[6]);
+    const __m128i b0 = _mm_adds_epi16(_mm_adds_epi16(s35, s17), one);
+    const __m128i s12 = _mm_subs_epi16(s17, s35);
+    const __m128i d12 = _mm_adds_epi16(_mm_subs_epi16(d17, e35), one);
+    const __m128i b3 = _mm_adds_epi16(d17, e35);
+    const __m128i g = _mm_adds_epi16(s12, d12), h = _mm_subs_epi16(s12, d12);
+    const __m128i b1 = _mm_or_si128(_mm_adds_epi16(g, _mm_mulhi_epi16(g, c4m)), one);
+    const __m128i b2 = _mm_or_si128(_mm_adds_epi16(_mm_mulhi_epi16(h, c4m), h), one);
+    const __m128i s04 = _mm_adds_epi16(x[4], x[0]);
+    const __m128i d04 = _mm_subs_epi16(x[0], x[4]);
+    const __m128i a0 = _mm_adds_epi16(_mm_adds_epi16(s04, s26), sixteen);
+    const __m128i a3 = _mm_adds_epi16(_mm_subs_epi16(s04, s26), fifteen);
+    const __m128i a1 = _mm_adds_epi16(_mm_adds_epi16(d04, d26), sixteen);
+    const __m128i a2 = _mm_adds_epi16(_mm_subs_epi16(d04, d26), fifteen);
+    y[0] = _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5);
+    y[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5);
+    y[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5);
+    y[3] = _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5);
+    y[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5);
+    y[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5);
+    y[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5);
+    y[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
 }
 
-inline void Clear(int16_t* block) {
-  __m128i* p = reinterpret_cast<__m128i*>(block);
-  const __m128i z = _mm_setzero_si128();
-  for (int i = 0; i < 8; ++i) _mm_store_si128(p + i, z);
+inline void Clear(int16_t* block)
+{
+    __m128i* p = reinterpret_cast<__m128i*>(block);
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(p + i, z);
 }
 
-inline void StoreRow8(uint8_t* dest, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(dest), v); }
-inline __m128i LoadRow8(const uint8_t* src) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)); }
+inline void StoreRow8(uint8_t* dest, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dest), v);
+}
+inline __m128i LoadRow8(const uint8_t* src)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+}
 
 }  // namespace
 
 void IdctInitSse2() {}
 
-void IdctTransformSse2(int16_t* block) {
-  __m128i y[8];
-  Transform(block, y);
-  __m128i* out = reinterpret_cast<__m128i*>(block);
-  for (int i = 0; i < 8; ++i) _mm_store_si128(out + i, y[i]);
+void IdctTransformSse2(int16_t* block)
+{
+    __m128i y[8];
+    Transform(block, y);
+    __m128i* out = reinterpret_cast<__m128i*>(block);
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(out + i, y[i]);
 }
 
-void IdctCopySse2(int16_t* block, uint8_t* dest, int32_t stride) {
-  __m128i y[8];
-  Transform(block, y);
-  for (int i = 0; i < 8; ++i, dest += stride) StoreRow8(dest, _mm_packus_epi16(y[i], y[i]));
-  Clear(block);
+void IdctCopySse2(int16_t* block, uint8_t* dest, int32_t stride)
+{
+    __m128i y[8];
+    Transform(block, y);
+    for (int i = 0; i < 8; ++i, dest += stride)
+        StoreRow8(dest, _mm_packus_epi16(y[i], y[i]));
+    Clear(block);
 }
 
-void IdctAddSse2(int32_t, int16_t* block, uint8_t* dest, int32_t stride) {
-  __m128i y[8];
-  Transform(block, y);
-  const __m128i z = _mm_setzero_si128();
-  for (int i = 0; i < 8; ++i, dest += stride) {
-    const __m128i d = _mm_unpacklo_epi8(LoadRow8(dest), z);
-    const __m128i s = _mm_adds_epi16(d, y[i]);
-    StoreRow8(dest, _mm_packus_epi16(s, s));
-  }
-  Clear(block);
+void IdctAddSse2(int32_t, int16_t* block, uint8_t* dest, int32_t stride)
+{
+    __m128i y[8];
+    Transform(block, y);
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < 8; ++i, dest += stride) {
+        const __m128i d = _mm_unpacklo_epi8(LoadRow8(dest), z);
+        const __m128i s = _mm_adds_epi16(d, y[i]);
+        StoreRow8(dest, _mm_packus_epi16(s, s));
+    }
+    Clear(block);
 }

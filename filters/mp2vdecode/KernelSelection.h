@@ -8,20 +8,20 @@
 #include "McKernels.h"
 
 enum KernelFamily {
-  KernelFamilyPlain,
-  KernelFamilyMmx,
-  KernelFamilyMmxExt,
-  KernelFamilySse2,
+    KernelFamilyPlain,
+    KernelFamilyMmx,
+    KernelFamilyMmxExt,
+    KernelFamilySse2,
 };
 
 // The four kernel pointers a slice decoder calls, fixed for its life.
 struct SliceKernels {
-  KernelFamily family;
-  IdctInitFn idctInit;
-  IdctCopyFn idctCopy;  // intra blocks
-  IdctAddFn idctAdd;    // non-intra blocks
-  const McFn* mcTable;  // McTable: index with McIndex()
-  bool accurateCopy;    // idctCopy is IdctCopyIpp
+    KernelFamily family;
+    IdctInitFn idctInit;
+    IdctCopyFn idctCopy;  // intra blocks
+    IdctAddFn idctAdd;    // non-intra blocks
+    const McFn* mcTable;  // McTable: index with McIndex()
+    bool accurateCopy;    // idctCopy is IdctCopyIpp
 };
 
 // The kernels for a feature word (SSE2, else MMXEXT, else MMX, else plain)
@@ -33,12 +33,12 @@ SliceKernels ChooseKernels(uint32_t features, int plaviqueDct);
 // Runs an init at most once for the life of the object; the module keeps
 // one for its scan tables. Safe to call from several threads.
 class IdctInitOnce {
- public:
-  // True when this call ran the init.
-  bool Run(IdctInitFn init);
+public:
+    // True when this call ran the init.
+    bool Run(IdctInitFn init);
 
- private:
-  volatile long state_ = 0;  // 0 not run, 1 running, 2 done
+private:
+    volatile long state_ = 0;  // 0 not run, 1 running, 2 done
 };
 
 // What a slice decoder's construction does: refreshes CpuFeatures, chooses

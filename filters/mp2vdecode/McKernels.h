@@ -22,26 +22,27 @@ typedef void (*McFn)(uint8_t* dest, const uint8_t* ref, int32_t stride, int32_t 
 typedef McFn McTable[16];
 
 enum McIndexParts {
-  McHalfX = 1,
-  McHalfY = 2,
-  McWidth8 = 4,
-  McAverage = 8,
+    McHalfX = 1,
+    McHalfY = 2,
+    McWidth8 = 4,
+    McAverage = 8,
 };
 
 // The table index of a kernel.
-inline int McIndex(bool average, int width, int halfX, int halfY) {
-  return (average ? McAverage : 0) + (width == 8 ? McWidth8 : 0) + halfX + 2 * halfY;
+inline int McIndex(bool average, int width, int halfX, int halfY)
+{
+    return (average ? McAverage : 0) + (width == 8 ? McWidth8 : 0) + halfX + 2 * halfY;
 }
 
 // The 16 instances of a kernel template K<Width, HalfX, HalfY, Average>, in
 // table order.
-#define MVX_MC_TABLE_OF(K)                                                             \
-  {                                                                                    \
-    K<16, 0, 0, false>, K<16, 1, 0, false>, K<16, 0, 1, false>, K<16, 1, 1, false>,     \
-        K<8, 0, 0, false>, K<8, 1, 0, false>, K<8, 0, 1, false>, K<8, 1, 1, false>,     \
-        K<16, 0, 0, true>, K<16, 1, 0, true>, K<16, 0, 1, true>, K<16, 1, 1, true>,     \
-        K<8, 0, 0, true>, K<8, 1, 0, true>, K<8, 0, 1, true>, K<8, 1, 1, true>,         \
-  }
+#define MVX_MC_TABLE_OF(K)                                                                                             \
+    {                                                                                                                  \
+        K<16, 0, 0, false>, K<16, 1, 0, false>, K<16, 0, 1, false>, K<16, 1, 1, false>, K<8, 0, 0, false>,             \
+            K<8, 1, 0, false>, K<8, 0, 1, false>, K<8, 1, 1, false>, K<16, 0, 0, true>, K<16, 1, 0, true>,             \
+            K<16, 0, 1, true>, K<16, 1, 1, true>, K<8, 0, 0, true>, K<8, 1, 0, true>, K<8, 0, 1, true>,                \
+            K<8, 1, 1, true>,                                                                                          \
+    }
 
 extern const McTable McTablePlain;
 extern const McTable McTableMmx;

@@ -13,16 +13,17 @@ typedef __m64 UnalignedM64 __attribute__((aligned(1), may_alias));
 // pavgb: (u + v + 1) >> 1 in each byte.
 // (Inputs and output are separate MMX operands: with a read-write operand
 // the compiler would route the value through general registers.)
-inline __m64 AverageBytes(__m64 u, __m64 v) {
-  __m64 r;
-  __asm__("movq %1, %0\n\tpavgb %2, %0" : "=&y"(r) : "y"(u), "y"(v));
-  return r;
+inline __m64 AverageBytes(__m64 u, __m64 v)
+{
+    __m64 r;
+    __asm__("movq %1, %0\n\tpavgb %2, %0" : "=&y"(r) : "y"(u), "y"(v));
+    return r;
 }
 
 // pshufw: result word i = source word ((Order >> 2i) & 3).
-template <int Order>
-inline __m64 ShuffleWords(__m64 v) {
-  __m64 r;
-  __asm__("pshufw %2, %1, %0" : "=y"(r) : "y"(v), "i"(Order));
-  return r;
+template <int Order> inline __m64 ShuffleWords(__m64 v)
+{
+    __m64 r;
+    __asm__("pshufw %2, %1, %0" : "=y"(r) : "y"(v), "i"(Order));
+    return r;
 }

@@ -23,203 +23,201 @@ class Mpeg2DecoderCore;
 
 // A worker thread of parallel slice decoding.
 struct WorkerContext {
-  // Manual-reset events. A worker sleeps on start (or quit) only after it
-  // has looked for a new phase for a while; the caller counts finished
-  // workers instead of waiting on done, which stays for the record.
-  HANDLE start, done, quit, quitAcknowledge;
-  volatile LONG sleeping;  // 1 while the worker waits on its start event
-  LONG phaseSeen;          // the last phase it took part in (set at creation)
-  volatile LONG quitting;  // set with the quit event
-  Mpeg2DecoderCore* engine;
-  SliceDecoder* decoder;
-  int steps;
-  HANDLE thread;
-  DWORD threadId;
+    // Manual-reset events. A worker sleeps on start (or quit) only after it
+    // has looked for a new phase for a while; the caller counts finished
+    // workers instead of waiting on done, which stays for the record.
+    HANDLE start, done, quit, quitAcknowledge;
+    volatile LONG sleeping;  // 1 while the worker waits on its start event
+    LONG phaseSeen;          // the last phase it took part in (set at creation)
+    volatile LONG quitting;  // set with the quit event
+    Mpeg2DecoderCore* engine;
+    SliceDecoder* decoder;
+    int steps;
+    HANDLE thread;
+    DWORD threadId;
 };
 
 class Mpeg2DecoderCore {
- public:
-  // The key "PlaviqueDct" is read under (current user, then machine).
-  static const char* const DefaultSettingsKey;
+public:
+    // The key "PlaviqueDct" is read under (current user, then machine).
+    static const char* const DefaultSettingsKey;
 
-  // Chunk buffer: the largest header or slice the engine collects.
-  static const size_t ChunkCapacity = 1222656;
-  static const int QueueCapacity = 4096;
+    // Chunk buffer: the largest header or slice the engine collects.
+    static const size_t ChunkCapacity = 1222656;
+    static const int QueueCapacity = 4096;
 
-  explicit Mpeg2DecoderCore(const char* settingsKey = DefaultSettingsKey);
-  ~Mpeg2DecoderCore();
-  Mpeg2DecoderCore(const Mpeg2DecoderCore&) = delete;
-  Mpeg2DecoderCore& operator=(const Mpeg2DecoderCore&) = delete;
+    explicit Mpeg2DecoderCore(const char* settingsKey = DefaultSettingsKey);
+    ~Mpeg2DecoderCore();
+    Mpeg2DecoderCore(const Mpeg2DecoderCore&) = delete;
+    Mpeg2DecoderCore& operator=(const Mpeg2DecoderCore&) = delete;
 
-  // Ends the sequence (frame stores freed) and frees the buffers.
-  void Release();
-  // Allocates the buffers and starts over at the next sequence header;
-  // false when memory is short (Parse then discards its input).
-  bool AllocateBuffers();
-  // The bytes stay the caller's and must stay valid until Parse has
-  // returned StateBuffer for them.
-  void SetBuffer(const uint8_t* start, const uint8_t* end);
-  DecoderState Parse();
-  // true: pass over the slices of the following pictures (they get
-  // PictureSkipped); false: decode again. Takes effect at the first slice
-  // of the next picture.
-  void SkipPictures(bool skip);
+    // Ends the sequence (frame stores freed) and frees the buffers.
+    void Release();
+    // Allocates the buffers and starts over at the next sequence header;
+    // false when memory is short (Parse then discards its input).
+    bool AllocateBuffers();
+    // The bytes stay the caller's and must stay valid until Parse has
+    // returned StateBuffer for them.
+    void SetBuffer(const uint8_t* start, const uint8_t* end);
+    DecoderState Parse();
+    // true: pass over the slices of the following pictures (they get
+    // PictureSkipped); false: decode again. Takes effect at the first slice
+    // of the next picture.
+    void SkipPictures(bool skip);
 
-  // Parallel slice decoding (Mpeg2DecoderCoreWorkers.cpp).
-  int setup_par_params(bool enabled, int threads, int steps);
-  // How worker threads are started (CreateThread with default security and
-  // stack); tests replace it to see a start fail. Null restores the default.
-  typedef HANDLE (*ThreadStarter)(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id);
-  static void SetThreadStarter(ThreadStarter starter);
-  int CreateWorkers();  // the number of worker threads running
-  int Cleanup();
+    // Parallel slice decoding (Mpeg2DecoderCoreWorkers.cpp).
+    int setup_par_params(bool enabled, int threads, int steps);
+    // How worker threads are started (CreateThread with default security and
+    // stack); tests replace it to see a start fail. Null restores the default.
+    typedef HANDLE (*ThreadStarter)(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id);
+    static void SetThreadStarter(ThreadStarter starter);
+    int CreateWorkers();  // the number of worker threads running
+    int Cleanup();
 
-  // Region of interest (Mpeg2DecoderCoreRoi.cpp).
-  int ApplyRoi(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  int ApplyRoiRows(int32_t top, int32_t bottom, int32_t border, const int32_t* lefts,
-                   const int32_t* rights, int32_t count);
+    // Region of interest (Mpeg2DecoderCoreRoi.cpp).
+    int ApplyRoi(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    int ApplyRoiRows(int32_t top, int32_t bottom, int32_t border, const int32_t* lefts, const int32_t* rights,
+                     int32_t count);
 
-  const DecoderInfo& Info() const { return info_; }
-  const GopInfo& Gop() const { return gop_; }
-  // The slot of the picture whose header was read last, and all four slots
-  // (the caller writes their times and handled bytes).
-  PictureInfo* CurrentPicture() { return currentSlot_; }
-  PictureInfo* PictureSlot(int i) { return &slots_[i & 3]; }
-  // The first slice decoder's state (picture parameters, region).
-  const SliceDecoder& MainDecoder() const { return *decoders_[0]; }
-  bool ParallelEnabled() const { return parallel_; }
-  int ThreadCount() const { return threads_; }
-  int StepCount() const { return steps_; }
+    const DecoderInfo& Info() const { return info_; }
+    const GopInfo& Gop() const { return gop_; }
+    // The slot of the picture whose header was read last, and all four slots
+    // (the caller writes their times and handled bytes).
+    PictureInfo* CurrentPicture() { return currentSlot_; }
+    PictureInfo* PictureSlot(int i) { return &slots_[i & 3]; }
+    // The first slice decoder's state (picture parameters, region).
+    const SliceDecoder& MainDecoder() const { return *decoders_[0]; }
+    bool ParallelEnabled() const { return parallel_; }
+    int ThreadCount() const { return threads_; }
+    int StepCount() const { return steps_; }
 
- private:
-  enum Step {
-    StepNone,  // the slice loop
-    StepSeekHeaderReset,
-    StepSeekHeader,
-    StepHeaderPhase,
-    StepPictureStart,
-    StepSliceStart,
-    StepEnd,
-    StepSkipToStartCode,
-  };
-  enum ChunkResult { ChunkFound, ChunkRanOut, ChunkFull };
+private:
+    enum Step {
+        StepNone,  // the slice loop
+        StepSeekHeaderReset,
+        StepSeekHeader,
+        StepHeaderPhase,
+        StepPictureStart,
+        StepSliceStart,
+        StepEnd,
+        StepSkipToStartCode,
+    };
+    enum ChunkResult { ChunkFound, ChunkRanOut, ChunkFull };
 
-  // Scanner.
-  bool SkipToStartCode();
-  ChunkResult CollectChunk();
-  bool AppendToChunk(const uint8_t* from, const uint8_t* to);
-  int RunStep();
-  int HeaderPhase();
-  void PictureStart();
-  void SliceStart();
-  DecoderState End();
-  void EndSequence();
-  bool InDecodeRange(int code) const {
-    return (unsigned)(code - firstSlice_) < (unsigned)sliceCount_;
-  }
+    // Scanner.
+    bool SkipToStartCode();
+    ChunkResult CollectChunk();
+    bool AppendToChunk(const uint8_t* from, const uint8_t* to);
+    int RunStep();
+    int HeaderPhase();
+    void PictureStart();
+    void SliceStart();
+    DecoderState End();
+    void EndSequence();
+    bool InDecodeRange(int code) const { return (unsigned)(code - firstSlice_) < (unsigned)sliceCount_; }
 
-  // Picture bookkeeping and frame stores.
-  void ResetDisplay();
-  bool AllocateFrameStores();
-  void FreeFrameStores();
-  void ShowReference();
+    // Picture bookkeeping and frame stores.
+    void ResetDisplay();
+    bool AllocateFrameStores();
+    void FreeFrameStores();
+    void ShowReference();
 
-  // Header parsers (Mpeg2DecoderCoreHeaders.cpp): 0 accepted, 1 refused.
-  int ParseHeader(int code, const uint8_t* data, size_t size);
-  int ParseSequenceHeader(const uint8_t* data, size_t size);
-  int ParseExtension(const uint8_t* data, size_t size);
-  int ParseSequenceExtension(const uint8_t* data, size_t size);
-  int ParseSequenceDisplayExtension(const uint8_t* data, size_t size);
-  int ParseQuantMatrixExtension(const uint8_t* data, size_t size);
-  int ParsePictureDisplayExtension(const uint8_t* data, size_t size);
-  int ParsePictureCodingExtension(const uint8_t* data, size_t size);
-  int ParseGopHeader(const uint8_t* data, size_t size);
-  int ParsePictureHeader(const uint8_t* data, size_t size);
-  void FinishSequence();
-  void FinishPicture();
-  void LoadMatrices();
-  void PictureBookkeeping(int codingType);
+    // Header parsers (Mpeg2DecoderCoreHeaders.cpp): 0 accepted, 1 refused.
+    int ParseHeader(int code, const uint8_t* data, size_t size);
+    int ParseSequenceHeader(const uint8_t* data, size_t size);
+    int ParseExtension(const uint8_t* data, size_t size);
+    int ParseSequenceExtension(const uint8_t* data, size_t size);
+    int ParseSequenceDisplayExtension(const uint8_t* data, size_t size);
+    int ParseQuantMatrixExtension(const uint8_t* data, size_t size);
+    int ParsePictureDisplayExtension(const uint8_t* data, size_t size);
+    int ParsePictureCodingExtension(const uint8_t* data, size_t size);
+    int ParseGopHeader(const uint8_t* data, size_t size);
+    int ParsePictureHeader(const uint8_t* data, size_t size);
+    void FinishSequence();
+    void FinishPicture();
+    void LoadMatrices();
+    void PictureBookkeeping(int codingType);
 
-  // Slices and the parallel phase (Mpeg2DecoderCoreWorkers.cpp).
-  void QueueSlice(int code, const uint8_t* data, const uint8_t* end);
-  void DecodeQueued();
-  void DecodeEntries(SliceDecoder& decoder, int from, int to);
-  bool ClaimBatch(int* index);
-  void StartWorkers();
-  void WaitDoneWorkers();
-  static DWORD WINAPI DecodeWorker(void* context);
+    // Slices and the parallel phase (Mpeg2DecoderCoreWorkers.cpp).
+    void QueueSlice(int code, const uint8_t* data, const uint8_t* end);
+    void DecodeQueued();
+    void DecodeEntries(SliceDecoder& decoder, int from, int to);
+    bool ClaimBatch(int* index);
+    void StartWorkers();
+    void WaitDoneWorkers();
+    static DWORD WINAPI DecodeWorker(void* context);
 
-  // Parallel settings.
-  bool parallel_ = true;
-  int threads_ = 2;
-  int steps_ = 8;
-  WorkerContext* workers_[8] = {};
-  SliceDecoder* decoders_[4] = {};
+    // Parallel settings.
+    bool parallel_ = true;
+    int threads_ = 2;
+    int steps_ = 8;
+    WorkerContext* workers_[8] = {};
+    SliceDecoder* decoders_[4] = {};
 
-  DecoderInfo info_ = {};
+    DecoderInfo info_ = {};
 
-  // Scanner state.
-  uint32_t shift_ = 0xFFFFFF00;
-  Step next_ = StepSeekHeaderReset;
-  DecoderState state_ = StateInvalid;
-  uint32_t extensionMask_ = 0;
-  uint8_t* chunkStorage_ = nullptr;
-  uint8_t* chunkStart_ = nullptr;
-  uint8_t* chunkWrite_ = nullptr;
-  int lastCode_ = 0xB4;   // the start code met last
-  int chunkCode_ = 0xB4;  // the start code of the header being collected
+    // Scanner state.
+    uint32_t shift_ = 0xFFFFFF00;
+    Step next_ = StepSeekHeaderReset;
+    DecoderState state_ = StateInvalid;
+    uint32_t extensionMask_ = 0;
+    uint8_t* chunkStorage_ = nullptr;
+    uint8_t* chunkStart_ = nullptr;
+    uint8_t* chunkWrite_ = nullptr;
+    int lastCode_ = 0xB4;   // the start code met last
+    int chunkCode_ = 0xB4;  // the start code of the header being collected
 
-  bool firstReference_ = true;
-  int allocatedStores_ = 0;
-  int firstSlice_ = 1;
-  int sliceCount_ = 0xAF;
-  // The range SkipPictures asks for; a picture takes it at its first slice,
-  // so a picture is decoded whole or not at all.
-  int requestedSliceCount_ = 0xAF;
+    bool firstReference_ = true;
+    int allocatedStores_ = 0;
+    int firstSlice_ = 1;
+    int sliceCount_ = 0xAF;
+    // The range SkipPictures asks for; a picture takes it at its first slice,
+    // so a picture is decoded whole or not at all.
+    int requestedSliceCount_ = 0xAF;
 
-  SequenceInfo newSequence_ = {};
-  SequenceInfo sequence_ = {};
-  bool sequenceCurrent_ = false;
-  int parsedChromaFormat_ = 1;
-  int firstFieldStructure_ = 0;
-  bool matricesLoaded_[2] = {false, false};
-  GopInfo gop_ = {};
-  PictureInfo slots_[4] = {};
-  PictureInfo* currentSlot_ = &slots_[0];
-  int previousCodingType_ = 0;
-  int pendingCodingType_ = 0;  // of the picture whose headers are being read
-  bool lowDelay_ = false;
+    SequenceInfo newSequence_ = {};
+    SequenceInfo sequence_ = {};
+    bool sequenceCurrent_ = false;
+    int parsedChromaFormat_ = 1;
+    int firstFieldStructure_ = 0;
+    bool matricesLoaded_[2] = {false, false};
+    GopInfo gop_ = {};
+    PictureInfo slots_[4] = {};
+    PictureInfo* currentSlot_ = &slots_[0];
+    int previousCodingType_ = 0;
+    int pendingCodingType_ = 0;  // of the picture whose headers are being read
+    bool lowDelay_ = false;
 
-  FrameStore stores_[3] = {};
-  void* storeBlocks_[3] = {};
-  FrameStore* current_ = &stores_[0];
-  FrameStore* forward_ = &stores_[1];   // the newest reference
-  FrameStore* backward_ = &stores_[2];  // the one before
+    FrameStore stores_[3] = {};
+    void* storeBlocks_[3] = {};
+    FrameStore* current_ = &stores_[0];
+    FrameStore* forward_ = &stores_[1];   // the newest reference
+    FrameStore* backward_ = &stores_[2];  // the one before
 
-  const uint8_t* in_ = nullptr;
-  const uint8_t* inEnd_ = nullptr;
+    const uint8_t* in_ = nullptr;
+    const uint8_t* inEnd_ = nullptr;
 
-  // The slice queue: data start, data end and start code of each slice of
-  // the current input window.
-  const uint8_t** queueData_ = nullptr;
-  const uint8_t** queueEnd_ = nullptr;
-  uint8_t* queueCode_ = nullptr;
-  int queued_ = 0;
-  volatile LONG claim_ = 0;
-  // A phase is announced by a new number; workers look for it a little
-  // while before they sleep on their start events, and the caller counts
-  // the workers that are done instead of waiting on their events: each
-  // event costs a trip to the system that a phase cannot afford.
-  volatile LONG phase_ = 0;
-  volatile LONG finished_ = 0;
-  int started_ = 0;  // workers in the current phase
+    // The slice queue: data start, data end and start code of each slice of
+    // the current input window.
+    const uint8_t** queueData_ = nullptr;
+    const uint8_t** queueEnd_ = nullptr;
+    uint8_t* queueCode_ = nullptr;
+    int queued_ = 0;
+    volatile LONG claim_ = 0;
+    // A phase is announced by a new number; workers look for it a little
+    // while before they sleep on their start events, and the caller counts
+    // the workers that are done instead of waiting on their events: each
+    // event costs a trip to the system that a phase cannot afford.
+    volatile LONG phase_ = 0;
+    volatile LONG finished_ = 0;
+    int started_ = 0;  // workers in the current phase
 
-  int32_t displayOffset_[2] = {0, 0};
-  uint8_t intraMatrix_[64];
-  uint8_t nonIntraMatrix_[64];
+    int32_t displayOffset_[2] = {0, 0};
+    uint8_t intraMatrix_[64];
+    uint8_t nonIntraMatrix_[64];
 
-  int32_t* roiRowLeft_ = nullptr;
-  int32_t* roiRowRight_ = nullptr;
+    int32_t* roiRowLeft_ = nullptr;
+    int32_t* roiRowRight_ = nullptr;
 
-  bool warnedNoBuffers_ = false;
+    bool warnedNoBuffers_ = false;
 };

@@ -6,22 +6,24 @@
 #include "DebugTrace.h"
 #include "Mpeg2DecoderCore.h"
 
-int Mpeg2DecoderCore::setup_par_params(bool enabled, int threads, int steps) {
-  if (!enabled || threads < 2) {
-    parallel_ = false;
-    threads_ = 1;
-    steps_ = 1;
-  } else {
-    parallel_ = true;
-    threads_ = threads;
-    steps_ = steps < 1 ? 1 : steps;
-  }
-  // Workers read the step count of the engine, so batches always match the
-  // queue the caller hands out.
-  for (int i = 0; i < 8; ++i)
-    if (workers_[i]) workers_[i]->steps = steps_;
-  DbgLog((LOG_TRACE, 0, "setup_par_params: %d / %d / %d", parallel_ ? 1 : 0, threads_, steps_));
-  return 0;
+int Mpeg2DecoderCore::setup_par_params(bool enabled, int threads, int steps)
+{
+    if (!enabled || threads < 2) {
+        parallel_ = false;
+        threads_ = 1;
+        steps_ = 1;
+    } else {
+        parallel_ = true;
+        threads_ = threads;
+        steps_ = steps < 1 ? 1 : steps;
+    }
+    // Workers read the step count of the engine, so batches always match the
+    // queue the caller hands out.
+    for (int i = 0; i < 8; ++i)
+        if (workers_[i])
+            workers_[i]->steps = steps_;
+    DbgLog((LOG_TRACE, 0, "setup_par_params: %d / %d / %d", parallel_ ? 1 : 0, threads_, steps_));
+    return 0;
 }
 
 namespace {
@@ -30,193 +32,222 @@ namespace {
 // between the phases of one stream, short beside a wait for input.
 const int kSpinsBeforeSleep = 4000;
 
-HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id) {
-  return CreateThread(nullptr, 0, routine, context, 0, id);
+HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id)
+{
+    return CreateThread(nullptr, 0, routine, context, 0, id);
 }
 
 Mpeg2DecoderCore::ThreadStarter g_threadStarter = StartWithCreateThread;
 
-void CloseWorkerEvents(WorkerContext* c) {
-  HANDLE* events[4] = {&c->start, &c->done, &c->quit, &c->quitAcknowledge};
-  for (HANDLE* h : events)
-    if (*h) {
-      CloseHandle(*h);
-      *h = nullptr;
-    }
+void CloseWorkerEvents(WorkerContext* c)
+{
+    HANDLE* events[4] = {&c->start, &c->done, &c->quit, &c->quitAcknowledge};
+    for (HANDLE* h : events)
+        if (*h) {
+            CloseHandle(*h);
+            *h = nullptr;
+        }
 }
 
 }  // namespace
 
-void Mpeg2DecoderCore::SetThreadStarter(ThreadStarter starter) {
-  g_threadStarter = starter ? starter : StartWithCreateThread;
+void Mpeg2DecoderCore::SetThreadStarter(ThreadStarter starter)
+{
+    g_threadStarter = starter ? starter : StartWithCreateThread;
 }
 
-int Mpeg2DecoderCore::CreateWorkers() {
-  int threads = threads_;
-  if (threads < 1) threads = 1;
-  if (threads > 4) threads = 4;
-  int started = 0;
-  for (int slot = threads - 1; slot >= 1; --slot) {
-    if (workers_[slot]) continue;
-    WorkerContext* c = new (std::nothrow) WorkerContext();
-    if (!c) continue;
-    c->start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    c->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    c->quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    c->quitAcknowledge = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    c->engine = this;
-    c->decoder = decoders_[slot];
-    c->steps = steps_;
-    // Phases announced before the thread runs are still its to take.
-    c->phaseSeen = phase_;
-    if (c->start && c->done && c->quit && c->quitAcknowledge)
-      c->thread = g_threadStarter(DecodeWorker, c, &c->threadId);
-    if (!c->thread) {
-      // A worker that cannot run keeps no slot: the phases go on without it.
-      DbgLog((LOG_ERROR, 0, "CreateWorkers: worker %d could not be started", slot));
-      CloseWorkerEvents(c);
-      delete c;
-      continue;
+int Mpeg2DecoderCore::CreateWorkers()
+{
+    int threads = threads_;
+    if (threads < 1)
+        threads = 1;
+    if (threads > 4)
+        threads = 4;
+    int started = 0;
+    for (int slot = threads - 1; slot >= 1; --slot) {
+        if (workers_[slot])
+            continue;
+        WorkerContext* c = new (std::nothrow) WorkerContext();
+        if (!c)
+            continue;
+        c->start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        c->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        c->quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        c->quitAcknowledge = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        c->engine = this;
+        c->decoder = decoders_[slot];
+        c->steps = steps_;
+        // Phases announced before the thread runs are still its to take.
+        c->phaseSeen = phase_;
+        if (c->start && c->done && c->quit && c->quitAcknowledge)
+            c->thread = g_threadStarter(DecodeWorker, c, &c->threadId);
+        if (!c->thread) {
+            // A worker that cannot run keeps no slot: the phases go on without it.
+            DbgLog((LOG_ERROR, 0, "CreateWorkers: worker %d could not be started", slot));
+            CloseWorkerEvents(c);
+            delete c;
+            continue;
+        }
+        workers_[slot] = c;
+        ++started;
     }
-    workers_[slot] = c;
-    ++started;
-  }
-  DbgLog((LOG_TRACE, 6, "CreateWorkers %d", started));
-  return started;
+    DbgLog((LOG_TRACE, 6, "CreateWorkers %d", started));
+    return started;
 }
 
-DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context) {
-  DbgLog((LOG_TRACE, 0, "DecodeWorker Start"));
-  WorkerContext* c = static_cast<WorkerContext*>(context);
-  if (!c) {
-    DbgLog((LOG_ERROR, 0, "DecodeWorker Error Abort - bad params pointer"));
-    return 1;
-  }
-  if (!c->engine || !c->decoder || !c->start || !c->done || !c->quit || !c->quitAcknowledge) {
-    DbgLog((LOG_ERROR, 0, "DecodeWorker Error Abort - bad event handle or decoder pointer"));
-    return 2;
-  }
-  Mpeg2DecoderCore* engine = c->engine;
-  HANDLE waits[2] = {c->quit, c->start};  // quit first, so that it wins
-  LONG seen = c->phaseSeen;
-  for (;;) {
-    // A worker claims only once a phase has been announced to it.
-    for (int spins = 0; engine->phase_ == seen && !c->quitting;) {
-      if (++spins < kSpinsBeforeSleep) {
-        YieldProcessor();
-        continue;
-      }
-      InterlockedExchange(&c->sleeping, 1);
-      if (engine->phase_ == seen && !c->quitting) WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      ResetEvent(c->start);
-      InterlockedExchange(&c->sleeping, 0);
+DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
+{
+    DbgLog((LOG_TRACE, 0, "DecodeWorker Start"));
+    WorkerContext* c = static_cast<WorkerContext*>(context);
+    if (!c) {
+        DbgLog((LOG_ERROR, 0, "DecodeWorker Error Abort - bad params pointer"));
+        return 1;
     }
-    if (c->quitting) break;
-    seen = engine->phase_;
-    int index;
-    while (engine->ClaimBatch(&index)) engine->DecodeEntries(*c->decoder, index, index + c->steps);
-    InterlockedIncrement(&engine->finished_);
-  }
-  DbgLog((LOG_TRACE, 0, "DecodeWorker Quit"));
-  SetEvent(c->quitAcknowledge);
-  return 0;
+    if (!c->engine || !c->decoder || !c->start || !c->done || !c->quit || !c->quitAcknowledge) {
+        DbgLog((LOG_ERROR, 0, "DecodeWorker Error Abort - bad event handle or decoder pointer"));
+        return 2;
+    }
+    Mpeg2DecoderCore* engine = c->engine;
+    HANDLE waits[2] = {c->quit, c->start};  // quit first, so that it wins
+    LONG seen = c->phaseSeen;
+    for (;;) {
+        // A worker claims only once a phase has been announced to it.
+        for (int spins = 0; engine->phase_ == seen && !c->quitting;) {
+            if (++spins < kSpinsBeforeSleep) {
+                YieldProcessor();
+                continue;
+            }
+            InterlockedExchange(&c->sleeping, 1);
+            if (engine->phase_ == seen && !c->quitting)
+                WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            ResetEvent(c->start);
+            InterlockedExchange(&c->sleeping, 0);
+        }
+        if (c->quitting)
+            break;
+        seen = engine->phase_;
+        int index;
+        while (engine->ClaimBatch(&index))
+            engine->DecodeEntries(*c->decoder, index, index + c->steps);
+        InterlockedIncrement(&engine->finished_);
+    }
+    DbgLog((LOG_TRACE, 0, "DecodeWorker Quit"));
+    SetEvent(c->quitAcknowledge);
+    return 0;
 }
 
 // One atomic add per claim: a lock that several threads contend for costs
 // a trip to the system on every claim, which eats what the workers gain.
-bool Mpeg2DecoderCore::ClaimBatch(int* index) {
-  *index = (int)InterlockedExchangeAdd(&claim_, steps_) + steps_;
-  return *index < queued_;
+bool Mpeg2DecoderCore::ClaimBatch(int* index)
+{
+    *index = (int)InterlockedExchangeAdd(&claim_, steps_) + steps_;
+    return *index < queued_;
 }
 
-void Mpeg2DecoderCore::DecodeEntries(SliceDecoder& decoder, int from, int to) {
-  if (to > queued_) to = queued_;
-  for (int i = from; i < to; ++i) decoder.DecodeSlice(queueCode_[i], queueData_[i], queueEnd_[i]);
+void Mpeg2DecoderCore::DecodeEntries(SliceDecoder& decoder, int from, int to)
+{
+    if (to > queued_)
+        to = queued_;
+    for (int i = from; i < to; ++i)
+        decoder.DecodeSlice(queueCode_[i], queueData_[i], queueEnd_[i]);
 }
 
-void Mpeg2DecoderCore::QueueSlice(int code, const uint8_t* data, const uint8_t* end) {
-  // A window with more slices than the queue holds is decoded in phases.
-  if (queued_ == QueueCapacity) DecodeQueued();
-  queueData_[queued_] = data;
-  queueEnd_[queued_] = end;
-  queueCode_[queued_] = (uint8_t)code;
-  ++queued_;
+void Mpeg2DecoderCore::QueueSlice(int code, const uint8_t* data, const uint8_t* end)
+{
+    // A window with more slices than the queue holds is decoded in phases.
+    if (queued_ == QueueCapacity)
+        DecodeQueued();
+    queueData_[queued_] = data;
+    queueEnd_[queued_] = end;
+    queueCode_[queued_] = (uint8_t)code;
+    ++queued_;
 }
 
-void Mpeg2DecoderCore::StartWorkers() {
-  int count = 0;
-  for (int i = 0; i < 8; ++i)
-    if (workers_[i]) ++count;
-  started_ = count;
-  finished_ = 0;
-  // The queue and the counter are written; the new number publishes them
-  // (a locked instruction orders every store before it).
-  InterlockedIncrement(&phase_);
-  for (int i = 0; i < 8; ++i) {
-    WorkerContext* c = workers_[i];
-    if (c && InterlockedCompareExchange(&c->sleeping, 0, 0)) SetEvent(c->start);
-  }
-  DbgLog((LOG_TRACE, 6, "StartWorkers %d", count));
-}
-
-void Mpeg2DecoderCore::WaitDoneWorkers() {
-  // The caller has claimed its last batch, so the workers are finishing
-  // theirs; it lets them run rather than sleeping.
-  for (int spins = 0; finished_ < started_; ++spins) {
-    if (spins < kSpinsBeforeSleep)
-      YieldProcessor();
-    else
-      SwitchToThread();
-  }
-  DbgLog((LOG_TRACE, 6, "WaitDoneWorkers %d", started_));
-  started_ = 0;
-}
-
-void Mpeg2DecoderCore::DecodeQueued() {
-  if (queued_ == 0) return;
-  // The remainder that fills no batch is the caller's; batches of steps
-  // follow from the counter, the first at rem.
-  const int rem = queued_ % steps_;
-  claim_ = rem - steps_;
-  const bool batches = queued_ > rem;
-  if (batches) StartWorkers();
-  DecodeEntries(*decoders_[0], 0, rem);
-  int index;
-  while (ClaimBatch(&index)) DecodeEntries(*decoders_[0], index, index + steps_);
-  if (batches) WaitDoneWorkers();
-  queued_ = 0;
-  claim_ = 0;
-}
-
-int Mpeg2DecoderCore::Cleanup() {
-  DbgLog((LOG_TRACE, 6, "Entering Cleanup"));
-  int ended = 0;
-  for (int i = 0; i < 8; ++i) {
-    WorkerContext* c = workers_[i];
-    if (!c) continue;
-    ResetEvent(c->quitAcknowledge);
-    InterlockedExchange(&c->quitting, 1);
-    SetEvent(c->quit);
-    DbgLog((LOG_TRACE, 6, "Cleanup %d 1", i));
-    WaitForSingleObject(c->quitAcknowledge, INFINITE);
-    // The thread has passed its last use of the context; let it end.
-    WaitForSingleObject(c->thread, INFINITE);
-    DbgLog((LOG_TRACE, 6, "Cleanup %d 2", i));
-    DbgLog((LOG_TRACE, 6, "EvCleanup   1"));
-    HANDLE* handles[5] = {&c->start, &c->done, &c->quit, &c->quitAcknowledge, &c->thread};
-    for (int h = 0; h < 5; ++h) {
-      CloseHandle(*handles[h]);
-      *handles[h] = nullptr;
-      DbgLog((LOG_TRACE, 6, "EvCleanup   %d", h + 2));
+void Mpeg2DecoderCore::StartWorkers()
+{
+    int count = 0;
+    for (int i = 0; i < 8; ++i)
+        if (workers_[i])
+            ++count;
+    started_ = count;
+    finished_ = 0;
+    // The queue and the counter are written; the new number publishes them
+    // (a locked instruction orders every store before it).
+    InterlockedIncrement(&phase_);
+    for (int i = 0; i < 8; ++i) {
+        WorkerContext* c = workers_[i];
+        if (c && InterlockedCompareExchange(&c->sleeping, 0, 0))
+            SetEvent(c->start);
     }
-    DbgLog((LOG_TRACE, 6, "Cleanup %d 3", i));
-    delete c;
-    DbgLog((LOG_TRACE, 6, "Cleanup %d 4", i));
-    workers_[i] = nullptr;
-    DbgLog((LOG_TRACE, 6, "Cleanup %d 5", i));
-    DbgLog((LOG_TRACE, 6, "Cleanup %d 6", i));
-    ++ended;
-  }
-  DbgLog((LOG_TRACE, 6, "Leaving Cleanup %d", ended));
-  return 0;
+    DbgLog((LOG_TRACE, 6, "StartWorkers %d", count));
+}
+
+void Mpeg2DecoderCore::WaitDoneWorkers()
+{
+    // The caller has claimed its last batch, so the workers are finishing
+    // theirs; it lets them run rather than sleeping.
+    for (int spins = 0; finished_ < started_; ++spins) {
+        if (spins < kSpinsBeforeSleep)
+            YieldProcessor();
+        else
+            SwitchToThread();
+    }
+    DbgLog((LOG_TRACE, 6, "WaitDoneWorkers %d", started_));
+    started_ = 0;
+}
+
+void Mpeg2DecoderCore::DecodeQueued()
+{
+    if (queued_ == 0)
+        return;
+    // The remainder that fills no batch is the caller's; batches of steps
+    // follow from the counter, the first at rem.
+    const int rem = queued_ % steps_;
+    claim_ = rem - steps_;
+    const bool batches = queued_ > rem;
+    if (batches)
+        StartWorkers();
+    DecodeEntries(*decoders_[0], 0, rem);
+    int index;
+    while (ClaimBatch(&index))
+        DecodeEntries(*decoders_[0], index, index + steps_);
+    if (batches)
+        WaitDoneWorkers();
+    queued_ = 0;
+    claim_ = 0;
+}
+
+int Mpeg2DecoderCore::Cleanup()
+{
+    DbgLog((LOG_TRACE, 6, "Entering Cleanup"));
+    int ended = 0;
+    for (int i = 0; i < 8; ++i) {
+        WorkerContext* c = workers_[i];
+        if (!c)
+            continue;
+        ResetEvent(c->quitAcknowledge);
+        InterlockedExchange(&c->quitting, 1);
+        SetEvent(c->quit);
+        DbgLog((LOG_TRACE, 6, "Cleanup %d 1", i));
+        WaitForSingleObject(c->quitAcknowledge, INFINITE);
+        // The thread has passed its last use of the context; let it end.
+        WaitForSingleObject(c->thread, INFINITE);
+        DbgLog((LOG_TRACE, 6, "Cleanup %d 2", i));
+        DbgLog((LOG_TRACE, 6, "EvCleanup   1"));
+        HANDLE* handles[5] = {&c->start, &c->done, &c->quit, &c->quitAcknowledge, &c->thread};
+        for (int h = 0; h < 5; ++h) {
+            CloseHandle(*handles[h]);
+            *handles[h] = nullptr;
+            DbgLog((LOG_TRACE, 6, "EvCleanup   %d", h + 2));
+        }
+        DbgLog((LOG_TRACE, 6, "Cleanup %d 3", i));
+        delete c;
+        DbgLog((LOG_TRACE, 6, "Cleanup %d 4", i));
+        workers_[i] = nullptr;
+        DbgLog((LOG_TRACE, 6, "Cleanup %d 5", i));
+        DbgLog((LOG_TRACE, 6, "Cleanup %d 6", i));
+        ++ended;
+    }
+    DbgLog((LOG_TRACE, 6, "Leaving Cleanup %d", ended));
+    return 0;
 }

@@ -11,5 +11,4 @@
 // before the bitmap header. False, with all four 0, for any other format
 // type and for a format block that is missing or shorter than the header its
 // type implies; a sequence header that runs past the block is ignored.
-bool GetVideoDimensions(const AM_MEDIA_TYPE* mt, int32_t* width, int32_t* height,
-                        int32_t* aspectX, int32_t* aspectY);
+bool GetVideoDimensions(const AM_MEDIA_TYPE* mt, int32_t* width, int32_t* height, int32_t* aspectX, int32_t* aspectY);

@@ -10,8 +10,8 @@
 // One code of a table: its bits as text ("0000 11", blanks ignored) and the
 // value it stands for.
 struct VlcCode {
-  const char* bits;
-  int16_t value;
+    const char* bits;
+    int16_t value;
 };
 
 // A prefix code looked up from the next 16 bits of the stream. Codes are
@@ -19,37 +19,39 @@ struct VlcCode {
 // indexed by the bits after its first one, so one lookup decodes any code
 // of up to 16 bits.
 class VlcTable {
- public:
-  struct Entry {
-    int16_t value;
-    uint8_t length;  // 0: no code begins with these bits
-  };
+public:
+    struct Entry {
+        int16_t value;
+        uint8_t length;  // 0: no code begins with these bits
+    };
 
-  // Bits that begin no code look up as invalidValue with length 0.
-  VlcTable(const VlcCode* codes, int count, int16_t invalidValue = 0);
+    // Bits that begin no code look up as invalidValue with length 0.
+    VlcTable(const VlcCode* codes, int count, int16_t invalidValue = 0);
 
-  // The code that begins the 16 bits of peek16 (the next bit in bit 15).
-  const Entry& Lookup(uint32_t peek16) const {
-    if (peek16 == 0) return zeros_;
-    const int zeros = __builtin_clz(peek16) - 16;
-    const uint32_t rest = (peek16 << (zeros + 1)) & 0xFFFF;
-    return entries_[base_[zeros] + (rest >> (16 - bits_[zeros]))];
-  }
+    // The code that begins the 16 bits of peek16 (the next bit in bit 15).
+    const Entry& Lookup(uint32_t peek16) const
+    {
+        if (peek16 == 0)
+            return zeros_;
+        const int zeros = __builtin_clz(peek16) - 16;
+        const uint32_t rest = (peek16 << (zeros + 1)) & 0xFFFF;
+        return entries_[base_[zeros] + (rest >> (16 - bits_[zeros]))];
+    }
 
- private:
-  std::vector<Entry> entries_;
-  uint16_t base_[17];
-  uint8_t bits_[17];
-  Entry zeros_ = {0, 0};  // what 16 zero bits decode to
+private:
+    std::vector<Entry> entries_;
+    uint16_t base_[17];
+    uint8_t bits_[17];
+    Entry zeros_ = {0, 0};  // what 16 zero bits decode to
 };
 
 // Macroblock type bits (tables B-2 to B-4 and the D-picture type).
 enum MacroblockTypeBits {
-  MbQuant = 1,
-  MbMotionForward = 2,
-  MbMotionBackward = 4,
-  MbPattern = 8,
-  MbIntra = 16,
+    MbQuant = 1,
+    MbMotionForward = 2,
+    MbMotionBackward = 4,
+    MbPattern = 8,
+    MbIntra = 16,
 };
 
 // Special values of the address-increment table.
@@ -60,8 +62,14 @@ const int16_t MbaStuffing = 101;  // passed over
 const int16_t DctEndOfBlock = -1;
 const int16_t DctEscape = -2;
 const int16_t DctInvalid = -3;
-inline int DctRun(int16_t value) { return value & 63; }
-inline int DctLevel(int16_t value) { return value >> 6; }
+inline int DctRun(int16_t value)
+{
+    return value & 63;
+}
+inline int DctLevel(int16_t value)
+{
+    return value >> 6;
+}
 
 extern const VlcTable MbAddressIncrementTable;  // B-1
 extern const VlcTable MbTypeITable;             // B-2
@@ -80,4 +88,3 @@ extern const uint8_t NonLinearQuantiserScale[32];
 // The default intra quantiser matrix (ISO/IEC 13818-2 6.3.11) in the order
 // of the zigzag scan, as a sequence header would carry it.
 extern const uint8_t DefaultIntraMatrixZigzag[64];
-

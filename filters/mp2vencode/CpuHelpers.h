@@ -6,13 +6,13 @@
 // The raw CPUID answers the checks below are computed from. Leaves that the
 // processor does not offer read as 0.
 struct CpuidSnapshot {
-  bool hasCpuid;          // the CPUID instruction exists
-  uint32_t maxLeaf;       // leaf 0, EAX
-  char vendor[13];        // leaf 0, EBX EDX ECX, zero-terminated
-  uint32_t leaf1Eax;      // signature (family, model, stepping)
-  uint32_t leaf1Edx;      // standard feature bits
-  uint32_t maxExtLeaf;    // leaf 0x80000000, EAX
-  uint32_t ext1Edx;       // leaf 0x80000001, EDX, when maxExtLeaf reaches it
+    bool hasCpuid;        // the CPUID instruction exists
+    uint32_t maxLeaf;     // leaf 0, EAX
+    char vendor[13];      // leaf 0, EBX EDX ECX, zero-terminated
+    uint32_t leaf1Eax;    // signature (family, model, stepping)
+    uint32_t leaf1Edx;    // standard feature bits
+    uint32_t maxExtLeaf;  // leaf 0x80000000, EAX
+    uint32_t ext1Edx;     // leaf 0x80000001, EDX, when maxExtLeaf reaches it
 };
 
 // Reads the processor. Without CPUID everything is 0.
@@ -20,19 +20,19 @@ void ReadCpuid(CpuidSnapshot* out);
 
 // Feature mask of CPU_QueryFeatures.
 enum CpuQueryMask {
-  CpuQueryMmx = 0x1,
-  CpuQuerySse = 0x2,
-  CpuQuerySse2 = 0x4,
-  CpuQuery3DNow = 0x8,
+    CpuQueryMmx = 0x1,
+    CpuQuerySse = 0x2,
+    CpuQuerySse2 = 0x4,
+    CpuQuery3DNow = 0x8,
 };
 
 // CPU levels by which the colour converters choose their variants.
 enum CpuLevel {
-  CpuLevelPlain = 0,
-  CpuLevelMmx = 1,
-  CpuLevelSse = 2,
-  CpuLevel3DNow = 3,
-  CpuLevelSse2 = 4,
+    CpuLevelPlain = 0,
+    CpuLevelMmx = 1,
+    CpuLevelSse = 2,
+    CpuLevel3DNow = 3,
+    CpuLevelSse2 = 4,
 };
 
 // The pure parts of the checks, on a given snapshot.

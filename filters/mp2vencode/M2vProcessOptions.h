@@ -15,8 +15,8 @@ m2vOptions* M2vProcessOptions();
 
 // The older setter: stores the thirteen values into the process block, in
 // this order, and checks it as M2vSetOptions2 does.
-HRESULT M2vSetOptions(int codec, int profile, int bitrate, int N, int M, int speed, int motionEstimation,
-                      int frameRate, int interlaced, int width, int height, int resize, int ntsc);
+HRESULT M2vSetOptions(int codec, int profile, int bitrate, int N, int M, int speed, int motionEstimation, int frameRate,
+                      int interlaced, int width, int height, int resize, int ntsc);
 // Copies the caller's block (176 bytes when its version is below 2, else
 // 208) into the process block and repairs it: the m2vCheckOptions result,
 // or E_POINTER for a null block (the process block is then left as it is).

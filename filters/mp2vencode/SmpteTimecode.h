@@ -9,11 +9,11 @@
 #include <stdint.h>
 
 struct SmpteTimecode {
-  int32_t hours;
-  int32_t minutes;
-  int32_t seconds;
-  int32_t frames;
-  int32_t dropFrame;
+    int32_t hours;
+    int32_t minutes;
+    int32_t seconds;
+    int32_t frames;
+    int32_t dropFrame;
 };
 
 // The texts are at most 11 characters and a terminating zero.

@@ -13,7 +13,8 @@ const int kAacRateThresholds[11] = {92017, 75132, 55426, 46009, 37566, 27713, 23
 
 }  // namespace
 
-int BuildAacDecoderConfig(BYTE* out, int profile, int sampleRate, int channels) {
+int BuildAacDecoderConfig(BYTE* out, int profile, int sampleRate, int channels)
+{
     int index = 11;
     for (int i = 0; i < 11; ++i) {
         if (sampleRate >= kAacRateThresholds[i]) {
@@ -26,9 +27,11 @@ int BuildAacDecoderConfig(BYTE* out, int profile, int sampleRate, int channels) 
     return 2;
 }
 
-bool MpegHeaderReader::ReadAacHeader(AacHeader& h, int limit, CMediaType* mediaType) {
+bool MpegHeaderReader::ReadAacHeader(AacHeader& h, int limit, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
-    if (!FindSync(0xFFF, 12, limit, 7)) return false;
+    if (!FindSync(0xFFF, 12, limit, 7))
+        return false;
 
     h.sync = static_cast<WORD>(ReadBits(12));
     h.id = static_cast<BYTE>(ReadBits(1));
@@ -45,16 +48,19 @@ bool MpegHeaderReader::ReadAacHeader(AacHeader& h, int limit, CMediaType* mediaT
     h.frameLength = static_cast<WORD>(ReadBits(13));
     h.bufferFullness = static_cast<WORD>(ReadBits(11));
     h.rawDataBlocks = static_cast<BYTE>(ReadBits(2));
-    if (h.protectionAbsent == 0) h.crc = static_cast<WORD>(ReadBits(16));
+    if (h.protectionAbsent == 0)
+        h.crc = static_cast<WORD>(ReadBits(16));
 
     const int headerSize = h.protectionAbsent ? 7 : 9;
-    if (h.layer != 0 || h.sampleRateIndex >= 12 || h.frameLength <= headerSize) return false;
+    if (h.layer != 0 || h.sampleRateIndex >= 12 || h.frameLength <= headerSize)
+        return false;
 
     const int sampleRate = kAacSampleRates[h.sampleRateIndex];
     h.frameSize = h.frameLength - headerSize;
     h.byteRate = h.frameLength * sampleRate / 1024;
     h.frameDuration = 10240000000LL / sampleRate;
-    if (!mediaType) return true;
+    if (!mediaType)
+        return true;
 
     BYTE block[sizeof(WAVEFORMATEX) + 2];
     std::memset(block, 0, sizeof(block));
@@ -66,7 +72,8 @@ bool MpegHeaderReader::ReadAacHeader(AacHeader& h, int limit, CMediaType* mediaT
     wf.nBlockAlign = h.frameLength;
     wf.nAvgBytesPerSec = static_cast<DWORD>(h.byteRate);
     wf.wBitsPerSample = 0;
-    wf.cbSize = static_cast<WORD>(BuildAacDecoderConfig(block + sizeof(WAVEFORMATEX), h.profile, sampleRate, wf.nChannels));
+    wf.cbSize =
+        static_cast<WORD>(BuildAacDecoderConfig(block + sizeof(WAVEFORMATEX), h.profile, sampleRate, wf.nChannels));
     std::memcpy(block, &wf, sizeof(wf));
     return SetMediaType(mediaType, MEDIATYPE_Audio, MEDIASUBTYPE_AAC, FORMAT_WaveFormatEx, block,
                         static_cast<ULONG>(sizeof(WAVEFORMATEX) + wf.cbSize));

@@ -21,16 +21,18 @@ const DWORD kDtsBitRates[32] = {32000,   56000,   64000,   96000,   112000,  128
 
 const DWORD kLpcmSampleRates[4] = {48000, 96000, 44100, 32000};
 
-LONG LittleEndian32(const BYTE* p) {
+LONG LittleEndian32(const BYTE* p)
+{
     return static_cast<LONG>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24));
 }
 
 }  // namespace
 
-bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool allow11BitSync,
-                                           CMediaType* mediaType) {
+bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool allow11BitSync, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
-    if (allow11BitSync ? !FindSync(0x7FF, 11, limit, 4) : !FindSync(0xFFF, 12, limit, 4)) return false;
+    if (allow11BitSync ? !FindSync(0x7FF, 11, limit, 4) : !FindSync(0xFFF, 12, limit, 4))
+        return false;
 
     h.sync = static_cast<WORD>(ReadBits(11));
     h.version = static_cast<BYTE>(ReadBits(2));
@@ -53,10 +55,11 @@ bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool a
     const bool mpeg1 = h.version == 3;
     const int column = mpegcore::mpegAudioBitRateColumn(mpeg1, h.layer);
     const int bitRate = mpegcore::kMpegAudioBitRates[column][h.bitRateIndex] * 1000;
-    if (bitRate == 0) return false;
+    if (bitRate == 0)
+        return false;
     const bool lsfLayer3 = h.layer == 3 && !mpeg1;
 
-    h.sampleRate = mpegcore::kMpegAudioSampleRates[mpeg1              ? mpegcore::kMpeg1Audio
+    h.sampleRate = mpegcore::kMpegAudioSampleRates[mpeg1            ? mpegcore::kMpeg1Audio
                                                    : h.version == 2 ? mpegcore::kMpeg2Audio
                                                                     : mpegcore::kMpeg25Audio][h.sampleRateIndex];
     if (h.layer == 1)
@@ -67,7 +70,8 @@ bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool a
     h.frameDuration = 10000000LL * samples / h.sampleRate;
     h.byteRate = bitRate / 8;
 
-    if (!mediaType) return true;
+    if (!mediaType)
+        return true;
 
     MPEG1WAVEFORMAT format;
     std::memset(&format, 0, sizeof(format));
@@ -84,11 +88,10 @@ bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool a
         format.fwHeadMode = static_cast<WORD>(1 << h.mode);
         format.fwHeadModeExt = static_cast<WORD>(1 << h.modeExtension);
         format.wHeadEmphasis = static_cast<WORD>(h.emphasis + 1);
-        format.fwHeadFlags = static_cast<WORD>((h.privateBit ? ACM_MPEG_PRIVATEBIT : 0) |
-                                               (h.copyright ? ACM_MPEG_COPYRIGHT : 0) |
-                                               (h.original ? ACM_MPEG_ORIGINALHOME : 0) |
-                                               (h.protection == 0 ? ACM_MPEG_PROTECTIONBIT : 0) |
-                                               (mpeg1 ? ACM_MPEG_ID_MPEG1 : 0));
+        format.fwHeadFlags =
+            static_cast<WORD>((h.privateBit ? ACM_MPEG_PRIVATEBIT : 0) | (h.copyright ? ACM_MPEG_COPYRIGHT : 0) |
+                              (h.original ? ACM_MPEG_ORIGINALHOME : 0) |
+                              (h.protection == 0 ? ACM_MPEG_PROTECTIONBIT : 0) | (mpeg1 ? ACM_MPEG_ID_MPEG1 : 0));
     }
     wf.nChannels = h.mode == 3 ? 1 : 2;
     wf.nSamplesPerSec = static_cast<DWORD>(h.sampleRate);
@@ -99,9 +102,11 @@ bool MpegHeaderReader::ReadMpegAudioHeader(MpegAudioHeader& h, int limit, bool a
                         blockLength);
 }
 
-bool MpegHeaderReader::ReadAc3Header(Ac3Header& h, int limit, CMediaType* mediaType) {
+bool MpegHeaderReader::ReadAc3Header(Ac3Header& h, int limit, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
-    if (!FindSync(0x0B77, 16, limit, 7)) return false;
+    if (!FindSync(0x0B77, 16, limit, 7))
+        return false;
 
     h.sync = static_cast<WORD>(ReadBits(16));
     h.crc1 = static_cast<WORD>(ReadBits(16));
@@ -110,31 +115,41 @@ bool MpegHeaderReader::ReadAc3Header(Ac3Header& h, int limit, CMediaType* mediaT
     h.bsid = static_cast<BYTE>(ReadBits(5));
     h.bsmod = static_cast<BYTE>(ReadBits(3));
     h.acmod = static_cast<BYTE>(ReadBits(3));
-    if ((h.acmod & 1) && h.acmod != 1) h.cmixlev = static_cast<BYTE>(ReadBits(2));
-    if (h.acmod & 4) h.surmixlev = static_cast<BYTE>(ReadBits(2));
-    if (h.acmod == 2) h.dsurmod = static_cast<BYTE>(ReadBits(2));
+    if ((h.acmod & 1) && h.acmod != 1)
+        h.cmixlev = static_cast<BYTE>(ReadBits(2));
+    if (h.acmod & 4)
+        h.surmixlev = static_cast<BYTE>(ReadBits(2));
+    if (h.acmod == 2)
+        h.dsurmod = static_cast<BYTE>(ReadBits(2));
     h.lfeon = static_cast<BYTE>(ReadBits(1));
 
-    if (h.bsid >= 12 || h.fscod == 3 || h.frmsizecod >= 38) return false;
-    if (!mediaType) return true;
+    if (h.bsid >= 12 || h.fscod == 3 || h.frmsizecod >= 38)
+        return false;
+    if (!mediaType)
+        return true;
 
     WAVEFORMATEX wf;
     std::memset(&wf, 0, sizeof(wf));
     wf.wFormatTag = 0x2000;
     wf.nChannels = static_cast<WORD>(kAc3Channels[h.acmod] + h.lfeon);
     DWORD rate = static_cast<DWORD>(mpegcore::kAc3SampleRates[h.fscod]);
-    if (h.bsid == 9) rate /= 2;
-    else if (h.bsid == 10) rate /= 4;
-    else if (h.bsid == 11) rate /= 8;
+    if (h.bsid == 9)
+        rate /= 2;
+    else if (h.bsid == 10)
+        rate /= 4;
+    else if (h.bsid == 11)
+        rate /= 8;
     wf.nSamplesPerSec = rate;
     wf.nAvgBytesPerSec = static_cast<DWORD>(mpegcore::kAc3BitRates[h.frmsizecod / 2]) * 1000 / 8;
     wf.nBlockAlign = static_cast<WORD>(wf.nAvgBytesPerSec * 1536 / wf.nSamplesPerSec);
     return SetMediaType(mediaType, MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3, FORMAT_WaveFormatEx, &wf, sizeof(wf));
 }
 
-bool MpegHeaderReader::ReadDtsHeader(DtsHeader& h, int limit, CMediaType* mediaType) {
+bool MpegHeaderReader::ReadDtsHeader(DtsHeader& h, int limit, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
-    if (!FindSync(0x7FFE8001, 32, limit, 10)) return false;
+    if (!FindSync(0x7FFE8001, 32, limit, 10))
+        return false;
 
     h.sync = static_cast<DWORD>(ReadBits(32));
     h.frameType = static_cast<BYTE>(ReadBits(1));
@@ -145,7 +160,8 @@ bool MpegHeaderReader::ReadDtsHeader(DtsHeader& h, int limit, CMediaType* mediaT
     h.amode = static_cast<BYTE>(ReadBits(6));
     h.sampleFrequency = static_cast<BYTE>(ReadBits(4));
     h.rate = static_cast<BYTE>(ReadBits(5));
-    if (!mediaType) return true;
+    if (!mediaType)
+        return true;
 
     WAVEFORMATEX wf;
     std::memset(&wf, 0, sizeof(wf));
@@ -157,7 +173,8 @@ bool MpegHeaderReader::ReadDtsHeader(DtsHeader& h, int limit, CMediaType* mediaT
     return SetMediaType(mediaType, MEDIATYPE_Audio, MEDIASUBTYPE_DTS, FORMAT_WaveFormatEx, &wf, sizeof(wf));
 }
 
-bool MpegHeaderReader::ReadLpcmHeader(LpcmHeader& h, CMediaType* mediaType) {
+bool MpegHeaderReader::ReadLpcmHeader(LpcmHeader& h, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
     h.emphasis = static_cast<BYTE>(ReadBits(1));
     h.mute = static_cast<BYTE>(ReadBits(1));
@@ -169,8 +186,10 @@ bool MpegHeaderReader::ReadLpcmHeader(LpcmHeader& h, CMediaType* mediaType) {
     h.channelsMinus1 = static_cast<BYTE>(ReadBits(3));
     h.dynamicRange = static_cast<BYTE>(ReadBits(8));
 
-    if (h.channelsMinus1 > 2 || h.reserved1 || h.reserved2) return false;
-    if (!mediaType) return true;
+    if (h.channelsMinus1 > 2 || h.reserved1 || h.reserved2)
+        return false;
+    if (!mediaType)
+        return true;
 
     WAVEFORMATEX wf;
     std::memset(&wf, 0, sizeof(wf));
@@ -181,14 +200,15 @@ bool MpegHeaderReader::ReadLpcmHeader(LpcmHeader& h, CMediaType* mediaType) {
     wf.wBitsPerSample = 16;
     wf.nBlockAlign = static_cast<WORD>(wf.nChannels * 2);
     wf.nAvgBytesPerSec = wf.nBlockAlign * wf.nSamplesPerSec;
-    return SetMediaType(mediaType, MEDIATYPE_Audio, MEDIASUBTYPE_DVD_LPCM_AUDIO, FORMAT_WaveFormatEx, &wf,
-                        sizeof(wf));
+    return SetMediaType(mediaType, MEDIATYPE_Audio, MEDIASUBTYPE_DVD_LPCM_AUDIO, FORMAT_WaveFormatEx, &wf, sizeof(wf));
 }
 
-bool MpegHeaderReader::ReadSsAudioHeader(SsAudioHeader& h, CMediaType* mediaType) {
+bool MpegHeaderReader::ReadSsAudioHeader(SsAudioHeader& h, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
     AlignToByte();
-    if (ReadBits(16, true) != 0x5353) return false;
+    if (ReadBits(16, true) != 0x5353)
+        return false;
     const LONGLONG start = GetPosition();
 
     while (ReadBits(16, true) == 0x5353) {
@@ -197,7 +217,8 @@ bool MpegHeaderReader::ReadSsAudioHeader(SsAudioHeader& h, CMediaType* mediaType
             ReadBits(32);
             ReadBits(32);  // chunk size, not used
             BYTE values[16];
-            if (ReadBytes(values, sizeof(values)) != S_OK) break;
+            if (ReadBytes(values, sizeof(values)) != S_OK)
+                break;
             h.formatType = LittleEndian32(values);
             h.sampleRate = LittleEndian32(values + 4);
             h.channels = LittleEndian32(values + 8);
@@ -211,7 +232,8 @@ bool MpegHeaderReader::ReadSsAudioHeader(SsAudioHeader& h, CMediaType* mediaType
         }
     }
     Seek(start);
-    if (!mediaType) return true;
+    if (!mediaType)
+        return true;
 
     BYTE block[24];
     std::memset(block, 0, sizeof(block));

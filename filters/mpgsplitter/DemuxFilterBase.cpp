@@ -19,121 +19,157 @@ constexpr int kRestoreBytes = 3495253;
 constexpr int kFullPackets = 10000;
 constexpr int kFullBytes = 5242880;
 
-template <typename T>
-bool ListContains(const CAtlList<T>& list, const T& value) {
+template <typename T> bool ListContains(const CAtlList<T>& list, const T& value)
+{
     return list.Find(value) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 DemuxFilterBase::DemuxFilterBase(const char* name, LPUNKNOWN pUnk, HRESULT* phr, REFCLSID clsid)
     : CBaseFilter(name, pUnk, &filterLock, clsid, phr), endFlushEvent(FALSE), lastSeekStart(kDemuxNoTime),
       lastSeekStop(kDemuxNoTime), propertyBag(static_cast<IBaseFilter*>(this)),
-      resourceBag(static_cast<IBaseFilter*>(this)), chapterBag(static_cast<IBaseFilter*>(this)), m_parseThread(this) {
+      resourceBag(static_cast<IBaseFilter*>(this)), chapterBag(static_cast<IBaseFilter*>(this)), m_parseThread(this)
+{
     InterlockedIncrement(&g_liveFilters);
     HRESULT hrPin = S_OK;
     inputPin = new (std::nothrow) DemuxInputPin(this, &filterLock, &hrPin);
     // A filter without its input pin cannot work: the failure is reported
     // instead of the S_OK the caller would otherwise see.
-    if (phr) *phr = !inputPin ? E_OUTOFMEMORY : FAILED(hrPin) ? hrPin : S_OK;
+    if (phr)
+        *phr = !inputPin ? E_OUTOFMEMORY : FAILED(hrPin) ? hrPin : S_OK;
 }
 
-DemuxFilterBase::~DemuxFilterBase() {
+DemuxFilterBase::~DemuxFilterBase()
+{
     EndParseThread();
     seekRequesters.RemoveAll();
     activePins.RemoveAll();
     discontinuitySent.RemoveAll();
-    while (!outputPins.IsEmpty()) delete outputPins.RemoveHead();
+    while (!outputPins.IsEmpty())
+        delete outputPins.RemoveHead();
     delete inputPin;
     inputPin = nullptr;
-    if (abortableReader) abortableReader->Release();
+    if (abortableReader)
+        abortableReader->Release();
     abortableReader = nullptr;
-    while (!retiredPins.IsEmpty()) delete retiredPins.RemoveHead();
+    while (!retiredPins.IsEmpty())
+        delete retiredPins.RemoveHead();
     pinMap.RemoveAll();
-    for (POSITION pos = pendingMediaTypes.GetStartPosition(); pos;) delete pendingMediaTypes.GetNext(pos)->m_value;
+    for (POSITION pos = pendingMediaTypes.GetStartPosition(); pos;)
+        delete pendingMediaTypes.GetNext(pos)->m_value;
     pendingMediaTypes.RemoveAll();
     InterlockedDecrement(&g_liveFilters);
 }
 
-void DemuxFilterBase::CallParseThread(ParseCommand command) {
+void DemuxFilterBase::CallParseThread(ParseCommand command)
+{
     InterlockedExchange(&commandPosted, TRUE);
     m_parseThread.CallWorker(command);
-    if (command == ParseCommandExit) m_parseThread.Close();
+    if (command == ParseCommandExit)
+        m_parseThread.Close();
     InterlockedExchange(&commandPosted, FALSE);
 }
 
-void DemuxFilterBase::EndParseThread() {
+void DemuxFilterBase::EndParseThread()
+{
     CAutoLock lock(&filterLock);
     CallParseThread(ParseCommandExit);
 }
 
-long DemuxFilterBase::LiveCount() {
+long DemuxFilterBase::LiveCount()
+{
     return g_liveFilters;
 }
 
-STDMETHODIMP DemuxFilterBase::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
     // The input comes only through the input pin.
-    if (riid == IID_IFileSourceFilter) return E_NOINTERFACE;
-    if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
-    if (riid == IID_IAMOpenProgress) return GetInterface(static_cast<IAMOpenProgress*>(this), ppv);
-    if (riid == __uuidof(IAMMediaContent)) return GetInterface(static_cast<IAMMediaContent*>(this), ppv);
-    if (riid == IID_IAMExtendedSeeking) return GetInterface(static_cast<IAMExtendedSeeking*>(this), ppv);
-    if (riid == IID_ISplitterKeyFrameInfo) return GetInterface(static_cast<ISplitterKeyFrameInfo*>(this), ppv);
-    if (riid == IID_ISplitterBufferInfo) return GetInterface(static_cast<ISplitterBufferInfo*>(this), ppv);
-    if (propertyBag.QueryBagInterface(riid, ppv) == S_OK) return S_OK;
-    if (resourceBag.QueryBagInterface(riid, ppv) == S_OK) return S_OK;
-    if (chapterBag.QueryBagInterface(riid, ppv) == S_OK) return S_OK;
+    if (riid == IID_IFileSourceFilter)
+        return E_NOINTERFACE;
+    if (riid == IID_IMediaSeeking)
+        return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    if (riid == IID_IAMOpenProgress)
+        return GetInterface(static_cast<IAMOpenProgress*>(this), ppv);
+    if (riid == __uuidof(IAMMediaContent))
+        return GetInterface(static_cast<IAMMediaContent*>(this), ppv);
+    if (riid == IID_IAMExtendedSeeking)
+        return GetInterface(static_cast<IAMExtendedSeeking*>(this), ppv);
+    if (riid == IID_ISplitterKeyFrameInfo)
+        return GetInterface(static_cast<ISplitterKeyFrameInfo*>(this), ppv);
+    if (riid == IID_ISplitterBufferInfo)
+        return GetInterface(static_cast<ISplitterBufferInfo*>(this), ppv);
+    if (propertyBag.QueryBagInterface(riid, ppv) == S_OK)
+        return S_OK;
+    if (resourceBag.QueryBagInterface(riid, ppv) == S_OK)
+        return S_OK;
+    if (chapterBag.QueryBagInterface(riid, ppv) == S_OK)
+        return S_OK;
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-int DemuxFilterBase::GetPinCount() {
+int DemuxFilterBase::GetPinCount()
+{
     CAutoLock lock(&filterLock);
     return static_cast<int>(outputPins.GetCount()) + (inputPin ? 1 : 0);
 }
 
-CBasePin* DemuxFilterBase::GetPin(int n) {
+CBasePin* DemuxFilterBase::GetPin(int n)
+{
     CAutoLock lock(&filterLock);
     const int outputs = static_cast<int>(outputPins.GetCount());
-    if (n >= 0 && n < outputs) return outputPins.GetAt(outputPins.FindIndex(static_cast<size_t>(n)));
-    if (n == outputs) return inputPin;
+    if (n >= 0 && n < outputs)
+        return outputPins.GetAt(outputPins.FindIndex(static_cast<size_t>(n)));
+    if (n == outputs)
+        return inputPin;
     return nullptr;
 }
 
-size_t DemuxFilterBase::GetOutputPinCount() {
+size_t DemuxFilterBase::GetOutputPinCount()
+{
     CAutoLock lock(&filterLock);
     return outputPins.GetCount();
 }
 
 // --- state changes ------------------------------------------------------------------
 
-void DemuxFilterBase::FlushAroundCommand(ParseCommand command) {
+void DemuxFilterBase::FlushAroundCommand(ParseCommand command)
+{
     InterlockedExchange(&flushing, TRUE);
-    for (POSITION pos = outputPins.GetHeadPosition(); pos;) outputPins.GetNext(pos)->DeliverBeginFlush();
+    for (POSITION pos = outputPins.GetHeadPosition(); pos;)
+        outputPins.GetNext(pos)->DeliverBeginFlush();
     CallParseThread(command);
-    for (POSITION pos = outputPins.GetHeadPosition(); pos;) outputPins.GetNext(pos)->DeliverEndFlush();
+    for (POSITION pos = outputPins.GetHeadPosition(); pos;)
+        outputPins.GetNext(pos)->DeliverEndFlush();
     InterlockedExchange(&flushing, FALSE);
     endFlushEvent.Set();
 }
 
-STDMETHODIMP DemuxFilterBase::Stop() {
+STDMETHODIMP DemuxFilterBase::Stop()
+{
     CAutoLock lock(&filterLock);
     FlushAroundCommand(ParseCommandExit);
     HRESULT hr = CBaseFilter::Stop();
     return FAILED(hr) ? hr : S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::Pause() {
+STDMETHODIMP DemuxFilterBase::Pause()
+{
     CAutoLock lock(&filterLock);
     const bool wasStopped = m_State == State_Stopped;
     HRESULT hr = CBaseFilter::Pause();
-    if (FAILED(hr)) return hr;
-    if (wasStopped && !m_parseThread.Create()) DbgLog((LOG_ERROR, 0, "DemuxFilterBase: no parsing thread"));
+    if (FAILED(hr))
+        return hr;
+    if (wasStopped && !m_parseThread.Create())
+        DbgLog((LOG_ERROR, 0, "DemuxFilterBase: no parsing thread"));
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::Run(REFERENCE_TIME tStart) {
+STDMETHODIMP DemuxFilterBase::Run(REFERENCE_TIME tStart)
+{
     CAutoLock lock(&filterLock);
     HRESULT hr = CBaseFilter::Run(tStart);
     return FAILED(hr) ? hr : S_OK;
@@ -141,25 +177,32 @@ STDMETHODIMP DemuxFilterBase::Run(REFERENCE_TIME tStart) {
 
 // --- pins -------------------------------------------------------------------------------
 
-HRESULT DemuxFilterBase::CompleteInputConnection() {
+HRESULT DemuxFilterBase::CompleteInputConnection()
+{
     IAsyncReader* reader = inputPin ? inputPin->Reader() : nullptr;
-    if (!reader) return VFW_E_NOT_CONNECTED;
+    if (!reader)
+        return VFW_E_NOT_CONNECTED;
     HRESULT hr = RemoveOutputPins();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     hr = BuildOutputPins(reader);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     chapterBag.SortChapters();
     if (FAILED(reader->QueryInterface(IID_IAbortableReader, reinterpret_cast<void**>(&abortableReader))))
         abortableReader = nullptr;
     return S_OK;
 }
 
-HRESULT DemuxFilterBase::RemoveOutputPins() {
+HRESULT DemuxFilterBase::RemoveOutputPins()
+{
     duration = 0;
-    while (!retiredPins.IsEmpty()) delete retiredPins.RemoveHead();
+    while (!retiredPins.IsEmpty())
+        delete retiredPins.RemoveHead();
 
     CAutoLock lock(&filterLock);
-    if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (m_State != State_Stopped)
+        return VFW_E_NOT_STOPPED;
     const bool hadPins = !outputPins.IsEmpty();
     while (!outputPins.IsEmpty()) {
         DemuxOutputPin* pin = outputPins.GetHead();
@@ -168,10 +211,12 @@ HRESULT DemuxFilterBase::RemoveOutputPins() {
             pin->Disconnect();
         }
         // The pin stays alive for callers that still hold it.
-        if (!retiredPins.AddTail(pin)) delete pin;
+        if (!retiredPins.AddTail(pin))
+            delete pin;
         outputPins.RemoveHeadNoReturn();
     }
-    if (hadPins) IncrementPinVersion();
+    if (hadPins)
+        IncrementPinVersion();
 
     CAutoLock mapLock(&pinMapLock);
     pinMap.RemoveAll();
@@ -184,13 +229,16 @@ HRESULT DemuxFilterBase::RemoveOutputPins() {
     propertyBag.RemoveAllProperties();
     resourceBag.RemoveResources(0);
     chapterBag.RemoveAllChapters();
-    if (abortableReader) abortableReader->Release();
+    if (abortableReader)
+        abortableReader->Release();
     abortableReader = nullptr;
     return S_OK;
 }
 
-HRESULT DemuxFilterBase::RegisterOutputPin(DWORD track, DemuxOutputPin* pin) {
-    if (!pin) return E_INVALIDARG;
+HRESULT DemuxFilterBase::RegisterOutputPin(DWORD track, DemuxOutputPin* pin)
+{
+    if (!pin)
+        return E_INVALIDARG;
     CAutoLock lock(&pinMapLock);
     if (!outputPins.AddTail(pin)) {
         delete pin;
@@ -205,11 +253,14 @@ HRESULT DemuxFilterBase::RegisterOutputPin(DWORD track, DemuxOutputPin* pin) {
     return S_OK;
 }
 
-HRESULT DemuxFilterBase::RebindOutputPin(DWORD fromTrack, DWORD toTrack, const AM_MEDIA_TYPE* mt) {
+HRESULT DemuxFilterBase::RebindOutputPin(DWORD fromTrack, DWORD toTrack, const AM_MEDIA_TYPE* mt)
+{
     CAutoLock lock(&pinMapLock);
     DemuxOutputPin* pin = nullptr;
-    if (!pinMap.Lookup(fromTrack, pin) || !pin) return E_FAIL;
-    if (mt && pin->IsConnected() && pin->GetConnected()->QueryAccept(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!pinMap.Lookup(fromTrack, pin) || !pin)
+        return E_FAIL;
+    if (mt && pin->IsConnected() && pin->GetConnected()->QueryAccept(mt) != S_OK)
+        return VFW_E_TYPE_NOT_ACCEPTED;
     CMediaType* copy = nullptr;
     if (mt) {
         HRESULT hrCopy = S_OK;
@@ -223,11 +274,13 @@ HRESULT DemuxFilterBase::RebindOutputPin(DWORD fromTrack, DWORD toTrack, const A
         delete copy;
         return E_OUTOFMEMORY;
     }
-    if (fromTrack != toTrack) pinMap.RemoveKey(fromTrack);
+    if (fromTrack != toTrack)
+        pinMap.RemoveKey(fromTrack);
     if (copy) {
         CAutoLock typeLock(&newTypeLock);
         CMediaType* old = nullptr;
-        if (pendingMediaTypes.Lookup(toTrack, old)) delete old;
+        if (pendingMediaTypes.Lookup(toTrack, old))
+            delete old;
         if (!pendingMediaTypes.SetAt(toTrack, copy)) {
             pendingMediaTypes.RemoveKey(toTrack);
             delete copy;
@@ -236,7 +289,8 @@ HRESULT DemuxFilterBase::RebindOutputPin(DWORD fromTrack, DWORD toTrack, const A
     return S_OK;
 }
 
-DemuxOutputPin* DemuxFilterBase::FindOutputPin(DWORD track) {
+DemuxOutputPin* DemuxFilterBase::FindOutputPin(DWORD track)
+{
     CAutoLock lock(&pinMapLock);
     DemuxOutputPin* pin = nullptr;
     pinMap.Lookup(track, pin);
@@ -245,13 +299,16 @@ DemuxOutputPin* DemuxFilterBase::FindOutputPin(DWORD track) {
 
 // --- parsing thread ---------------------------------------------------------------------
 
-DWORD DemuxFilterBase::ParseLoop() {
-    if (abortableReader) abortableReader->SetAbortEvent(m_parseThread.GetRequestHandle());
+DWORD DemuxFilterBase::ParseLoop()
+{
+    if (abortableReader)
+        abortableReader->SetAbortEvent(m_parseThread.GetRequestHandle());
     if (!InitDemux()) {
         for (;;) {
             const DWORD command = m_parseThread.GetRequest();
             m_parseThread.Reply(S_OK);
-            if (command == ParseCommandExit) return 0;
+            if (command == ParseCommandExit)
+                return 0;
         }
     }
     endFlushEvent.Set();
@@ -264,14 +321,16 @@ DWORD DemuxFilterBase::ParseLoop() {
         StoreSharedTime(segmentStop, newStop);
         SeekDemux(segmentStart);
         // A seeking caller waits until the derived filter has repositioned.
-        if (answerPending) m_parseThread.Reply(S_OK);
+        if (answerPending)
+            m_parseThread.Reply(S_OK);
         answerPending = false;
         endFlushEvent.Wait();
 
         activePins.RemoveAll();
         for (POSITION pos = outputPins.GetHeadPosition(); pos && !flushing;) {
             DemuxOutputPin* pin = outputPins.GetNext(pos);
-            if (!pin->IsConnected()) continue;
+            if (!pin->IsConnected())
+                continue;
             activePins.AddTail(pin);
             pin->DeliverNewSegment(segmentStart, segmentStop, rate);
         }
@@ -290,8 +349,10 @@ DWORD DemuxFilterBase::ParseLoop() {
     }
 }
 
-HRESULT DemuxFilterBase::DeliverPacket(DemuxPacket* packet) {
-    if (!packet) return E_POINTER;
+HRESULT DemuxFilterBase::DeliverPacket(DemuxPacket* packet)
+{
+    if (!packet)
+        return E_POINTER;
     DemuxOutputPin* pin = FindOutputPin(packet->trackNumber);
     POSITION active = pin && pin->IsConnected() ? activePins.Find(pin) : nullptr;
     if (!active) {
@@ -302,7 +363,8 @@ HRESULT DemuxFilterBase::DeliverPacket(DemuxPacket* packet) {
         StoreSharedTime(currentPosition, packet->start);
         const REFERENCE_TIME base = segmentStart;
         packet->start -= base;
-        if (packet->stop != kDemuxNoTime) packet->stop -= base;
+        if (packet->stop != kDemuxNoTime)
+            packet->stop -= base;
     }
     {
         CAutoLock typeLock(&newTypeLock);
@@ -314,19 +376,22 @@ HRESULT DemuxFilterBase::DeliverPacket(DemuxPacket* packet) {
         }
     }
     const DWORD track = packet->trackNumber;
-    if (!ListContains(discontinuitySent, track)) packet->discontinuity = TRUE;
+    if (!ListContains(discontinuitySent, track))
+        packet->discontinuity = TRUE;
     const BOOL discontinuity = packet->discontinuity;
 
     const HRESULT hr = pin->EnqueuePacket(packet);
     if (hr == S_OK) {
-        if (discontinuity && !ListContains(discontinuitySent, track)) discontinuitySent.AddTail(track);
+        if (discontinuity && !ListContains(discontinuitySent, track))
+            discontinuitySent.AddTail(track);
         return S_OK;
     }
     activePins.RemoveAt(active);
     return activePins.IsEmpty() ? hr : S_OK;
 }
 
-bool DemuxFilterBase::PinsNeedData() {
+bool DemuxFilterBase::PinsNeedData()
+{
     int totalPackets = 0;
     int totalBytes = 0;
     for (POSITION pos = activePins.GetHeadPosition(); pos;) {
@@ -334,8 +399,10 @@ bool DemuxFilterBase::PinsNeedData() {
         int packets = 0, bytes = 0;
         pin->GetQueueStatus(packets, bytes);
         if (!pin->IsSubtitlePin() && (packets < kDryPackets || bytes < kDryBytes)) {
-            if (priorityState == -1) return true;
-            if (packets >= kLowPackets && bytes >= kLowBytes) return true;
+            if (priorityState == -1)
+                return true;
+            if (packets >= kLowPackets && bytes >= kLowBytes)
+                return true;
             for (POSITION p = outputPins.GetHeadPosition(); p;)
                 outputPins.GetNext(p)->SetDeliveryPriority(THREAD_PRIORITY_BELOW_NORMAL);
             InterlockedExchange(&priorityState, -1);

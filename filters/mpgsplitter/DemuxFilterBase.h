@@ -107,7 +107,8 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
         return E_NOTIMPL;
     }
 
@@ -189,7 +190,7 @@ private:
     CAtlList<DemuxOutputPin*> retiredPins;          // owned
     IAbortableReader* abortableReader = nullptr;
     DemuxInputPin* inputPin = nullptr;
-    CAtlList<DemuxOutputPin*> outputPins;           // owned
+    CAtlList<DemuxOutputPin*> outputPins;  // owned
     LONGLONG openProgress = 100;
     CAtlList<DWORD> discontinuitySent;
     CAtlList<DemuxOutputPin*> activePins;

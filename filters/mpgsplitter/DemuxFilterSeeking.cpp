@@ -7,93 +7,123 @@ namespace {
 // CanGetStopPos | CanGetDuration: no current position.
 constexpr DWORD kSeekingCaps = 0x37;
 
-} // namespace
+}  // namespace
 
-STDMETHODIMP DemuxFilterBase::GetCapabilities(DWORD* pCapabilities) {
-    if (!pCapabilities) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::GetCapabilities(DWORD* pCapabilities)
+{
+    if (!pCapabilities)
+        return E_POINTER;
     *pCapabilities = kSeekingCaps;
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::CheckCapabilities(DWORD* pCapabilities) {
-    if (!pCapabilities) return E_POINTER;
-    if (*pCapabilities == 0) return S_OK;
-    if ((*pCapabilities & kSeekingCaps) == 0) return E_FAIL;
+STDMETHODIMP DemuxFilterBase::CheckCapabilities(DWORD* pCapabilities)
+{
+    if (!pCapabilities)
+        return E_POINTER;
+    if (*pCapabilities == 0)
+        return S_OK;
+    if ((*pCapabilities & kSeekingCaps) == 0)
+        return E_FAIL;
     return *pCapabilities == kSeekingCaps ? S_OK : S_FALSE;
 }
 
-STDMETHODIMP DemuxFilterBase::IsFormatSupported(const GUID* pFormat) {
-    if (!pFormat) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::IsFormatSupported(const GUID* pFormat)
+{
+    if (!pFormat)
+        return E_POINTER;
     return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
 }
 
-STDMETHODIMP DemuxFilterBase::QueryPreferredFormat(GUID* pFormat) {
+STDMETHODIMP DemuxFilterBase::QueryPreferredFormat(GUID* pFormat)
+{
     return GetTimeFormat(pFormat);
 }
 
-STDMETHODIMP DemuxFilterBase::GetTimeFormat(GUID* pFormat) {
-    if (!pFormat) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::GetTimeFormat(GUID* pFormat)
+{
+    if (!pFormat)
+        return E_POINTER;
     *pFormat = TIME_FORMAT_MEDIA_TIME;
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::IsUsingTimeFormat(const GUID* pFormat) {
+STDMETHODIMP DemuxFilterBase::IsUsingTimeFormat(const GUID* pFormat)
+{
     return IsFormatSupported(pFormat);
 }
 
-STDMETHODIMP DemuxFilterBase::SetTimeFormat(const GUID* pFormat) {
+STDMETHODIMP DemuxFilterBase::SetTimeFormat(const GUID* pFormat)
+{
     return IsFormatSupported(pFormat) == S_OK ? S_OK : E_INVALIDARG;
 }
 
-STDMETHODIMP DemuxFilterBase::GetDuration(LONGLONG* pDuration) {
-    if (!pDuration) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::GetDuration(LONGLONG* pDuration)
+{
+    if (!pDuration)
+        return E_POINTER;
     *pDuration = LoadSharedTime(duration);
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::GetStopPosition(LONGLONG* pStop) {
+STDMETHODIMP DemuxFilterBase::GetStopPosition(LONGLONG* pStop)
+{
     return GetDuration(pStop);
 }
 
-STDMETHODIMP DemuxFilterBase::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                                           DWORD dwStopFlags) {
+STDMETHODIMP DemuxFilterBase::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags)
+{
     return ApplyPositions(this, pCurrent, dwCurrentFlags, pStop, dwStopFlags);
 }
 
-STDMETHODIMP DemuxFilterBase::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
-    if (pCurrent) *pCurrent = LoadSharedTime(currentPosition);
-    if (pStop) *pStop = LoadSharedTime(segmentStop);
+STDMETHODIMP DemuxFilterBase::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
+{
+    if (pCurrent)
+        *pCurrent = LoadSharedTime(currentPosition);
+    if (pStop)
+        *pStop = LoadSharedTime(segmentStop);
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
-    if (pEarliest) *pEarliest = 0;
+STDMETHODIMP DemuxFilterBase::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
+{
+    if (pEarliest)
+        *pEarliest = 0;
     return GetDuration(pLatest);
 }
 
-STDMETHODIMP DemuxFilterBase::SetRate(double dRate) {
-    if (!(dRate > 0)) return E_INVALIDARG;
+STDMETHODIMP DemuxFilterBase::SetRate(double dRate)
+{
+    if (!(dRate > 0))
+        return E_INVALIDARG;
     rate = dRate;
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::GetRate(double* pdRate) {
-    if (!pdRate) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::GetRate(double* pdRate)
+{
+    if (!pdRate)
+        return E_POINTER;
     *pdRate = rate;
     return S_OK;
 }
 
-STDMETHODIMP DemuxFilterBase::GetPreroll(LONGLONG* pllPreroll) {
-    if (!pllPreroll) return E_POINTER;
+STDMETHODIMP DemuxFilterBase::GetPreroll(LONGLONG* pllPreroll)
+{
+    if (!pllPreroll)
+        return E_POINTER;
     *pllPreroll = 0;
     return S_OK;
 }
 
 HRESULT DemuxFilterBase::ApplyPositions(void* requester, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                                        DWORD stopFlags) {
+                                        DWORD stopFlags)
+{
     CAutoLock lock(&filterLock);
-    if (!current && !stop) return S_OK;
-    if (((currentFlags | stopFlags) & AM_SEEKING_PositioningBitsMask) == 0) return S_OK;
+    if (!current && !stop)
+        return S_OK;
+    if (((currentFlags | stopFlags) & AM_SEEKING_PositioningBitsMask) == 0)
+        return S_OK;
 
     const REFERENCE_TIME position = LoadSharedTime(currentPosition);
     const REFERENCE_TIME stopNow = LoadSharedTime(segmentStop);
@@ -101,21 +131,34 @@ HRESULT DemuxFilterBase::ApplyPositions(void* requester, LONGLONG* current, DWOR
     REFERENCE_TIME newStopValue = stopNow;
     if (current) {
         switch (currentFlags & AM_SEEKING_PositioningBitsMask) {
-        case AM_SEEKING_AbsolutePositioning: newCurrent = *current; break;
+        case AM_SEEKING_AbsolutePositioning:
+            newCurrent = *current;
+            break;
         case AM_SEEKING_RelativePositioning:
-        case AM_SEEKING_IncrementalPositioning: newCurrent = position + *current; break;
-        default: break;
+        case AM_SEEKING_IncrementalPositioning:
+            newCurrent = position + *current;
+            break;
+        default:
+            break;
         }
     }
     if (stop) {
         switch (stopFlags & AM_SEEKING_PositioningBitsMask) {
-        case AM_SEEKING_AbsolutePositioning: newStopValue = *stop; break;
-        case AM_SEEKING_RelativePositioning: newStopValue = stopNow + *stop; break;
-        case AM_SEEKING_IncrementalPositioning: newStopValue = newCurrent + *stop; break;
-        default: break;
+        case AM_SEEKING_AbsolutePositioning:
+            newStopValue = *stop;
+            break;
+        case AM_SEEKING_RelativePositioning:
+            newStopValue = stopNow + *stop;
+            break;
+        case AM_SEEKING_IncrementalPositioning:
+            newStopValue = newCurrent + *stop;
+            break;
+        default:
+            break;
         }
     }
-    if (newCurrent == position && newStopValue == stopNow) return S_OK;
+    if (newCurrent == position && newStopValue == stopNow)
+        return S_OK;
 
     // Every output pin forwards the graph's one seek: the first requester
     // seeks, the others only join, and a requester that asks again seeks again.
@@ -131,6 +174,7 @@ HRESULT DemuxFilterBase::ApplyPositions(void* requester, LONGLONG* current, DWOR
     StoreSharedTime(currentPosition, newCurrent);
     newStart = newCurrent;
     newStop = newStopValue;
-    if (m_parseThread.ThreadExists()) FlushAroundCommand(ParseCommandSeek);
+    if (m_parseThread.ThreadExists())
+        FlushAroundCommand(ParseCommandSeek);
     return S_OK;
 }

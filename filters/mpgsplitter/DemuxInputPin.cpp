@@ -3,19 +3,25 @@
 #include "DemuxFilterBase.h"
 
 DemuxInputPin::DemuxInputPin(DemuxFilterBase* filter, CCritSec* lock, HRESULT* phr)
-    : CBasePin(NAME("DemuxInputPin"), filter, lock, phr, L"Input", PINDIR_INPUT), m_demuxFilter(filter) {}
+    : CBasePin(NAME("DemuxInputPin"), filter, lock, phr, L"Input", PINDIR_INPUT), m_demuxFilter(filter)
+{}
 
-DemuxInputPin::~DemuxInputPin() {
-    if (m_reader) m_reader->Release();
+DemuxInputPin::~DemuxInputPin()
+{
+    if (m_reader)
+        m_reader->Release();
 }
 
-HRESULT DemuxInputPin::CheckMediaType(const CMediaType*) {
+HRESULT DemuxInputPin::CheckMediaType(const CMediaType*)
+{
     return S_OK;
 }
 
-HRESULT DemuxInputPin::CheckConnect(IPin* pPin) {
+HRESULT DemuxInputPin::CheckConnect(IPin* pPin)
+{
     HRESULT hr = CBasePin::CheckConnect(pPin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     IAsyncReader* reader = nullptr;
     if (FAILED(pPin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader))) || !reader)
         return E_NOINTERFACE;
@@ -23,8 +29,10 @@ HRESULT DemuxInputPin::CheckConnect(IPin* pPin) {
     return S_OK;
 }
 
-HRESULT DemuxInputPin::CompleteConnect(IPin* pReceivePin) {
-    if (!pReceivePin) return E_POINTER;
+HRESULT DemuxInputPin::CompleteConnect(IPin* pReceivePin)
+{
+    if (!pReceivePin)
+        return E_POINTER;
     if (m_reader) {
         m_reader->Release();
         m_reader = nullptr;
@@ -37,7 +45,8 @@ HRESULT DemuxInputPin::CompleteConnect(IPin* pReceivePin) {
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT DemuxInputPin::BreakConnect() {
+HRESULT DemuxInputPin::BreakConnect()
+{
     m_demuxFilter->RemoveOutputPins();
     if (m_reader) {
         m_reader->Release();

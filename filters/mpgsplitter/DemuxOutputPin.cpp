@@ -15,7 +15,8 @@ const GUID kTwoBufferSubtype = {0xCDDCA2D5, 0x6D75, 0x4F98, {0x84, 0x0E, 0x73, 0
 const GUID kTwoBufferFormat = {0x6BDDFA7E, 0x9F22, 0x46A9, {0xAB, 0x5E, 0x88, 0x4E, 0xFF, 0x29, 0x4D, 0x9F}};
 const char kScriptCommandRendererClsid[] = "{48025243-2D39-11CE-875D-00608CB78066}";
 
-CLSID ScriptCommandRendererClsid() {
+CLSID ScriptCommandRendererClsid()
+{
     WCHAR text[64];
     MultiByteToWideChar(CP_ACP, 0, kScriptCommandRendererClsid, -1, text, 64);
     CLSID clsid = GUID_NULL;
@@ -24,9 +25,11 @@ CLSID ScriptCommandRendererClsid() {
 }
 
 // The first output pin of the filter that owns `pin`, with a reference; null when none.
-IPin* FirstOutputPinOfFilter(IPin* pin) {
+IPin* FirstOutputPinOfFilter(IPin* pin)
+{
     PIN_INFO info = {};
-    if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter) return nullptr;
+    if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
+        return nullptr;
     IPin* found = nullptr;
     IEnumPins* pins = nullptr;
     if (SUCCEEDED(info.pFilter->EnumPins(&pins))) {
@@ -44,91 +47,118 @@ IPin* FirstOutputPinOfFilter(IPin* pin) {
     return found;
 }
 
-} // namespace
+}  // namespace
 
 DemuxOutputPin::DemuxOutputPin(const CMediaType* types, size_t count, LPCWSTR name, DemuxFilterBase* filter,
                                CCritSec* lock, HRESULT* phr, int bufferCount)
     : CBaseOutputPin(NAME("DemuxOutputPin"), filter, lock, phr, name), m_demuxFilter(filter),
       m_propertyBag(static_cast<IPin*>(this)), m_thread(this), m_bufferCount(bufferCount > 1 ? bufferCount : 1),
-      m_deliveryResult(S_OK), m_flushing(FALSE), m_flushed(FALSE), m_endFlushEvent(TRUE), m_markTime(kDemuxNoTime) {
+      m_deliveryResult(S_OK), m_flushing(FALSE), m_flushed(FALSE), m_endFlushEvent(TRUE), m_markTime(kDemuxNoTime)
+{
     InterlockedIncrement(&g_livePins);
     for (size_t i = 0; i < count; ++i) {
         const size_t at = m_mediaTypes.Add(types[i]);
         if (at == m_mediaTypes.InvalidIndex || m_mediaTypes[at].FormatLength() != types[i].FormatLength()) {
-            if (at != m_mediaTypes.InvalidIndex) m_mediaTypes.RemoveAt(at);
-            if (phr && SUCCEEDED(*phr)) *phr = E_OUTOFMEMORY;
+            if (at != m_mediaTypes.InvalidIndex)
+                m_mediaTypes.RemoveAt(at);
+            if (phr && SUCCEEDED(*phr))
+                *phr = E_OUTOFMEMORY;
             break;
         }
     }
 }
 
-DemuxOutputPin::~DemuxOutputPin() {
+DemuxOutputPin::~DemuxOutputPin()
+{
     EndDeliveryThread();
     m_queue.RemoveAll();
     InterlockedDecrement(&g_livePins);
 }
 
-long DemuxOutputPin::LiveCount() {
+long DemuxOutputPin::LiveCount()
+{
     return g_livePins;
 }
 
-STDMETHODIMP DemuxOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
+STDMETHODIMP DemuxOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
-    if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
-    if (riid == IID_ISplitterBitRateInfo) return GetInterface(static_cast<ISplitterBitRateInfo*>(this), ppv);
-    if (m_propertyBag.QueryBagInterface(riid, ppv) == S_OK) return S_OK;
+    if (riid == IID_IMediaSeeking)
+        return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    if (riid == IID_ISplitterBitRateInfo)
+        return GetInterface(static_cast<ISplitterBitRateInfo*>(this), ppv);
+    if (m_propertyBag.QueryBagInterface(riid, ppv) == S_OK)
+        return S_OK;
     return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT DemuxOutputPin::CheckMediaType(const CMediaType* pmt) {
-    if (!pmt) return E_POINTER;
+HRESULT DemuxOutputPin::CheckMediaType(const CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
     CAutoLock lock(&m_typesLock);
     for (size_t i = 0; i < m_mediaTypes.GetCount(); ++i)
-        if (m_mediaTypes[i] == *pmt) return S_OK;
+        if (m_mediaTypes[i] == *pmt)
+            return S_OK;
     return E_INVALIDARG;
 }
 
-HRESULT DemuxOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
-    if (!pmt) return E_POINTER;
+HRESULT DemuxOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
     CAutoLock lock(&m_typesLock);
-    if (iPosition < 0) return E_INVALIDARG;
-    if (static_cast<size_t>(iPosition) >= m_mediaTypes.GetCount()) return VFW_S_NO_MORE_ITEMS;
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (static_cast<size_t>(iPosition) >= m_mediaTypes.GetCount())
+        return VFW_S_NO_MORE_ITEMS;
     return pmt->Set(m_mediaTypes[static_cast<size_t>(iPosition)]);
 }
 
-HRESULT DemuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) {
-    if (!pAlloc || !pProps) return E_POINTER;
+HRESULT DemuxOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps)
+{
+    if (!pAlloc || !pProps)
+        return E_POINTER;
     pProps->cBuffers = m_bufferCount;
     pProps->cbBuffer = m_mt.lSampleSize > 1 ? static_cast<long>(m_mt.lSampleSize) : 1;
     if (m_mt.subtype == kTwoBufferSubtype && m_mt.formattype == kTwoBufferFormat && pProps->cBuffers < 2)
         pProps->cBuffers = 2;
     ALLOCATOR_PROPERTIES actual = {};
     HRESULT hr = pAlloc->SetProperties(pProps, &actual);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return actual.cbBuffer < pProps->cbBuffer ? E_FAIL : S_OK;
 }
 
-HRESULT DemuxOutputPin::Active() {
+HRESULT DemuxOutputPin::Active()
+{
     CAutoLock lock(m_pLock);
     // The allocator is committed before the thread can ask it for samples.
     HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr)) return hr;
-    if (IsConnected() && !m_thread.ThreadExists() && !m_thread.Create()) return E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    if (IsConnected() && !m_thread.ThreadExists() && !m_thread.Create())
+        return E_FAIL;
     return hr;
 }
 
-HRESULT DemuxOutputPin::Inactive() {
+HRESULT DemuxOutputPin::Inactive()
+{
     CAutoLock lock(m_pLock);
     // A delivery thread waiting for a buffer that downstream holds wakes
     // once the allocator is decommitted, so it can take the exit command.
-    if (m_pAllocator) m_pAllocator->Decommit();
+    if (m_pAllocator)
+        m_pAllocator->Decommit();
     EndDeliveryThread();
     return CBaseOutputPin::Inactive();
 }
 
-void DemuxOutputPin::EndDeliveryThread() {
-    if (!m_thread.ThreadExists()) return;
+void DemuxOutputPin::EndDeliveryThread()
+{
+    if (!m_thread.ThreadExists())
+        return;
     // Nothing is delivered while a flush is open; the thread must not be
     // left waiting for its end.
     m_endFlushEvent.Set();
@@ -136,12 +166,15 @@ void DemuxOutputPin::EndDeliveryThread() {
     m_thread.Close();
 }
 
-void DemuxOutputPin::SetDeliveryPriority(int priority) {
+void DemuxOutputPin::SetDeliveryPriority(int priority)
+{
     HANDLE h = m_thread.GetThreadHandle();
-    if (h) SetThreadPriority(h, priority);
+    if (h)
+        SetThreadPriority(h, priority);
 }
 
-bool DemuxOutputPin::IsSubtitlePin() {
+bool DemuxOutputPin::IsSubtitlePin()
+{
     const GUID& major = m_mt.majortype;
     const GUID& sub = m_mt.subtype;
     return major == MEDIATYPE_Text || major == MEDIATYPE_ScriptCommand || major == MEDIATYPE_Subtitle ||
@@ -151,13 +184,15 @@ bool DemuxOutputPin::IsSubtitlePin() {
 
 // --- parsing thread -----------------------------------------------------------
 
-HRESULT DemuxOutputPin::EnqueuePacket(DemuxPacket* packet) {
+HRESULT DemuxOutputPin::EnqueuePacket(DemuxPacket* packet)
+{
     if (!m_thread.ThreadExists()) {
         delete packet;
         return S_FALSE;
     }
     while (m_deliveryResult == S_OK) {
-        if (m_demuxFilter->PinsNeedData() && m_queue.GetSize() <= kMaxQueueBytes) break;
+        if (m_demuxFilter->PinsNeedData() && m_queue.GetSize() <= kMaxQueueBytes)
+            break;
         // The 1 ms poll, cut short when this pin's thread takes a packet.
         Sleep(1);
     }
@@ -166,22 +201,28 @@ HRESULT DemuxOutputPin::EnqueuePacket(DemuxPacket* packet) {
         delete packet;
         return result;
     }
-    if (!m_queue.Add(packet)) return E_OUTOFMEMORY;
+    if (!m_queue.Add(packet))
+        return E_OUTOFMEMORY;
     return result;
 }
 
-HRESULT DemuxOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
+HRESULT DemuxOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
+{
     StoreSharedTime(m_markTime, kDemuxNoTime);
-    if (m_flushing) return S_FALSE;
+    if (m_flushing)
+        return S_FALSE;
     m_segmentStart = tStart;
-    if (!m_thread.ThreadExists()) return S_FALSE;
+    if (!m_thread.ThreadExists())
+        return S_FALSE;
     HRESULT hr = CBaseOutputPin::DeliverNewSegment(tStart, tStop, dRate);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     NudgeScriptCommandRenderer();
     return S_OK;
 }
 
-void DemuxOutputPin::NudgeScriptCommandRenderer() {
+void DemuxOutputPin::NudgeScriptCommandRenderer()
+{
     static const CLSID renderer = ScriptCommandRendererClsid();
     IPin* current = static_cast<IPin*>(this);
     current->AddRef();
@@ -190,7 +231,8 @@ void DemuxOutputPin::NudgeScriptCommandRenderer() {
         current->ConnectedTo(&peer);
         current->Release();
         current = nullptr;
-        if (!peer) break;
+        if (!peer)
+            break;
         if (GetPinFilterClassId(peer) == renderer) {
             peer->Release();
             DemuxPacket* p = new (std::nothrow) DemuxPacket;
@@ -212,7 +254,8 @@ void DemuxOutputPin::NudgeScriptCommandRenderer() {
 
 // --- flushing (graph threads) -----------------------------------------------
 
-HRESULT DemuxOutputPin::DeliverBeginFlush() {
+HRESULT DemuxOutputPin::DeliverBeginFlush()
+{
     m_endFlushEvent.Reset();
     InterlockedExchange(&m_flushed, FALSE);
     InterlockedExchange(&m_flushing, TRUE);
@@ -222,17 +265,23 @@ HRESULT DemuxOutputPin::DeliverBeginFlush() {
         InterlockedIncrement(&m_flushGeneration);
         m_queue.RemoveAll();
     }
-    if (!IsConnected()) return S_OK;
+    if (!IsConnected())
+        return S_OK;
     HRESULT hr = GetConnected()->BeginFlush();
     // The peer's flush releases a sample it blocks on; once a hand-on under
     // way has returned, every later one sees the new generation.
-    { CAutoLock handedOn(&m_handOnLock); }
-    if (hr != S_OK) m_endFlushEvent.Set();
+    {
+        CAutoLock handedOn(&m_handOnLock);
+    }
+    if (hr != S_OK)
+        m_endFlushEvent.Set();
     return hr;
 }
 
-HRESULT DemuxOutputPin::DeliverEndFlush() {
-    if (!m_thread.ThreadExists()) return S_FALSE;
+HRESULT DemuxOutputPin::DeliverEndFlush()
+{
+    if (!m_thread.ThreadExists())
+        return S_FALSE;
     HRESULT hr = IsConnected() ? GetConnected()->EndFlush() : S_OK;
     InterlockedExchange(&m_deliveryResult, S_OK);
     InterlockedExchange(&m_flushing, FALSE);
@@ -243,7 +292,8 @@ HRESULT DemuxOutputPin::DeliverEndFlush() {
 
 // --- delivery thread ------------------------------------------------------------
 
-DWORD DemuxOutputPin::DeliveryLoop() {
+DWORD DemuxOutputPin::DeliveryLoop()
+{
     InterlockedExchange(&m_deliveryResult, S_OK);
     InterlockedExchange(&m_flushing, FALSE);
     InterlockedExchange(&m_flushed, FALSE);
@@ -279,7 +329,8 @@ DWORD DemuxOutputPin::DeliveryLoop() {
                 }
                 // Nothing is delivered while a flush is open, and a failure is
                 // judged only once the flush has ended.
-                if (hr != S_OK || m_flushing) m_endFlushEvent.Wait();
+                if (hr != S_OK || m_flushing)
+                    m_endFlushEvent.Wait();
                 if (hr != S_OK && !m_flushed) {
                     InterlockedExchange(&m_deliveryResult, hr);
                     break;
@@ -290,9 +341,11 @@ DWORD DemuxOutputPin::DeliveryLoop() {
     }
 }
 
-void DemuxOutputPin::UpdateBitRate(const DemuxPacket& packet, size_t bytes) {
+void DemuxOutputPin::UpdateBitRate(const DemuxPacket& packet, size_t bytes)
+{
     m_bytesSinceMark += static_cast<LONGLONG>(bytes);
-    if (!packet.HasTime()) return;
+    if (!packet.HasTime())
+        return;
     const REFERENCE_TIME mark = LoadSharedTime(m_markTime);
     if (mark == kDemuxNoTime) {
         StoreSharedTime(m_markTime, packet.start);
@@ -308,10 +361,12 @@ void DemuxOutputPin::UpdateBitRate(const DemuxPacket& packet, size_t bytes) {
     }
 }
 
-HRESULT DemuxOutputPin::GrowAllocator(long needed, IMediaSample** sample) {
+HRESULT DemuxOutputPin::GrowAllocator(long needed, IMediaSample** sample)
+{
     ALLOCATOR_PROPERTIES props = {};
     HRESULT hr = m_pAllocator->GetProperties(&props);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     props.cbBuffer = needed + needed / 2;
     if (props.cBuffers > 1) {
         // The peer gives back the samples it holds.
@@ -319,16 +374,20 @@ HRESULT DemuxOutputPin::GrowAllocator(long needed, IMediaSample** sample) {
         CBaseOutputPin::DeliverEndFlush();
     }
     hr = m_pAllocator->Decommit();
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     ALLOCATOR_PROPERTIES actual = {};
     hr = m_pAllocator->SetProperties(&props, &actual);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     hr = m_pAllocator->Commit();
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     return GetDeliveryBuffer(sample, nullptr, nullptr, 0);
 }
 
-HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet) {
+HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet)
+{
     const size_t n = packet->GetDataSize();
     if (n == 0) {
         delete packet;
@@ -347,14 +406,17 @@ HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet) {
 
     HRESULT hr = S_OK;
     IMediaSample* sample = nullptr;
-    if (n > static_cast<size_t>(LONG_MAX / 2)) hr = E_OUTOFMEMORY;
-    if (hr == S_OK) hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    if (n > static_cast<size_t>(LONG_MAX / 2))
+        hr = E_OUTOFMEMORY;
+    if (hr == S_OK)
+        hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (hr == S_OK && static_cast<LONGLONG>(n) > sample->GetSize()) {
         sample->Release();
         sample = nullptr;
         hr = GrowAllocator(static_cast<long>(n), &sample);
         // An allocator that would not grow far enough gets no sample to overrun.
-        if (hr == S_OK && static_cast<LONGLONG>(n) > sample->GetSize()) hr = E_FAIL;
+        if (hr == S_OK && static_cast<LONGLONG>(n) > sample->GetSize())
+            hr = E_FAIL;
     }
     if (hr == S_OK && packet->mediaType) {
         hr = sample->SetMediaType(packet->mediaType);
@@ -365,7 +427,8 @@ HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet) {
         m_mediaTypes.Add(changed);
     }
     BYTE* buffer = nullptr;
-    if (hr == S_OK) hr = sample->GetPointer(&buffer);
+    if (hr == S_OK)
+        hr = sample->GetPointer(&buffer);
     if (hr == S_OK) {
         std::memcpy(buffer, packet->GetData(), n);
         hr = sample->SetActualDataLength(static_cast<long>(n));
@@ -382,7 +445,8 @@ HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet) {
         CAutoLock handOn(&m_handOnLock);
         hr = m_slotGeneration == m_flushGeneration ? Deliver(sample) : S_FALSE;
     }
-    if (sample) sample->Release();
+    if (sample)
+        sample->Release();
     delete packet;
     return hr;
 }
@@ -390,35 +454,78 @@ HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet) {
 // --- IMediaSeeking: the filter's ---------------------------------------------
 
 namespace {
-inline IMediaSeeking* Seeking(DemuxFilterBase* f) {
+inline IMediaSeeking* Seeking(DemuxFilterBase* f)
+{
     return static_cast<IMediaSeeking*>(f);
 }
-} // namespace
+}  // namespace
 
-STDMETHODIMP DemuxOutputPin::GetCapabilities(DWORD* p) { return Seeking(m_demuxFilter)->GetCapabilities(p); }
-STDMETHODIMP DemuxOutputPin::CheckCapabilities(DWORD* p) { return Seeking(m_demuxFilter)->CheckCapabilities(p); }
-STDMETHODIMP DemuxOutputPin::IsFormatSupported(const GUID* p) { return Seeking(m_demuxFilter)->IsFormatSupported(p); }
-STDMETHODIMP DemuxOutputPin::QueryPreferredFormat(GUID* p) { return Seeking(m_demuxFilter)->QueryPreferredFormat(p); }
-STDMETHODIMP DemuxOutputPin::GetTimeFormat(GUID* p) { return Seeking(m_demuxFilter)->GetTimeFormat(p); }
-STDMETHODIMP DemuxOutputPin::IsUsingTimeFormat(const GUID* p) { return Seeking(m_demuxFilter)->IsUsingTimeFormat(p); }
-STDMETHODIMP DemuxOutputPin::SetTimeFormat(const GUID* p) { return Seeking(m_demuxFilter)->SetTimeFormat(p); }
-STDMETHODIMP DemuxOutputPin::GetDuration(LONGLONG* p) { return Seeking(m_demuxFilter)->GetDuration(p); }
-STDMETHODIMP DemuxOutputPin::GetStopPosition(LONGLONG* p) { return Seeking(m_demuxFilter)->GetStopPosition(p); }
-STDMETHODIMP DemuxOutputPin::GetCurrentPosition(LONGLONG* p) { return Seeking(m_demuxFilter)->GetCurrentPosition(p); }
+STDMETHODIMP DemuxOutputPin::GetCapabilities(DWORD* p)
+{
+    return Seeking(m_demuxFilter)->GetCapabilities(p);
+}
+STDMETHODIMP DemuxOutputPin::CheckCapabilities(DWORD* p)
+{
+    return Seeking(m_demuxFilter)->CheckCapabilities(p);
+}
+STDMETHODIMP DemuxOutputPin::IsFormatSupported(const GUID* p)
+{
+    return Seeking(m_demuxFilter)->IsFormatSupported(p);
+}
+STDMETHODIMP DemuxOutputPin::QueryPreferredFormat(GUID* p)
+{
+    return Seeking(m_demuxFilter)->QueryPreferredFormat(p);
+}
+STDMETHODIMP DemuxOutputPin::GetTimeFormat(GUID* p)
+{
+    return Seeking(m_demuxFilter)->GetTimeFormat(p);
+}
+STDMETHODIMP DemuxOutputPin::IsUsingTimeFormat(const GUID* p)
+{
+    return Seeking(m_demuxFilter)->IsUsingTimeFormat(p);
+}
+STDMETHODIMP DemuxOutputPin::SetTimeFormat(const GUID* p)
+{
+    return Seeking(m_demuxFilter)->SetTimeFormat(p);
+}
+STDMETHODIMP DemuxOutputPin::GetDuration(LONGLONG* p)
+{
+    return Seeking(m_demuxFilter)->GetDuration(p);
+}
+STDMETHODIMP DemuxOutputPin::GetStopPosition(LONGLONG* p)
+{
+    return Seeking(m_demuxFilter)->GetStopPosition(p);
+}
+STDMETHODIMP DemuxOutputPin::GetCurrentPosition(LONGLONG* p)
+{
+    return Seeking(m_demuxFilter)->GetCurrentPosition(p);
+}
 STDMETHODIMP DemuxOutputPin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                               const GUID* pSourceFormat) {
+                                               const GUID* pSourceFormat)
+{
     return Seeking(m_demuxFilter)->ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat);
 }
-STDMETHODIMP DemuxOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                                          DWORD dwStopFlags) {
+STDMETHODIMP DemuxOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags)
+{
     return m_demuxFilter->ApplyPositions(this, pCurrent, dwCurrentFlags, pStop, dwStopFlags);
 }
-STDMETHODIMP DemuxOutputPin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+STDMETHODIMP DemuxOutputPin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
+{
     return Seeking(m_demuxFilter)->GetPositions(pCurrent, pStop);
 }
-STDMETHODIMP DemuxOutputPin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
+STDMETHODIMP DemuxOutputPin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
+{
     return Seeking(m_demuxFilter)->GetAvailable(pEarliest, pLatest);
 }
-STDMETHODIMP DemuxOutputPin::SetRate(double dRate) { return Seeking(m_demuxFilter)->SetRate(dRate); }
-STDMETHODIMP DemuxOutputPin::GetRate(double* pdRate) { return Seeking(m_demuxFilter)->GetRate(pdRate); }
-STDMETHODIMP DemuxOutputPin::GetPreroll(LONGLONG* p) { return Seeking(m_demuxFilter)->GetPreroll(p); }
+STDMETHODIMP DemuxOutputPin::SetRate(double dRate)
+{
+    return Seeking(m_demuxFilter)->SetRate(dRate);
+}
+STDMETHODIMP DemuxOutputPin::GetRate(double* pdRate)
+{
+    return Seeking(m_demuxFilter)->GetRate(pdRate);
+}
+STDMETHODIMP DemuxOutputPin::GetPreroll(LONGLONG* p)
+{
+    return Seeking(m_demuxFilter)->GetPreroll(p);
+}

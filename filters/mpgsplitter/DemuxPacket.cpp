@@ -9,26 +9,33 @@ namespace {
 volatile LONG g_livePackets = 0;
 }
 
-DemuxPacket::DemuxPacket() {
+DemuxPacket::DemuxPacket()
+{
     InterlockedIncrement(&g_livePackets);
 }
 
-DemuxPacket::~DemuxPacket() {
-    if (mediaType) DeleteMediaType(mediaType);
+DemuxPacket::~DemuxPacket()
+{
+    if (mediaType)
+        DeleteMediaType(mediaType);
     std::free(m_data);
     InterlockedDecrement(&g_livePackets);
 }
 
-long DemuxPacket::LiveCount() {
+long DemuxPacket::LiveCount()
+{
     return g_livePackets;
 }
 
-bool DemuxPacket::SetDataSize(size_t size, size_t reserve) {
+bool DemuxPacket::SetDataSize(size_t size, size_t reserve)
+{
     if (size > m_capacity) {
-        if (reserve > SIZE_MAX - size) return false;
+        if (reserve > SIZE_MAX - size)
+            return false;
         const size_t capacity = size + reserve;
         BYTE* grown = static_cast<BYTE*>(std::realloc(m_data, capacity));
-        if (!grown) return false;
+        if (!grown)
+            return false;
         m_data = grown;
         m_capacity = capacity;
     }
@@ -36,16 +43,21 @@ bool DemuxPacket::SetDataSize(size_t size, size_t reserve) {
     return true;
 }
 
-bool DemuxPacket::AppendData(const BYTE* bytes, size_t count) {
-    if (count == 0) return true;
-    if (count > SIZE_MAX - m_size) return false;
+bool DemuxPacket::AppendData(const BYTE* bytes, size_t count)
+{
+    if (count == 0)
+        return true;
+    if (count > SIZE_MAX - m_size)
+        return false;
     const size_t old = m_size;
-    if (!SetDataSize(old + count, count > 1024 ? count : 1024)) return false;
+    if (!SetDataSize(old + count, count > 1024 ? count : 1024))
+        return false;
     std::memcpy(m_data + old, bytes, count);
     return true;
 }
 
-void DemuxPacket::RemoveFront(size_t count) {
+void DemuxPacket::RemoveFront(size_t count)
+{
     if (count >= m_size) {
         m_size = 0;
         return;
@@ -54,12 +66,15 @@ void DemuxPacket::RemoveFront(size_t count) {
     m_size -= count;
 }
 
-void DemuxPacket::SetMediaType(AM_MEDIA_TYPE* mt) {
-    if (mediaType && mediaType != mt) DeleteMediaType(mediaType);
+void DemuxPacket::SetMediaType(AM_MEDIA_TYPE* mt)
+{
+    if (mediaType && mediaType != mt)
+        DeleteMediaType(mediaType);
     mediaType = mt;
 }
 
-AM_MEDIA_TYPE* DemuxPacket::DetachMediaType() {
+AM_MEDIA_TYPE* DemuxPacket::DetachMediaType()
+{
     AM_MEDIA_TYPE* mt = mediaType;
     mediaType = nullptr;
     return mt;

@@ -15,10 +15,12 @@ constexpr REFERENCE_TIME kDemuxNoTime = LLONG_MIN;
 
 // Times that one thread writes while another reads them: whole 64-bit
 // loads and stores on a 32-bit processor.
-inline REFERENCE_TIME LoadSharedTime(volatile REFERENCE_TIME& t) {
+inline REFERENCE_TIME LoadSharedTime(volatile REFERENCE_TIME& t)
+{
     return InterlockedCompareExchange64(&t, 0, 0);
 }
-inline void StoreSharedTime(volatile REFERENCE_TIME& t, REFERENCE_TIME value) {
+inline void StoreSharedTime(volatile REFERENCE_TIME& t, REFERENCE_TIME value)
+{
     InterlockedExchange64(&t, value);
 }
 

@@ -1,6 +1,7 @@
 #include "DemuxPacketQueue.h"
 
-bool DemuxPacketQueue::Add(DemuxPacket* packet) {
+bool DemuxPacketQueue::Add(DemuxPacket* packet)
+{
     CAutoLock lock(&m_lock);
     if (packet) {
         const size_t n = packet->GetDataSize();
@@ -23,34 +24,42 @@ bool DemuxPacketQueue::Add(DemuxPacket* packet) {
     return m_slots.AddTail(nullptr) != nullptr;
 }
 
-bool DemuxPacketQueue::Remove(DemuxPacket*& slot) {
+bool DemuxPacketQueue::Remove(DemuxPacket*& slot)
+{
     CAutoLock lock(&m_lock);
     slot = nullptr;
-    if (m_slots.IsEmpty()) return false;
+    if (m_slots.IsEmpty())
+        return false;
     slot = m_slots.RemoveHead();
     // A merged packet may have grown since it was counted; the queue
     // counted every byte it took in, so it gives back what it holds.
-    if (slot) m_size -= static_cast<int>(slot->GetDataSize());
+    if (slot)
+        m_size -= static_cast<int>(slot->GetDataSize());
     return true;
 }
 
-void DemuxPacketQueue::RemoveAll() {
+void DemuxPacketQueue::RemoveAll()
+{
     CAutoLock lock(&m_lock);
-    while (!m_slots.IsEmpty()) delete m_slots.RemoveHead();
+    while (!m_slots.IsEmpty())
+        delete m_slots.RemoveHead();
     m_size = 0;
 }
 
-size_t DemuxPacketQueue::GetCount() {
+size_t DemuxPacketQueue::GetCount()
+{
     CAutoLock lock(&m_lock);
     return m_slots.GetCount();
 }
 
-int DemuxPacketQueue::GetSize() {
+int DemuxPacketQueue::GetSize()
+{
     CAutoLock lock(&m_lock);
     return m_size;
 }
 
-void DemuxPacketQueue::GetStatus(int& count, int& size) {
+void DemuxPacketQueue::GetStatus(int& count, int& size)
+{
     CAutoLock lock(&m_lock);
     count = static_cast<int>(m_slots.GetCount());
     size = m_size;

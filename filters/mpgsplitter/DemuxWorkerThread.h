@@ -4,8 +4,7 @@
 
 #include <AMThread.h>
 
-template <class Owner, DWORD (Owner::*Loop)()>
-class DemuxWorkerThread : public CAMThread {
+template <class Owner, DWORD (Owner::*Loop)()> class DemuxWorkerThread : public CAMThread {
 public:
     explicit DemuxWorkerThread(Owner* owner) : m_owner(owner) {}
 

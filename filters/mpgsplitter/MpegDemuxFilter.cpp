@@ -4,12 +4,14 @@
 
 #include <DebugTrace.h>
 
-
-CUnknown* CALLBACK MpegDemuxFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
+CUnknown* CALLBACK MpegDemuxFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
+{
     HRESULT hr = S_OK;
     MpegDemuxFilter* filter = new (std::nothrow) MpegDemuxFilter(pUnk, &hr);
-    if (!filter) hr = E_OUTOFMEMORY;
-    if (phr) *phr = hr;
+    if (!filter)
+        hr = E_OUTOFMEMORY;
+    if (phr)
+        *phr = hr;
     if (filter && FAILED(hr)) {
         delete filter;
         return nullptr;
@@ -17,40 +19,51 @@ CUnknown* CALLBACK MpegDemuxFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
     return filter;
 }
 
-MpegDemuxFilter::MpegDemuxFilter(LPUNKNOWN pUnk, HRESULT* phr)
-    : DemuxFilterBase(nullptr, pUnk, phr, CLSID_MpegSplitter) {}
+MpegDemuxFilter::MpegDemuxFilter(LPUNKNOWN pUnk, HRESULT* phr) : DemuxFilterBase(nullptr, pUnk, phr, CLSID_MpegSplitter)
+{}
 
-MpegDemuxFilter::~MpegDemuxFilter() {
+MpegDemuxFilter::~MpegDemuxFilter()
+{
     // The parsing thread reads through the parser: it ends first.
     EndParseThread();
     delete parser;
     parser = nullptr;
 }
 
-STDMETHODIMP MpegDemuxFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IAMStreamSelect) return GetInterface(static_cast<IAMStreamSelect*>(this), ppv);
+STDMETHODIMP MpegDemuxFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IAMStreamSelect)
+        return GetInterface(static_cast<IAMStreamSelect*>(this), ppv);
     return DemuxFilterBase::NonDelegatingQueryInterface(riid, ppv);
 }
 
-const wchar_t* MpegDemuxFilter::PinName(MpegStreamKind kind) {
+const wchar_t* MpegDemuxFilter::PinName(MpegStreamKind kind)
+{
     switch (kind) {
-    case MpegStreamKind::Video: return L"Video";
-    case MpegStreamKind::Audio: return L"Audio";
-    default: return L"Subtitle";
+    case MpegStreamKind::Video:
+        return L"Video";
+    case MpegStreamKind::Audio:
+        return L"Audio";
+    default:
+        return L"Subtitle";
     }
 }
 
 // --- output pins -------------------------------------------------------------------------
 
-HRESULT MpegDemuxFilter::BuildOutputPins(IAsyncReader* reader) {
-    if (!reader) return E_POINTER;
+HRESULT MpegDemuxFilter::BuildOutputPins(IAsyncReader* reader)
+{
+    if (!reader)
+        return E_POINTER;
     delete parser;
     parser = nullptr;
 
     HRESULT hr = E_FAIL;
     parser = new (std::nothrow) MpegStreamParser(reader, hr);
-    if (!parser) return E_OUTOFMEMORY;
+    if (!parser)
+        return E_OUTOFMEMORY;
     if (FAILED(hr)) {
         DbgLog((LOG_TRACE, 1, "MpegDemuxFilter: input refused by the parser (0x%08lx)", hr));
         delete parser;
@@ -67,7 +80,8 @@ HRESULT MpegDemuxFilter::BuildOutputPins(IAsyncReader* reader) {
         const MpegStreamKind kind = static_cast<MpegStreamKind>(k);
         for (size_t i = 0;; ++i) {
             MpegStreamEntry entry;
-            if (!parser->GetStream(kind, i, entry)) break;
+            if (!parser->GetStream(kind, i, entry))
+                break;
             HRESULT hrPin = S_OK;
             MpegDemuxOutputPin* pin =
                 new (std::nothrow) MpegDemuxOutputPin(&entry.mt, 1, PinName(kind), this, FilterLock(), &hrPin);
@@ -75,7 +89,8 @@ HRESULT MpegDemuxFilter::BuildOutputPins(IAsyncReader* reader) {
                 delete pin;
                 pin = nullptr;
             }
-            if (pin && SUCCEEDED(RegisterOutputPin(StreamTrackId(entry), pin))) break;
+            if (pin && SUCCEEDED(RegisterOutputPin(StreamTrackId(entry), pin)))
+                break;
         }
     }
 
@@ -91,27 +106,40 @@ HRESULT MpegDemuxFilter::BuildOutputPins(IAsyncReader* reader) {
 // --- parsing thread -------------------------------------------------------------------------
 // The engine walks the input; the filter hands the payloads to its pins.
 
-bool MpegDemuxFilter::InitDemux() {
-    if (!parser) return false;
+bool MpegDemuxFilter::InitDemux()
+{
+    if (!parser)
+        return false;
     parser->BeginDemux();
     return true;
 }
 
-bool MpegDemuxFilter::RunDemux() {
+bool MpegDemuxFilter::RunDemux()
+{
     parser->Demultiplex(*this);
     return true;
 }
 
-bool MpegDemuxFilter::DemuxStopRequested() { return CheckParseRequest(); }
+bool MpegDemuxFilter::DemuxStopRequested()
+{
+    return CheckParseRequest();
+}
 
-bool MpegDemuxFilter::WantsTrack(DWORD track) { return FindOutputPin(track) != nullptr; }
+bool MpegDemuxFilter::WantsTrack(DWORD track)
+{
+    return FindOutputPin(track) != nullptr;
+}
 
-void MpegDemuxFilter::DeliverPayload(DWORD track, LONGLONG length, bool hasPts, REFERENCE_TIME time) {
+void MpegDemuxFilter::DeliverPayload(DWORD track, LONGLONG length, bool hasPts, REFERENCE_TIME time)
+{
     // A header that ends past its packet gives a negative length.
-    if (length <= 0) return;
+    if (length <= 0)
+        return;
     const LONGLONG left = parser->GetLength() - parser->GetPosition();
-    if (length > left) length = left;
-    if (length <= 0) return;
+    if (length > left)
+        length = left;
+    if (length <= 0)
+        return;
 
     DemuxPacket* packet = new (std::nothrow) DemuxPacket;
     if (!packet || !packet->SetDataSize(static_cast<size_t>(length)) ||
@@ -131,8 +159,10 @@ void MpegDemuxFilter::DeliverPayload(DWORD track, LONGLONG length, bool hasPts, 
 
 // --- seeking ------------------------------------------------------------------------------
 
-void MpegDemuxFilter::SeekDemux(REFERENCE_TIME t) {
-    if (!parser) return;
+void MpegDemuxFilter::SeekDemux(REFERENCE_TIME t)
+{
+    if (!parser)
+        return;
     // The tracks to probe: connected video and audio streams. Copied
     // first, as probing may add streams to the lists.
     CAtlArray<DWORD> tracks;
@@ -141,7 +171,8 @@ void MpegDemuxFilter::SeekDemux(REFERENCE_TIME t) {
         for (size_t i = 0; parser->GetStream(kind, i, entry); ++i) {
             const DWORD track = StreamTrackId(entry);
             DemuxOutputPin* pin = FindOutputPin(track);
-            if (pin && pin->IsConnected()) tracks.Add(track);
+            if (pin && pin->IsConnected())
+                tracks.Add(track);
         }
     }
     parser->SeekDemux(t, duration, tracks);

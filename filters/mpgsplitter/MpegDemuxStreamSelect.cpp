@@ -6,8 +6,10 @@
 
 #include <strsafe.h>
 
-HRESULT MpegDemuxFilter::FindStream(LONG index, MpegStreamKind& kind, MpegStreamEntry& entry) {
-    if (!parser || index < 0) return S_FALSE;
+HRESULT MpegDemuxFilter::FindStream(LONG index, MpegStreamKind& kind, MpegStreamEntry& entry)
+{
+    if (!parser || index < 0)
+        return S_FALSE;
     CComCritSecLock<CComAutoCriticalSection> lock(parser->StreamLock());
     size_t base = 0;
     for (int k = 0; k < kMpegStreamKindCount; ++k) {
@@ -15,7 +17,8 @@ HRESULT MpegDemuxFilter::FindStream(LONG index, MpegStreamKind& kind, MpegStream
         const size_t count = list.GetCount();
         if (static_cast<size_t>(index) >= base && static_cast<size_t>(index) < base + count) {
             const POSITION pos = list.FindIndex(static_cast<size_t>(index) - base);
-            if (!pos) return E_UNEXPECTED;
+            if (!pos)
+                return E_UNEXPECTED;
             kind = static_cast<MpegStreamKind>(k);
             entry.mt = list.GetAt(pos).mt;
             entry.pid = list.GetAt(pos).pid;
@@ -28,36 +31,44 @@ HRESULT MpegDemuxFilter::FindStream(LONG index, MpegStreamKind& kind, MpegStream
     return S_FALSE;
 }
 
-bool MpegDemuxFilter::FirstEntryWithPin(MpegStreamKind kind, MpegStreamEntry& entry) {
+bool MpegDemuxFilter::FirstEntryWithPin(MpegStreamKind kind, MpegStreamEntry& entry)
+{
     for (size_t i = 0; parser->GetStream(kind, i, entry); ++i)
-        if (FindOutputPin(StreamTrackId(entry))) return true;
+        if (FindOutputPin(StreamTrackId(entry)))
+            return true;
     return false;
 }
 
-STDMETHODIMP MpegDemuxFilter::Count(DWORD* pcStreams) {
-    if (!pcStreams) return E_POINTER;
+STDMETHODIMP MpegDemuxFilter::Count(DWORD* pcStreams)
+{
+    if (!pcStreams)
+        return E_POINTER;
     *pcStreams = 0;
-    if (!parser) return S_OK;
+    if (!parser)
+        return S_OK;
     for (int k = 0; k < kMpegStreamKindCount; ++k)
         *pcStreams += static_cast<DWORD>(parser->GetStreamCount(static_cast<MpegStreamKind>(k)));
     return S_OK;
 }
 
 STDMETHODIMP MpegDemuxFilter::Info(LONG lIndex, AM_MEDIA_TYPE** ppmt, DWORD* pdwFlags, LCID* plcid, DWORD* pdwGroup,
-                                   WCHAR** ppszName, IUnknown** ppObject, IUnknown** ppUnk) {
+                                   WCHAR** ppszName, IUnknown** ppObject, IUnknown** ppUnk)
+{
     MpegStreamKind kind = MpegStreamKind::Video;
     MpegStreamEntry entry;
     const HRESULT found = FindStream(lIndex, kind, entry);
-    if (found == E_UNEXPECTED) return E_UNEXPECTED;
-    if (found != S_OK) return S_OK;
+    if (found == E_UNEXPECTED)
+        return E_UNEXPECTED;
+    if (found != S_OK)
+        return S_OK;
 
     if (ppszName) {
         *ppszName = nullptr;
         constexpr size_t kNameChars = 64;
         WCHAR* name = static_cast<WCHAR*>(CoTaskMemAlloc(kNameChars * sizeof(WCHAR)));
-        if (!name) return E_OUTOFMEMORY;
-        StringCchPrintfW(name, kNameChars, L"%ls (%04x,%02x,%02x)", PinName(kind), entry.pid, entry.pesId,
-                         entry.subId);
+        if (!name)
+            return E_OUTOFMEMORY;
+        StringCchPrintfW(name, kNameChars, L"%ls (%04x,%02x,%02x)", PinName(kind), entry.pid, entry.pesId, entry.subId);
         *ppszName = name;
     }
     if (ppmt) {
@@ -72,42 +83,57 @@ STDMETHODIMP MpegDemuxFilter::Info(LONG lIndex, AM_MEDIA_TYPE** ppmt, DWORD* pdw
     }
     if (pdwFlags)
         *pdwFlags = FindOutputPin(StreamTrackId(entry)) ? AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE : 0;
-    if (plcid) *plcid = 0;
-    if (pdwGroup) *pdwGroup = static_cast<DWORD>(kind);
-    if (ppObject) *ppObject = nullptr;
-    if (ppUnk) *ppUnk = nullptr;
+    if (plcid)
+        *plcid = 0;
+    if (pdwGroup)
+        *pdwGroup = static_cast<DWORD>(kind);
+    if (ppObject)
+        *ppObject = nullptr;
+    if (ppUnk)
+        *ppUnk = nullptr;
     return S_OK;
 }
 
-STDMETHODIMP MpegDemuxFilter::Enable(LONG lIndex, DWORD dwFlags) {
-    if (!(dwFlags & AMSTREAMSELECTENABLE_ENABLE)) return E_NOTIMPL;
+STDMETHODIMP MpegDemuxFilter::Enable(LONG lIndex, DWORD dwFlags)
+{
+    if (!(dwFlags & AMSTREAMSELECTENABLE_ENABLE))
+        return E_NOTIMPL;
     MpegStreamKind kind = MpegStreamKind::Video;
     MpegStreamEntry to;
     const HRESULT found = FindStream(lIndex, kind, to);
-    if (found != S_OK) return found;
+    if (found != S_OK)
+        return found;
     MpegStreamEntry from;
-    if (!FirstEntryWithPin(kind, from)) return S_FALSE;
+    if (!FirstEntryWithPin(kind, from))
+        return S_FALSE;
     HRESULT hr = RebindOutputPin(StreamTrackId(from), StreamTrackId(to), &to.mt);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
 
     // Outside transport streams (and for the empty sub-picture entry) there
     // is no program to follow.
     MpegProgram program;
-    if (to.pid == 0 || !parser->FindProgramOfPid(to.pid, program)) return S_OK;
+    if (to.pid == 0 || !parser->FindProgramOfPid(to.pid, program))
+        return S_OK;
     for (int m = 0; m < kMpegStreamKindCount; ++m) {
         const MpegStreamKind other = static_cast<MpegStreamKind>(m);
-        if (other == kind) continue;
+        if (other == kind)
+            continue;
         MpegStreamEntry f;
         for (size_t i = 0; parser->GetStream(other, i, f); ++i) {
             const DWORD fTrack = StreamTrackId(f);
-            if (!FindOutputPin(fTrack)) continue;
+            if (!FindOutputPin(fTrack))
+                continue;
             bool matched = false;
             MpegStreamEntry s;
             for (int p = 0; p < 16 && !matched; ++p) {
-                if (!program.pids[p]) continue;
-                for (size_t j = 0; !matched && parser->GetStream(other, j, s); ++j) matched = s.pid == program.pids[p];
+                if (!program.pids[p])
+                    continue;
+                for (size_t j = 0; !matched && parser->GetStream(other, j, s); ++j)
+                    matched = s.pid == program.pids[p];
             }
-            if (matched && StreamTrackId(s) != fTrack) RebindOutputPin(fTrack, StreamTrackId(s), &s.mt);
+            if (matched && StreamTrackId(s) != fTrack)
+                RebindOutputPin(fTrack, StreamTrackId(s), &s.mt);
         }
     }
     return S_OK;

@@ -5,24 +5,29 @@
 #include "mpegcore/Timestamps.h"
 
 MpegHeaderReader::MpegHeaderReader(IAsyncReader* reader, HRESULT& result, int cacheSize, bool requireRandomAccess)
-    : BufferedInputReader(reader, result, cacheSize, requireRandomAccess) {
+    : BufferedInputReader(reader, result, cacheSize, requireRandomAccess)
+{
     transportPacketLength = 0;
 }
 
 MpegHeaderReader::~MpegHeaderReader() = default;
 
-bool MpegHeaderReader::FindSync(ULONGLONG pattern, int bits, int& limit, int minimum) {
+bool MpegHeaderReader::FindSync(ULONGLONG pattern, int bits, int& limit, int minimum)
+{
     AlignToByte();
-    if (limit < minimum) return false;
+    if (limit < minimum)
+        return false;
     while (ReadBits(bits, true) != pattern) {
         ReadBits(8);
-        if (--limit < minimum) return false;
+        if (--limit < minimum)
+            return false;
     }
     return true;
 }
 
 bool MpegHeaderReader::SetMediaType(CMediaType* mediaType, const GUID& major, const GUID& subtype,
-                                    const GUID& formatType, const void* format, ULONG formatLength) {
+                                    const GUID& formatType, const void* format, ULONG formatLength)
+{
     mediaType->SetType(&major);
     mediaType->SetSubtype(&subtype);
     mediaType->SetFormatType(&formatType);
@@ -37,7 +42,8 @@ bool MpegHeaderReader::SetMediaType(CMediaType* mediaType, const GUID& major, co
     return true;
 }
 
-bool MpegHeaderReader::ReadTimestamp33(LONGLONG& stamp) {
+bool MpegHeaderReader::ReadTimestamp33(LONGLONG& stamp)
+{
     // Looked at whole, so that the primitives decode it; a field cut short
     // or with a marker bit off is consumed up to its first fault.
     const ULONGLONG bits = ReadBits(36, true);
@@ -47,9 +53,11 @@ bool MpegHeaderReader::ReadTimestamp33(LONGLONG& stamp) {
         return true;
     }
     ReadBits(3);
-    if (ReadBits(1) != 1) return false;
+    if (ReadBits(1) != 1)
+        return false;
     ReadBits(15);
-    if (ReadBits(1) != 1) return false;
+    if (ReadBits(1) != 1)
+        return false;
     ReadBits(16);
     return false;
 }

@@ -7,12 +7,12 @@
 
 // MPEG-1/2 video sequence header with its optional MPEG-2 extension.
 struct SequenceHeader {
-    WORD width;                // 12 bits, plus the extension's 2 bits as bits 12-13
+    WORD width;  // 12 bits, plus the extension's 2 bits as bits 12-13
     WORD height;
-    BYTE aspectRatioCode;      // 4 bits
-    DWORD framePeriod;         // 27 MHz ticks while reading, 100 ns at the end
-    DWORD bitRate;             // coded value while reading, bit/s at the end
-    DWORD vbvBufferSize;       // 10 bits, plus the extension's 8 as bits 10-17
+    BYTE aspectRatioCode;  // 4 bits
+    DWORD framePeriod;     // 27 MHz ticks while reading, 100 ns at the end
+    DWORD bitRate;         // coded value while reading, bit/s at the end
+    DWORD vbvBufferSize;   // 10 bits, plus the extension's 8 as bits 10-17
     BYTE constrainedParameters;
     BYTE loadIntraMatrix;
     BYTE intraMatrix[64];
@@ -21,12 +21,12 @@ struct SequenceHeader {
     // From the sequence extension (MPEG-2 only).
     BYTE extensionId;
     BYTE profileLevelEscape;
-    BYTE profile;              // 3 bits as coded
-    BYTE level;                // 4 bits as coded
+    BYTE profile;  // 3 bits as coded
+    BYTE level;    // 4 bits as coded
     BYTE progressive;
     BYTE chromaFormat;
     BYTE lowDelay;
-    bool mpeg2;                // a sequence extension followed
+    bool mpeg2;  // a sequence extension followed
     // Picture aspect ratio in lowest terms.
     DWORD aspectX;
     DWORD aspectY;
@@ -44,22 +44,22 @@ struct AvcHeader {
 struct SubpictureHeader {};
 
 struct MpegAudioHeader {
-    WORD sync;                 // 11 bits
-    BYTE version;              // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
-    BYTE layer;                // as coded, then 1..3 once valid
-    BYTE protection;           // 0 = CRC present
+    WORD sync;        // 11 bits
+    BYTE version;     // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
+    BYTE layer;       // as coded, then 1..3 once valid
+    BYTE protection;  // 0 = CRC present
     BYTE bitRateIndex;
     BYTE sampleRateIndex;
     BYTE padding;
     BYTE privateBit;
-    BYTE mode;                 // 0 stereo, 1 joint, 2 dual, 3 single channel
+    BYTE mode;  // 0 stereo, 1 joint, 2 dual, 3 single channel
     BYTE modeExtension;
     BYTE copyright;
     BYTE original;
     BYTE emphasis;
-    int sampleRate;            // Hz
-    int frameSize;             // bytes
-    int byteRate;              // bytes per second
+    int sampleRate;  // Hz
+    int frameSize;   // bytes
+    int byteRate;    // bytes per second
     REFERENCE_TIME frameDuration;
 };
 
@@ -83,7 +83,7 @@ struct DtsHeader {
     BYTE deficitSamples;
     BYTE crcPresent;
     BYTE blocks;
-    WORD frameBytes;           // coded 14-bit value plus 1
+    WORD frameBytes;  // coded 14-bit value plus 1
     BYTE amode;
     BYTE sampleFrequency;
     BYTE rate;
@@ -110,11 +110,11 @@ struct SsAudioHeader {
 };
 
 struct AacHeader {
-    WORD sync;                 // 12 bits
+    WORD sync;  // 12 bits
     BYTE id;
     BYTE layer;
     BYTE protectionAbsent;
-    BYTE profile;              // 2 bits
+    BYTE profile;  // 2 bits
     BYTE sampleRateIndex;
     BYTE privateBit;
     BYTE channelConfig;
@@ -122,19 +122,19 @@ struct AacHeader {
     BYTE home;
     BYTE copyrightIdBit;
     BYTE copyrightIdStart;
-    WORD frameLength;          // the whole frame, header included
+    WORD frameLength;  // the whole frame, header included
     WORD bufferFullness;
     BYTE rawDataBlocks;
     WORD crc;
-    int frameSize;             // frame length less the header
+    int frameSize;  // frame length less the header
     int byteRate;
     REFERENCE_TIME frameDuration;
 };
 
 struct PackHeader {
-    int type;                  // 1 MPEG-1, 2 MPEG-2
-    LONGLONG scr;              // MPEG-1: 90 kHz; MPEG-2: 27 MHz (base x 300 + extension)
-    LONGLONG bitRate;          // bit/s
+    int type;          // 1 MPEG-1, 2 MPEG-2
+    LONGLONG scr;      // MPEG-1: 90 kHz; MPEG-2: 27 MHz (base x 300 + extension)
+    LONGLONG bitRate;  // bit/s
 };
 
 struct SystemHeader {
@@ -148,13 +148,13 @@ struct SystemHeader {
 };
 
 struct PesHeader {
-    WORD length;               // payload bytes behind the header (0 = unbounded)
-    BYTE syntaxType;           // 1 MPEG-1, 2 MPEG-2
+    WORD length;      // payload bytes behind the header (0 = unbounded)
+    BYTE syntaxType;  // 1 MPEG-1, 2 MPEG-2
     BYTE ptsPresent;
     BYTE dtsPresent;
     REFERENCE_TIME pts;
     REFERENCE_TIME dts;
-    LONGLONG stdBufferSize;    // bytes, MPEG-1 syntax only
+    LONGLONG stdBufferSize;  // bytes, MPEG-1 syntax only
     BYTE scrambling;
     BYTE priority;
     BYTE dataAlignment;
@@ -188,8 +188,8 @@ struct TransportPacketHeader {
     BYTE splicingPoint;
     BYTE privateData;
     BYTE adaptationExtension;
-    int payloadBytes;          // 184 less the adaptation field
-    LONGLONG nextPacketPos;    // this packet's sync byte + packet length
+    int payloadBytes;        // 184 less the adaptation field
+    LONGLONG nextPacketPos;  // this packet's sync byte + packet length
 };
 
 struct SectionHeader {
@@ -198,7 +198,7 @@ struct SectionHeader {
     BYTE zeroBit;
     BYTE reserved1;
     WORD sectionLength;
-    WORD transportStreamId;    // the program number in a program map section
+    WORD transportStreamId;  // the program number in a program map section
     BYTE reserved2;
     BYTE version;
     BYTE currentNext;
@@ -207,15 +207,15 @@ struct SectionHeader {
 };
 
 struct PvaHeader {
-    WORD sync;                 // "AV"
-    BYTE streamId;             // 1 video, 2 audio
+    WORD sync;      // "AV"
+    BYTE streamId;  // 1 video, 2 audio
     BYTE counter;
-    BYTE reserved;             // 0x55
+    BYTE reserved;  // 0x55
     BYTE reserved2;
     BYTE ptsPresent;
     BYTE postBytes;
     BYTE preBytes;
-    WORD length;               // payload bytes behind the header
+    WORD length;  // payload bytes behind the header
     REFERENCE_TIME pts;
-    LONGLONG position;         // where the sync word begins
+    LONGLONG position;  // where the sync word begins
 };

@@ -19,14 +19,17 @@ constexpr int kParseCacheSize = 2048;
 
 }  // namespace
 
-void MpegStreamParser::BeginDemux() {
+void MpegStreamParser::BeginDemux()
+{
     demuxOffset = 0;
     // Demultiplexing reads the input straight through: a large cache saves
     // most of the reader's calls (each a round trip through the source).
-    if (!SetCacheSize(kDemuxCacheSize)) SetCacheSize(kParseCacheSize);
+    if (!SetCacheSize(kDemuxCacheSize))
+        SetCacheSize(kParseCacheSize);
 }
 
-void MpegStreamParser::Demultiplex(MpegDemuxSink& sink) {
+void MpegStreamParser::Demultiplex(MpegDemuxSink& sink)
+{
     const REFERENCE_TIME offset = demuxOffset ? demuxOffset : GetFirstTimestamp();
     while (!sink.DemuxStopRequested()) {
         const LONGLONG before = GetPosition();
@@ -35,40 +38,50 @@ void MpegStreamParser::Demultiplex(MpegDemuxSink& sink) {
             hr = DemuxUnit(sink, offset);
             if (hr == S_FALSE) {
                 // Damaged input must not hold the loop at one place.
-                if (GetPosition() == before) Seek(before + 1);
+                if (GetPosition() == before)
+                    Seek(before + 1);
                 Sleep(1);
             }
         }
-        if (FAILED(hr)) break;
+        if (FAILED(hr))
+            break;
     }
 }
 
-HRESULT MpegStreamParser::DemuxUnit(MpegDemuxSink& sink, REFERENCE_TIME offset) {
+HRESULT MpegStreamParser::DemuxUnit(MpegDemuxSink& sink, REFERENCE_TIME offset)
+{
     MpegUnit unit;
     ReadUnit(unit);
     switch (unit.kind) {
-    case MpegUnit::Kind::Unreadable: return S_FALSE;
-    case MpegUnit::Kind::Scrambled: return E_FAIL;
+    case MpegUnit::Kind::Unreadable:
+        return S_FALSE;
+    case MpegUnit::Kind::Scrambled:
+        return E_FAIL;
     case MpegUnit::Kind::Payload:
         if (sink.WantsTrack(unit.track))
             sink.DeliverPayload(unit.track, unit.payloadLength, unit.ptsPresent, unit.pts - offset);
         break;
     case MpegUnit::Kind::Header:
-    case MpegUnit::Kind::Skipped: break;
+    case MpegUnit::Kind::Skipped:
+        break;
     }
     SkipUnit(unit);
     return S_OK;
 }
 
-bool MpegStreamParser::MasterStream(MpegStreamEntry& entry) {
+bool MpegStreamParser::MasterStream(MpegStreamEntry& entry)
+{
     for (int k = 0; k < kMpegStreamKindCount; ++k)
-        if (GetStream(static_cast<MpegStreamKind>(k), 0, entry)) return true;
+        if (GetStream(static_cast<MpegStreamKind>(k), 0, entry))
+            return true;
     return false;
 }
 
-void MpegStreamParser::SeekDemux(REFERENCE_TIME t, REFERENCE_TIME duration, const CAtlArray<DWORD>& tracks) {
+void MpegStreamParser::SeekDemux(REFERENCE_TIME t, REFERENCE_TIME duration, const CAtlArray<DWORD>& tracks)
+{
     MpegStreamEntry master;
-    if (!MasterStream(master)) return;
+    if (!MasterStream(master))
+        return;
     const DWORD masterTrack = StreamTrackId(master);
 
     if (IsStreaming()) {
@@ -97,11 +110,14 @@ void MpegStreamParser::SeekDemux(REFERENCE_TIME t, REFERENCE_TIME duration, cons
             REFERENCE_TIME prev = LLONG_MIN;
             for (int probe = 0; probe < kSeekProbes; ++probe) {
                 const REFERENCE_TIME ts = FindNextTimestamp(tracks[i]);
-                if (ts < 0) break;
+                if (ts < 0)
+                    break;
                 REFERENCE_TIME dt = ts - hi;
-                if (dt > 0 && dt == prev) dt = kSecond;
+                if (dt > 0 && dt == prev)
+                    dt = kSecond;
                 if ((lo <= ts && ts <= hi) || (prev > 0 && dt < 0)) {
-                    if (GetPosition() < best) best = GetPosition();
+                    if (GetPosition() < best)
+                        best = GetPosition();
                     break;
                 }
                 Seek(GetPosition() - static_cast<LONGLONG>(static_cast<double>(dt) / total * len));

@@ -23,7 +23,7 @@ enum class MpegContainerType : LONG {
     None = 0,
     ProgramStream = 1,  // a pack header was found
     TransportStream = 2,
-    PesStream = 3,      // PES packets without pack headers; parsed like ProgramStream
+    PesStream = 3,  // PES packets without pack headers; parsed like ProgramStream
     PvaStream = 4,
 };
 
@@ -38,7 +38,8 @@ struct MpegStreamEntry {
 };
 
 // The track number that keys output pins and routes packets.
-inline DWORD StreamTrackId(const MpegStreamEntry& e) {
+inline DWORD StreamTrackId(const MpegStreamEntry& e)
+{
     return e.pid ? e.pid : static_cast<DWORD>((e.pesId << 8) | e.subId);
 }
 
@@ -61,13 +62,13 @@ struct MpegUnit {
         Scrambled,   // a scrambled MPEG-2 PES packet
     };
     Kind kind = Kind::Unreadable;
-    LONGLONG start = -1;      // where the unit begins; -1 when nothing was found
-    LONGLONG headerEnd = 0;   // just past the PES (PVA) header that carried the stamp
-    LONGLONG next = -1;       // where the next unit begins; -1: on from the reader
+    LONGLONG start = -1;     // where the unit begins; -1 when nothing was found
+    LONGLONG headerEnd = 0;  // just past the PES (PVA) header that carried the stamp
+    LONGLONG next = -1;      // where the next unit begins; -1: on from the reader
     DWORD track = 0;
     LONGLONG payloadLength = 0;
     bool ptsPresent = false;
-    REFERENCE_TIME pts = 0;   // 90 kHz ticks as read (not relative)
+    REFERENCE_TIME pts = 0;  // 90 kHz ticks as read (not relative)
 };
 
 // What the demultiplexing loop asks of its user.
@@ -112,8 +113,10 @@ public:
     // Reads the unit at the reader's position (identifying its stream) and
     // leaves the reader at its payload; SkipUnit moves on to the next unit.
     void ReadUnit(MpegUnit& unit);
-    void SkipUnit(const MpegUnit& unit) {
-        if (unit.next >= 0) Seek(unit.next);
+    void SkipUnit(const MpegUnit& unit)
+    {
+        if (unit.next >= 0)
+            Seek(unit.next);
     }
 
     // Demultiplexing: BeginDemux before a run (the large cache, no offset),
@@ -152,8 +155,8 @@ public:
     CComAutoCriticalSection& ProgramLock() { return programLock; }
 
     // Calls f(pmtPid, program) for every program under the program lock.
-    template <typename F>
-    void ForEachProgram(F f) {
+    template <typename F> void ForEachProgram(F f)
+    {
         CComCritSecLock<CComAutoCriticalSection> lock(programLock);
         for (POSITION pos = programs.GetStartPosition(); pos;) {
             const auto* pair = programs.GetNext(pos);

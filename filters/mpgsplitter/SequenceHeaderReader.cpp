@@ -27,14 +27,17 @@ constexpr size_t kMaxRawHeader = 140 + 10;
 
 }  // namespace
 
-bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaType* mediaType) {
+bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaType* mediaType)
+{
     std::memset(&h, 0, sizeof(h));
     const LONGLONG start = GetPosition();
     const LONGLONG end = start + limit;
     BYTE code = 0;
     while (code != mpegcore::kSequenceHeaderCode) {
-        if (GetPosition() >= end) return false;
-        if (!NextStartCode(code, limit)) return false;
+        if (GetPosition() >= end)
+            return false;
+        if (!NextStartCode(code, limit))
+            return false;
     }
     const LONGLONG headerStart = GetPosition() - 4;
 
@@ -42,9 +45,11 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
     // the primitives; the rest is read in order.
     BYTE fields[8];
     const ULONGLONG peeked = ReadBits(51, true) << 13;
-    for (int i = 0; i < 8; ++i) fields[i] = static_cast<BYTE>(peeked >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        fields[i] = static_cast<BYTE>(peeked >> (56 - 8 * i));
     ReadBits(50);
-    if (ReadBits(1) != 1) return false;
+    if (ReadBits(1) != 1)
+        return false;
     namespace seq = mpegcore::seq;
     h.width = static_cast<WORD>(seq::horizontalSize(fields));
     h.height = static_cast<WORD>(seq::verticalSize(fields));
@@ -55,10 +60,12 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
     h.constrainedParameters = static_cast<BYTE>(ReadBits(1));
     h.loadIntraMatrix = static_cast<BYTE>(ReadBits(1));
     if (h.loadIntraMatrix)
-        for (BYTE& b : h.intraMatrix) b = static_cast<BYTE>(ReadBits(8));
+        for (BYTE& b : h.intraMatrix)
+            b = static_cast<BYTE>(ReadBits(8));
     h.loadNonIntraMatrix = static_cast<BYTE>(ReadBits(1));
     if (h.loadNonIntraMatrix)
-        for (BYTE& b : h.nonIntraMatrix) b = static_cast<BYTE>(ReadBits(8));
+        for (BYTE& b : h.nonIntraMatrix)
+            b = static_cast<BYTE>(ReadBits(8));
     const LONGLONG headerLength = GetPosition() - headerStart;
 
     // MPEG-1: the picture aspect follows from the pel aspect.
@@ -80,7 +87,8 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
         h.width |= static_cast<WORD>(ReadBits(2) << 12);
         h.height |= static_cast<WORD>(ReadBits(2) << 12);
         h.bitRate |= static_cast<DWORD>(ReadBits(12) << 18);
-        if (ReadBits(1) != 1) return false;
+        if (ReadBits(1) != 1)
+            return false;
         h.vbvBufferSize |= static_cast<DWORD>(ReadBits(8) << 10);
         h.lowDelay = static_cast<BYTE>(ReadBits(1));
         const ULONGLONG n = ReadBits(2);
@@ -89,13 +97,27 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
         extensionLength = GetPosition() - extensionStart;
 
         BYTE code4 = h.aspectRatioCode;
-        if (code4 < 1) code4 = 1;
-        if (code4 > 5) code4 = 5;
+        if (code4 < 1)
+            code4 = 1;
+        if (code4 > 5)
+            code4 = 5;
         switch (code4) {
-        case 2: h.aspectX = 4; h.aspectY = 3; break;
-        case 3: h.aspectX = 16; h.aspectY = 9; break;
-        case 4: h.aspectX = 221; h.aspectY = 100; break;
-        default: h.aspectX = h.width; h.aspectY = h.height; break;
+        case 2:
+            h.aspectX = 4;
+            h.aspectY = 3;
+            break;
+        case 3:
+            h.aspectX = 16;
+            h.aspectY = 9;
+            break;
+        case 4:
+            h.aspectX = 221;
+            h.aspectY = 100;
+            break;
+        default:
+            h.aspectX = h.width;
+            h.aspectY = h.height;
+            break;
         }
     }
 
@@ -107,16 +129,20 @@ bool MpegHeaderReader::ReadSequenceHeader(SequenceHeader& h, int limit, CMediaTy
         h.aspectY /= divisor;
     }
 
-    if (!mediaType) return true;
+    if (!mediaType)
+        return true;
 
     // Both raw parts are read back from the input, each from its start code.
-    if (headerLength <= 0 || headerLength + extensionLength > static_cast<LONGLONG>(kMaxRawHeader)) return false;
+    if (headerLength <= 0 || headerLength + extensionLength > static_cast<LONGLONG>(kMaxRawHeader))
+        return false;
     BYTE raw[kMaxRawHeader];
     Seek(headerStart);
-    if (ReadBytes(raw, headerLength) != S_OK) return false;
+    if (ReadBytes(raw, headerLength) != S_OK)
+        return false;
     if (extensionStart && extensionLength) {
         Seek(extensionStart);
-        if (ReadBytes(raw + headerLength, extensionLength) != S_OK) return false;
+        if (ReadBytes(raw + headerLength, extensionLength) != S_OK)
+            return false;
     }
 
     alignas(8) BYTE block[kMpeg2InfoHeader + kMaxRawHeader];

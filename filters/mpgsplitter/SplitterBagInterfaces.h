@@ -9,9 +9,10 @@
 
 #include <selectany_guid.h>
 
-
-MVX_SELECTANY_GUID(IID_ISplitterPropertyBag, 0x232FD5D2, 0x4954, 0x41E7, 0xBF, 0x9B, 0x09, 0xE1, 0x25, 0x7B, 0x1A, 0x95);
-MVX_SELECTANY_GUID(IID_ISplitterResourceBag, 0xEBAFBCBE, 0xBDE0, 0x489A, 0x97, 0x89, 0x05, 0xD5, 0x69, 0x2E, 0x3A, 0x93);
+MVX_SELECTANY_GUID(IID_ISplitterPropertyBag, 0x232FD5D2, 0x4954, 0x41E7, 0xBF, 0x9B, 0x09, 0xE1, 0x25, 0x7B, 0x1A,
+                   0x95);
+MVX_SELECTANY_GUID(IID_ISplitterResourceBag, 0xEBAFBCBE, 0xBDE0, 0x489A, 0x97, 0x89, 0x05, 0xD5, 0x69, 0x2E, 0x3A,
+                   0x93);
 MVX_SELECTANY_GUID(IID_ISplitterChapterBag, 0x2D0EBE73, 0xBA82, 0x4E90, 0x85, 0x9B, 0xC7, 0xC4, 0x8E, 0xD3, 0x65, 0x0F);
 
 // IPropertyBag2 with direct string access.
@@ -25,12 +26,12 @@ struct ISplitterPropertyBag : public IPropertyBag2 {
 
 struct ISplitterResourceBag : public IUnknown {
     virtual DWORD STDMETHODCALLTYPE GetResourceCount() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetResource(DWORD index, BSTR* name, BSTR* description, BSTR* mime,
-                                                  BYTE** data, DWORD* length, DWORD_PTR* tag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetResource(DWORD index, BSTR* name, BSTR* description, BSTR* mime, BYTE** data,
+                                                  DWORD* length, DWORD_PTR* tag) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetResource(DWORD index, LPCWSTR name, LPCWSTR description, LPCWSTR mime,
                                                   const BYTE* data, DWORD length, DWORD_PTR tag) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AppendResource(LPCWSTR name, LPCWSTR description, LPCWSTR mime,
-                                                     const BYTE* data, DWORD length, DWORD_PTR tag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AppendResource(LPCWSTR name, LPCWSTR description, LPCWSTR mime, const BYTE* data,
+                                                     DWORD length, DWORD_PTR tag) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveResource(DWORD index) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveResources(DWORD_PTR tag) = 0;
 };

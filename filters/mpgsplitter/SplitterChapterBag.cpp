@@ -8,36 +8,50 @@ namespace {
 // Append order of chapters across every bag of the process.
 volatile LONG g_chapterAppendCounter = 0;
 
-bool ChapterBefore(const SplitterChapter& a, const SplitterChapter& b) {
-    if (a.time != b.time) return a.time < b.time;
+bool ChapterBefore(const SplitterChapter& a, const SplitterChapter& b)
+{
+    if (a.time != b.time)
+        return a.time < b.time;
     return a.order < b.order;
 }
 
 }  // namespace
 
-HRESULT SplitterChapterBag::QueryBagInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid != IID_ISplitterChapterBag) return E_NOINTERFACE;
+HRESULT SplitterChapterBag::QueryBagInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid != IID_ISplitterChapterBag)
+        return E_NOINTERFACE;
     *ppv = static_cast<ISplitterChapterBag*>(this);
     m_owner->AddRef();
     return S_OK;
 }
 
-STDMETHODIMP_(DWORD) SplitterChapterBag::GetChapterCount() { return static_cast<DWORD>(m_chapters.GetCount()); }
+STDMETHODIMP_(DWORD) SplitterChapterBag::GetChapterCount()
+{
+    return static_cast<DWORD>(m_chapters.GetCount());
+}
 
-STDMETHODIMP SplitterChapterBag::GetChapter(DWORD index, REFERENCE_TIME* time, BSTR* name) {
-    if (index >= m_chapters.GetCount()) return E_INVALIDARG;
+STDMETHODIMP SplitterChapterBag::GetChapter(DWORD index, REFERENCE_TIME* time, BSTR* name)
+{
+    if (index >= m_chapters.GetCount())
+        return E_INVALIDARG;
     const SplitterChapter& c = m_chapters[index];
     if (name) {
         *name = SysAllocStringLen(c.name.data(), static_cast<UINT>(c.name.size()));
-        if (!*name) return E_OUTOFMEMORY;
+        if (!*name)
+            return E_OUTOFMEMORY;
     }
-    if (time) *time = c.time;
+    if (time)
+        *time = c.time;
     return S_OK;
 }
 
-STDMETHODIMP SplitterChapterBag::SetChapter(DWORD index, REFERENCE_TIME time, LPCWSTR name) {
-    if (index >= m_chapters.GetCount()) return E_INVALIDARG;
+STDMETHODIMP SplitterChapterBag::SetChapter(DWORD index, REFERENCE_TIME time, LPCWSTR name)
+{
+    if (index >= m_chapters.GetCount())
+        return E_INVALIDARG;
     SplitterChapter& c = m_chapters[index];
     if (name) {
         try {
@@ -51,33 +65,42 @@ STDMETHODIMP SplitterChapterBag::SetChapter(DWORD index, REFERENCE_TIME time, LP
     return S_OK;
 }
 
-STDMETHODIMP SplitterChapterBag::AppendChapter(REFERENCE_TIME time, LPCWSTR name) {
+STDMETHODIMP SplitterChapterBag::AppendChapter(REFERENCE_TIME time, LPCWSTR name)
+{
     SplitterChapter c;
     c.order = static_cast<int>(InterlockedExchangeAdd(&g_chapterAppendCounter, 1));
     const size_t index = m_chapters.Add(std::move(c));
-    if (index == CAtlArray<SplitterChapter>::InvalidIndex) return E_OUTOFMEMORY;
+    if (index == CAtlArray<SplitterChapter>::InvalidIndex)
+        return E_OUTOFMEMORY;
     const HRESULT hr = SetChapter(static_cast<DWORD>(index), time, name);
-    if (FAILED(hr)) m_chapters.RemoveAt(index);
+    if (FAILED(hr))
+        m_chapters.RemoveAt(index);
     return hr;
 }
 
-STDMETHODIMP SplitterChapterBag::RemoveChapter(DWORD index) {
-    if (index >= m_chapters.GetCount()) return E_INVALIDARG;
+STDMETHODIMP SplitterChapterBag::RemoveChapter(DWORD index)
+{
+    if (index >= m_chapters.GetCount())
+        return E_INVALIDARG;
     m_chapters.RemoveAt(index);
     return S_OK;
 }
 
-STDMETHODIMP SplitterChapterBag::RemoveAllChapters() {
+STDMETHODIMP SplitterChapterBag::RemoveAllChapters()
+{
     m_chapters.RemoveAll();
     m_sorted = false;
     return S_OK;
 }
 
-STDMETHODIMP_(long) SplitterChapterBag::FindChapter(REFERENCE_TIME* time, BSTR* name) {
-    if (!time) return -1;
+STDMETHODIMP_(long) SplitterChapterBag::FindChapter(REFERENCE_TIME* time, BSTR* name)
+{
+    if (!time)
+        return -1;
     SortChapters();
     const long n = static_cast<long>(m_chapters.GetCount());
-    if (n == 0) return -1;
+    if (n == 0)
+        return -1;
     const REFERENCE_TIME t = *time;
     long found;
     if (t >= m_chapters[n - 1].time) {
@@ -102,15 +125,19 @@ STDMETHODIMP_(long) SplitterChapterBag::FindChapter(REFERENCE_TIME* time, BSTR* 
             }
         }
     }
-    if (found < 0) return -1;
+    if (found < 0)
+        return -1;
     const SplitterChapter& c = m_chapters[found];
     *time = c.time;
-    if (name) *name = SysAllocStringLen(c.name.data(), static_cast<UINT>(c.name.size()));
+    if (name)
+        *name = SysAllocStringLen(c.name.data(), static_cast<UINT>(c.name.size()));
     return found;
 }
 
-STDMETHODIMP SplitterChapterBag::SortChapters() {
-    if (m_sorted) return S_FALSE;
+STDMETHODIMP SplitterChapterBag::SortChapters()
+{
+    if (m_sorted)
+        return S_FALSE;
     std::sort(m_chapters.GetData(), m_chapters.GetData() + m_chapters.GetCount(), ChapterBefore);
     m_sorted = true;
     return S_OK;

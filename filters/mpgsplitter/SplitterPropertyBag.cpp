@@ -4,12 +4,17 @@
 
 namespace {
 
-BSTR NewBstr(const std::wstring& s) { return SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); }
+BSTR NewBstr(const std::wstring& s)
+{
+    return SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+}
 
 }  // namespace
 
-HRESULT SplitterPropertyBag::QueryBagInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
+HRESULT SplitterPropertyBag::QueryBagInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_ISplitterPropertyBag || riid == IID_IPropertyBag2)
         *ppv = static_cast<ISplitterPropertyBag*>(this);
     else if (riid == IID_IPropertyBag)
@@ -20,14 +25,18 @@ HRESULT SplitterPropertyBag::QueryBagInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
-int SplitterPropertyBag::Find(LPCWSTR key) const {
+int SplitterPropertyBag::Find(LPCWSTR key) const
+{
     for (size_t i = 0; i < m_keys.GetCount(); ++i)
-        if (m_keys[i] == key) return static_cast<int>(i);
+        if (m_keys[i] == key)
+            return static_cast<int>(i);
     return -1;
 }
 
-STDMETHODIMP SplitterPropertyBag::Read(ULONG count, PROPBAG2* bags, IErrorLog*, VARIANT* values, HRESULT* results) {
-    if (!bags || !values || !results) return E_POINTER;
+STDMETHODIMP SplitterPropertyBag::Read(ULONG count, PROPBAG2* bags, IErrorLog*, VARIANT* values, HRESULT* results)
+{
+    if (!bags || !values || !results)
+        return E_POINTER;
     for (ULONG i = 0; i < count; ++i) {
         const int at = bags[i].pstrName ? Find(bags[i].pstrName) : -1;
         VariantClear(&values[i]);
@@ -44,20 +53,27 @@ STDMETHODIMP SplitterPropertyBag::Read(ULONG count, PROPBAG2* bags, IErrorLog*, 
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::Write(ULONG count, PROPBAG2* bags, VARIANT* values) {
-    if (!bags || !values) return E_POINTER;
-    for (ULONG i = 0; i < count; ++i) SetVariantProperty(bags[i].pstrName, &values[i]);
+STDMETHODIMP SplitterPropertyBag::Write(ULONG count, PROPBAG2* bags, VARIANT* values)
+{
+    if (!bags || !values)
+        return E_POINTER;
+    for (ULONG i = 0; i < count; ++i)
+        SetVariantProperty(bags[i].pstrName, &values[i]);
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::CountProperties(ULONG* count) {
-    if (!count) return E_POINTER;
+STDMETHODIMP SplitterPropertyBag::CountProperties(ULONG* count)
+{
+    if (!count)
+        return E_POINTER;
     *count = static_cast<ULONG>(m_keys.GetCount());
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::GetPropertyInfo(ULONG first, ULONG count, PROPBAG2* bags, ULONG* returned) {
-    if (!bags || !returned) return E_POINTER;
+STDMETHODIMP SplitterPropertyBag::GetPropertyInfo(ULONG first, ULONG count, PROPBAG2* bags, ULONG* returned)
+{
+    if (!bags || !returned)
+        return E_POINTER;
     // Copies the keys that exist from `first` on; *returned tells how many.
     for (ULONG i = 0; i < count && first + i < m_keys.GetCount(); ++i) {
         const std::wstring& key = m_keys[first + i];
@@ -79,30 +95,46 @@ STDMETHODIMP SplitterPropertyBag::GetPropertyInfo(ULONG first, ULONG count, PROP
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::LoadObject(LPCOLESTR, DWORD, IUnknown*, IErrorLog*) { return E_NOTIMPL; }
+STDMETHODIMP SplitterPropertyBag::LoadObject(LPCOLESTR, DWORD, IUnknown*, IErrorLog*)
+{
+    return E_NOTIMPL;
+}
 
-STDMETHODIMP SplitterPropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
-    if (!value) return E_POINTER;
-    if (value->vt != VT_EMPTY) return E_INVALIDARG;
+STDMETHODIMP SplitterPropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*)
+{
+    if (!value)
+        return E_POINTER;
+    if (value->vt != VT_EMPTY)
+        return E_INVALIDARG;
     const int at = name ? Find(name) : -1;
-    if (at < 0 || m_values[at].empty()) return E_FAIL;
+    if (at < 0 || m_values[at].empty())
+        return E_FAIL;
     BSTR s = NewBstr(m_values[at]);
-    if (!s) return E_OUTOFMEMORY;
+    if (!s)
+        return E_OUTOFMEMORY;
     value->vt = VT_BSTR;
     value->bstrVal = s;
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::Write(LPCOLESTR name, VARIANT* value) { return SetVariantProperty(name, value); }
+STDMETHODIMP SplitterPropertyBag::Write(LPCOLESTR name, VARIANT* value)
+{
+    return SetVariantProperty(name, value);
+}
 
-STDMETHODIMP SplitterPropertyBag::SetVariantProperty(LPCWSTR key, VARIANT* value) {
-    if (!key || !value) return E_POINTER;
-    if (value->vt != VT_BSTR) return E_INVALIDARG;
+STDMETHODIMP SplitterPropertyBag::SetVariantProperty(LPCWSTR key, VARIANT* value)
+{
+    if (!key || !value)
+        return E_POINTER;
+    if (value->vt != VT_BSTR)
+        return E_INVALIDARG;
     return SetStringProperty(key, value->bstrVal ? value->bstrVal : L"");
 }
 
-STDMETHODIMP SplitterPropertyBag::SetStringProperty(LPCWSTR key, LPCWSTR value) {
-    if (!key || !value) return E_POINTER;
+STDMETHODIMP SplitterPropertyBag::SetStringProperty(LPCWSTR key, LPCWSTR value)
+{
+    if (!key || !value)
+        return E_POINTER;
     try {
         const int at = Find(key);
         if (at >= 0 && !m_values[at].empty()) {
@@ -110,7 +142,8 @@ STDMETHODIMP SplitterPropertyBag::SetStringProperty(LPCWSTR key, LPCWSTR value) 
             return S_OK;
         }
         std::wstring k(key), v(value);
-        if (m_keys.Add(std::move(k)) == CAtlArray<std::wstring>::InvalidIndex) return E_OUTOFMEMORY;
+        if (m_keys.Add(std::move(k)) == CAtlArray<std::wstring>::InvalidIndex)
+            return E_OUTOFMEMORY;
         if (m_values.Add(std::move(v)) == CAtlArray<std::wstring>::InvalidIndex) {
             m_keys.RemoveAt(m_keys.GetCount() - 1);
             return E_OUTOFMEMORY;
@@ -121,24 +154,31 @@ STDMETHODIMP SplitterPropertyBag::SetStringProperty(LPCWSTR key, LPCWSTR value) 
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::GetStringProperty(LPCWSTR key, BSTR* value) {
-    if (!key || !value) return E_POINTER;
+STDMETHODIMP SplitterPropertyBag::GetStringProperty(LPCWSTR key, BSTR* value)
+{
+    if (!key || !value)
+        return E_POINTER;
     const int at = Find(key);
-    if (at < 0) return E_FAIL;
+    if (at < 0)
+        return E_FAIL;
     *value = NewBstr(m_values[at]);
     return *value ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP SplitterPropertyBag::RemoveAllProperties() {
+STDMETHODIMP SplitterPropertyBag::RemoveAllProperties()
+{
     m_keys.RemoveAll();
     m_values.RemoveAll();
     return S_OK;
 }
 
-STDMETHODIMP SplitterPropertyBag::RemoveProperty(LPCWSTR key) {
-    if (!key) return E_POINTER;
+STDMETHODIMP SplitterPropertyBag::RemoveProperty(LPCWSTR key)
+{
+    if (!key)
+        return E_POINTER;
     const int at = Find(key);
-    if (at < 0) return S_FALSE;
+    if (at < 0)
+        return S_FALSE;
     m_keys.RemoveAt(at);
     m_values.RemoveAt(at);
     return S_OK;

@@ -6,11 +6,15 @@
 
 namespace {
 
-LONGLONG Ticks90kHzToRefTime(LONGLONG stamp) { return stamp * 10000 / 90; }
+LONGLONG Ticks90kHzToRefTime(LONGLONG stamp)
+{
+    return stamp * 10000 / 90;
+}
 
 }  // namespace
 
-bool MpegHeaderReader::ReadPackHeader(PackHeader& h) {
+bool MpegHeaderReader::ReadPackHeader(PackHeader& h)
+{
     std::memset(&h, 0, sizeof(h));
     const ULONGLONG first = ReadBits(8, true);
     LONGLONG scr = 0;
@@ -18,20 +22,27 @@ bool MpegHeaderReader::ReadPackHeader(PackHeader& h) {
     if ((first & 0xF1) == 0x21) {
         h.type = 1;
         ReadBits(4);
-        if (!ReadTimestamp33(scr)) return false;
-        if (ReadBits(1) != 1) return false;
+        if (!ReadTimestamp33(scr))
+            return false;
+        if (ReadBits(1) != 1)
+            return false;
         muxRate = ReadBits(22);
-        if (ReadBits(1) != 1) return false;
+        if (ReadBits(1) != 1)
+            return false;
     } else if ((first & 0xC4) == 0x44) {
         h.type = 2;
         ReadBits(2);
-        if (!ReadTimestamp33(scr)) return false;
+        if (!ReadTimestamp33(scr))
+            return false;
         const LONGLONG extension = static_cast<LONGLONG>(ReadBits(9));
         scr = scr * 300 + extension;
-        if (ReadBits(1) != 1) return false;
+        if (ReadBits(1) != 1)
+            return false;
         muxRate = ReadBits(22);
-        if (ReadBits(1) != 1) return false;
-        if (ReadBits(1) != 1) return false;
+        if (ReadBits(1) != 1)
+            return false;
+        if (ReadBits(1) != 1)
+            return false;
         ReadBits(5);
         const LONGLONG stuffing = static_cast<LONGLONG>(ReadBits(3));
         SkipBytes(stuffing);
@@ -43,35 +54,44 @@ bool MpegHeaderReader::ReadPackHeader(PackHeader& h) {
     return true;
 }
 
-bool MpegHeaderReader::ReadSystemHeader(SystemHeader& h) {
+bool MpegHeaderReader::ReadSystemHeader(SystemHeader& h)
+{
     std::memset(&h, 0, sizeof(h));
     const WORD headerLength = static_cast<WORD>(ReadBits(16));
-    if (ReadBits(1) != 1) return false;
+    if (ReadBits(1) != 1)
+        return false;
     h.rateBound = static_cast<DWORD>(ReadBits(22));
-    if (ReadBits(1) != 1) return false;
+    if (ReadBits(1) != 1)
+        return false;
     h.audioBound = static_cast<BYTE>(ReadBits(6));
     h.fixed = static_cast<BYTE>(ReadBits(1));
     h.csps = static_cast<BYTE>(ReadBits(1));
     h.audioLock = static_cast<BYTE>(ReadBits(1));
     h.videoLock = static_cast<BYTE>(ReadBits(1));
-    if (ReadBits(1) != 1) return false;
+    if (ReadBits(1) != 1)
+        return false;
     h.videoBound = static_cast<BYTE>(ReadBits(5));
     ReadBits(8);
     // Stream entries of 3 bytes each, up to the end of the header; none of
     // them is kept.
-    for (WORD n = static_cast<WORD>(headerLength - 6); n >= 3; n = static_cast<WORD>(n - 3)) ReadBits(24);
+    for (WORD n = static_cast<WORD>(headerLength - 6); n >= 3; n = static_cast<WORD>(n - 3))
+        ReadBits(24);
     return true;
 }
 
-bool MpegHeaderReader::ReadPesHeader(PesHeader& h, BYTE id) {
+bool MpegHeaderReader::ReadPesHeader(PesHeader& h, BYTE id)
+{
     std::memset(&h, 0, sizeof(h));
-    if (id < 0xBD || id >= 0xF0) return false;
+    if (id < 0xBD || id >= 0xF0)
+        return false;
     h.length = static_cast<WORD>(ReadBits(16));
-    if (id == 0xBE || id == 0xBF) return true;
+    if (id == 0xBE || id == 0xBF)
+        return true;
 
     for (int i = 0; i < 16 && ReadBits(8, true) == 0xFF; ++i) {
         ReadBits(8);
-        if (h.length) --h.length;
+        if (h.length)
+            --h.length;
     }
 
     h.syntaxType = ReadBits(2, true) == 2 ? 2 : 1;
@@ -93,27 +113,34 @@ bool MpegHeaderReader::ReadPesHeader(PesHeader& h, BYTE id) {
         h.headerDataLength = static_cast<BYTE>(ReadBits(8));
         int skip = h.headerDataLength;
         if (h.ptsPresent) {
-            if (ReadBits(4) != (h.dtsPresent ? 3u : 2u)) return false;
+            if (ReadBits(4) != (h.dtsPresent ? 3u : 2u))
+                return false;
             LONGLONG stamp = 0;
-            if (!ReadTimestamp33(stamp)) return false;
+            if (!ReadTimestamp33(stamp))
+                return false;
             h.pts = Ticks90kHzToRefTime(stamp);
             skip -= 5;
         }
         if (h.dtsPresent) {
-            if (ReadBits(4) != 1) return false;
+            if (ReadBits(4) != 1)
+                return false;
             LONGLONG stamp = 0;
-            if (!ReadTimestamp33(stamp)) return false;
+            if (!ReadTimestamp33(stamp))
+                return false;
             h.dts = Ticks90kHzToRefTime(stamp);
             skip -= 5;
         }
         // Time stamps that do not fit the header data, or a header longer
         // than its packet, mean a damaged packet.
-        if (skip < 0) return false;
+        if (skip < 0)
+            return false;
         if (h.length) {
-            if (h.length < h.headerDataLength + 3) return false;
+            if (h.length < h.headerDataLength + 3)
+                return false;
             h.length = static_cast<WORD>(h.length - h.headerDataLength - 3);
         }
-        if (skip > 0) SkipBytes(skip);
+        if (skip > 0)
+            SkipBytes(skip);
         return true;
     }
 
@@ -133,26 +160,32 @@ bool MpegHeaderReader::ReadPesHeader(PesHeader& h, BYTE id) {
     consumed += 1;
     if (h.ptsPresent) {
         LONGLONG stamp = 0;
-        if (!ReadTimestamp33(stamp)) return false;
+        if (!ReadTimestamp33(stamp))
+            return false;
         h.pts = Ticks90kHzToRefTime(stamp);
         consumed += 4;
     }
     if (h.dtsPresent) {
-        if (ReadBits(4) != 1) return false;
+        if (ReadBits(4) != 1)
+            return false;
         LONGLONG stamp = 0;
-        if (!ReadTimestamp33(stamp)) return false;
+        if (!ReadTimestamp33(stamp))
+            return false;
         h.dts = Ticks90kHzToRefTime(stamp);
         consumed += 5;
     }
-    if (!h.ptsPresent && !h.dtsPresent && ReadBits(4) != 0xF) return false;
+    if (!h.ptsPresent && !h.dtsPresent && ReadBits(4) != 0xF)
+        return false;
     if (h.length) {
-        if (h.length < consumed) return false;
+        if (h.length < consumed)
+            return false;
         h.length = static_cast<WORD>(h.length - consumed);
     }
     return true;
 }
 
-bool MpegHeaderReader::ReadTransportPacketHeader(TransportPacketHeader& h, bool sync) {
+bool MpegHeaderReader::ReadTransportPacketHeader(TransportPacketHeader& h, bool sync)
+{
     std::memset(&h, 0, sizeof(h));
     AlignToByte();
 
@@ -175,13 +208,15 @@ bool MpegHeaderReader::ReadTransportPacketHeader(TransportPacketHeader& h, bool 
             ReadBits(8);
         }
         Seek(start);
-        if (transportPacketLength == 0) return false;
+        if (transportPacketLength == 0)
+            return false;
     }
 
     if (sync) {
         for (int i = 0; i < transportPacketLength; ++i) {
             if (ReadBits(8, true) == 0x47) {
-                if (i == 0) break;
+                if (i == 0)
+                    break;
                 const LONGLONG p = GetPosition();
                 Seek(p + transportPacketLength);
                 if (ReadBits(8, true) == 0x47) {
@@ -190,11 +225,13 @@ bool MpegHeaderReader::ReadTransportPacketHeader(TransportPacketHeader& h, bool 
                 }
             }
             ReadBits(8);
-            if (i == transportPacketLength - 1) return false;
+            if (i == transportPacketLength - 1)
+                return false;
         }
     }
 
-    if (ReadBits(8, true) != 0x47) return false;
+    if (ReadBits(8, true) != 0x47)
+        return false;
     h.nextPacketPos = GetPosition() + transportPacketLength;
 
     h.sync = static_cast<BYTE>(ReadBits(8));
@@ -222,12 +259,14 @@ bool MpegHeaderReader::ReadTransportPacketHeader(TransportPacketHeader& h, bool 
             SkipBytes(h.adaptationLength - 1);
         }
         h.payloadBytes -= h.adaptationLength + 1;
-        if (h.payloadBytes < 0) return false;
+        if (h.payloadBytes < 0)
+            return false;
     }
     return true;
 }
 
-bool MpegHeaderReader::ReadSectionHeader(SectionHeader& h) {
+bool MpegHeaderReader::ReadSectionHeader(SectionHeader& h)
+{
     std::memset(&h, 0, sizeof(h));
     SkipBytes(static_cast<LONGLONG>(ReadBits(8)));
     h.tableId = static_cast<BYTE>(ReadBits(8));
@@ -247,14 +286,16 @@ bool MpegHeaderReader::ReadSectionHeader(SectionHeader& h) {
 namespace {
 
 // "AV", stream id 0..3, 0x55, and the upper three flag bits clear.
-bool LooksLikePvaHeader(ULONGLONG peek64) {
+bool LooksLikePvaHeader(ULONGLONG peek64)
+{
     return (peek64 >> 48) == 0x4156 && ((peek64 >> 40) & 0xFC) == 0 && ((peek64 >> 24) & 0xFF) == 0x55 &&
            ((peek64 >> 16) & 0xE0) == 0;
 }
 
 }  // namespace
 
-bool MpegHeaderReader::ReadPvaHeader(PvaHeader& h, bool sync) {
+bool MpegHeaderReader::ReadPvaHeader(PvaHeader& h, bool sync)
+{
     std::memset(&h, 0, sizeof(h));
     AlignToByte();
     bool found = LooksLikePvaHeader(ReadBits(64, true));
@@ -264,7 +305,8 @@ bool MpegHeaderReader::ReadPvaHeader(PvaHeader& h, bool sync) {
             found = LooksLikePvaHeader(ReadBits(64, true));
         }
     }
-    if (!found) return false;
+    if (!found)
+        return false;
 
     h.position = GetPosition();
     h.sync = static_cast<WORD>(ReadBits(16));
@@ -276,7 +318,8 @@ bool MpegHeaderReader::ReadPvaHeader(PvaHeader& h, bool sync) {
     h.postBytes = static_cast<BYTE>(ReadBits(2));
     h.preBytes = static_cast<BYTE>(ReadBits(2));
     h.length = static_cast<WORD>(ReadBits(16));
-    if (h.length > 6136) return false;
+    if (h.length > 6136)
+        return false;
 
     const LONGLONG p = GetPosition();
     if (h.streamId == 1 && h.ptsPresent) {
@@ -286,17 +329,21 @@ bool MpegHeaderReader::ReadPvaHeader(PvaHeader& h, bool sync) {
         if (h.ptsPresent || (next >= 0x000001C0 && next <= 0x000001DF)) {
             AlignToByte();
             BYTE code = 0;
-            if (!NextStartCode(code, 4)) return false;
+            if (!NextStartCode(code, 4))
+                return false;
             PesHeader pes;
             std::memset(&pes, 0, sizeof(pes));
-            if (!ReadPesHeader(pes, code)) return false;
+            if (!ReadPesHeader(pes, code))
+                return false;
             h.ptsPresent = pes.ptsPresent;
-            if (h.ptsPresent) h.pts = pes.pts;
+            if (h.ptsPresent)
+                h.pts = pes.pts;
         }
     }
     SkipBytes(h.preBytes);
     const LONGLONG consumed = GetPosition() - p;
-    if (consumed > h.length) return false;  // the header claims more than the packet holds
+    if (consumed > h.length)
+        return false;  // the header claims more than the packet holds
     h.length = static_cast<WORD>(h.length - consumed);
     return true;
 }

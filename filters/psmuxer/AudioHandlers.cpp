@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kAudioDecoderBuffer = 4096;
 
-} // namespace
+}  // namespace
 
 void CAudioTimestamp::SetTimeOffset(int64_t ticks)
 {
@@ -60,9 +60,11 @@ void CMPEG1AudioHandler::ProcessAccessUnit()
         const bool layer1 = layer == 3;
         // Only the MPEG-1 tables: the CD and DVD rules take nothing else.
         const int sampleRate = mpegcore::kMpegAudioSampleRates[mpegcore::kMpeg1Audio][sampleIndex];
-        const int kbit = mpegcore::kMpegAudioBitRates[mpegcore::mpegAudioBitRateColumn(true, layer1 ? 1 : 2)][rateIndex];
+        const int kbit =
+            mpegcore::kMpegAudioBitRates[mpegcore::mpegAudioBitRateColumn(true, layer1 ? 1 : 2)][rateIndex];
         const int padding = (h[2] >> 1) & 1;
-        const int size = layer1 ? 4 * (12 * kbit * 1000 / sampleRate + padding) : 144 * kbit * 1000 / sampleRate + padding;
+        const int size =
+            layer1 ? 4 * (12 * kbit * 1000 / sampleRate + padding) : 144 * kbit * 1000 / sampleRate + padding;
         const int samples = layer1 ? 384 : 1152;
         info_.bitRate = kbit * 1000;
         info_.kind = kKindMpeg1Audio;

@@ -28,8 +28,14 @@ enum UnitFlags : int32_t {
 };
 
 // Stream kinds a handler reports.
-enum UnitKind { kKindMpeg1Audio = 2, kKindMpeg2Audio = 3, kKindAc3 = 4, kKindLpcm = 5, kKindMpeg1Video = 6,
-                kKindMpeg2Video = 7 };
+enum UnitKind {
+    kKindMpeg1Audio = 2,
+    kKindMpeg2Audio = 3,
+    kKindAc3 = 4,
+    kKindLpcm = 5,
+    kKindMpeg1Video = 6,
+    kKindMpeg2Video = 7
+};
 
 // What a handler publishes with each access unit (twelve 32-bit words).
 struct UnitInfo {
@@ -37,11 +43,11 @@ struct UnitInfo {
     int32_t reserved0;
     int64_t pts;
     int64_t dts;
-    int32_t bitRate;     // bit/s
-    int32_t bufferSize;  // decoder buffer, bytes
-    int32_t duration;    // 90 kHz ticks
-    int32_t kind;        // UnitKind
-    int32_t averageSize; // bytes
+    int32_t bitRate;      // bit/s
+    int32_t bufferSize;   // decoder buffer, bytes
+    int32_t duration;     // 90 kHz ticks
+    int32_t kind;         // UnitKind
+    int32_t averageSize;  // bytes
     int32_t reserved1;
 };
 static_assert(sizeof(UnitInfo) == 48, "twelve words");
@@ -81,9 +87,9 @@ protected:
     void fetch_next_buffer();
 
     // Byte reading across buffers.
-    int ReadByte();                 // appends to the unit
-    int PeekByte();                 // -1 at the end of data
-    void DropUnitTail(size_t n);    // removes the last n bytes of the unit
+    int ReadByte();               // appends to the unit
+    int PeekByte();               // -1 at the end of data
+    void DropUnitTail(size_t n);  // removes the last n bytes of the unit
     // Hands the gathered bytes over as a piece of the current unit
     // (without its last `keep` bytes) when the unit buffer is full.
     void MaybeHandOverPart(size_t keep);
@@ -111,14 +117,14 @@ private:
 
     std::mutex lock_;
     std::condition_variable cv_;
-    bool ready_ = false;       // a unit (piece) waits for the engine
+    bool ready_ = false;  // a unit (piece) waits for the engine
     std::vector<BYTE> ready_data_;
     size_t readyPos_ = 0;
     UnitInfo readyInfo_ = {};
     bool stopped_ = false;
     bool stopRequested_ = false;
     bool volumeEnded_ = false;
-    bool partSent_ = false;    // a piece of the current unit went over already
+    bool partSent_ = false;  // a piece of the current unit went over already
 };
 
 // Reads MPEG-1/MPEG-2 video and cuts it into pictures (with the sequence
@@ -146,11 +152,11 @@ private:
     int64_t FrameTicks(int64_t pictures) const;
 
     CInputHandler* audio_ = nullptr;
-    bool started_ = false;      // a first start code was read
-    int pendingCode_ = -1;      // start code that begins the next unit
+    bool started_ = false;  // a first start code was read
+    int pendingCode_ = -1;  // start code that begins the next unit
     bool mpeg2_ = false;
     bool progressive_ = false;
-    int frameRate_ = 25000;     // thousandths
+    int frameRate_ = 25000;  // thousandths
     int fieldTicks_ = 1800;
     int64_t bitRate_ = 0;
     int vbvBytes_ = 0;

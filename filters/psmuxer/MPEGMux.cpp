@@ -23,15 +23,20 @@ const char* VideoKindName(int kind)
 const char* AudioKindName(int kind)
 {
     switch (kind) {
-    case kKindMpeg1Audio: return "MPEG1 audio";
-    case kKindMpeg2Audio: return "MPEG2 audio";
-    case kKindAc3: return "AC3 audio";
-    case kKindLpcm: return "LPCM audio";
-    default: return "unknown";
+    case kKindMpeg1Audio:
+        return "MPEG1 audio";
+    case kKindMpeg2Audio:
+        return "MPEG2 audio";
+    case kKindAc3:
+        return "AC3 audio";
+    case kKindLpcm:
+        return "LPCM audio";
+    default:
+        return "unknown";
     }
 }
 
-} // namespace
+}  // namespace
 
 int CreateStandardMux(const MuxStreamDesc* streams, int count, IEventSink* sink, int standard, int, int bitrate,
                       int64_t delay, int force, int cbr, IMPEGMux** mux)
@@ -60,8 +65,8 @@ int CreateStandardMux(const MuxStreamDesc* streams, int count, IEventSink* sink,
 
 CMPEGMux::CMPEGMux(const MuxStreamDesc* streams, int count, IEventSink* sink, const MuxStandardInfo& standard,
                    int bitrate, int64_t delay, int force, int cbr, int* result)
-    : standard_(standard), sink_(sink), writer_(sink, standard.mpeg2), count_(count), bitrate_(bitrate),
-      force_(force), cbr_(cbr), currentDelay_(delay)
+    : standard_(standard), sink_(sink), writer_(sink, standard.mpeg2), count_(count), bitrate_(bitrate), force_(force),
+      cbr_(cbr), currentDelay_(delay)
 {
     DbgLog((LOG_TRACE, 2, "CMPEGMux"));
     *result = 0;
@@ -94,8 +99,8 @@ CMPEGMux::CMPEGMux(const MuxStreamDesc* streams, int count, IEventSink* sink, co
             return;
         }
         s.pstd = s.video ? standard.videoPstd : standard.audioPstd;
-        s.maxPayload = s.video ? standard.videoPayload
-                               : (s.type == kMuxMpegAudio ? standard.audioPayload : standard.ac3Payload);
+        s.maxPayload =
+            s.video ? standard.videoPayload : (s.type == kMuxMpegAudio ? standard.audioPayload : standard.ac3Payload);
         s.data.assign(size_t(s.maxPayload), 0);
         DbgLog((LOG_TRACE, 3, "CMPEGMux: PSTD Buffer %d %d %d", s.pstd, s.maxPayload, int(s.data.size())));
         if (DvdRules()) {
@@ -393,12 +398,24 @@ int CMPEGMux::Configure()
         int64_t rate = (force_ || estimate < bitrate_) ? bitrate_ : estimate;
         DbgLog((LOG_TRACE, 2, "proposed max_bitrate = %d", int(rate)));
         switch (standard_.standard) {
-        case kMuxVcd: DbgLog((LOG_TRACE, 2, "VCD standard selected")); break;
-        case kMuxSvcd: DbgLog((LOG_TRACE, 2, "SVCD standard selected")); break;
-        case kMuxXvcd: DbgLog((LOG_TRACE, 2, "XVCD standard selected")); break;
-        case kMuxMpeg2: DbgLog((LOG_TRACE, 2, "MPEG2 standard selected")); break;
-        case kMuxMpeg1: DbgLog((LOG_TRACE, 2, "MPEG1 standard selected")); break;
-        default: DbgLog((LOG_TRACE, 2, "DVD DVR standard selected")); break;
+        case kMuxVcd:
+            DbgLog((LOG_TRACE, 2, "VCD standard selected"));
+            break;
+        case kMuxSvcd:
+            DbgLog((LOG_TRACE, 2, "SVCD standard selected"));
+            break;
+        case kMuxXvcd:
+            DbgLog((LOG_TRACE, 2, "XVCD standard selected"));
+            break;
+        case kMuxMpeg2:
+            DbgLog((LOG_TRACE, 2, "MPEG2 standard selected"));
+            break;
+        case kMuxMpeg1:
+            DbgLog((LOG_TRACE, 2, "MPEG1 standard selected"));
+            break;
+        default:
+            DbgLog((LOG_TRACE, 2, "DVD DVR standard selected"));
+            break;
         }
         if (!force_) {
             if (rate > standard_.maxRate) {
@@ -691,8 +708,8 @@ void CMPEGMux::WritePacket(int i)
     }
     writer_.PackHeader(scr_, packRate_, paddingEnabled_ ? stuffing : 0);
     if (mpeg2)
-        writer_.Mpeg2Pes(pts, dts, tsFlags, false, false, s.streamId, 0, s.data.data(), send, ac3 ? 0x80 : 0,
-                         frames, firstUnit);
+        writer_.Mpeg2Pes(pts, dts, tsFlags, false, false, s.streamId, 0, s.data.data(), send, ac3 ? 0x80 : 0, frames,
+                         firstUnit);
     else
         writer_.Mpeg1Pes(pts, dts, tsFlags, s.streamId, s.video, s.pstd, s.data.data(), send);
     if (paddingEnabled_ && padding >= (mpeg2 ? 6 : 7))
@@ -753,8 +770,8 @@ int CMPEGMux::Multiplex()
         int underflowStream = 0;
         UpdateBufferModel(&underflow, &underflowStream);
         if (underflow) {
-            DbgLog((LOG_ERROR, 1, streams_[underflowStream].video ? "underflow occured on video\n"
-                                                                   : "underflow occured on audio\n"));
+            DbgLog((LOG_ERROR, 1,
+                    streams_[underflowStream].video ? "underflow occured on video\n" : "underflow occured on audio\n"));
             sink_->Notify(-1, nullptr, RC_UNDERFLOW);
             lastError_ = RC_UNDERFLOW;
             return kMuxEnd;

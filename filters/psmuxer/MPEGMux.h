@@ -61,7 +61,7 @@ private:
         std::vector<UnitStart> starts;
         bool stopped = false;
         bool bufferFull = false;
-        bool pending = false;  // a filled packet waits for its time
+        bool pending = false;   // a filled packet waits for its time
         int64_t unitBytes = 0;  // bytes of the unit in progress taken so far
         bool unitOpen = false;
         std::deque<BufferedUnit> units;

@@ -12,7 +12,7 @@ const int kFieldTicks[9] = {1800, 1876, 1875, 1800, 1501, 1500, 900, 750, 750};
 const int kInterlacedFields[4] = {2, 3, 2, 3};
 const int kProgressiveFields[4] = {2, 4, 2, 6};
 
-} // namespace
+}  // namespace
 
 void CMPEGVideoHandler::SetTimeOffset(int64_t ticks)
 {

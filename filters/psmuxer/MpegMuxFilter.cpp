@@ -15,18 +15,30 @@ constexpr DWORD kGateTimeoutMs = 5000;
 UINT StatusString(int status)
 {
     switch (status) {
-    case 0: return 1025;
-    case 1: return 1034;
-    case 2: return 1026;
-    case 3: return 1028;
-    case 4: return 1027;
-    case 5: return 1029;
-    case 6: return 1030;
-    case 7: return 1031;
-    case 9: return 1032;
-    case 10: return 1033;
-    case 11: return 1037;
-    default: return 1036;
+    case 0:
+        return 1025;
+    case 1:
+        return 1034;
+    case 2:
+        return 1026;
+    case 3:
+        return 1028;
+    case 4:
+        return 1027;
+    case 5:
+        return 1029;
+    case 6:
+        return 1030;
+    case 7:
+        return 1031;
+    case 9:
+        return 1032;
+    case 10:
+        return 1033;
+    case 11:
+        return 1037;
+    default:
+        return 1036;
     }
 }
 
@@ -34,17 +46,24 @@ UINT StatusString(int status)
 int ErrorStatus(int error)
 {
     switch (error) {
-    case 0: return -1;
-    case RC_END_OF_DATA: return 11;
-    case RC_VIDEO_FAILED: return 10;
-    case RC_AUDIO_FAILED: return 9;
-    case RC_UNDERFLOW: return 7;
-    case RC_RATE_TOO_HIGH: return 6;
-    default: return 5;
+    case 0:
+        return -1;
+    case RC_END_OF_DATA:
+        return 11;
+    case RC_VIDEO_FAILED:
+        return 10;
+    case RC_AUDIO_FAILED:
+        return 9;
+    case RC_UNDERFLOW:
+        return 7;
+    case RC_RATE_TOO_HIGH:
+        return 6;
+    default:
+        return 5;
     }
 }
 
-} // namespace
+}  // namespace
 
 CUnknown* WINAPI CMpegMuxFilter::CreateInstance(LPUNKNOWN unk, HRESULT* phr)
 {
@@ -95,7 +114,8 @@ CMpegMuxFilter::~CMpegMuxFilter()
 
 STDMETHODIMP CMpegMuxFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IMux)
         return GetInterface(static_cast<IMux*>(this), ppv);
     if (riid == IID_IPersistStream)
@@ -108,10 +128,14 @@ STDMETHODIMP CMpegMuxFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv
 CBasePin* CMpegMuxFilter::GetPin(int n)
 {
     switch (n) {
-    case 0: return video_;
-    case 1: return audio_;
-    case 2: return output_;
-    default: return nullptr;
+    case 0:
+        return video_;
+    case 1:
+        return audio_;
+    case 2:
+        return output_;
+    default:
+        return nullptr;
     }
 }
 
@@ -161,7 +185,8 @@ bool CMpegMuxFilter::CreateEngine()
     DbgLog((LOG_TRACE, 2, audioType == kPinAc3 ? "ac3 audio selected" : "mpeg audio selected"));
     const MuxStreamDesc streams[2] = {
         {video_, kMuxVideo, 0xE0, 0},
-        audioType == kPinAc3 ? MuxStreamDesc{audio_, kMuxAc3Audio, 0x28BD, 0} : MuxStreamDesc{audio_, kMuxMpegAudio, 0xC0, 0},
+        audioType == kPinAc3 ? MuxStreamDesc{audio_, kMuxAc3Audio, 0x28BD, 0}
+                             : MuxStreamDesc{audio_, kMuxMpegAudio, 0xC0, 0},
     };
     SetStatus(0);
     DbgLog((LOG_TRACE, 2, "Create standard mux"));
@@ -393,7 +418,8 @@ DWORD CMpegMuxFilter::ThreadProc()
 STDMETHODIMP CMpegMuxFilter::GetPages(CAUUID* pages)
 {
     DbgLog((LOG_TRACE, 3, "start get pages"));
-    if (!pages) return E_POINTER;
+    if (!pages)
+        return E_POINTER;
     pages->cElems = 1;
     pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
     if (!pages->pElems) {
@@ -405,18 +431,19 @@ STDMETHODIMP CMpegMuxFilter::GetPages(CAUUID* pages)
     return S_OK;
 }
 
-#define MUX_GETTER(name, field)                 \
-    STDMETHODIMP CMpegMuxFilter::get_##name(int* v) \
-    {                                           \
-        if (!v) return E_POINTER;             \
-        *v = field;                             \
-        return S_OK;                            \
+#define MUX_GETTER(name, field)                                                                                        \
+    STDMETHODIMP CMpegMuxFilter::get_##name(int* v)                                                                    \
+    {                                                                                                                  \
+        if (!v)                                                                                                        \
+            return E_POINTER;                                                                                          \
+        *v = field;                                                                                                    \
+        return S_OK;                                                                                                   \
     }
-#define MUX_SETTER(name, field)                \
-    STDMETHODIMP CMpegMuxFilter::put_##name(int v) \
-    {                                          \
-        field = v;                             \
-        return S_OK;                           \
+#define MUX_SETTER(name, field)                                                                                        \
+    STDMETHODIMP CMpegMuxFilter::put_##name(int v)                                                                     \
+    {                                                                                                                  \
+        field = v;                                                                                                     \
+        return S_OK;                                                                                                   \
     }
 
 MUX_GETTER(Bitrate, bitrate_)
@@ -438,7 +465,8 @@ MUX_SETTER(TimeStampMode, timeStampMode_)
 
 STDMETHODIMP CMpegMuxFilter::GetVersion(int* version)
 {
-    if (!version) return E_POINTER;
+    if (!version)
+        return E_POINTER;
     *version = kMuxVersion;
     return S_OK;
 }
@@ -459,14 +487,16 @@ STDMETHODIMP CMpegMuxFilter::put_PauseOutput(int v)
 
 STDMETHODIMP CMpegMuxFilter::get_StatusText(char** text)
 {
-    if (!text) return E_POINTER;
+    if (!text)
+        return E_POINTER;
     *text = statusText_;
     return S_OK;
 }
 
 STDMETHODIMP CMpegMuxFilter::get_AudioTypeText(char** text)
 {
-    if (!text) return E_POINTER;
+    if (!text)
+        return E_POINTER;
     const int type = audio_->StreamType();
     DbgLog((LOG_TRACE, 3, "last input audio type = %d", type));
     LoadText(audioText_, type == kPinMpegAudio ? 1039 : type == kPinAc3 ? 1040 : 1043);
@@ -476,7 +506,8 @@ STDMETHODIMP CMpegMuxFilter::get_AudioTypeText(char** text)
 
 STDMETHODIMP CMpegMuxFilter::get_VideoTypeText(char** text)
 {
-    if (!text) return E_POINTER;
+    if (!text)
+        return E_POINTER;
     DbgLog((LOG_TRACE, 3, "last input audio type = %d", audio_->StreamType()));
     LoadText(videoText_, videoType_ == 1 ? 1041 : videoType_ == 2 ? 1042 : 1043);
     *text = videoText_;

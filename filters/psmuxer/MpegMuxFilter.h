@@ -81,7 +81,7 @@ private:
 
     bool CreateEngine();
     void ResetPins();
-    bool RunStep();      // one configure-and-multiplex step; false when the pass ends
+    bool RunStep();  // one configure-and-multiplex step; false when the pass ends
     void EndPass();
     void LoadText(char* buffer, UINT id);
 

@@ -13,8 +13,7 @@ static const GUID kMpeg1AudioPayload = {0x00000050, 0x0000, 0x0010, {0x80, 0x00,
 CSourceInputPin::CSourceInputPin(const char* name, CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr,
                                  LPCWSTR pinName, int index)
     : CBaseInputPin(name, filter, lock, phr, pinName), filter_(filter), index_(index)
-{
-}
+{}
 
 CSourceInputPin::~CSourceInputPin()
 {
@@ -23,7 +22,8 @@ CSourceInputPin::~CSourceInputPin()
 
 STDMETHODIMP CSourceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props)
 {
-    if (!props) return E_POINTER;
+    if (!props)
+        return E_POINTER;
     props->cBuffers = 1000;
     props->cbBuffer = 2048;
     props->cbAlign = 1;
@@ -176,8 +176,7 @@ void CSourceInputPin::SetRunning()
 
 CVideoInputPin::CVideoInputPin(CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr)
     : CSourceInputPin("Video In", filter, lock, phr, L"Video In", 0)
-{
-}
+{}
 
 HRESULT CVideoInputPin::CheckMediaType(const CMediaType* pmt)
 {
@@ -193,8 +192,7 @@ HRESULT CVideoInputPin::CheckMediaType(const CMediaType* pmt)
 
 CAudioInputPin::CAudioInputPin(CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr)
     : CSourceInputPin("Audio In", filter, lock, phr, L"Audio In", 1)
-{
-}
+{}
 
 HRESULT CAudioInputPin::CheckMediaType(const CMediaType* pmt)
 {
@@ -208,11 +206,9 @@ HRESULT CAudioInputPin::CheckMediaType(const CMediaType* pmt)
     return S_OK;
 }
 
-CSinkOutputPin::CSinkOutputPin(const char* name, CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr,
-                               LPCWSTR pinName)
+CSinkOutputPin::CSinkOutputPin(const char* name, CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName)
     : CBaseOutputPin(name, filter, lock, phr, pinName), filter_(filter)
-{
-}
+{}
 
 CSinkOutputPin::~CSinkOutputPin()
 {
@@ -325,8 +321,7 @@ void CSinkOutputPin::Reset()
 
 CStreamOutputPin::CStreamOutputPin(CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr)
     : CSinkOutputPin("MPEG Stream Out", filter, lock, phr, L"MPEG Stream Out")
-{
-}
+{}
 
 HRESULT CStreamOutputPin::CheckMediaType(const CMediaType*)
 {

@@ -23,8 +23,7 @@ class CSourceInputPin : public CBaseInputPin, public IDataSource {
 public:
     static constexpr size_t kQueueEntries = 3;
 
-    CSourceInputPin(const char* name, CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName,
-                    int index);
+    CSourceInputPin(const char* name, CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName, int index);
     ~CSourceInputPin() override;
 
     STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;

@@ -12,10 +12,10 @@ namespace {
 const struct {
     int id;
     int standard;
-} kStandardButtons[] = {{IDC_MUX_DVD, 1}, {IDC_MUX_DVR, 4}, {IDC_MUX_VCD, 2}, {IDC_MUX_SVCD, 3},
+} kStandardButtons[] = {{IDC_MUX_DVD, 1},  {IDC_MUX_DVR, 4},   {IDC_MUX_VCD, 2},  {IDC_MUX_SVCD, 3},
                         {IDC_MUX_XVCD, 5}, {IDC_MUX_MPEG1, 6}, {IDC_MUX_MPEG2, 7}};
 
-} // namespace
+}  // namespace
 
 CUnknown* WINAPI CMuxProperties::CreateInstance(LPUNKNOWN unk, HRESULT* phr)
 {
@@ -27,18 +27,21 @@ CUnknown* WINAPI CMuxProperties::CreateInstance(LPUNKNOWN unk, HRESULT* phr)
 
 CMuxProperties::CMuxProperties(LPUNKNOWN unk)
     : CBasePropertyPage("Multiplexer Property Page", unk, IDD_MUX_PROPERTIES, IDS_MUX_TITLE)
-{
-}
+{}
 
 int CMuxProperties::MaxRate(int standard)
 {
     switch (standard) {
-    case 2: return 1411200;
+    case 2:
+        return 1411200;
     case 3:
-    case 5: return 2788800;
+    case 5:
+        return 2788800;
     case 6:
-    case 7: return 25000000;
-    default: return 10080000;
+    case 7:
+        return 25000000;
+    default:
+        return 10080000;
     }
 }
 

@@ -14,7 +14,7 @@ const MuxStandardInfo kStandards[] = {
     {kMuxMpeg2, true, 2048, MuxRules::Dvd, 237568, 4096, 2005, 2005, 2000, 25000000, "MPEG2_MUX_RATE"},
 };
 
-} // namespace
+}  // namespace
 
 const MuxStandardInfo* FindMuxStandard(int standard)
 {

@@ -10,12 +10,12 @@ struct MuxStandardInfo {
     bool mpeg2;
     int packSize;
     MuxRules rules;
-    int videoPstd;      // bytes
+    int videoPstd;  // bytes
     int audioPstd;
-    int videoPayload;   // largest payload of one packet
+    int videoPayload;  // largest payload of one packet
     int audioPayload;
     int ac3Payload;
-    int maxRate;        // bit/s, the limit without Force
+    int maxRate;           // bit/s, the limit without Force
     const char* rateName;  // how the log names the limit
 };
 

@@ -72,8 +72,8 @@ int PsPacketWriter::PackHeader(int64_t scr, int rate, int stuffing)
     return n;
 }
 
-void PsPacketWriter::BuildSystemHeader(int rate, bool csps, bool audioLock, bool videoLock,
-                                       bool packetRateRestriction, const std::vector<SystemHeaderStream>& streams)
+void PsPacketWriter::BuildSystemHeader(int rate, bool csps, bool audioLock, bool videoLock, bool packetRateRestriction,
+                                       const std::vector<SystemHeaderStream>& streams)
 {
     const int total = 12 + 3 * int(streams.size());
     systemHeader_.assign(size_t(total), 0);
@@ -250,7 +250,7 @@ void PsPacketWriter::Padding(int n)
 
 void PsPacketWriter::NavigationPack(int64_t scr)
 {
-    static const BYTE kSystemHeader[24] = {0, 0, 1, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x80, 0xE1, 0x7F,
+    static const BYTE kSystemHeader[24] = {0,    0,    1,    0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x80, 0xE1, 0x7F,
                                            0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
     const bool was = mpeg2_;
     mpeg2_ = true;

@@ -37,51 +37,51 @@ class CWnd;
 class CMenu;
 
 class CCmdTarget : public CObject {
-  DECLARE_DYNAMIC(CCmdTarget)
+    DECLARE_DYNAMIC(CCmdTarget)
 
- public:
-  CCmdTarget();
-  ~CCmdTarget() override;
+public:
+    CCmdTarget();
+    ~CCmdTarget() override;
 
-  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
-  void BeginWaitCursor();
-  void EndWaitCursor();
-  void RestoreWaitCursor();
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
 
-  // The first entry of the map chain that matches (nMessage may be a
-  // registered message; nID must lie in the entry's id range), or null.
-  const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const;
+    // The first entry of the map chain that matches (nMessage may be a
+    // registered message; nID must lie in the entry's id range), or null.
+    const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const;
 
- protected:
-  static const AFX_MSGMAP* GetThisMessageMap();
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+protected:
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
 class CCmdUI {
- public:
-  CCmdUI();
-  virtual ~CCmdUI() = default;
+public:
+    CCmdUI();
+    virtual ~CCmdUI() = default;
 
-  UINT m_nID;
-  UINT m_nIndex;          // menu item position
-  CMenu* m_pMenu;         // null unless a menu item is updated
-  CMenu* m_pSubMenu;      // the popup the item opens, or null
-  CMenu* m_pParentMenu;
-  UINT m_nIndexMax;       // item count of m_pMenu when the pass began
-  CWnd* m_pOther;         // the control, or null
-  BOOL m_bEnableChanged;  // Enable was called during this update
-  BOOL m_bContinueRouting;
+    UINT m_nID;
+    UINT m_nIndex;      // menu item position
+    CMenu* m_pMenu;     // null unless a menu item is updated
+    CMenu* m_pSubMenu;  // the popup the item opens, or null
+    CMenu* m_pParentMenu;
+    UINT m_nIndexMax;       // item count of m_pMenu when the pass began
+    CWnd* m_pOther;         // the control, or null
+    BOOL m_bEnableChanged;  // Enable was called during this update
+    BOOL m_bContinueRouting;
 
-  virtual void Enable(BOOL bOn = TRUE);
-  virtual void SetCheck(int nCheck = 1);  // 0 clear, 1 checked, 2 indeterminate
-  virtual void SetRadio(BOOL bOn = TRUE);
-  virtual void SetText(LPCSTR lpszText);
+    virtual void Enable(BOOL bOn = TRUE);
+    virtual void SetCheck(int nCheck = 1);  // 0 clear, 1 checked, 2 indeterminate
+    virtual void SetRadio(BOOL bOn = TRUE);
+    virtual void SetText(LPCSTR lpszText);
 
-  // Lets the update request go on to the next command target.
-  void ContinueRouting() { m_bContinueRouting = TRUE; }
+    // Lets the update request go on to the next command target.
+    void ContinueRouting() { m_bContinueRouting = TRUE; }
 
-  BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+    BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
 };
 
 void AfxUpdateMenuPopupUI(CMenu* pPopupMenu, CCmdTarget* pTarget, BOOL bAutoMenuEnable = TRUE);

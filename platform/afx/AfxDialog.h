@@ -49,68 +49,68 @@
 #include "AfxWnd.h"
 
 class CDataExchange {
- public:
-  CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
+public:
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate);
 
-  BOOL m_bSaveAndValidate;
-  CWnd* m_pDlgWnd;
-  UINT m_idLastControl;
-  BOOL m_bEditLastControl;
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+    UINT m_idLastControl;
+    BOOL m_bEditLastControl;
 
-  HWND PrepareCtrl(int nIDC);
-  HWND PrepareEditCtrl(int nIDC);
-  [[noreturn]] void Fail();
+    HWND PrepareCtrl(int nIDC);
+    HWND PrepareEditCtrl(int nIDC);
+    [[noreturn]] void Fail();
 };
 
 class CDialog : public CWnd {
-  DECLARE_DYNAMIC(CDialog)
+    DECLARE_DYNAMIC(CDialog)
 
- public:
-  CDialog();
-  explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = NULL);
-  explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = NULL);
-  ~CDialog() override;
+public:
+    CDialog();
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = NULL);
+    explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = NULL);
+    ~CDialog() override;
 
-  virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = NULL);
-  virtual BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = NULL);
-  virtual BOOL CreateIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = NULL);
-  BOOL InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = NULL);
+    virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = NULL);
+    virtual BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = NULL);
+    virtual BOOL CreateIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = NULL);
+    BOOL InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = NULL);
 
-  virtual INT_PTR DoModal();
-  void EndDialog(int nResult);
-  // TRUE while DoModal runs this dialog's loop.
-  BOOL IsModalRunning() const { return m_bInModalLoop; }
+    virtual INT_PTR DoModal();
+    void EndDialog(int nResult);
+    // TRUE while DoModal runs this dialog's loop.
+    BOOL IsModalRunning() const { return m_bInModalLoop; }
 
-  virtual BOOL OnInitDialog();
-  virtual void OnOK();
-  virtual void OnCancel();
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
 
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-  BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
-  void NextDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
-  void PrevDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
-  void GotoDlgCtrl(CWnd* pWndCtrl) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->GetSafeHwnd(), 1); }
-  void SetDefID(UINT nID) { ::SendMessageA(m_hWnd, DM_SETDEFID, nID, 0); }
-  DWORD GetDefID() const { return (DWORD)::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0); }
-  void MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_hWnd, lpRect); }
+    void NextDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
+    void PrevDlgCtrl() const { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
+    void GotoDlgCtrl(CWnd* pWndCtrl) { ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->GetSafeHwnd(), 1); }
+    void SetDefID(UINT nID) { ::SendMessageA(m_hWnd, DM_SETDEFID, nID, 0); }
+    DWORD GetDefID() const { return (DWORD)::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0); }
+    void MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_hWnd, lpRect); }
 
- protected:
-  LPCSTR m_lpszTemplateName;           // resource name or MAKEINTRESOURCE id
-  LPCDLGTEMPLATEA m_lpDialogTemplate;  // an in-memory template (InitModalIndirect)
-  CWnd* m_pParentWnd;
-  INT_PTR m_nModalResult;
+protected:
+    LPCSTR m_lpszTemplateName;           // resource name or MAKEINTRESOURCE id
+    LPCDLGTEMPLATEA m_lpDialogTemplate;  // an in-memory template (InitModalIndirect)
+    CWnd* m_pParentWnd;
+    INT_PTR m_nModalResult;
 
-  // The template to create: the in-memory one, else the resource.
-  LPCDLGTEMPLATEA LoadTemplate() const;
-  HWND CreateFromTemplate(LPCDLGTEMPLATEA lpTemplate, HWND hWndParent);
+    // The template to create: the in-memory one, else the resource.
+    LPCDLGTEMPLATEA LoadTemplate() const;
+    HWND CreateFromTemplate(LPCDLGTEMPLATEA lpTemplate, HWND hWndParent);
 
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 
- private:
-  BOOL m_bInModalLoop;
-  BOOL m_bContinueModal;
-  void RunModalLoop();
+private:
+    BOOL m_bInModalLoop;
+    BOOL m_bContinueModal;
+    void RunModalLoop();
 };
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);

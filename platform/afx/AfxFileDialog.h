@@ -29,37 +29,37 @@
 #include <vector>
 
 class CFileDialog : public CDialog {
-  DECLARE_DYNAMIC(CFileDialog)
+    DECLARE_DYNAMIC(CFileDialog)
 
- public:
-  explicit CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = NULL, LPCSTR lpszFileName = NULL,
-                       DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = NULL,
-                       CWnd* pParentWnd = NULL);
-  ~CFileDialog() override;
+public:
+    explicit CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = NULL, LPCSTR lpszFileName = NULL,
+                         DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = NULL,
+                         CWnd* pParentWnd = NULL);
+    ~CFileDialog() override;
 
-  OPENFILENAMEA m_ofn;
+    OPENFILENAMEA m_ofn;
 
-  INT_PTR DoModal() override;
+    INT_PTR DoModal() override;
 
-  CString GetPathName() const;
-  CString GetFileName() const;
-  CString GetFileExt() const;
-  CString GetFileTitle() const;
-  CString GetFolderPath() const;
-  POSITION GetStartPosition() const;
-  CString GetNextPathName(POSITION& pos) const;
+    CString GetPathName() const;
+    CString GetFileName() const;
+    CString GetFileExt() const;
+    CString GetFileTitle() const;
+    CString GetFolderPath() const;
+    POSITION GetStartPosition() const;
+    CString GetNextPathName(POSITION& pos) const;
 
-  // The files of a result buffer of nSize chars (see above).
-  static std::vector<CString> ParseSelection(LPCSTR lpszBuffer, DWORD nSize, BOOL bMultiSelect);
+    // The files of a result buffer of nSize chars (see above).
+    static std::vector<CString> ParseSelection(LPCSTR lpszBuffer, DWORD nSize, BOOL bMultiSelect);
 
- protected:
-  BOOL m_bOpenFileDialog;
-  CString m_strFilter;      // the filter with NULs in place of "|"
-  CString m_strDefExt;
-  char m_szFileName[MAX_PATH];
-  char m_szFileTitle[MAX_PATH];
+protected:
+    BOOL m_bOpenFileDialog;
+    CString m_strFilter;  // the filter with NULs in place of "|"
+    CString m_strDefExt;
+    char m_szFileName[MAX_PATH];
+    char m_szFileTitle[MAX_PATH];
 
- private:
-  // The chosen files, filled after DoModal for the position walk.
-  std::vector<CString> m_files;
+private:
+    // The chosen files, filled after DoModal for the position walk.
+    std::vector<CString> m_files;
 };

@@ -45,115 +45,115 @@
 #define AFX_IDS_APP_TITLE 0xE000
 
 class CCommandLineInfo : public CObject {
- public:
-  CCommandLineInfo();
-  ~CCommandLineInfo() override;
+public:
+    CCommandLineInfo();
+    ~CCommandLineInfo() override;
 
-  virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
+    virtual void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast);
 
-  enum ShellCommand {
-    FileNew,
-    FileOpen,
-    FilePrint,
-    FilePrintTo,
-    FileDDE,
-    AppRegister,
-    AppUnregister,
-    FileNothing = -1
-  };
+    enum ShellCommand {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister,
+        FileNothing = -1
+    };
 
-  BOOL m_bShowSplash;
-  BOOL m_bRunEmbedded;
-  BOOL m_bRunAutomated;
-  ShellCommand m_nShellCommand;
-  CString m_strFileName;
-  CString m_strPrinterName;
-  CString m_strDriverName;
-  CString m_strPortName;
+    BOOL m_bShowSplash;
+    BOOL m_bRunEmbedded;
+    BOOL m_bRunAutomated;
+    ShellCommand m_nShellCommand;
+    CString m_strFileName;
+    CString m_strPrinterName;
+    CString m_strDriverName;
+    CString m_strPortName;
 
- protected:
-  void ParseParamFlag(LPCSTR pszParam);
-  void ParseParamNotFlag(LPCSTR pszParam);
-  void ParseLast(BOOL bLast);
+protected:
+    void ParseParamFlag(LPCSTR pszParam);
+    void ParseParamNotFlag(LPCSTR pszParam);
+    void ParseLast(BOOL bLast);
 };
 
 void AfxParseCommandLine(CCommandLineInfo& rCmdInfo, int nArgs, const char* const* ppszArgs);
 
 class CWinThread : public CCmdTarget {
-  DECLARE_DYNAMIC(CWinThread)
+    DECLARE_DYNAMIC(CWinThread)
 
- public:
-  CWinThread();
-  ~CWinThread() override;
+public:
+    CWinThread();
+    ~CWinThread() override;
 
-  CWnd* m_pMainWnd;
-  HANDLE m_hThread;
-  DWORD m_nThreadID;
+    CWnd* m_pMainWnd;
+    HANDLE m_hThread;
+    DWORD m_nThreadID;
 
-  virtual CWnd* GetMainWnd() { return m_pMainWnd; }
-  virtual BOOL InitInstance();
-  virtual int ExitInstance();
-  virtual int Run();
-  virtual BOOL PreTranslateMessage(MSG* pMsg);
-  virtual BOOL OnIdle(LONG lCount);
+    virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    virtual int Run();
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    virtual BOOL OnIdle(LONG lCount);
 
- protected:
-  int m_nExitCode;  // wParam of the WM_QUIT that ended Run
+protected:
+    int m_nExitCode;  // wParam of the WM_QUIT that ended Run
 };
 
 class CWinApp : public CWinThread {
-  DECLARE_DYNAMIC(CWinApp)
+    DECLARE_DYNAMIC(CWinApp)
 
- public:
-  explicit CWinApp(LPCSTR lpszAppName = NULL);
-  ~CWinApp() override;
+public:
+    explicit CWinApp(LPCSTR lpszAppName = NULL);
+    ~CWinApp() override;
 
-  HINSTANCE m_hInstance;
-  LPSTR m_lpCmdLine;
-  int m_nCmdShow;
-  LPCSTR m_pszAppName;
-  LPCSTR m_pszExeName;
-  LPCSTR m_pszRegistryKey;
-  LPCSTR m_pszProfileName;
+    HINSTANCE m_hInstance;
+    LPSTR m_lpCmdLine;
+    int m_nCmdShow;
+    LPCSTR m_pszAppName;
+    LPCSTR m_pszExeName;
+    LPCSTR m_pszRegistryKey;
+    LPCSTR m_pszProfileName;
 
-  virtual BOOL InitApplication();
-  int ExitInstance() override;
+    virtual BOOL InitApplication();
+    int ExitInstance() override;
 
-  void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
 
-  void SetRegistryKey(LPCSTR lpszRegistryKey);
-  void SetRegistryKey(UINT nIDRegistryKey);
-  // HKCU\Software\<key>\<profile> (and \<section>), created when missing;
-  // null without a registry key.  The caller closes it.
-  HKEY GetAppRegistryKey();
-  HKEY GetSectionKey(LPCSTR lpszSection);
-  UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
-  CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = NULL);
-  BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
-  BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+    void SetRegistryKey(LPCSTR lpszRegistryKey);
+    void SetRegistryKey(UINT nIDRegistryKey);
+    // HKCU\Software\<key>\<profile> (and \<section>), created when missing;
+    // null without a registry key.  The caller closes it.
+    HKEY GetAppRegistryKey();
+    HKEY GetSectionKey(LPCSTR lpszSection);
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = NULL);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
 
-  HICON LoadIcon(LPCSTR lpszResourceName) const;
-  HICON LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCEA(nIDResource)); }
-  HICON LoadStandardIcon(LPCSTR lpszIconName) const { return ::LoadIconA(NULL, lpszIconName); }
-  HCURSOR LoadCursor(LPCSTR lpszResourceName) const;
-  HCURSOR LoadCursor(UINT nIDResource) const { return LoadCursor(MAKEINTRESOURCEA(nIDResource)); }
-  HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const { return ::LoadCursorA(NULL, lpszCursorName); }
+    HICON LoadIcon(LPCSTR lpszResourceName) const;
+    HICON LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCEA(nIDResource)); }
+    HICON LoadStandardIcon(LPCSTR lpszIconName) const { return ::LoadIconA(NULL, lpszIconName); }
+    HCURSOR LoadCursor(LPCSTR lpszResourceName) const;
+    HCURSOR LoadCursor(UINT nIDResource) const { return LoadCursor(MAKEINTRESOURCEA(nIDResource)); }
+    HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const { return ::LoadCursorA(NULL, lpszCursorName); }
 
-  virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+    virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
 
-  // Called by AfxWinMain before InitInstance.
-  void SetStartup(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow);
+    // Called by AfxWinMain before InitInstance.
+    void SetStartup(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow);
 
- protected:
-  afx_msg void OnAppExit();
+protected:
+    afx_msg void OnAppExit();
 
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 
- private:
-  CString m_strAppName;
-  CString m_strExeName;
-  CString m_strRegistryKey;
-  CString m_strProfileName;
+private:
+    CString m_strAppName;
+    CString m_strExeName;
+    CString m_strRegistryKey;
+    CString m_strProfileName;
 };
 
 CWinApp* AfxGetApp();

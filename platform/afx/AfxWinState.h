@@ -11,20 +11,20 @@ class CWnd;
 // own routing does not also ask the application: the dialog asks it once,
 // last.
 struct AfxRoutingGuard {
-  BOOL bToOwner = FALSE;
-  UINT nID = 0;
-  int nCode = 0;
+    BOOL bToOwner = FALSE;
+    UINT nID = 0;
+    int nCode = 0;
 };
 
 struct AfxWinState {
-  // The message in progress (Default, the reflecting handlers).
-  MSG msgCur = {};
-  AfxRoutingGuard routing;
-  // Window creation through an object (the WH_CBT hook).
-  CWnd* pWndInit = nullptr;
-  std::vector<CWnd*> savedInit;  // outer creations in progress
-  HHOOK hCbtHook = NULL;
-  int nCbtHookUsers = 0;
+    // The message in progress (Default, the reflecting handlers).
+    MSG msgCur = {};
+    AfxRoutingGuard routing;
+    // Window creation through an object (the WH_CBT hook).
+    CWnd* pWndInit = nullptr;
+    std::vector<CWnd*> savedInit;  // outer creations in progress
+    HHOOK hCbtHook = NULL;
+    int nCbtHookUsers = 0;
 };
 
 AfxWinState& AfxGetWinState();

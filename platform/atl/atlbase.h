@@ -6,23 +6,25 @@
 
 // Owns one object made with new. Copying hands the ownership over (the
 // source becomes null), as ATL's CAutoPtr does; moves do the same.
-template <typename T>
-class CAutoPtr {
+template <typename T> class CAutoPtr {
 public:
     CAutoPtr() = default;
     explicit CAutoPtr(T* p) : m_p(p) {}
     CAutoPtr(CAutoPtr& other) : m_p(other.Detach()) {}
     CAutoPtr(CAutoPtr&& other) noexcept : m_p(other.Detach()) {}
-    template <typename U>
-    CAutoPtr(CAutoPtr<U>& other) : m_p(other.Detach()) {}
+    template <typename U> CAutoPtr(CAutoPtr<U>& other) : m_p(other.Detach()) {}
     ~CAutoPtr() { Free(); }
 
-    CAutoPtr& operator=(CAutoPtr& other) {
-        if (this != &other) Attach(other.Detach());
+    CAutoPtr& operator=(CAutoPtr& other)
+    {
+        if (this != &other)
+            Attach(other.Detach());
         return *this;
     }
-    CAutoPtr& operator=(CAutoPtr&& other) noexcept {
-        if (this != &other) Attach(other.Detach());
+    CAutoPtr& operator=(CAutoPtr&& other) noexcept
+    {
+        if (this != &other)
+            Attach(other.Detach());
         return *this;
     }
 
@@ -31,18 +33,21 @@ public:
     T& operator*() const { return *m_p; }
 
     // Takes ownership of p, deleting what was held before.
-    void Attach(T* p) {
+    void Attach(T* p)
+    {
         if (p != m_p) {
             delete m_p;
             m_p = p;
         }
     }
-    T* Detach() {
+    T* Detach()
+    {
         T* p = m_p;
         m_p = nullptr;
         return p;
     }
-    void Free() {
+    void Free()
+    {
         delete m_p;
         m_p = nullptr;
     }
@@ -57,25 +62,29 @@ public:
     CComCriticalSection(const CComCriticalSection&) = delete;
     CComCriticalSection& operator=(const CComCriticalSection&) = delete;
 
-    HRESULT Init() {
+    HRESULT Init()
+    {
         if (!m_initialised) {
             InitializeCriticalSection(&m_sec);
             m_initialised = true;
         }
         return S_OK;
     }
-    HRESULT Term() {
+    HRESULT Term()
+    {
         if (m_initialised) {
             DeleteCriticalSection(&m_sec);
             m_initialised = false;
         }
         return S_OK;
     }
-    HRESULT Lock() {
+    HRESULT Lock()
+    {
         EnterCriticalSection(&m_sec);
         return S_OK;
     }
-    HRESULT Unlock() {
+    HRESULT Unlock()
+    {
         LeaveCriticalSection(&m_sec);
         return S_OK;
     }
@@ -94,26 +103,31 @@ public:
 };
 
 // Holds a critical section for the life of the scope (or until Unlock).
-template <class TLock>
-class CComCritSecLock {
+template <class TLock> class CComCritSecLock {
 public:
-    explicit CComCritSecLock(TLock& cs, bool initialLock = true) : m_cs(cs) {
-        if (initialLock) Lock();
+    explicit CComCritSecLock(TLock& cs, bool initialLock = true) : m_cs(cs)
+    {
+        if (initialLock)
+            Lock();
     }
-    ~CComCritSecLock() {
-        if (m_locked) Unlock();
+    ~CComCritSecLock()
+    {
+        if (m_locked)
+            Unlock();
     }
     CComCritSecLock(const CComCritSecLock&) = delete;
     CComCritSecLock& operator=(const CComCritSecLock&) = delete;
 
-    HRESULT Lock() {
+    HRESULT Lock()
+    {
         if (!m_locked) {
             m_cs.Lock();
             m_locked = true;
         }
         return S_OK;
     }
-    void Unlock() {
+    void Unlock()
+    {
         if (m_locked) {
             m_cs.Unlock();
             m_locked = false;

@@ -29,20 +29,20 @@ typedef __POSITION* POSITION;
 
 // How a container hashes and compares its elements. Integral and pointer
 // keys work as they are; other key types specialise this template.
-template <typename T>
-class CElementTraits {
+template <typename T> class CElementTraits {
 public:
-    static ULONG Hash(const T& element) {
+    static ULONG Hash(const T& element)
+    {
         const std::uint64_t v = static_cast<std::uint64_t>(element);
         return static_cast<ULONG>(v ^ (v >> 32));
     }
     static bool CompareElements(const T& a, const T& b) { return a == b; }
 };
 
-template <typename T>
-class CElementTraits<T*> {
+template <typename T> class CElementTraits<T*> {
 public:
-    static ULONG Hash(T* element) {
+    static ULONG Hash(T* element)
+    {
         const std::uintptr_t v = reinterpret_cast<std::uintptr_t>(element);
         return static_cast<ULONG>(v >> 2);
     }
@@ -56,24 +56,28 @@ namespace mvx_atl_detail {
 class NodePool {
 public:
     NodePool(size_t nodeSize, UINT blockSize)
-        : m_nodeSize(nodeSize < sizeof(void*) ? sizeof(void*) : nodeSize),
-          m_blockSize(blockSize ? blockSize : 10) {}
+        : m_nodeSize(nodeSize < sizeof(void*) ? sizeof(void*) : nodeSize), m_blockSize(blockSize ? blockSize : 10)
+    {}
     ~NodePool() { FreeAll(); }
     NodePool(const NodePool&) = delete;
     NodePool& operator=(const NodePool&) = delete;
 
-    void* Take() {
-        if (!m_free && !Grow()) return nullptr;
+    void* Take()
+    {
+        if (!m_free && !Grow())
+            return nullptr;
         FreeNode* n = m_free;
         m_free = n->next;
         return n;
     }
-    void Give(void* p) {
+    void Give(void* p)
+    {
         FreeNode* n = static_cast<FreeNode*>(p);
         n->next = m_free;
         m_free = n;
     }
-    void FreeAll() {
+    void FreeAll()
+    {
         while (m_blocks) {
             Block* next = m_blocks->next;
             std::free(m_blocks);
@@ -83,19 +87,28 @@ public:
     }
 
 private:
-    struct FreeNode { FreeNode* next; };
-    struct alignas(std::max_align_t) Block { Block* next; };
+    struct FreeNode {
+        FreeNode* next;
+    };
+    struct alignas(std::max_align_t) Block {
+        Block* next;
+    };
 
-    bool Grow() {
-        const size_t stride = (m_nodeSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-        if (stride > (SIZE_MAX - sizeof(Block)) / m_blockSize) return false;
+    bool Grow()
+    {
+        const size_t stride =
+            (m_nodeSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+        if (stride > (SIZE_MAX - sizeof(Block)) / m_blockSize)
+            return false;
         void* raw = std::malloc(sizeof(Block) + stride * m_blockSize);
-        if (!raw) return false;
+        if (!raw)
+            return false;
         Block* b = static_cast<Block*>(raw);
         b->next = m_blocks;
         m_blocks = b;
         char* first = reinterpret_cast<char*>(b + 1);
-        for (UINT i = m_blockSize; i-- > 0;) Give(first + i * stride);
+        for (UINT i = m_blockSize; i-- > 0;)
+            Give(first + i * stride);
         return true;
     }
 
@@ -109,8 +122,7 @@ private:
 
 // A doubly linked list. POSITION values stay valid until their node is
 // removed.
-template <typename E, class ETraits = CElementTraits<E>>
-class CAtlList {
+template <typename E, class ETraits = CElementTraits<E>> class CAtlList {
     struct CNode {
         CNode* next;
         CNode* prev;
@@ -136,22 +148,26 @@ public:
     POSITION GetHeadPosition() const { return ToPos(m_head); }
     POSITION GetTailPosition() const { return ToPos(m_tail); }
 
-    E& GetNext(POSITION& pos) {
+    E& GetNext(POSITION& pos)
+    {
         CNode* n = ToNode(pos);
         pos = ToPos(n->next);
         return n->element;
     }
-    const E& GetNext(POSITION& pos) const {
+    const E& GetNext(POSITION& pos) const
+    {
         CNode* n = ToNode(pos);
         pos = ToPos(n->next);
         return n->element;
     }
-    E& GetPrev(POSITION& pos) {
+    E& GetPrev(POSITION& pos)
+    {
         CNode* n = ToNode(pos);
         pos = ToPos(n->prev);
         return n->element;
     }
-    const E& GetPrev(POSITION& pos) const {
+    const E& GetPrev(POSITION& pos) const
+    {
         CNode* n = ToNode(pos);
         pos = ToPos(n->prev);
         return n->element;
@@ -166,25 +182,31 @@ public:
     POSITION AddTail(const E& element) { return Link(NewNode(element), m_tail, nullptr); }
 
     // pos null inserts at the head (InsertBefore) or the tail (InsertAfter).
-    POSITION InsertBefore(POSITION pos, const E& element) {
+    POSITION InsertBefore(POSITION pos, const E& element)
+    {
         CNode* at = ToNode(pos);
-        if (!at) return AddHead(element);
+        if (!at)
+            return AddHead(element);
         return Link(NewNode(element), at->prev, at);
     }
-    POSITION InsertAfter(POSITION pos, const E& element) {
+    POSITION InsertAfter(POSITION pos, const E& element)
+    {
         CNode* at = ToNode(pos);
-        if (!at) return AddTail(element);
+        if (!at)
+            return AddTail(element);
         return Link(NewNode(element), at, at->next);
     }
 
     void RemoveAt(POSITION pos) { FreeNode(Unlink(ToNode(pos))); }
-    E RemoveHead() {
+    E RemoveHead()
+    {
         CNode* n = Unlink(m_head);
         E e(std::move(n->element));
         FreeNode(n);
         return e;
     }
-    E RemoveTail() {
+    E RemoveTail()
+    {
         CNode* n = Unlink(m_tail);
         E e(std::move(n->element));
         FreeNode(n);
@@ -192,23 +214,30 @@ public:
     }
     void RemoveHeadNoReturn() { FreeNode(Unlink(m_head)); }
     void RemoveTailNoReturn() { FreeNode(Unlink(m_tail)); }
-    void RemoveAll() {
-        while (m_head) FreeNode(Unlink(m_head));
+    void RemoveAll()
+    {
+        while (m_head)
+            FreeNode(Unlink(m_head));
         m_pool.FreeAll();
     }
 
-    POSITION FindIndex(size_t index) const {
-        if (index >= m_count) return nullptr;
+    POSITION FindIndex(size_t index) const
+    {
+        if (index >= m_count)
+            return nullptr;
         CNode* n = m_head;
-        while (index-- > 0) n = n->next;
+        while (index-- > 0)
+            n = n->next;
         return ToPos(n);
     }
     // The first element equal to `element` behind `startAfter` (or from
     // the head when it is null).
-    POSITION Find(const E& element, POSITION startAfter = nullptr) const {
+    POSITION Find(const E& element, POSITION startAfter = nullptr) const
+    {
         CNode* n = startAfter ? ToNode(startAfter)->next : m_head;
         for (; n; n = n->next)
-            if (ETraits::CompareElements(n->element, element)) return ToPos(n);
+            if (ETraits::CompareElements(n->element, element))
+                return ToPos(n);
         return nullptr;
     }
 
@@ -216,10 +245,11 @@ private:
     static POSITION ToPos(CNode* n) { return reinterpret_cast<POSITION>(n); }
     static CNode* ToNode(POSITION p) { return reinterpret_cast<CNode*>(p); }
 
-    template <typename... A>
-    CNode* NewNode(A&&... args) {
+    template <typename... A> CNode* NewNode(A&&... args)
+    {
         void* raw = m_pool.Take();
-        if (!raw) return nullptr;
+        if (!raw)
+            return nullptr;
         CNode* n = static_cast<CNode*>(raw);
         try {
             new (&n->element) E(std::forward<A>(args)...);
@@ -229,22 +259,38 @@ private:
         }
         return n;
     }
-    POSITION Link(CNode* n, CNode* prev, CNode* next) {
-        if (!n) return nullptr;
+    POSITION Link(CNode* n, CNode* prev, CNode* next)
+    {
+        if (!n)
+            return nullptr;
         n->prev = prev;
         n->next = next;
-        if (prev) prev->next = n; else m_head = n;
-        if (next) next->prev = n; else m_tail = n;
+        if (prev)
+            prev->next = n;
+        else
+            m_head = n;
+        if (next)
+            next->prev = n;
+        else
+            m_tail = n;
         ++m_count;
         return ToPos(n);
     }
-    CNode* Unlink(CNode* n) {
-        if (n->prev) n->prev->next = n->next; else m_head = n->next;
-        if (n->next) n->next->prev = n->prev; else m_tail = n->prev;
+    CNode* Unlink(CNode* n)
+    {
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            m_head = n->next;
+        if (n->next)
+            n->next->prev = n->prev;
+        else
+            m_tail = n->prev;
         --m_count;
         return n;
     }
-    void FreeNode(CNode* n) {
+    void FreeNode(CNode* n)
+    {
         n->element.~E();
         m_pool.Give(n);
     }
@@ -258,8 +304,7 @@ private:
 // A hash map with chained bins. It starts with 17 bins (made on the first
 // insertion) and rehashes to a prime bin count aimed at a load of 0.75
 // when the load leaves 0.25 .. 2.25. Iteration runs bin by bin.
-template <typename K, typename V, class KTraits = CElementTraits<K>, class VTraits = CElementTraits<V>>
-class CAtlMap {
+template <typename K, typename V, class KTraits = CElementTraits<K>, class VTraits = CElementTraits<V>> class CAtlMap {
 public:
     class CPair {
     public:
@@ -267,24 +312,25 @@ public:
         V m_value;
 
     protected:
-        template <typename... A>
-        CPair(const K& key, A&&... value) : m_key(key), m_value(std::forward<A>(value)...) {}
+        template <typename... A> CPair(const K& key, A&&... value) : m_key(key), m_value(std::forward<A>(value)...) {}
     };
 
 private:
     class CNode : public CPair {
     public:
         template <typename... A>
-        CNode(UINT hash, const K& key, A&&... value) : CPair(key, std::forward<A>(value)...), m_hash(hash) {}
+        CNode(UINT hash, const K& key, A&&... value) : CPair(key, std::forward<A>(value)...), m_hash(hash)
+        {}
         CNode* m_next = nullptr;
         UINT m_hash;
     };
 
 public:
-    explicit CAtlMap(UINT bins = 17, float optimalLoad = 0.75f, float loThreshold = 0.25f,
-                     float hiThreshold = 2.25f, UINT blockSize = 10)
+    explicit CAtlMap(UINT bins = 17, float optimalLoad = 0.75f, float loThreshold = 0.25f, float hiThreshold = 2.25f,
+                     UINT blockSize = 10)
         : m_pool(sizeof(CNode), blockSize), m_initialBins(bins ? bins : 17), m_optimalLoad(optimalLoad),
-          m_loThreshold(loThreshold), m_hiThreshold(hiThreshold) {}
+          m_loThreshold(loThreshold), m_hiThreshold(hiThreshold)
+    {}
     ~CAtlMap() { RemoveAll(); }
     CAtlMap(const CAtlMap&) = delete;
     CAtlMap& operator=(const CAtlMap&) = delete;
@@ -293,9 +339,11 @@ public:
     bool IsEmpty() const { return m_count == 0; }
     UINT GetHashTableSize() const { return m_nBins; }
 
-    bool Lookup(const K& key, V& value) const {
+    bool Lookup(const K& key, V& value) const
+    {
         const CNode* n = Find(key);
-        if (!n) return false;
+        if (!n)
+            return false;
         value = n->m_value;
         return true;
     }
@@ -303,7 +351,8 @@ public:
     CPair* Lookup(const K& key) { return const_cast<CNode*>(Find(key)); }
 
     // Adds or replaces; null when the entry could not be allocated.
-    POSITION SetAt(const K& key, const V& value) {
+    POSITION SetAt(const K& key, const V& value)
+    {
         if (CNode* n = const_cast<CNode*>(Find(key))) {
             n->m_value = value;
             return ToPos(n);
@@ -311,8 +360,10 @@ public:
         return Insert(key, value);
     }
 
-    bool RemoveKey(const K& key) {
-        if (!m_bins) return false;
+    bool RemoveKey(const K& key)
+    {
+        if (!m_bins)
+            return false;
         const UINT hash = KTraits::Hash(key);
         CNode** link = &m_bins[hash % m_nBins];
         for (CNode* n = *link; n; link = &n->m_next, n = n->m_next) {
@@ -325,15 +376,18 @@ public:
         }
         return false;
     }
-    void RemoveAtPos(POSITION pos) {
+    void RemoveAtPos(POSITION pos)
+    {
         CNode* target = ToNode(pos);
         CNode** link = &m_bins[target->m_hash % m_nBins];
-        while (*link != target) link = &(*link)->m_next;
+        while (*link != target)
+            link = &(*link)->m_next;
         *link = target->m_next;
         FreeNode(target);
         ShrinkIfSparse();
     }
-    void RemoveAll() {
+    void RemoveAll()
+    {
         if (m_bins) {
             for (UINT i = 0; i < m_nBins; ++i) {
                 CNode* n = m_bins[i];
@@ -352,17 +406,20 @@ public:
     }
 
     POSITION GetStartPosition() const { return ToPos(FirstFrom(0)); }
-    CPair* GetNext(POSITION& pos) {
+    CPair* GetNext(POSITION& pos)
+    {
         CNode* n = ToNode(pos);
         pos = ToPos(Following(n));
         return n;
     }
-    const CPair* GetNext(POSITION& pos) const {
+    const CPair* GetNext(POSITION& pos) const
+    {
         CNode* n = ToNode(pos);
         pos = ToPos(Following(n));
         return n;
     }
-    void GetNextAssoc(POSITION& pos, K& key, V& value) const {
+    void GetNextAssoc(POSITION& pos, K& key, V& value) const
+    {
         const CPair* p = GetNext(pos);
         key = p->m_key;
         value = p->m_value;
@@ -376,27 +433,33 @@ private:
     static POSITION ToPos(const CNode* n) { return reinterpret_cast<POSITION>(const_cast<CNode*>(n)); }
     static CNode* ToNode(POSITION p) { return reinterpret_cast<CNode*>(p); }
 
-    const CNode* Find(const K& key) const {
-        if (!m_bins) return nullptr;
+    const CNode* Find(const K& key) const
+    {
+        if (!m_bins)
+            return nullptr;
         const UINT hash = KTraits::Hash(key);
         for (const CNode* n = m_bins[hash % m_nBins]; n; n = n->m_next)
-            if (n->m_hash == hash && KTraits::CompareElements(n->m_key, key)) return n;
+            if (n->m_hash == hash && KTraits::CompareElements(n->m_key, key))
+                return n;
         return nullptr;
     }
-    CNode* FirstFrom(UINT bin) const {
+    CNode* FirstFrom(UINT bin) const
+    {
         for (UINT i = bin; i < m_nBins; ++i)
-            if (m_bins[i]) return m_bins[i];
+            if (m_bins[i])
+                return m_bins[i];
         return nullptr;
     }
-    CNode* Following(const CNode* n) const {
-        return n->m_next ? n->m_next : FirstFrom(n->m_hash % m_nBins + 1);
-    }
+    CNode* Following(const CNode* n) const { return n->m_next ? n->m_next : FirstFrom(n->m_hash % m_nBins + 1); }
 
-    POSITION Insert(const K& key, const V& value) {
-        if (!m_bins && !Rehash(m_initialBins)) return nullptr;
+    POSITION Insert(const K& key, const V& value)
+    {
+        if (!m_bins && !Rehash(m_initialBins))
+            return nullptr;
         const UINT hash = KTraits::Hash(key);
         void* raw = m_pool.Take();
-        if (!raw) return nullptr;
+        if (!raw)
+            return nullptr;
         CNode* n;
         try {
             n = new (raw) CNode(hash, key, value);
@@ -408,33 +471,43 @@ private:
         n->m_next = bin;
         bin = n;
         ++m_count;
-        if (m_count > m_hiThreshold * m_nBins) Rehash(PickSize(m_count));  // a failed rehash keeps the old bins
+        if (m_count > m_hiThreshold * m_nBins)
+            Rehash(PickSize(m_count));  // a failed rehash keeps the old bins
         return ToPos(n);
     }
-    void FreeNode(CNode* n) {
+    void FreeNode(CNode* n)
+    {
         n->~CNode();
         m_pool.Give(n);
         --m_count;
     }
-    void ShrinkIfSparse() {
-        if (m_nBins > m_initialBins && m_count < m_loThreshold * m_nBins) Rehash(PickSize(m_count));
+    void ShrinkIfSparse()
+    {
+        if (m_nBins > m_initialBins && m_count < m_loThreshold * m_nBins)
+            Rehash(PickSize(m_count));
     }
 
-    UINT PickSize(size_t count) const {
-        static const UINT primes[] = {17, 23, 29, 37, 41, 53, 67, 83, 103, 131, 163, 211, 257, 331, 409, 521, 647,
-                                      821, 1031, 1291, 1627, 2053, 2591, 3251, 4099, 5167, 6521, 8209, 10331,
-                                      13007, 16411, 20663, 26017, 32771, 41299, 52021, 65537, 82571, 104033,
-                                      131101, 165161, 208067, 262147, 330287, 416147, 524309, 660563, 832291,
-                                      1048583, 1321139, 1664543, 2097169, 2642257, 3329023, 4194319};
+    UINT PickSize(size_t count) const
+    {
+        static const UINT primes[] = {
+            17,     23,     29,     37,     41,      53,      67,      83,      103,     131,     163,
+            211,    257,    331,    409,    521,     647,     821,     1031,    1291,    1627,    2053,
+            2591,   3251,   4099,   5167,   6521,    8209,    10331,   13007,   16411,   20663,   26017,
+            32771,  41299,  52021,  65537,  82571,   104033,  131101,  165161,  208067,  262147,  330287,
+            416147, 524309, 660563, 832291, 1048583, 1321139, 1664543, 2097169, 2642257, 3329023, 4194319};
         const double wanted = static_cast<double>(count) / m_optimalLoad;
         for (UINT p : primes)
-            if (p >= wanted) return p;
+            if (p >= wanted)
+                return p;
         return primes[sizeof(primes) / sizeof(primes[0]) - 1];
     }
-    bool Rehash(UINT bins) {
-        if (bins == m_nBins) return true;
+    bool Rehash(UINT bins)
+    {
+        if (bins == m_nBins)
+            return true;
         CNode** fresh = static_cast<CNode**>(std::calloc(bins, sizeof(CNode*)));
-        if (!fresh) return false;
+        if (!fresh)
+            return false;
         for (UINT i = 0; i < m_nBins; ++i) {
             CNode* n = m_bins[i];
             while (n) {
@@ -460,8 +533,7 @@ private:
 };
 
 // A growable array. Elements are moved when the storage grows.
-template <typename E, class ETraits = CElementTraits<E>>
-class CAtlArray {
+template <typename E, class ETraits = CElementTraits<E>> class CAtlArray {
 public:
     // What Add and InsertAt return when the storage could not grow.
     static constexpr size_t InvalidIndex = static_cast<size_t>(-1);
@@ -471,7 +543,8 @@ public:
     CAtlArray(const CAtlArray&) = delete;
     CAtlArray& operator=(const CAtlArray&) = delete;
     CAtlArray(CAtlArray&& other) noexcept { Swap(other); }
-    CAtlArray& operator=(CAtlArray&& other) noexcept {
+    CAtlArray& operator=(CAtlArray&& other) noexcept
+    {
         if (this != &other) {
             RemoveAll();
             Swap(other);
@@ -491,77 +564,105 @@ public:
 
     // Grows with default-constructed elements or shrinks; false (and no
     // change) when the storage cannot grow.
-    bool SetCount(size_t count) {
+    bool SetCount(size_t count)
+    {
         if (count > m_size) {
-            if (!Reserve(count)) return false;
+            if (!Reserve(count))
+                return false;
             size_t i = m_size;
             try {
-                for (; i < count; ++i) new (&m_data[i]) E();
+                for (; i < count; ++i)
+                    new (&m_data[i]) E();
             } catch (...) {
-                while (i-- > m_size) m_data[i].~E();
+                while (i-- > m_size)
+                    m_data[i].~E();
                 throw;
             }
         } else {
-            for (size_t i = count; i < m_size; ++i) m_data[i].~E();
+            for (size_t i = count; i < m_size; ++i)
+                m_data[i].~E();
         }
         m_size = count;
         return true;
     }
 
     // The index of the new element, or InvalidIndex.
-    size_t Add() {
-        if (!Reserve(m_size + 1)) return InvalidIndex;
+    size_t Add()
+    {
+        if (!Reserve(m_size + 1))
+            return InvalidIndex;
         new (&m_data[m_size]) E();
         return m_size++;
     }
-    size_t Add(const E& element) {
-        if (!Reserve(m_size + 1)) return InvalidIndex;
+    size_t Add(const E& element)
+    {
+        if (!Reserve(m_size + 1))
+            return InvalidIndex;
         new (&m_data[m_size]) E(element);
         return m_size++;
     }
-    size_t Add(E&& element) {
-        if (!Reserve(m_size + 1)) return InvalidIndex;
+    size_t Add(E&& element)
+    {
+        if (!Reserve(m_size + 1))
+            return InvalidIndex;
         new (&m_data[m_size]) E(std::move(element));
         return m_size++;
     }
     // Inserts at index (at most the count); false when it cannot grow.
-    bool InsertAt(size_t index, const E& element) {
-        if (index > m_size) index = m_size;
+    bool InsertAt(size_t index, const E& element)
+    {
+        if (index > m_size)
+            index = m_size;
         E copy(element);
-        if (!Reserve(m_size + 1)) return false;
+        if (!Reserve(m_size + 1))
+            return false;
         new (&m_data[m_size]) E();
-        for (size_t i = m_size; i > index; --i) m_data[i] = std::move(m_data[i - 1]);
+        for (size_t i = m_size; i > index; --i)
+            m_data[i] = std::move(m_data[i - 1]);
         m_data[index] = std::move(copy);
         ++m_size;
         return true;
     }
-    void RemoveAt(size_t index, size_t count = 1) {
-        if (index >= m_size) return;
-        if (count > m_size - index) count = m_size - index;
-        for (size_t i = index; i + count < m_size; ++i) m_data[i] = std::move(m_data[i + count]);
-        for (size_t i = m_size - count; i < m_size; ++i) m_data[i].~E();
+    void RemoveAt(size_t index, size_t count = 1)
+    {
+        if (index >= m_size)
+            return;
+        if (count > m_size - index)
+            count = m_size - index;
+        for (size_t i = index; i + count < m_size; ++i)
+            m_data[i] = std::move(m_data[i + count]);
+        for (size_t i = m_size - count; i < m_size; ++i)
+            m_data[i].~E();
         m_size -= count;
     }
-    void RemoveAll() {
-        for (size_t i = 0; i < m_size; ++i) m_data[i].~E();
+    void RemoveAll()
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            m_data[i].~E();
         std::free(m_data);
         m_data = nullptr;
         m_size = m_capacity = 0;
     }
 
 private:
-    void Swap(CAtlArray& other) {
+    void Swap(CAtlArray& other)
+    {
         std::swap(m_data, other.m_data);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
     }
-    bool Reserve(size_t wanted) {
-        if (wanted <= m_capacity) return true;
+    bool Reserve(size_t wanted)
+    {
+        if (wanted <= m_capacity)
+            return true;
         size_t cap = m_capacity < 4 ? 4 : m_capacity + m_capacity / 2;
-        if (cap < wanted) cap = wanted;
-        if (cap > SIZE_MAX / sizeof(E)) return false;
+        if (cap < wanted)
+            cap = wanted;
+        if (cap > SIZE_MAX / sizeof(E))
+            return false;
         E* fresh = static_cast<E*>(std::malloc(cap * sizeof(E)));
-        if (!fresh) return false;
+        if (!fresh)
+            return false;
         for (size_t i = 0; i < m_size; ++i) {
             new (&fresh[i]) E(std::move(m_data[i]));
             m_data[i].~E();
@@ -582,8 +683,7 @@ private:
 // A list that owns the objects it points to: added CAutoPtrs hand their
 // objects over, removed ones come back as CAutoPtrs, and the rest are
 // deleted with the list.
-template <typename T>
-class CAutoPtrList {
+template <typename T> class CAutoPtrList {
 public:
     CAutoPtrList() = default;
     ~CAutoPtrList() { RemoveAll(); }
@@ -595,24 +695,31 @@ public:
 
     // On success the list owns the object and p is null; on failure (no
     // memory for the node) p still owns it and the result is null.
-    POSITION AddTail(CAutoPtr<T>& p) {
+    POSITION AddTail(CAutoPtr<T>& p)
+    {
         POSITION pos = m_list.AddTail(p.m_p);
-        if (pos) p.Detach();
+        if (pos)
+            p.Detach();
         return pos;
     }
-    POSITION AddHead(CAutoPtr<T>& p) {
+    POSITION AddHead(CAutoPtr<T>& p)
+    {
         POSITION pos = m_list.AddHead(p.m_p);
-        if (pos) p.Detach();
+        if (pos)
+            p.Detach();
         return pos;
     }
     CAutoPtr<T> RemoveHead() { return CAutoPtr<T>(m_list.RemoveHead()); }
     CAutoPtr<T> RemoveTail() { return CAutoPtr<T>(m_list.RemoveTail()); }
-    void RemoveAt(POSITION pos) {
+    void RemoveAt(POSITION pos)
+    {
         delete m_list.GetAt(pos);
         m_list.RemoveAt(pos);
     }
-    void RemoveAll() {
-        while (!m_list.IsEmpty()) delete m_list.RemoveHead();
+    void RemoveAll()
+    {
+        while (!m_list.IsEmpty())
+            delete m_list.RemoveHead();
     }
 
     T* GetHead() const { return m_list.GetHead(); }

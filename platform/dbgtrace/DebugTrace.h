@@ -58,15 +58,15 @@
 
 // Categories: bits, combinable in the type argument.
 enum {
-  LOG_TIMING  = 0x01,  // timing and performance
-  LOG_TRACE   = 0x02,  // general progress
-  LOG_MEMORY  = 0x04,  // allocations
-  LOG_LOCKING = 0x08,  // locks and waits
-  LOG_ERROR   = 0x10,  // failures
-  LOG_CUSTOM1 = 0x20,
-  LOG_CUSTOM2 = 0x40,
-  LOG_CUSTOM3 = 0x80,
-  LOG_TIMEOUT = 0x100  // the TIMEOUT value doubles as this category's level
+    LOG_TIMING = 0x01,   // timing and performance
+    LOG_TRACE = 0x02,    // general progress
+    LOG_MEMORY = 0x04,   // allocations
+    LOG_LOCKING = 0x08,  // locks and waits
+    LOG_ERROR = 0x10,    // failures
+    LOG_CUSTOM1 = 0x20,
+    LOG_CUSTOM2 = 0x40,
+    LOG_CUSTOM3 = 0x80,
+    LOG_TIMEOUT = 0x100  // the TIMEOUT value doubles as this category's level
 };
 
 // Formats follow the C run-time of the platform (msvcrt): "%I64d" and "%lld"
@@ -90,10 +90,11 @@ void WINAPI DbgAssert(const char* condition, const char* file, int line);
 
 #define MVX_DBG_ENABLED(type, level, ...) DbgCheckModuleLevel((type), (level))
 // DbgLog((LOG_TRACE, 2, "opened %s", name));
-#define DbgLog(args)                         \
-  do {                                       \
-    if (MVX_DBG_ENABLED args) DbgLogInfo args; \
-  } while (0)
+#define DbgLog(args)                                                                                                   \
+    do {                                                                                                               \
+        if (MVX_DBG_ENABLED args)                                                                                      \
+            DbgLogInfo args;                                                                                           \
+    } while (0)
 
 #ifndef ASSERT
 #ifdef NDEBUG

@@ -3,10 +3,8 @@
 #include <process.h>
 
 CAMThread::CAMThread(HRESULT* phr)
-    : m_hThread(nullptr), m_EventSend(TRUE, phr), m_EventComplete(FALSE, phr), m_dwParam(0),
-      m_dwReturnVal(0)
-{
-}
+    : m_hThread(nullptr), m_EventSend(TRUE, phr), m_EventComplete(FALSE, phr), m_dwParam(0), m_dwReturnVal(0)
+{}
 
 CAMThread::~CAMThread()
 {
@@ -18,16 +16,19 @@ unsigned __stdcall CAMThread::InitialThreadProc(void* pv)
     CAMThread* pThread = static_cast<CAMThread*>(pv);
     HRESULT hrCo = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     DWORD rc = pThread->ThreadProc();
-    if (SUCCEEDED(hrCo)) CoUninitialize();
+    if (SUCCEEDED(hrCo))
+        CoUninitialize();
     return rc;
 }
 
 BOOL CAMThread::Create()
 {
     CAutoLock lock(&m_AccessLock);
-    if (ThreadExists()) return FALSE;
+    if (ThreadExists())
+        return FALSE;
     uintptr_t h = _beginthreadex(nullptr, 0, InitialThreadProc, this, 0, nullptr);
-    if (!h) return FALSE;
+    if (!h)
+        return FALSE;
     m_hThread = reinterpret_cast<HANDLE>(h);
     return TRUE;
 }
@@ -35,7 +36,8 @@ BOOL CAMThread::Create()
 DWORD CAMThread::CallWorker(DWORD dwParam)
 {
     CAutoLock lock(&m_AccessLock);
-    if (!ThreadExists()) return static_cast<DWORD>(E_FAIL);
+    if (!ThreadExists())
+        return static_cast<DWORD>(E_FAIL);
     m_dwParam = dwParam;
     m_EventSend.Set();
     // The worker may end instead of replying (a thread procedure that
@@ -66,8 +68,10 @@ DWORD CAMThread::GetRequest()
 
 BOOL CAMThread::CheckRequest(DWORD* pParam)
 {
-    if (WaitForSingleObject(m_EventSend.Handle(), 0) != WAIT_OBJECT_0) return FALSE;
-    if (pParam) *pParam = m_dwParam;
+    if (WaitForSingleObject(m_EventSend.Handle(), 0) != WAIT_OBJECT_0)
+        return FALSE;
+    if (pParam)
+        *pParam = m_dwParam;
     return TRUE;
 }
 

@@ -2,24 +2,27 @@
 
 #include <process.h>
 
-CAsyncRequest::CAsyncRequest(CAsyncStream* pStream, LONGLONG llPos, LONG lLength, BOOL bAligned,
-                             BYTE* pBuffer, LPVOID pContext, DWORD_PTR dwUser)
+CAsyncRequest::CAsyncRequest(CAsyncStream* pStream, LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer,
+                             LPVOID pContext, DWORD_PTR dwUser)
     : m_pStream(pStream), m_llPos(llPos), m_lLength(lLength), m_bAligned(bAligned), m_pBuffer(pBuffer),
       m_pContext(pContext), m_dwUser(dwUser), m_hr(S_OK), m_dwActual(0)
-{
-}
+{}
 
 HRESULT CAsyncRequest::Complete()
 {
     m_dwActual = 0;
-    if (m_lLength < 0 || m_llPos < 0) return m_hr = E_INVALIDARG;
-    if (m_lLength == 0) return m_hr = S_OK;
+    if (m_lLength < 0 || m_llPos < 0)
+        return m_hr = E_INVALIDARG;
+    if (m_lLength == 0)
+        return m_hr = S_OK;
     m_pStream->Lock();
     m_hr = m_pStream->SetPointer(m_llPos);
     if (m_hr == S_OK) {
         m_hr = m_pStream->Read(m_pBuffer, static_cast<DWORD>(m_lLength), m_bAligned, &m_dwActual);
-        if (m_dwActual > static_cast<DWORD>(m_lLength)) m_dwActual = static_cast<DWORD>(m_lLength);
-        if (m_hr == S_OK && m_dwActual < static_cast<DWORD>(m_lLength)) m_hr = S_FALSE;
+        if (m_dwActual > static_cast<DWORD>(m_lLength))
+            m_dwActual = static_cast<DWORD>(m_lLength);
+        if (m_hr == S_OK && m_dwActual < static_cast<DWORD>(m_lLength))
+            m_hr = S_FALSE;
     }
     m_pStream->Unlock();
     return m_hr;
@@ -28,18 +31,19 @@ HRESULT CAsyncRequest::Complete()
 // ---------------------------------------------------------------------------
 
 CAsyncIo::CAsyncIo(CAsyncStream* pStream)
-    : m_pStream(pStream), m_bFlushing(FALSE), m_evWork(TRUE), m_evDone(TRUE), m_evAllDone(FALSE),
-      m_evStop(TRUE), m_cItemsOut(0), m_bWaiting(FALSE), m_hThread(nullptr)
-{
-}
+    : m_pStream(pStream), m_bFlushing(FALSE), m_evWork(TRUE), m_evDone(TRUE), m_evAllDone(FALSE), m_evStop(TRUE),
+      m_cItemsOut(0), m_bWaiting(FALSE), m_hThread(nullptr)
+{}
 
 CAsyncIo::~CAsyncIo()
 {
     BeginFlush();
     AsyncInactive();
     EndFlush();
-    for (CAsyncRequest* p : m_listDone) delete p;
-    for (CAsyncRequest* p : m_listWork) delete p;
+    for (CAsyncRequest* p : m_listDone)
+        delete p;
+    for (CAsyncRequest* p : m_listWork)
+        delete p;
 }
 
 LONG CAsyncIo::Alignment() const
@@ -51,10 +55,12 @@ LONG CAsyncIo::Alignment() const
 HRESULT CAsyncIo::AsyncActive()
 {
     CAutoLock lock(&m_csLists);
-    if (m_hThread) return S_OK;
+    if (m_hThread)
+        return S_OK;
     m_evStop.Reset();
     uintptr_t h = _beginthreadex(nullptr, 0, InitialThreadProc, this, 0, nullptr);
-    if (!h) return E_OUTOFMEMORY;
+    if (!h)
+        return E_OUTOFMEMORY;
     m_hThread = reinterpret_cast<HANDLE>(h);
     return S_OK;
 }
@@ -67,7 +73,8 @@ HRESULT CAsyncIo::AsyncInactive()
         h = m_hThread;
         m_hThread = nullptr;
     }
-    if (!h) return S_OK;
+    if (!h)
+        return S_OK;
     m_evStop.Set();
     WaitForSingleObject(h, INFINITE);
     CloseHandle(h);
@@ -84,7 +91,8 @@ DWORD CAsyncIo::ThreadProc()
     HANDLE handles[2] = {m_evStop.Handle(), m_evWork.Handle()};
     for (;;) {
         DWORD w = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (w != WAIT_OBJECT_0 + 1) return 0;
+        if (w != WAIT_OBJECT_0 + 1)
+            return 0;
         ProcessRequests();
     }
 }
@@ -108,23 +116,27 @@ void CAsyncIo::ProcessRequests()
             CAutoLock lock(&m_csLists);
             m_listDone.push_back(pRequest);
             m_evDone.Set();
-            if (--m_cItemsOut == 0 && m_bWaiting) m_evAllDone.Set();
+            if (--m_cItemsOut == 0 && m_bWaiting)
+                m_evAllDone.Set();
         }
-        if (m_evStop.Check()) return;
+        if (m_evStop.Check())
+            return;
     }
 }
 
-HRESULT CAsyncIo::Request(LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer, LPVOID pContext,
-                          DWORD_PTR dwUser)
+HRESULT CAsyncIo::Request(LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer, LPVOID pContext, DWORD_PTR dwUser)
 {
-    if (lLength < 0 || llPos < 0) return E_INVALIDARG;
-    if (lLength > 0 && !pBuffer) return E_POINTER;
+    if (lLength < 0 || llPos < 0)
+        return E_INVALIDARG;
+    if (lLength > 0 && !pBuffer)
+        return E_POINTER;
     if (bAligned && (!IsAligned(llPos) || !IsAligned(lLength) ||
                      !IsAligned(static_cast<LONGLONG>(reinterpret_cast<ULONG_PTR>(pBuffer)))))
         return VFW_E_BADALIGN;
     CAsyncRequest* pRequest =
         new (std::nothrow) CAsyncRequest(m_pStream, llPos, lLength, bAligned, pBuffer, pContext, dwUser);
-    if (!pRequest) return E_OUTOFMEMORY;
+    if (!pRequest)
+        return E_OUTOFMEMORY;
     CAutoLock lock(&m_csLists);
     if (m_bFlushing) {
         delete pRequest;
@@ -137,27 +149,34 @@ HRESULT CAsyncIo::Request(LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBu
 
 HRESULT CAsyncIo::WaitForNext(DWORD dwTimeout, LPVOID* ppContext, DWORD_PTR* pdwUser, LONG* pcbActual)
 {
-    if (!ppContext) return E_POINTER;
+    if (!ppContext)
+        return E_POINTER;
     *ppContext = nullptr;
-    if (pcbActual) *pcbActual = 0;
+    if (pcbActual)
+        *pcbActual = 0;
     for (;;) {
-        if (!m_evDone.Wait(dwTimeout)) return VFW_E_TIMEOUT;
+        if (!m_evDone.Wait(dwTimeout))
+            return VFW_E_TIMEOUT;
         CAutoLock lock(&m_csLists);
         CAsyncRequest* pRequest = nullptr;
         if (!m_listDone.empty()) {
             pRequest = m_listDone.front();
             m_listDone.pop_front();
         }
-        if (m_listDone.empty() && !m_bFlushing) m_evDone.Reset();
+        if (m_listDone.empty() && !m_bFlushing)
+            m_evDone.Reset();
         if (pRequest) {
             *ppContext = pRequest->GetContext();
-            if (pdwUser) *pdwUser = pRequest->GetUser();
-            if (pcbActual) *pcbActual = pRequest->GetActualLength();
+            if (pdwUser)
+                *pdwUser = pRequest->GetUser();
+            if (pcbActual)
+                *pcbActual = pRequest->GetActualLength();
             HRESULT hr = pRequest->GetHResult();
             delete pRequest;
             return hr;
         }
-        if (m_bFlushing) return VFW_E_WRONG_STATE;
+        if (m_bFlushing)
+            return VFW_E_WRONG_STATE;
     }
 }
 
@@ -166,16 +185,19 @@ HRESULT CAsyncIo::SyncReadAligned(LONGLONG llPos, LONG lLength, BYTE* pBuffer, L
     if (!IsAligned(llPos) || !IsAligned(lLength) ||
         !IsAligned(static_cast<LONGLONG>(reinterpret_cast<ULONG_PTR>(pBuffer))))
         return VFW_E_BADALIGN;
-    if (lLength > 0 && !pBuffer) return E_POINTER;
+    if (lLength > 0 && !pBuffer)
+        return E_POINTER;
     CAsyncRequest request(m_pStream, llPos, lLength, TRUE, pBuffer, pvContext, 0);
     HRESULT hr = request.Complete();
-    if (pcbActual) *pcbActual = request.GetActualLength();
+    if (pcbActual)
+        *pcbActual = request.GetActualLength();
     return hr;
 }
 
 HRESULT CAsyncIo::SyncRead(LONGLONG llPos, LONG lLength, BYTE* pBuffer)
 {
-    if (lLength > 0 && !pBuffer) return E_POINTER;
+    if (lLength > 0 && !pBuffer)
+        return E_POINTER;
     if (IsAligned(llPos) && IsAligned(lLength) &&
         IsAligned(static_cast<LONGLONG>(reinterpret_cast<ULONG_PTR>(pBuffer))))
         return SyncReadAligned(llPos, lLength, pBuffer, nullptr, nullptr);
@@ -187,8 +209,10 @@ HRESULT CAsyncIo::Length(LONGLONG* pllTotal, LONGLONG* pllAvailable)
 {
     LONGLONG available = 0;
     LONGLONG total = m_pStream->Size(&available);
-    if (pllTotal) *pllTotal = total;
-    if (pllAvailable) *pllAvailable = available;
+    if (pllTotal)
+        *pllTotal = total;
+    if (pllAvailable)
+        *pllAvailable = available;
     return S_OK;
 }
 
@@ -219,7 +243,9 @@ HRESULT CAsyncIo::EndFlush()
 {
     CAutoLock lock(&m_csLists);
     m_bFlushing = FALSE;
-    if (m_listDone.empty()) m_evDone.Reset();
-    if (!m_listWork.empty()) m_evWork.Set();
+    if (m_listDone.empty())
+        m_evDone.Reset();
+    if (!m_listWork.empty())
+        m_evWork.Set();
     return S_OK;
 }

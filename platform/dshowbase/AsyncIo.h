@@ -31,8 +31,8 @@ class CAsyncIo;
 // One read: where, how much, into what, and for whom.
 class CAsyncRequest {
 public:
-    CAsyncRequest(CAsyncStream* pStream, LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer,
-                  LPVOID pContext, DWORD_PTR dwUser);
+    CAsyncRequest(CAsyncStream* pStream, LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer, LPVOID pContext,
+                  DWORD_PTR dwUser);
     // Reads from the stream: S_OK, S_FALSE (short), or the stream's failure.
     HRESULT Complete();
     void Cancel() { m_hr = VFW_E_WRONG_STATE; }
@@ -67,8 +67,7 @@ public:
 
     // Queues a read; VFW_E_BADALIGN for a misaligned aligned request,
     // VFW_E_WRONG_STATE while flushing.
-    HRESULT Request(LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer, LPVOID pContext,
-                    DWORD_PTR dwUser);
+    HRESULT Request(LONGLONG llPos, LONG lLength, BOOL bAligned, BYTE* pBuffer, LPVOID pContext, DWORD_PTR dwUser);
     // The next finished read, in order: its result (a cancelled one gives
     // VFW_E_WRONG_STATE with its context), VFW_E_TIMEOUT, or
     // VFW_E_WRONG_STATE with no context while flushing and nothing is left.

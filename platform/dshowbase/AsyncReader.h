@@ -55,8 +55,7 @@ private:
 class CAsyncReader : public CBaseFilter {
 public:
     // The stream is the derived filter's; the reader only reads it.
-    CAsyncReader(const char* pName, LPUNKNOWN pUnk, CAsyncStream* pStream, HRESULT* phr,
-                 REFCLSID clsid = GUID_NULL);
+    CAsyncReader(const char* pName, LPUNKNOWN pUnk, CAsyncStream* pStream, HRESULT* phr, REFCLSID clsid = GUID_NULL);
     ~CAsyncReader() override;
 
     int GetPinCount() override { return 1; }

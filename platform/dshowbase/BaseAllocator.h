@@ -56,14 +56,14 @@ protected:
 
     CCritSec m_Lock;
     CSampleList m_lFree;
-    HANDLE m_hSem;          // released once per waiter when a sample comes back
+    HANDLE m_hSem;  // released once per waiter when a sample comes back
     LONG m_lWaiting;
-    LONG m_lCount;          // properties as set
+    LONG m_lCount;  // properties as set
     LONG m_lSize;
     LONG m_lAlignment;
     LONG m_lPrefix;
-    LONG m_lAllocated;      // samples made
-    BOOL m_bChanged;        // properties changed since the samples were made
+    LONG m_lAllocated;  // samples made
+    BOOL m_bChanged;    // properties changed since the samples were made
     BOOL m_bCommitted;
     BOOL m_bDecommitInProgress;
 

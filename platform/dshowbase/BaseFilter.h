@@ -13,8 +13,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 public:
     // pLock is the filter lock (state changes, pin negotiation); the filter
     // does not own it.
-    CBaseFilter(const char* pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid,
-                HRESULT* phr = nullptr);
+    CBaseFilter(const char* pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid, HRESULT* phr = nullptr);
     ~CBaseFilter() override;
 
     DECLARE_IUNKNOWN
@@ -67,11 +66,11 @@ protected:
     friend class CBasePin;
 
     FILTER_STATE m_State;
-    IReferenceClock* m_pClock;   // holds a reference
+    IReferenceClock* m_pClock;  // holds a reference
     CRefTime m_tStart;
     CLSID m_clsid;
     CCritSec* m_pLock;
-    WCHAR* m_pName;              // name in the graph
+    WCHAR* m_pName;  // name in the graph
     // The graph holds the filter; the filter only points back (no
     // reference, or neither could be released).
     IFilterGraph* m_pGraph;

@@ -7,10 +7,12 @@
 namespace {
 WCHAR* CopyName(LPCWSTR pName)
 {
-    if (!pName) return nullptr;
+    if (!pName)
+        return nullptr;
     size_t len = wcslen(pName) + 1;
     WCHAR* p = new (std::nothrow) WCHAR[len];
-    if (p) wmemcpy(p, pName, len);
+    if (p)
+        wmemcpy(p, pName, len);
     return p;
 }
 
@@ -19,15 +21,16 @@ HRESULT TypeRefusal(HRESULT hr)
 {
     return hr == S_FALSE ? VFW_E_TYPE_NOT_ACCEPTED : hr;
 }
-} // namespace
+}  // namespace
 
-CBasePin::CBasePin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
-                   LPCWSTR pName, PIN_DIRECTION dir)
-    : CUnknown(pObjectName, nullptr), m_pName(CopyName(pName)), m_Connected(nullptr), m_dir(dir),
-      m_pLock(pLock), m_bRunTimeError(FALSE), m_bCanReconnectWhenActive(FALSE), m_bTryMyTypesFirst(FALSE),
-      m_pFilter(pFilter), m_pQSink(nullptr), m_TypeVersion(1), m_tStart(0), m_tStop(MAX_TIME), m_dRate(1.0)
+CBasePin::CBasePin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName,
+                   PIN_DIRECTION dir)
+    : CUnknown(pObjectName, nullptr), m_pName(CopyName(pName)), m_Connected(nullptr), m_dir(dir), m_pLock(pLock),
+      m_bRunTimeError(FALSE), m_bCanReconnectWhenActive(FALSE), m_bTryMyTypesFirst(FALSE), m_pFilter(pFilter),
+      m_pQSink(nullptr), m_TypeVersion(1), m_tStart(0), m_tStop(MAX_TIME), m_dRate(1.0)
 {
-    if (pName && !m_pName && phr) *phr = E_OUTOFMEMORY;
+    if (pName && !m_pName && phr)
+        *phr = E_OUTOFMEMORY;
 }
 
 CBasePin::~CBasePin()
@@ -43,9 +46,12 @@ CBasePin::~CBasePin()
 
 STDMETHODIMP CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IPin) return GetInterface(static_cast<IPin*>(this), ppv);
-    if (riid == IID_IQualityControl) return GetInterface(static_cast<IQualityControl*>(this), ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IPin)
+        return GetInterface(static_cast<IPin*>(this), ppv);
+    if (riid == IID_IQualityControl)
+        return GetInterface(static_cast<IQualityControl*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -68,8 +74,10 @@ HRESULT CBasePin::CheckConnect(IPin* pPin)
 {
     PIN_DIRECTION pd;
     HRESULT hr = pPin->QueryDirection(&pd);
-    if (FAILED(hr)) return hr;
-    if (pd == m_dir) return VFW_E_INVALID_DIRECTION;
+    if (FAILED(hr))
+        return hr;
+    if (pd == m_dir)
+        return VFW_E_INVALID_DIRECTION;
     return S_OK;
 }
 
@@ -95,12 +103,16 @@ HRESULT CBasePin::Run(REFERENCE_TIME)
 
 STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 {
-    if (!pReceivePin) return E_POINTER;
+    if (!pReceivePin)
+        return E_POINTER;
     CAutoLock lock(m_pLock);
-    if (m_Connected) return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
+    if (m_Connected)
+        return VFW_E_ALREADY_CONNECTED;
+    if (!IsStopped() && !m_bCanReconnectWhenActive)
+        return VFW_E_NOT_STOPPED;
     CMediaType partial;
-    if (pmt) partial = *pmt;
+    if (pmt)
+        partial = *pmt;
     HRESULT hr = AgreeMediaType(pReceivePin, pmt ? &partial : nullptr);
     if (FAILED(hr)) {
         DbgLog((LOG_TRACE, 2, "Connect failed (0x%08lx)", hr));
@@ -128,7 +140,8 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
         hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), pmt);
         if (SUCCEEDED(hr)) {
             hr = CompleteConnect(pReceivePin);
-            if (SUCCEEDED(hr)) return hr;
+            if (SUCCEEDED(hr))
+                return hr;
             // The receiver took the connection: undo it there too.
             pReceivePin->Disconnect();
         }
@@ -142,7 +155,8 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
 HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum)
 {
     HRESULT hr = pEnum->Reset();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     // The most telling failure wins over a plain refusal of a type.
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
     for (;;) {
@@ -150,21 +164,26 @@ HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumM
         ULONG fetched = 0;
         hr = pEnum->Next(1, &pMediaType, &fetched);
         if (hr != S_OK || fetched != 1 || !pMediaType) {
-            if (pMediaType) DeleteMediaType(pMediaType);
+            if (pMediaType)
+                DeleteMediaType(pMediaType);
             return hrFailure;
         }
         CMediaType candidate(*pMediaType);
         DeleteMediaType(pMediaType);
-        if (pmt && !candidate.MatchesPartial(pmt)) continue;
+        if (pmt && !candidate.MatchesPartial(pmt))
+            continue;
         hr = AttemptConnection(pReceivePin, &candidate);
-        if (SUCCEEDED(hr)) return hr;
-        if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED) hrFailure = hr;
+        if (SUCCEEDED(hr))
+            return hr;
+        if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED)
+            hrFailure = hr;
     }
 }
 
 HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt)
 {
-    if (pmt && !pmt->IsPartiallySpecified()) return AttemptConnection(pReceivePin, pmt);
+    if (pmt && !pmt->IsPartiallySpecified())
+        return AttemptConnection(pReceivePin, pmt);
 
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int pass = 0; pass < 2; pass++) {
@@ -172,21 +191,27 @@ HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt)
         bool mine = (pass == 0) == (m_bTryMyTypesFirst != FALSE);
         IEnumMediaTypes* pEnum = nullptr;
         HRESULT hr = mine ? EnumMediaTypes(&pEnum) : pReceivePin->EnumMediaTypes(&pEnum);
-        if (FAILED(hr) || !pEnum) continue;
+        if (FAILED(hr) || !pEnum)
+            continue;
         hr = TryMediaTypes(pReceivePin, pmt, pEnum);
         pEnum->Release();
-        if (SUCCEEDED(hr)) return hr;
-        if (hr != VFW_E_NO_ACCEPTABLE_TYPES) hrFailure = hr;
+        if (SUCCEEDED(hr))
+            return hr;
+        if (hr != VFW_E_NO_ACCEPTABLE_TYPES)
+            hrFailure = hr;
     }
     return hrFailure;
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
 {
-    if (!pConnector || !pmt) return E_POINTER;
+    if (!pConnector || !pmt)
+        return E_POINTER;
     CAutoLock lock(m_pLock);
-    if (m_Connected) return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
+    if (m_Connected)
+        return VFW_E_ALREADY_CONNECTED;
+    if (!IsStopped() && !m_bCanReconnectWhenActive)
+        return VFW_E_NOT_STOPPED;
     HRESULT hr = CheckConnect(pConnector);
     if (FAILED(hr)) {
         BreakConnect();
@@ -203,7 +228,8 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     hr = SetMediaType(&mt);
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(pConnector);
-        if (SUCCEEDED(hr)) return S_OK;
+        if (SUCCEEDED(hr))
+            return S_OK;
     }
     m_Connected->Release();
     m_Connected = nullptr;
@@ -213,9 +239,11 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
 
 HRESULT CBasePin::DisconnectInternal()
 {
-    if (!m_Connected) return S_FALSE;
+    if (!m_Connected)
+        return S_FALSE;
     HRESULT hr = BreakConnect();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     m_Connected->Release();
     m_Connected = nullptr;
     m_mt.InitMediaType();
@@ -225,23 +253,27 @@ HRESULT CBasePin::DisconnectInternal()
 STDMETHODIMP CBasePin::Disconnect()
 {
     CAutoLock lock(m_pLock);
-    if (!IsStopped()) return VFW_E_NOT_STOPPED;
+    if (!IsStopped())
+        return VFW_E_NOT_STOPPED;
     return DisconnectInternal();
 }
 
 STDMETHODIMP CBasePin::ConnectedTo(IPin** ppPin)
 {
-    if (!ppPin) return E_POINTER;
+    if (!ppPin)
+        return E_POINTER;
     IPin* pPin = m_Connected;
     *ppPin = pPin;
-    if (!pPin) return VFW_E_NOT_CONNECTED;
+    if (!pPin)
+        return VFW_E_NOT_CONNECTED;
     pPin->AddRef();
     return S_OK;
 }
 
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt) return E_POINTER;
+    if (!pmt)
+        return E_POINTER;
     CAutoLock lock(m_pLock);
     if (!m_Connected) {
         memset(pmt, 0, sizeof *pmt);
@@ -254,9 +286,11 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
 
 STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* pInfo)
 {
-    if (!pInfo) return E_POINTER;
+    if (!pInfo)
+        return E_POINTER;
     pInfo->pFilter = m_pFilter;
-    if (m_pFilter) m_pFilter->AddRef();
+    if (m_pFilter)
+        m_pFilter->AddRef();
     if (m_pName) {
         wcsncpy(pInfo->achName, m_pName, MAX_PIN_NAME - 1);
         pInfo->achName[MAX_PIN_NAME - 1] = L'\0';
@@ -269,25 +303,29 @@ STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* pInfo)
 
 STDMETHODIMP CBasePin::QueryDirection(PIN_DIRECTION* pPinDir)
 {
-    if (!pPinDir) return E_POINTER;
+    if (!pPinDir)
+        return E_POINTER;
     *pPinDir = m_dir;
     return S_OK;
 }
 
 STDMETHODIMP CBasePin::QueryId(LPWSTR* Id)
 {
-    if (!Id) return E_POINTER;
+    if (!Id)
+        return E_POINTER;
     LPCWSTR name = m_pName ? m_pName : L"";
     size_t bytes = (wcslen(name) + 1) * sizeof(WCHAR);
     *Id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*Id) return E_OUTOFMEMORY;
+    if (!*Id)
+        return E_OUTOFMEMORY;
     memcpy(*Id, name, bytes);
     return S_OK;
 }
 
 STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt) return E_POINTER;
+    if (!pmt)
+        return E_POINTER;
     CMediaType mt(*pmt);
     HRESULT hr = CheckMediaType(&mt);
     return hr == S_OK ? S_OK : S_FALSE;
@@ -295,10 +333,12 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 
 STDMETHODIMP CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
 {
-    if (!ppEnum) return E_POINTER;
+    if (!ppEnum)
+        return E_POINTER;
     CEnumMediaTypes* pEnum = new (std::nothrow) CEnumMediaTypes(this, nullptr);
     *ppEnum = pEnum;
-    if (!pEnum) return E_OUTOFMEMORY;
+    if (!pEnum)
+        return E_OUTOFMEMORY;
     pEnum->AddRef();
     return S_OK;
 }
@@ -354,7 +394,8 @@ CEnumMediaTypes::~CEnumMediaTypes()
 
 STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes)
         return GetInterface(static_cast<IEnumMediaTypes*>(this), ppv);
     *ppv = nullptr;
@@ -369,38 +410,48 @@ STDMETHODIMP_(ULONG) CEnumMediaTypes::AddRef()
 STDMETHODIMP_(ULONG) CEnumMediaTypes::Release()
 {
     LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0) delete this;
+    if (ref == 0)
+        delete this;
     return static_cast<ULONG>(ref);
 }
 
 STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched)
 {
-    if (!ppMediaTypes) return E_POINTER;
-    if (!pcFetched && cMediaTypes > 1) return E_INVALIDARG;
-    if (pcFetched) *pcFetched = 0;
-    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+    if (!ppMediaTypes)
+        return E_POINTER;
+    if (!pcFetched && cMediaTypes > 1)
+        return E_INVALIDARG;
+    if (pcFetched)
+        *pcFetched = 0;
+    if (AreWeOutOfSync())
+        return VFW_E_ENUM_OUT_OF_SYNC;
     ULONG fetched = 0;
     while (fetched < cMediaTypes) {
         CMediaType mt;
-        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) break;
+        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK)
+            break;
         m_Position++;
         AM_MEDIA_TYPE* p = CreateMediaType(&mt);
         if (!p) {
-            for (ULONG i = 0; i < fetched; i++) DeleteMediaType(ppMediaTypes[i]);
+            for (ULONG i = 0; i < fetched; i++)
+                DeleteMediaType(ppMediaTypes[i]);
             return E_OUTOFMEMORY;
         }
         ppMediaTypes[fetched++] = p;
     }
-    if (pcFetched) *pcFetched = fetched;
+    if (pcFetched)
+        *pcFetched = fetched;
     return fetched == cMediaTypes ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes)
 {
-    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+    if (AreWeOutOfSync())
+        return VFW_E_ENUM_OUT_OF_SYNC;
     while (cMediaTypes > 0) {
         CMediaType mt;
-        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) return S_FALSE;
+        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK)
+            return S_FALSE;
         m_Position++;
         cMediaTypes--;
     }
@@ -416,14 +467,16 @@ STDMETHODIMP CEnumMediaTypes::Reset()
 
 STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum)
 {
-    if (!ppEnum) return E_POINTER;
+    if (!ppEnum)
+        return E_POINTER;
     if (AreWeOutOfSync()) {
         *ppEnum = nullptr;
         return VFW_E_ENUM_OUT_OF_SYNC;
     }
     CEnumMediaTypes* pEnum = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
     *ppEnum = pEnum;
-    if (!pEnum) return E_OUTOFMEMORY;
+    if (!pEnum)
+        return E_OUTOFMEMORY;
     pEnum->AddRef();
     return S_OK;
 }

@@ -79,17 +79,17 @@ protected:
     HRESULT DisconnectInternal();
 
     WCHAR* m_pName;
-    IPin* m_Connected;           // holds a reference
+    IPin* m_Connected;  // holds a reference
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
     BOOL m_bRunTimeError;
     BOOL m_bCanReconnectWhenActive;
     BOOL m_bTryMyTypesFirst;
     CBaseFilter* m_pFilter;
-    IQualityControl* m_pQSink;   // no reference, as the sink's owner set it
+    IQualityControl* m_pQSink;  // no reference, as the sink's owner set it
     volatile LONG m_TypeVersion;
-    CMediaType m_mt;             // type of the connection
-    REFERENCE_TIME m_tStart;     // last NewSegment
+    CMediaType m_mt;          // type of the connection
+    REFERENCE_TIME m_tStart;  // last NewSegment
     REFERENCE_TIME m_tStop;
     double m_dRate;
 };

@@ -5,19 +5,22 @@
 CBasePropertyPage::CBasePropertyPage(const char* pName, LPUNKNOWN pUnk, int DialogId, int TitleId)
     : CUnknown(pName, pUnk), m_hwnd(nullptr), m_pPageSite(nullptr), m_bObjectSet(FALSE), m_bDirty(FALSE),
       m_TitleId(TitleId), m_DialogId(DialogId)
-{
-}
+{}
 
 CBasePropertyPage::~CBasePropertyPage()
 {
-    if (m_hwnd) DestroyWindow(m_hwnd);
-    if (m_pPageSite) m_pPageSite->Release();
+    if (m_hwnd)
+        DestroyWindow(m_hwnd);
+    if (m_pPageSite)
+        m_pPageSite->Release();
 }
 
 STDMETHODIMP CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IPropertyPage) return GetInterface(static_cast<IPropertyPage*>(this), ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IPropertyPage)
+        return GetInterface(static_cast<IPropertyPage*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -55,7 +58,8 @@ INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT uMsg, WPARAM, LPARAM)
 void CBasePropertyPage::SetDirty()
 {
     m_bDirty = TRUE;
-    if (m_pPageSite) m_pPageSite->OnStatusChange(PROPPAGESTATUS_DIRTY);
+    if (m_pPageSite)
+        m_pPageSite->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 
 INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -64,22 +68,26 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
     if (uMsg == WM_INITDIALOG) {
         pPage = reinterpret_cast<CBasePropertyPage*>(lParam);
         SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
-        if (pPage) pPage->m_hwnd = hwnd;
+        if (pPage)
+            pPage->m_hwnd = hwnd;
     } else {
         pPage = reinterpret_cast<CBasePropertyPage*>(GetWindowLongPtrA(hwnd, DWLP_USER));
     }
-    if (!pPage) return FALSE;
+    if (!pPage)
+        return FALSE;
     return pPage->OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
 STDMETHODIMP CBasePropertyPage::SetPageSite(LPPROPERTYPAGESITE pPageSite)
 {
     if (pPageSite) {
-        if (m_pPageSite) return E_UNEXPECTED;
+        if (m_pPageSite)
+            return E_UNEXPECTED;
         m_pPageSite = pPageSite;
         m_pPageSite->AddRef();
     } else {
-        if (!m_pPageSite) return E_UNEXPECTED;
+        if (!m_pPageSite)
+            return E_UNEXPECTED;
         m_pPageSite->Release();
         m_pPageSite = nullptr;
     }
@@ -88,11 +96,14 @@ STDMETHODIMP CBasePropertyPage::SetPageSite(LPPROPERTYPAGESITE pPageSite)
 
 STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL)
 {
-    if (!prect) return E_POINTER;
-    if (m_hwnd) return E_UNEXPECTED;
+    if (!prect)
+        return E_POINTER;
+    if (m_hwnd)
+        return E_UNEXPECTED;
     HWND hwnd = CreateDialogParamA(ResourceInstance(), MAKEINTRESOURCEA(m_DialogId), hwndParent, DialogProc,
                                    reinterpret_cast<LPARAM>(this));
-    if (!hwnd) return E_OUTOFMEMORY;
+    if (!hwnd)
+        return E_OUTOFMEMORY;
     m_hwnd = hwnd;
     HRESULT hr = OnActivate();
     if (FAILED(hr)) {
@@ -106,7 +117,8 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL)
 
 STDMETHODIMP CBasePropertyPage::Deactivate()
 {
-    if (!m_hwnd) return E_UNEXPECTED;
+    if (!m_hwnd)
+        return E_UNEXPECTED;
     HRESULT hr = OnDeactivate();
     DestroyWindow(m_hwnd);
     m_hwnd = nullptr;
@@ -115,18 +127,20 @@ STDMETHODIMP CBasePropertyPage::Deactivate()
 
 STDMETHODIMP CBasePropertyPage::GetPageInfo(LPPROPPAGEINFO pPageInfo)
 {
-    if (!pPageInfo) return E_POINTER;
+    if (!pPageInfo)
+        return E_POINTER;
     char title[256] = {};
     LoadStringA(ResourceInstance(), static_cast<UINT>(m_TitleId), title, sizeof title);
     int n = MultiByteToWideChar(CP_ACP, 0, title, -1, nullptr, 0);
     LPOLESTR wide = static_cast<LPOLESTR>(CoTaskMemAlloc(static_cast<SIZE_T>(n) * sizeof(WCHAR)));
-    if (!wide) return E_OUTOFMEMORY;
+    if (!wide)
+        return E_OUTOFMEMORY;
     MultiByteToWideChar(CP_ACP, 0, title, -1, wide, n);
 
     // The size of the dialog as it would be created, in pixels.
     SIZE size = {0, 0};
-    HWND probe = CreateDialogParamA(ResourceInstance(), MAKEINTRESOURCEA(m_DialogId), GetDesktopWindow(),
-                                    DialogProc, 0);
+    HWND probe =
+        CreateDialogParamA(ResourceInstance(), MAKEINTRESOURCEA(m_DialogId), GetDesktopWindow(), DialogProc, 0);
     if (probe) {
         RECT rc;
         GetWindowRect(probe, &rc);
@@ -146,16 +160,20 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(LPPROPPAGEINFO pPageInfo)
 STDMETHODIMP CBasePropertyPage::SetObjects(ULONG cObjects, LPUNKNOWN* ppUnk)
 {
     if (cObjects == 1) {
-        if (!ppUnk || !*ppUnk) return E_POINTER;
+        if (!ppUnk || !*ppUnk)
+            return E_POINTER;
         // A new object replaces the one connected before.
-        if (m_bObjectSet) OnDisconnect();
+        if (m_bObjectSet)
+            OnDisconnect();
         m_bObjectSet = TRUE;
         HRESULT hr = OnConnect(*ppUnk);
-        if (FAILED(hr)) m_bObjectSet = FALSE;
+        if (FAILED(hr))
+            m_bObjectSet = FALSE;
         return hr;
     }
     if (cObjects == 0) {
-        if (!m_bObjectSet) return S_OK;
+        if (!m_bObjectSet)
+            return S_OK;
         m_bObjectSet = FALSE;
         m_bDirty = FALSE;
         return OnDisconnect();
@@ -165,8 +183,10 @@ STDMETHODIMP CBasePropertyPage::SetObjects(ULONG cObjects, LPUNKNOWN* ppUnk)
 
 STDMETHODIMP CBasePropertyPage::Show(UINT nCmdShow)
 {
-    if (!m_hwnd) return E_UNEXPECTED;
-    if (nCmdShow != SW_SHOW && nCmdShow != SW_SHOWNORMAL && nCmdShow != SW_HIDE) return E_INVALIDARG;
+    if (!m_hwnd)
+        return E_UNEXPECTED;
+    if (nCmdShow != SW_SHOW && nCmdShow != SW_SHOWNORMAL && nCmdShow != SW_HIDE)
+        return E_INVALIDARG;
     ShowWindow(m_hwnd, static_cast<int>(nCmdShow));
     InvalidateRect(m_hwnd, nullptr, TRUE);
     return S_OK;
@@ -174,17 +194,22 @@ STDMETHODIMP CBasePropertyPage::Show(UINT nCmdShow)
 
 STDMETHODIMP CBasePropertyPage::Move(LPCRECT prect)
 {
-    if (!prect) return E_POINTER;
-    if (!m_hwnd) return E_UNEXPECTED;
+    if (!prect)
+        return E_POINTER;
+    if (!m_hwnd)
+        return E_UNEXPECTED;
     MoveWindow(m_hwnd, prect->left, prect->top, prect->right - prect->left, prect->bottom - prect->top, TRUE);
     return S_OK;
 }
 
 STDMETHODIMP CBasePropertyPage::Apply()
 {
-    if (!m_bObjectSet || !m_pPageSite) return E_UNEXPECTED;
-    if (!m_bDirty) return S_OK;
+    if (!m_bObjectSet || !m_pPageSite)
+        return E_UNEXPECTED;
+    if (!m_bDirty)
+        return S_OK;
     HRESULT hr = OnApplyChanges();
-    if (SUCCEEDED(hr)) m_bDirty = FALSE;
+    if (SUCCEEDED(hr))
+        m_bDirty = FALSE;
     return hr;
 }

@@ -2,12 +2,12 @@
 
 CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate)
     : CBaseObject(NAME("Class factory")), m_pTemplate(pTemplate), m_cRef(0)
-{
-}
+{}
 
 STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IClassFactory)
         return GetInterface(static_cast<IClassFactory*>(this), ppv);
     *ppv = nullptr;
@@ -22,21 +22,25 @@ STDMETHODIMP_(ULONG) CClassFactory::AddRef()
 STDMETHODIMP_(ULONG) CClassFactory::Release()
 {
     LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0) delete this;
+    if (ref == 0)
+        delete this;
     return static_cast<ULONG>(ref);
 }
 
-HRESULT CClassFactory::CreateFromTemplate(const CFactoryTemplate* pTemplate, LPUNKNOWN pUnkOuter,
-                                          REFIID riid, void** ppv)
+HRESULT CClassFactory::CreateFromTemplate(const CFactoryTemplate* pTemplate, LPUNKNOWN pUnkOuter, REFIID riid,
+                                          void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
     // An aggregating object must ask for the inner IUnknown.
-    if (pUnkOuter && riid != IID_IUnknown) return E_NOINTERFACE;
+    if (pUnkOuter && riid != IID_IUnknown)
+        return E_NOINTERFACE;
 
     HRESULT hr = S_OK;
     CUnknown* pObj = pTemplate->CreateInstance(pUnkOuter, &hr);
-    if (!pObj) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    if (!pObj)
+        return FAILED(hr) ? hr : E_OUTOFMEMORY;
     if (FAILED(hr)) {
         delete pObj;
         return hr;

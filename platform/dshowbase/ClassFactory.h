@@ -50,8 +50,7 @@ public:
 
     // Creates an object of the template as COM expects: an outer object may
     // only ask for IUnknown; a creation that reports failure is deleted.
-    static HRESULT CreateFromTemplate(const CFactoryTemplate* pTemplate, LPUNKNOWN pUnkOuter,
-                                      REFIID riid, void** ppv);
+    static HRESULT CreateFromTemplate(const CFactoryTemplate* pTemplate, LPUNKNOWN pUnkOuter, REFIID riid, void** ppv);
 
 private:
     const CFactoryTemplate* m_pTemplate;
@@ -76,10 +75,9 @@ STDAPI AMovieDllUnregisterServer();
 
 // The single steps, for modules that register more than the table says.
 STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,
-                                 LPCWSTR szThreadingModel = L"Both",
-                                 LPCWSTR szServerType = L"InprocServer32");
+                                 LPCWSTR szThreadingModel = L"Both", LPCWSTR szServerType = L"InprocServer32");
 STDAPI AMovieSetupUnregisterServer(const CLSID& clsServer);
 // Registers or unregisters one filter through IFilterMapper2 in a category
 // (null: the legacy filter category).
-STDAPI AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper2* pIFM2,
-                                  BOOL bRegister, const CLSID* pCategory = nullptr);
+STDAPI AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper2* pIFM2, BOOL bRegister,
+                                  const CLSID* pCategory = nullptr);

@@ -21,12 +21,12 @@ CBaseObject::~CBaseObject()
 CUnknown::CUnknown(const char* pName, LPUNKNOWN pUnk, HRESULT*)
     : CBaseObject(pName), m_cRef(0),
       m_pUnknown(pUnk ? pUnk : reinterpret_cast<LPUNKNOWN>(static_cast<PNDUNKNOWN>(this)))
-{
-}
+{}
 
 STDMETHODIMP CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IUnknown)
         return GetInterface(reinterpret_cast<LPUNKNOWN>(static_cast<PNDUNKNOWN>(this)), ppv);
     *ppv = nullptr;
@@ -53,7 +53,8 @@ STDMETHODIMP_(ULONG) CUnknown::NonDelegatingRelease()
 
 HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = pUnk;
     pUnk->AddRef();
     return S_OK;
@@ -71,6 +72,8 @@ LONG ServerLocks()
 
 void LockServerCount(BOOL fLock)
 {
-    if (fLock) InterlockedIncrement(&g_cServerLocks);
-    else InterlockedDecrement(&g_cServerLocks);
+    if (fLock)
+        InterlockedIncrement(&g_cServerLocks);
+    else
+        InterlockedDecrement(&g_cServerLocks);
 }

@@ -66,13 +66,19 @@ HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv);
 
 // The three IUnknown methods of a class derived from CUnknown and from COM
 // interfaces: they go to the owner, so aggregation works.
-#define DECLARE_IUNKNOWN                                                        \
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override               \
-    {                                                                           \
-        return GetOwner()->QueryInterface(riid, ppv);                           \
-    }                                                                           \
-    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }     \
-    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+#define DECLARE_IUNKNOWN                                                                                               \
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override                                                      \
+    {                                                                                                                  \
+        return GetOwner()->QueryInterface(riid, ppv);                                                                  \
+    }                                                                                                                  \
+    STDMETHODIMP_(ULONG) AddRef() override                                                                             \
+    {                                                                                                                  \
+        return GetOwner()->AddRef();                                                                                   \
+    }                                                                                                                  \
+    STDMETHODIMP_(ULONG) Release() override                                                                            \
+    {                                                                                                                  \
+        return GetOwner()->Release();                                                                                  \
+    }
 
 // Creation function of a class factory entry: returns the new object (its
 // reference count 0) or null, and sets *phr on failure.

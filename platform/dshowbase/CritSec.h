@@ -34,5 +34,11 @@ private:
     CCritSec* m_pLock;
 };
 
-inline bool CritCheckIn(const CCritSec* pcCrit) { return pcCrit->IsOwnedByMe(); }
-inline bool CritCheckOut(const CCritSec* pcCrit) { return !pcCrit->IsOwnedByMe(); }
+inline bool CritCheckIn(const CCritSec* pcCrit)
+{
+    return pcCrit->IsOwnedByMe();
+}
+inline bool CritCheckOut(const CCritSec* pcCrit)
+{
+    return !pcCrit->IsOwnedByMe();
+}

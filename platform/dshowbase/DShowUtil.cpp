@@ -4,7 +4,8 @@
 
 BITMAPINFOHEADER* GetBitmapHeader(const AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt || !pmt->pbFormat) return nullptr;
+    if (!pmt || !pmt->pbFormat)
+        return nullptr;
     size_t offset;
     if (pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_MPEGVideo)
         offset = offsetof(VIDEOINFOHEADER, bmiHeader);
@@ -12,18 +13,22 @@ BITMAPINFOHEADER* GetBitmapHeader(const AM_MEDIA_TYPE* pmt)
         offset = offsetof(VIDEOINFOHEADER2, bmiHeader);
     else
         return nullptr;
-    if (pmt->cbFormat < offset + sizeof(BITMAPINFOHEADER)) return nullptr;
+    if (pmt->cbFormat < offset + sizeof(BITMAPINFOHEADER))
+        return nullptr;
     return reinterpret_cast<BITMAPINFOHEADER*>(pmt->pbFormat + offset);
 }
 
 CLSID GetPinFilterClassId(IPin* pPin)
 {
     CLSID clsid = GUID_NULL;
-    if (!pPin) return clsid;
+    if (!pPin)
+        return clsid;
     PIN_INFO info = {};
-    if (FAILED(pPin->QueryPinInfo(&info))) return clsid;
+    if (FAILED(pPin->QueryPinInfo(&info)))
+        return clsid;
     if (info.pFilter) {
-        if (FAILED(info.pFilter->GetClassID(&clsid))) clsid = GUID_NULL;
+        if (FAILED(info.pFilter->GetClassID(&clsid)))
+            clsid = GUID_NULL;
         info.pFilter->Release();
     }
     return clsid;

@@ -4,14 +4,18 @@
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** pv)
 {
-    if (!pv) return E_POINTER;
+    if (!pv)
+        return E_POINTER;
     *pv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+    if (riid != IID_IUnknown && riid != IID_IClassFactory)
+        return E_NOINTERFACE;
     for (int i = 0; i < g_cTemplates; i++) {
         const CFactoryTemplate* pT = &g_Templates[i];
-        if (!pT->IsClassID(rclsid)) continue;
+        if (!pT->IsClassID(rclsid))
+            continue;
         CClassFactory* pFactory = new (std::nothrow) CClassFactory(pT);
-        if (!pFactory) return E_OUTOFMEMORY;
+        if (!pFactory)
+            return E_OUTOFMEMORY;
         return GetInterface(static_cast<IClassFactory*>(pFactory), pv);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
@@ -30,23 +34,28 @@ extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID
     static bool attached = false;
     switch (ulReason) {
     case DLL_PROCESS_ATTACH: {
-        if (attached) break;
+        if (attached)
+            break;
         attached = true;
         g_hInst = hInstance;
         DisableThreadLibraryCalls(hInstance);
         OSVERSIONINFOA info = {};
         info.dwOSVersionInfoSize = sizeof info;
-        if (GetVersionExA(&info)) g_amPlatform = info.dwPlatformId;
+        if (GetVersionExA(&info))
+            g_amPlatform = info.dwPlatformId;
         DbgInitialise(hInstance);
         for (int i = 0; i < g_cTemplates; i++)
-            if (g_Templates[i].m_lpfnInit) g_Templates[i].m_lpfnInit(TRUE, g_Templates[i].m_ClsID);
+            if (g_Templates[i].m_lpfnInit)
+                g_Templates[i].m_lpfnInit(TRUE, g_Templates[i].m_ClsID);
         break;
     }
     case DLL_PROCESS_DETACH:
-        if (!attached) break;
+        if (!attached)
+            break;
         attached = false;
         for (int i = 0; i < g_cTemplates; i++)
-            if (g_Templates[i].m_lpfnInit) g_Templates[i].m_lpfnInit(FALSE, g_Templates[i].m_ClsID);
+            if (g_Templates[i].m_lpfnInit)
+                g_Templates[i].m_lpfnInit(FALSE, g_Templates[i].m_ClsID);
         DbgTerminate();
         break;
     }

@@ -12,23 +12,26 @@ struct ComScope {
     ComScope() : hr(CoInitialize(nullptr)) {}
     ~ComScope()
     {
-        if (SUCCEEDED(hr)) CoUninitialize();
+        if (SUCCEEDED(hr))
+            CoUninitialize();
     }
 };
 
-} // namespace
+}  // namespace
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister)
 {
     WCHAR path[MAX_PATH] = {};
-    if (!GetModuleFileNameW(g_hInst, path, MAX_PATH)) return HRESULT_FROM_WIN32(GetLastError());
+    if (!GetModuleFileNameW(g_hInst, path, MAX_PATH))
+        return HRESULT_FROM_WIN32(GetLastError());
 
     ComScope com;
     HRESULT hr = S_OK;
     IFilterMapper2* pMapper = nullptr;
     bool needMapper = false;
     for (int i = 0; i < g_cTemplates; i++)
-        if (g_Templates[i].m_pAMovieSetup_Filter) needMapper = true;
+        if (g_Templates[i].m_pAMovieSetup_Filter)
+            needMapper = true;
     if (needMapper) {
         hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                               reinterpret_cast<void**>(&pMapper));
@@ -51,15 +54,19 @@ STDAPI AMovieDllRegisterServer2(BOOL bRegister)
             if (t.m_pAMovieSetup_Filter)
                 hrStep = AMovieSetupRegisterFilter2(t.m_pAMovieSetup_Filter, pMapper, FALSE);
             HRESULT hrServer = AMovieSetupUnregisterServer(*t.m_ClsID);
-            if (SUCCEEDED(hrStep)) hrStep = hrServer;
+            if (SUCCEEDED(hrStep))
+                hrStep = hrServer;
         }
         if (FAILED(hrStep)) {
             DbgLog((LOG_ERROR, 0, "Registration of template %d failed (0x%08lx)", i, hrStep));
-            if (SUCCEEDED(hr)) hr = hrStep;
-            if (bRegister) break;
+            if (SUCCEEDED(hr))
+                hr = hrStep;
+            if (bRegister)
+                break;
         }
     }
-    if (pMapper) pMapper->Release();
+    if (pMapper)
+        pMapper->Release();
     return hr;
 }
 

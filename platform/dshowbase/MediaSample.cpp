@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstring>
 
-CMediaSample::CMediaSample(const char* pName, CBaseAllocator* pAllocator, HRESULT* phr, LPBYTE pBuffer,
-                           LONG length)
-    : m_pName(pName), m_dwFlags(0), m_dwTypeSpecificFlags(0), m_pBuffer(pBuffer), m_lActual(length),
-      m_cbBuffer(length), m_pAllocator(pAllocator), m_pNext(nullptr), m_Start(0), m_End(0),
-      m_MediaStart(0), m_MediaEnd(0), m_pMediaType(nullptr), m_dwStreamId(AM_STREAM_MEDIA), m_cRef(0)
+CMediaSample::CMediaSample(const char* pName, CBaseAllocator* pAllocator, HRESULT* phr, LPBYTE pBuffer, LONG length)
+    : m_pName(pName), m_dwFlags(0), m_dwTypeSpecificFlags(0), m_pBuffer(pBuffer), m_lActual(length), m_cbBuffer(length),
+      m_pAllocator(pAllocator), m_pNext(nullptr), m_Start(0), m_End(0), m_MediaStart(0), m_MediaEnd(0),
+      m_pMediaType(nullptr), m_dwStreamId(AM_STREAM_MEDIA), m_cRef(0)
 {
-    if (length < 0 && phr) *phr = VFW_E_BUFFER_OVERFLOW;
+    if (length < 0 && phr)
+        *phr = VFW_E_BUFFER_OVERFLOW;
 }
 
 CMediaSample::~CMediaSample()
@@ -21,7 +21,8 @@ CMediaSample::~CMediaSample()
 
 STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IMediaSample || riid == IID_IMediaSample2)
         return GetInterface(static_cast<IMediaSample2*>(this), ppv);
     *ppv = nullptr;
@@ -43,15 +44,18 @@ STDMETHODIMP_(ULONG) CMediaSample::Release()
         m_dwStreamId = AM_STREAM_MEDIA;
         DeleteMediaType(m_pMediaType);
         m_pMediaType = nullptr;
-        if (m_pAllocator) m_pAllocator->ReleaseBuffer(this);
-        else delete this;
+        if (m_pAllocator)
+            m_pAllocator->ReleaseBuffer(this);
+        else
+            delete this;
     }
     return static_cast<ULONG>(ref);
 }
 
 HRESULT CMediaSample::SetPointer(BYTE* ptr, LONG cBytes)
 {
-    if (cBytes < 0) return VFW_E_BUFFER_OVERFLOW;
+    if (cBytes < 0)
+        return VFW_E_BUFFER_OVERFLOW;
     m_pBuffer = ptr;
     m_cbBuffer = cBytes;
     m_lActual = cBytes;
@@ -60,7 +64,8 @@ HRESULT CMediaSample::SetPointer(BYTE* ptr, LONG cBytes)
 
 STDMETHODIMP CMediaSample::GetPointer(BYTE** ppBuffer)
 {
-    if (!ppBuffer) return E_POINTER;
+    if (!ppBuffer)
+        return E_POINTER;
     *ppBuffer = m_pBuffer;
     return S_OK;
 }
@@ -72,8 +77,10 @@ STDMETHODIMP_(LONG) CMediaSample::GetSize()
 
 STDMETHODIMP CMediaSample::GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd)
 {
-    if (!(m_dwFlags & AM_SAMPLE_TIMEVALID)) return VFW_E_SAMPLE_TIME_NOT_SET;
-    if (!pTimeStart || !pTimeEnd) return E_POINTER;
+    if (!(m_dwFlags & AM_SAMPLE_TIMEVALID))
+        return VFW_E_SAMPLE_TIME_NOT_SET;
+    if (!pTimeStart || !pTimeEnd)
+        return E_POINTER;
     *pTimeStart = m_Start;
     if (m_dwFlags & AM_SAMPLE_STOPVALID) {
         *pTimeEnd = m_End;
@@ -107,8 +114,10 @@ STDMETHODIMP CMediaSample::IsSyncPoint()
 
 STDMETHODIMP CMediaSample::SetSyncPoint(BOOL bIsSyncPoint)
 {
-    if (bIsSyncPoint) m_dwFlags |= AM_SAMPLE_SPLICEPOINT;
-    else m_dwFlags &= ~AM_SAMPLE_SPLICEPOINT;
+    if (bIsSyncPoint)
+        m_dwFlags |= AM_SAMPLE_SPLICEPOINT;
+    else
+        m_dwFlags &= ~AM_SAMPLE_SPLICEPOINT;
     return S_OK;
 }
 
@@ -119,8 +128,10 @@ STDMETHODIMP CMediaSample::IsPreroll()
 
 STDMETHODIMP CMediaSample::SetPreroll(BOOL bIsPreroll)
 {
-    if (bIsPreroll) m_dwFlags |= AM_SAMPLE_PREROLL;
-    else m_dwFlags &= ~AM_SAMPLE_PREROLL;
+    if (bIsPreroll)
+        m_dwFlags |= AM_SAMPLE_PREROLL;
+    else
+        m_dwFlags &= ~AM_SAMPLE_PREROLL;
     return S_OK;
 }
 
@@ -131,14 +142,16 @@ STDMETHODIMP_(LONG) CMediaSample::GetActualDataLength()
 
 STDMETHODIMP CMediaSample::SetActualDataLength(LONG lActual)
 {
-    if (lActual < 0 || lActual > m_cbBuffer) return VFW_E_BUFFER_OVERFLOW;
+    if (lActual < 0 || lActual > m_cbBuffer)
+        return VFW_E_BUFFER_OVERFLOW;
     m_lActual = lActual;
     return S_OK;
 }
 
 STDMETHODIMP CMediaSample::GetMediaType(AM_MEDIA_TYPE** ppMediaType)
 {
-    if (!ppMediaType) return E_POINTER;
+    if (!ppMediaType)
+        return E_POINTER;
     if (!(m_dwFlags & AM_SAMPLE_TYPECHANGED) || !m_pMediaType) {
         *ppMediaType = nullptr;
         return S_FALSE;
@@ -171,15 +184,19 @@ STDMETHODIMP CMediaSample::IsDiscontinuity()
 
 STDMETHODIMP CMediaSample::SetDiscontinuity(BOOL bDiscont)
 {
-    if (bDiscont) m_dwFlags |= AM_SAMPLE_DATADISCONTINUITY;
-    else m_dwFlags &= ~AM_SAMPLE_DATADISCONTINUITY;
+    if (bDiscont)
+        m_dwFlags |= AM_SAMPLE_DATADISCONTINUITY;
+    else
+        m_dwFlags &= ~AM_SAMPLE_DATADISCONTINUITY;
     return S_OK;
 }
 
 STDMETHODIMP CMediaSample::GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd)
 {
-    if (!(m_dwFlags & Sample_MediaTimeValid)) return VFW_E_MEDIA_TIME_NOT_SET;
-    if (!pTimeStart || !pTimeEnd) return E_POINTER;
+    if (!(m_dwFlags & Sample_MediaTimeValid))
+        return VFW_E_MEDIA_TIME_NOT_SET;
+    if (!pTimeStart || !pTimeEnd)
+        return E_POINTER;
     *pTimeStart = m_MediaStart;
     *pTimeEnd = m_MediaEnd;
     return S_OK;
@@ -191,7 +208,8 @@ STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd
         m_dwFlags &= ~Sample_MediaTimeValid;
         return S_OK;
     }
-    if (!pTimeEnd) return E_POINTER;
+    if (!pTimeEnd)
+        return E_POINTER;
     m_MediaStart = *pTimeStart;
     m_MediaEnd = *pTimeEnd;
     m_dwFlags |= Sample_MediaTimeValid;
@@ -200,8 +218,10 @@ STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd
 
 STDMETHODIMP CMediaSample::GetProperties(DWORD cbProperties, BYTE* pbProperties)
 {
-    if (cbProperties == 0) return S_OK;
-    if (!pbProperties) return E_POINTER;
+    if (cbProperties == 0)
+        return S_OK;
+    if (!pbProperties)
+        return E_POINTER;
     AM_SAMPLE2_PROPERTIES props = {};
     props.cbData = cbProperties < sizeof props ? cbProperties : sizeof props;
     props.dwTypeSpecificFlags = m_dwTypeSpecificFlags;
@@ -219,8 +239,10 @@ STDMETHODIMP CMediaSample::GetProperties(DWORD cbProperties, BYTE* pbProperties)
 
 STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbProperties)
 {
-    if (cbProperties == 0) return S_OK;
-    if (!pbProperties) return E_POINTER;
+    if (cbProperties == 0)
+        return S_OK;
+    if (!pbProperties)
+        return E_POINTER;
     AM_SAMPLE2_PROPERTIES props;
     DWORD n = cbProperties < sizeof props ? cbProperties : sizeof props;
     memset(&props, 0, sizeof props);
@@ -238,7 +260,8 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPrope
         return VFW_E_BUFFER_OVERFLOW;
     if (covers(endMediaType) && (props.dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props.pMediaType) {
         AM_MEDIA_TYPE* pmt = CreateMediaType(props.pMediaType);
-        if (!pmt) return E_OUTOFMEMORY;
+        if (!pmt)
+            return E_OUTOFMEMORY;
         DeleteMediaType(m_pMediaType);
         m_pMediaType = pmt;
     }
@@ -246,11 +269,16 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPrope
         m_dwTypeSpecificFlags = props.dwTypeSpecificFlags;
     if (covers(offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags) + sizeof(DWORD))) {
         m_dwFlags = (m_dwFlags & Sample_MediaTimeValid) | (props.dwSampleFlags & ~Sample_MediaTimeValid);
-        if (!m_pMediaType) m_dwFlags &= ~AM_SAMPLE_TYPECHANGED;
+        if (!m_pMediaType)
+            m_dwFlags &= ~AM_SAMPLE_TYPECHANGED;
     }
-    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, lActual) + sizeof(LONG))) m_lActual = props.lActual;
-    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStart) + sizeof(REFERENCE_TIME))) m_Start = props.tStart;
-    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStop) + sizeof(REFERENCE_TIME))) m_End = props.tStop;
-    if (covers(endStreamId)) m_dwStreamId = props.dwStreamId;
+    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, lActual) + sizeof(LONG)))
+        m_lActual = props.lActual;
+    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStart) + sizeof(REFERENCE_TIME)))
+        m_Start = props.tStart;
+    if (covers(offsetof(AM_SAMPLE2_PROPERTIES, tStop) + sizeof(REFERENCE_TIME)))
+        m_End = props.tStop;
+    if (covers(endStreamId))
+        m_dwStreamId = props.dwStreamId;
     return S_OK;
 }

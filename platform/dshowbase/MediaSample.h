@@ -54,13 +54,13 @@ protected:
     enum { Sample_MediaTimeValid = 0x10000000 };
 
     const char* m_pName;
-    DWORD m_dwFlags;             // AM_SAMPLE_* flags plus Sample_MediaTimeValid
+    DWORD m_dwFlags;  // AM_SAMPLE_* flags plus Sample_MediaTimeValid
     DWORD m_dwTypeSpecificFlags;
     LPBYTE m_pBuffer;
     LONG m_lActual;
     LONG m_cbBuffer;
     CBaseAllocator* m_pAllocator;
-    CMediaSample* m_pNext;       // free-list link
+    CMediaSample* m_pNext;  // free-list link
     REFERENCE_TIME m_Start;
     REFERENCE_TIME m_End;
     LONGLONG m_MediaStart;

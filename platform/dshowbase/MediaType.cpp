@@ -17,15 +17,18 @@ void WINAPI FreeMediaType(AM_MEDIA_TYPE& mt)
 
 void WINAPI DeleteMediaType(AM_MEDIA_TYPE* pmt)
 {
-    if (!pmt) return;
+    if (!pmt)
+        return;
     FreeMediaType(*pmt);
     CoTaskMemFree(pmt);
 }
 
 HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtSource)
 {
-    if (!pmtTarget || !pmtSource) return E_POINTER;
-    if (pmtTarget == pmtSource) return S_OK;
+    if (!pmtTarget || !pmtSource)
+        return E_POINTER;
+    if (pmtTarget == pmtSource)
+        return S_OK;
     *pmtTarget = *pmtSource;
     pmtTarget->pbFormat = nullptr;
     if (pmtSource->cbFormat != 0 && pmtSource->pbFormat) {
@@ -39,14 +42,16 @@ HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE* pmtTarget, const AM_MEDIA_TYPE* pmtS
     } else {
         pmtTarget->cbFormat = 0;
     }
-    if (pmtTarget->pUnk) pmtTarget->pUnk->AddRef();
+    if (pmtTarget->pUnk)
+        pmtTarget->pUnk->AddRef();
     return S_OK;
 }
 
 AM_MEDIA_TYPE* WINAPI CreateMediaType(const AM_MEDIA_TYPE* pSrc)
 {
     AM_MEDIA_TYPE* pmt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!pmt) return nullptr;
+    if (!pmt)
+        return nullptr;
     if (FAILED(CopyMediaType(pmt, pSrc))) {
         CoTaskMemFree(pmt);
         return nullptr;
@@ -69,14 +74,16 @@ CMediaType::CMediaType(const AM_MEDIA_TYPE& rt, HRESULT* phr) : AM_MEDIA_TYPE()
 {
     InitMediaType();
     HRESULT hr = CopyMediaType(this, &rt);
-    if (FAILED(hr) && phr) *phr = hr;
+    if (FAILED(hr) && phr)
+        *phr = hr;
 }
 
 CMediaType::CMediaType(const CMediaType& rt, HRESULT* phr) : AM_MEDIA_TYPE()
 {
     InitMediaType();
     HRESULT hr = CopyMediaType(this, &rt);
-    if (FAILED(hr) && phr) *phr = hr;
+    if (FAILED(hr) && phr)
+        *phr = hr;
 }
 
 CMediaType::~CMediaType()
@@ -86,10 +93,12 @@ CMediaType::~CMediaType()
 
 HRESULT CMediaType::Set(const AM_MEDIA_TYPE& rt)
 {
-    if (&rt == static_cast<const AM_MEDIA_TYPE*>(this)) return S_OK;
+    if (&rt == static_cast<const AM_MEDIA_TYPE*>(this))
+        return S_OK;
     FreeMediaType(*this);
     HRESULT hr = CopyMediaType(this, &rt);
-    if (FAILED(hr)) InitMediaType();
+    if (FAILED(hr))
+        InitMediaType();
     return hr;
 }
 
@@ -133,9 +142,11 @@ BOOL CMediaType::SetFormat(const BYTE* pformat, ULONG length)
         ResetFormatBuffer();
         return TRUE;
     }
-    if (!pformat) return FALSE;
+    if (!pformat)
+        return FALSE;
     BYTE* p = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!p) return FALSE;
+    if (!p)
+        return FALSE;
     memcpy(p, pformat, length);
     CoTaskMemFree(pbFormat);
     pbFormat = p;
@@ -150,9 +161,11 @@ BYTE* CMediaType::ResizeFormatBuffer(ULONG length, bool keep)
         return nullptr;
     }
     BYTE* p = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!p) return nullptr;  // the old block stays
+    if (!p)
+        return nullptr;  // the old block stays
     memset(p, 0, length);
-    if (keep && pbFormat) memcpy(p, pbFormat, cbFormat < length ? cbFormat : length);
+    if (keep && pbFormat)
+        memcpy(p, pbFormat, cbFormat < length ? cbFormat : length);
     CoTaskMemFree(pbFormat);
     pbFormat = p;
     cbFormat = length;
@@ -186,8 +199,7 @@ void CMediaType::InitMediaType()
 
 BOOL CMediaType::IsPartiallySpecified() const
 {
-    return IsEqualGUID(majortype, GUID_NULL) || IsEqualGUID(subtype, GUID_NULL) ||
-           IsEqualGUID(formattype, GUID_NULL);
+    return IsEqualGUID(majortype, GUID_NULL) || IsEqualGUID(subtype, GUID_NULL) || IsEqualGUID(formattype, GUID_NULL);
 }
 
 BOOL CMediaType::MatchesPartial(const CMediaType* pPartial) const
@@ -197,9 +209,12 @@ BOOL CMediaType::MatchesPartial(const CMediaType* pPartial) const
     if (!IsEqualGUID(pPartial->subtype, GUID_NULL) && !IsEqualGUID(subtype, pPartial->subtype))
         return FALSE;
     if (!IsEqualGUID(pPartial->formattype, GUID_NULL)) {
-        if (!IsEqualGUID(formattype, pPartial->formattype)) return FALSE;
-        if (cbFormat != pPartial->cbFormat) return FALSE;
-        if (cbFormat && memcmp(pbFormat, pPartial->pbFormat, cbFormat) != 0) return FALSE;
+        if (!IsEqualGUID(formattype, pPartial->formattype))
+            return FALSE;
+        if (cbFormat != pPartial->cbFormat)
+            return FALSE;
+        if (cbFormat && memcmp(pbFormat, pPartial->pbFormat, cbFormat) != 0)
+            return FALSE;
     }
     return TRUE;
 }

@@ -1,27 +1,30 @@
 #include "PosPassThru.h"
 
-CMediaPosition::CMediaPosition(const char* pName, LPUNKNOWN pUnk, HRESULT*) : CUnknown(pName, pUnk)
-{
-}
+CMediaPosition::CMediaPosition(const char* pName, LPUNKNOWN pUnk, HRESULT*) : CUnknown(pName, pUnk) {}
 
 STDMETHODIMP CMediaPosition::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IMediaPosition) return GetInterface(static_cast<IMediaPosition*>(this), ppv);
-    if (riid == IID_IDispatch) return GetInterface(static_cast<IDispatch*>(this), ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IMediaPosition)
+        return GetInterface(static_cast<IMediaPosition*>(this), ppv);
+    if (riid == IID_IDispatch)
+        return GetInterface(static_cast<IDispatch*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
 STDMETHODIMP CMediaPosition::GetTypeInfoCount(UINT* pctinfo)
 {
-    if (!pctinfo) return E_POINTER;
+    if (!pctinfo)
+        return E_POINTER;
     *pctinfo = 0;
     return S_OK;
 }
 
 STDMETHODIMP CMediaPosition::GetTypeInfo(UINT, LCID, ITypeInfo** pptinfo)
 {
-    if (pptinfo) *pptinfo = nullptr;
+    if (pptinfo)
+        *pptinfo = nullptr;
     return E_NOTIMPL;
 }
 
@@ -40,13 +43,16 @@ STDMETHODIMP CMediaPosition::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VAR
 CPosPassThru::CPosPassThru(const char* pName, LPUNKNOWN pUnk, HRESULT* phr, IPin* pPin)
     : CMediaPosition(pName, pUnk), m_pPin(pPin)
 {
-    if (!pPin && phr) *phr = E_POINTER;
+    if (!pPin && phr)
+        *phr = E_POINTER;
 }
 
 STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IMediaSeeking)
+        return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
     return CMediaPosition::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -54,7 +60,8 @@ HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS)
 {
     *ppMS = nullptr;
     IPin* pConnected = nullptr;
-    if (!m_pPin || FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected) return E_NOTIMPL;
+    if (!m_pPin || FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected)
+        return E_NOTIMPL;
     HRESULT hr = pConnected->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppMS));
     pConnected->Release();
     if (FAILED(hr)) {
@@ -68,7 +75,8 @@ HRESULT CPosPassThru::GetPeer(IMediaPosition** ppMP)
 {
     *ppMP = nullptr;
     IPin* pConnected = nullptr;
-    if (!m_pPin || FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected) return E_NOTIMPL;
+    if (!m_pPin || FAILED(m_pPin->ConnectedTo(&pConnected)) || !pConnected)
+        return E_NOTIMPL;
     HRESULT hr = pConnected->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(ppMP));
     pConnected->Release();
     if (FAILED(hr)) {
@@ -79,39 +87,70 @@ HRESULT CPosPassThru::GetPeer(IMediaPosition** ppMP)
 }
 
 // Every IMediaSeeking method: forward to the upstream peer.
-#define MVX_FORWARD_SEEKING(call)                                                                  \
-    IMediaSeeking* pMS = nullptr;                                                                  \
-    HRESULT hr = GetPeerSeeking(&pMS);                                                             \
-    if (FAILED(hr)) return hr;                                                                     \
-    hr = pMS->call;                                                                                \
-    pMS->Release();                                                                                \
+#define MVX_FORWARD_SEEKING(call)                                                                                      \
+    IMediaSeeking* pMS = nullptr;                                                                                      \
+    HRESULT hr = GetPeerSeeking(&pMS);                                                                                 \
+    if (FAILED(hr))                                                                                                    \
+        return hr;                                                                                                     \
+    hr = pMS->call;                                                                                                    \
+    pMS->Release();                                                                                                    \
     return hr
 
-#define MVX_FORWARD_POSITION(call)                                                                 \
-    IMediaPosition* pMP = nullptr;                                                                 \
-    HRESULT hr = GetPeer(&pMP);                                                                    \
-    if (FAILED(hr)) return hr;                                                                     \
-    hr = pMP->call;                                                                                \
-    pMP->Release();                                                                                \
+#define MVX_FORWARD_POSITION(call)                                                                                     \
+    IMediaPosition* pMP = nullptr;                                                                                     \
+    HRESULT hr = GetPeer(&pMP);                                                                                        \
+    if (FAILED(hr))                                                                                                    \
+        return hr;                                                                                                     \
+    hr = pMP->call;                                                                                                    \
+    pMP->Release();                                                                                                    \
     return hr
 
-STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p) { MVX_FORWARD_SEEKING(GetCapabilities(p)); }
-STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p) { MVX_FORWARD_SEEKING(CheckCapabilities(p)); }
-STDMETHODIMP CPosPassThru::IsFormatSupported(const GUID* p) { MVX_FORWARD_SEEKING(IsFormatSupported(p)); }
-STDMETHODIMP CPosPassThru::QueryPreferredFormat(GUID* p) { MVX_FORWARD_SEEKING(QueryPreferredFormat(p)); }
-STDMETHODIMP CPosPassThru::GetTimeFormat(GUID* p) { MVX_FORWARD_SEEKING(GetTimeFormat(p)); }
-STDMETHODIMP CPosPassThru::IsUsingTimeFormat(const GUID* p) { MVX_FORWARD_SEEKING(IsUsingTimeFormat(p)); }
-STDMETHODIMP CPosPassThru::SetTimeFormat(const GUID* p) { MVX_FORWARD_SEEKING(SetTimeFormat(p)); }
-STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p) { MVX_FORWARD_SEEKING(GetDuration(p)); }
-STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p) { MVX_FORWARD_SEEKING(GetStopPosition(p)); }
-STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p) { MVX_FORWARD_SEEKING(GetCurrentPosition(p)); }
+STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p)
+{
+    MVX_FORWARD_SEEKING(GetCapabilities(p));
+}
+STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p)
+{
+    MVX_FORWARD_SEEKING(CheckCapabilities(p));
+}
+STDMETHODIMP CPosPassThru::IsFormatSupported(const GUID* p)
+{
+    MVX_FORWARD_SEEKING(IsFormatSupported(p));
+}
+STDMETHODIMP CPosPassThru::QueryPreferredFormat(GUID* p)
+{
+    MVX_FORWARD_SEEKING(QueryPreferredFormat(p));
+}
+STDMETHODIMP CPosPassThru::GetTimeFormat(GUID* p)
+{
+    MVX_FORWARD_SEEKING(GetTimeFormat(p));
+}
+STDMETHODIMP CPosPassThru::IsUsingTimeFormat(const GUID* p)
+{
+    MVX_FORWARD_SEEKING(IsUsingTimeFormat(p));
+}
+STDMETHODIMP CPosPassThru::SetTimeFormat(const GUID* p)
+{
+    MVX_FORWARD_SEEKING(SetTimeFormat(p));
+}
+STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p)
+{
+    MVX_FORWARD_SEEKING(GetDuration(p));
+}
+STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p)
+{
+    MVX_FORWARD_SEEKING(GetStopPosition(p));
+}
+STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p)
+{
+    MVX_FORWARD_SEEKING(GetCurrentPosition(p));
+}
 STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
                                              const GUID* pSourceFormat)
 {
     MVX_FORWARD_SEEKING(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
 }
-STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                                        DWORD dwStopFlags)
+STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags)
 {
     MVX_FORWARD_SEEKING(SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags));
 }
@@ -123,29 +162,73 @@ STDMETHODIMP CPosPassThru::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
 {
     MVX_FORWARD_SEEKING(GetAvailable(pEarliest, pLatest));
 }
-STDMETHODIMP CPosPassThru::SetRate(double dRate) { MVX_FORWARD_SEEKING(SetRate(dRate)); }
-STDMETHODIMP CPosPassThru::GetRate(double* pdRate) { MVX_FORWARD_SEEKING(GetRate(pdRate)); }
-STDMETHODIMP CPosPassThru::GetPreroll(LONGLONG* p) { MVX_FORWARD_SEEKING(GetPreroll(p)); }
+STDMETHODIMP CPosPassThru::SetRate(double dRate)
+{
+    MVX_FORWARD_SEEKING(SetRate(dRate));
+}
+STDMETHODIMP CPosPassThru::GetRate(double* pdRate)
+{
+    MVX_FORWARD_SEEKING(GetRate(pdRate));
+}
+STDMETHODIMP CPosPassThru::GetPreroll(LONGLONG* p)
+{
+    MVX_FORWARD_SEEKING(GetPreroll(p));
+}
 
-STDMETHODIMP CPosPassThru::get_Duration(REFTIME* p) { MVX_FORWARD_POSITION(get_Duration(p)); }
-STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME t) { MVX_FORWARD_POSITION(put_CurrentPosition(t)); }
-STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* p) { MVX_FORWARD_POSITION(get_CurrentPosition(p)); }
-STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* p) { MVX_FORWARD_POSITION(get_StopTime(p)); }
-STDMETHODIMP CPosPassThru::put_StopTime(REFTIME t) { MVX_FORWARD_POSITION(put_StopTime(t)); }
-STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME* p) { MVX_FORWARD_POSITION(get_PrerollTime(p)); }
-STDMETHODIMP CPosPassThru::put_PrerollTime(REFTIME t) { MVX_FORWARD_POSITION(put_PrerollTime(t)); }
-STDMETHODIMP CPosPassThru::put_Rate(double r) { MVX_FORWARD_POSITION(put_Rate(r)); }
-STDMETHODIMP CPosPassThru::get_Rate(double* p) { MVX_FORWARD_POSITION(get_Rate(p)); }
-STDMETHODIMP CPosPassThru::CanSeekForward(LONG* p) { MVX_FORWARD_POSITION(CanSeekForward(p)); }
-STDMETHODIMP CPosPassThru::CanSeekBackward(LONG* p) { MVX_FORWARD_POSITION(CanSeekBackward(p)); }
+STDMETHODIMP CPosPassThru::get_Duration(REFTIME* p)
+{
+    MVX_FORWARD_POSITION(get_Duration(p));
+}
+STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME t)
+{
+    MVX_FORWARD_POSITION(put_CurrentPosition(t));
+}
+STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* p)
+{
+    MVX_FORWARD_POSITION(get_CurrentPosition(p));
+}
+STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* p)
+{
+    MVX_FORWARD_POSITION(get_StopTime(p));
+}
+STDMETHODIMP CPosPassThru::put_StopTime(REFTIME t)
+{
+    MVX_FORWARD_POSITION(put_StopTime(t));
+}
+STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME* p)
+{
+    MVX_FORWARD_POSITION(get_PrerollTime(p));
+}
+STDMETHODIMP CPosPassThru::put_PrerollTime(REFTIME t)
+{
+    MVX_FORWARD_POSITION(put_PrerollTime(t));
+}
+STDMETHODIMP CPosPassThru::put_Rate(double r)
+{
+    MVX_FORWARD_POSITION(put_Rate(r));
+}
+STDMETHODIMP CPosPassThru::get_Rate(double* p)
+{
+    MVX_FORWARD_POSITION(get_Rate(p));
+}
+STDMETHODIMP CPosPassThru::CanSeekForward(LONG* p)
+{
+    MVX_FORWARD_POSITION(CanSeekForward(p));
+}
+STDMETHODIMP CPosPassThru::CanSeekBackward(LONG* p)
+{
+    MVX_FORWARD_POSITION(CanSeekBackward(p));
+}
 
 HRESULT WINAPI CreatePosPassThru(LPUNKNOWN pAgg, BOOL, IPin* pPin, IUnknown** ppPassThru)
 {
-    if (!ppPassThru) return E_POINTER;
+    if (!ppPassThru)
+        return E_POINTER;
     *ppPassThru = nullptr;
     HRESULT hr = S_OK;
     CPosPassThru* p = new (std::nothrow) CPosPassThru(NAME("Seeking pass-through"), pAgg, &hr, pPin);
-    if (!p) return E_OUTOFMEMORY;
+    if (!p)
+        return E_OUTOFMEMORY;
     if (FAILED(hr)) {
         delete p;
         return hr;

@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <strmif.h>
 
-const LONGLONG MILLISECONDS = 1000;           // per second
-const LONGLONG UNITS = 10000000;              // 100 ns units per second
+const LONGLONG MILLISECONDS = 1000;  // per second
+const LONGLONG UNITS = 10000000;     // 100 ns units per second
 const LONGLONG MAX_TIME = 0x7FFFFFFFFFFFFFFFLL;
 
 class CRefTime {

@@ -1,18 +1,18 @@
 #include "RenderedInputPin.h"
 
-CRenderedInputPin::CRenderedInputPin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock,
-                                     HRESULT* phr, LPCWSTR pName)
-    : CBaseInputPin(pObjectName, pFilter, pLock, phr, pName), m_bAtEndOfStream(FALSE),
-      m_bCompleteNotified(FALSE)
-{
-}
+CRenderedInputPin::CRenderedInputPin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
+                                     LPCWSTR pName)
+    : CBaseInputPin(pObjectName, pFilter, pLock, phr, pName), m_bAtEndOfStream(FALSE), m_bCompleteNotified(FALSE)
+{}
 
 STDMETHODIMP CRenderedInputPin::EndOfStream()
 {
     HRESULT hr = CheckStreaming();
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     m_bAtEndOfStream = TRUE;
-    if (m_pFilter->State() == State_Running) DoCompleteHandling();
+    if (m_pFilter->State() == State_Running)
+        DoCompleteHandling();
     return S_OK;
 }
 
@@ -34,13 +34,15 @@ HRESULT CRenderedInputPin::Active()
 HRESULT CRenderedInputPin::Run(REFERENCE_TIME tStart)
 {
     m_bCompleteNotified = FALSE;
-    if (m_bAtEndOfStream) DoCompleteHandling();
+    if (m_bAtEndOfStream)
+        DoCompleteHandling();
     return CBaseInputPin::Run(tStart);
 }
 
 void CRenderedInputPin::DoCompleteHandling()
 {
-    if (m_bCompleteNotified) return;
+    if (m_bCompleteNotified)
+        return;
     m_bCompleteNotified = TRUE;
     m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pFilter)));
 }

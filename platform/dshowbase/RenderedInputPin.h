@@ -8,8 +8,7 @@
 
 class CRenderedInputPin : public CBaseInputPin {
 public:
-    CRenderedInputPin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
-                      LPCWSTR pName);
+    CRenderedInputPin(const char* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName);
 
     // Marks end of stream while streaming; reports completion at once when
     // the filter runs (a paused filter reports it at Run).

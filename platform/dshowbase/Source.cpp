@@ -3,13 +3,13 @@
 
 CSource::CSource(const char* pName, LPUNKNOWN lpunk, CLSID clsid, HRESULT*)
     : CBaseFilter(pName, lpunk, &m_cStateLock, clsid), m_iPins(0), m_paStreams(nullptr)
-{
-}
+{}
 
 CSource::~CSource()
 {
     // Each pin's destructor detaches it.
-    while (m_iPins > 0) delete m_paStreams[m_iPins - 1];
+    while (m_iPins > 0)
+        delete m_paStreams[m_iPins - 1];
     delete[] m_paStreams;
 }
 
@@ -22,7 +22,8 @@ int CSource::GetPinCount()
 CBasePin* CSource::GetPin(int n)
 {
     CAutoLock lock(&m_cStateLock);
-    if (n < 0 || n >= m_iPins) return nullptr;
+    if (n < 0 || n >= m_iPins)
+        return nullptr;
     return m_paStreams[n];
 }
 
@@ -30,8 +31,10 @@ HRESULT CSource::AddPin(CSourceStream* pStream)
 {
     CAutoLock lock(&m_cStateLock);
     CSourceStream** paStreams = new (std::nothrow) CSourceStream*[m_iPins + 1];
-    if (!paStreams) return E_OUTOFMEMORY;
-    for (int i = 0; i < m_iPins; i++) paStreams[i] = m_paStreams[i];
+    if (!paStreams)
+        return E_OUTOFMEMORY;
+    for (int i = 0; i < m_iPins; i++)
+        paStreams[i] = m_paStreams[i];
     paStreams[m_iPins] = pStream;
     delete[] m_paStreams;
     m_paStreams = paStreams;
@@ -44,8 +47,10 @@ HRESULT CSource::RemovePin(CSourceStream* pStream)
 {
     CAutoLock lock(&m_cStateLock);
     for (int i = 0; i < m_iPins; i++) {
-        if (m_paStreams[i] != pStream) continue;
-        for (int j = i + 1; j < m_iPins; j++) m_paStreams[j - 1] = m_paStreams[j];
+        if (m_paStreams[i] != pStream)
+            continue;
+        for (int j = i + 1; j < m_iPins; j++)
+            m_paStreams[j - 1] = m_paStreams[j];
         m_iPins--;
         IncrementPinVersion();
         return S_OK;
@@ -57,7 +62,8 @@ int CSource::FindPinNumber(IPin* iPin)
 {
     CAutoLock lock(&m_cStateLock);
     for (int i = 0; i < m_iPins; i++)
-        if (static_cast<IPin*>(m_paStreams[i]) == iPin) return i;
+        if (static_cast<IPin*>(m_paStreams[i]) == iPin)
+            return i;
     return -1;
 }
 
@@ -67,7 +73,8 @@ CSourceStream::CSourceStream(const char* pObjectName, HRESULT* phr, CSource* ps,
     : CAMThread(phr), CBaseOutputPin(pObjectName, ps, ps->pStateLock(), phr, pPinName), m_pFilter(ps)
 {
     HRESULT hr = m_pFilter->AddPin(this);
-    if (FAILED(hr) && phr) *phr = hr;
+    if (FAILED(hr) && phr)
+        *phr = hr;
 }
 
 CSourceStream::~CSourceStream()
@@ -80,19 +87,25 @@ HRESULT CSourceStream::CheckMediaType(const CMediaType* pMediaType)
     CAutoLock lock(m_pFilter->pStateLock());
     for (int i = 0;; i++) {
         CMediaType mt;
-        if (GetMediaType(i, &mt) != S_OK) return E_FAIL;
-        if (mt == *pMediaType) return S_OK;
+        if (GetMediaType(i, &mt) != S_OK)
+            return E_FAIL;
+        if (mt == *pMediaType)
+            return S_OK;
     }
 }
 
 HRESULT CSourceStream::Active()
 {
     CAutoLock lock(m_pFilter->pStateLock());
-    if (m_pFilter->IsActive()) return S_FALSE;
-    if (!IsConnected()) return S_OK;
+    if (m_pFilter->IsActive())
+        return S_FALSE;
+    if (!IsConnected())
+        return S_OK;
     HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr)) return hr;
-    if (!Create()) return E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    if (!Create())
+        return E_FAIL;
     hr = InitWorker();
     if (FAILED(hr)) {
         // The worker has ended after a failed OnThreadCreate.
@@ -105,12 +118,15 @@ HRESULT CSourceStream::Active()
 HRESULT CSourceStream::Inactive()
 {
     CAutoLock lock(m_pFilter->pStateLock());
-    if (!IsConnected()) return S_OK;
+    if (!IsConnected())
+        return S_OK;
     HRESULT hr = CBaseOutputPin::Inactive();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (ThreadExists()) {
         hr = StopWorker();
-        if (FAILED(hr)) DbgLog((LOG_ERROR, 1, "Source worker refused to stop (0x%08lx)", hr));
+        if (FAILED(hr))
+            DbgLog((LOG_ERROR, 1, "Source worker refused to stop (0x%08lx)", hr));
         hr = ExitWorker();
         Close();
     }
@@ -122,7 +138,8 @@ DWORD CSourceStream::ThreadProc()
     DWORD com;
     do {
         com = GetRequest();
-        if (com != CMD_INIT) Reply(static_cast<DWORD>(E_UNEXPECTED));
+        if (com != CMD_INIT)
+            Reply(static_cast<DWORD>(E_UNEXPECTED));
     } while (com != CMD_INIT);
 
     HRESULT hr = OnThreadCreate();
@@ -192,7 +209,8 @@ HRESULT CSourceStream::DoBufferProcessingLoop()
         }
         // Commands that keep delivery going are answered here; a stop is
         // left pending for the thread procedure.
-        if (com == CMD_RUN || com == CMD_PAUSE) Reply(S_OK);
+        if (com == CMD_RUN || com == CMD_PAUSE)
+            Reply(S_OK);
         else if (com != CMD_STOP) {
             Reply(static_cast<DWORD>(E_UNEXPECTED));
         }

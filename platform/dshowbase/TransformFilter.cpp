@@ -8,24 +8,25 @@
 namespace {
 HRESULT CopyId(LPCWSTR id, LPWSTR* pId)
 {
-    if (!pId) return E_POINTER;
+    if (!pId)
+        return E_POINTER;
     size_t bytes = (wcslen(id) + 1) * sizeof(WCHAR);
     *pId = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*pId) return E_OUTOFMEMORY;
+    if (!*pId)
+        return E_OUTOFMEMORY;
     memcpy(*pId, id, bytes);
     return S_OK;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Input pin
 
-CTransformInputPin::CTransformInputPin(const char* pObjectName, CTransformFilter* pTransformFilter,
-                                       HRESULT* phr, LPCWSTR pName)
+CTransformInputPin::CTransformInputPin(const char* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
+                                       LPCWSTR pName)
     : CBaseInputPin(pObjectName, pTransformFilter, &pTransformFilter->m_csFilter, phr, pName),
       m_pTransformFilter(pTransformFilter)
-{
-}
+{}
 
 STDMETHODIMP CTransformInputPin::QueryId(LPWSTR* Id)
 {
@@ -35,7 +36,8 @@ STDMETHODIMP CTransformInputPin::QueryId(LPWSTR* Id)
 HRESULT CTransformInputPin::CheckConnect(IPin* pPin)
 {
     HRESULT hr = m_pTransformFilter->CheckConnect(PINDIR_INPUT, pPin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return CBaseInputPin::CheckConnect(pPin);
 }
 
@@ -48,23 +50,27 @@ HRESULT CTransformInputPin::BreakConnect()
 HRESULT CTransformInputPin::CompleteConnect(IPin* pReceivePin)
 {
     HRESULT hr = m_pTransformFilter->CompleteConnect(PINDIR_INPUT, pReceivePin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return CBaseInputPin::CompleteConnect(pReceivePin);
 }
 
 HRESULT CTransformInputPin::CheckMediaType(const CMediaType* pmt)
 {
     HRESULT hr = m_pTransformFilter->CheckInputType(pmt);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     CTransformOutputPin* pOut = m_pTransformFilter->m_pOutput;
-    if (pOut && pOut->IsConnected()) return m_pTransformFilter->CheckTransform(pmt, &pOut->CurrentMediaType());
+    if (pOut && pOut->IsConnected())
+        return m_pTransformFilter->CheckTransform(pmt, &pOut->CurrentMediaType());
     return S_OK;
 }
 
 HRESULT CTransformInputPin::SetMediaType(const CMediaType* mtIn)
 {
     HRESULT hr = CBasePin::SetMediaType(mtIn);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, mtIn);
 }
 
@@ -77,7 +83,8 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample)
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
     HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr == S_OK) hr = m_pTransformFilter->Receive(pSample);
+    if (hr == S_OK)
+        hr = m_pTransformFilter->Receive(pSample);
     return hr;
 }
 
@@ -85,7 +92,8 @@ STDMETHODIMP CTransformInputPin::EndOfStream()
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
     HRESULT hr = CheckStreaming();
-    if (hr == S_OK) hr = m_pTransformFilter->EndOfStream();
+    if (hr == S_OK)
+        hr = m_pTransformFilter->EndOfStream();
     return hr;
 }
 
@@ -97,18 +105,22 @@ bool CTransformInputPin::BothConnected() const
 STDMETHODIMP CTransformInputPin::BeginFlush()
 {
     CAutoLock lock(&m_pTransformFilter->m_csFilter);
-    if (!BothConnected()) return VFW_E_NOT_CONNECTED;
+    if (!BothConnected())
+        return VFW_E_NOT_CONNECTED;
     HRESULT hr = CBaseInputPin::BeginFlush();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return m_pTransformFilter->BeginFlush();
 }
 
 STDMETHODIMP CTransformInputPin::EndFlush()
 {
     CAutoLock lock(&m_pTransformFilter->m_csFilter);
-    if (!BothConnected()) return VFW_E_NOT_CONNECTED;
+    if (!BothConnected())
+        return VFW_E_NOT_CONNECTED;
     HRESULT hr = m_pTransformFilter->EndFlush();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return CBaseInputPin::EndFlush();
 }
 
@@ -121,27 +133,28 @@ STDMETHODIMP CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIM
 // ---------------------------------------------------------------------------
 // Output pin
 
-CTransformOutputPin::CTransformOutputPin(const char* pObjectName, CTransformFilter* pTransformFilter,
-                                         HRESULT* phr, LPCWSTR pName)
-    : CBaseOutputPin(pObjectName, pTransformFilter, &pTransformFilter->m_csFilter, phr, pName),
-      m_pPosition(nullptr), m_pTransformFilter(pTransformFilter)
-{
-}
+CTransformOutputPin::CTransformOutputPin(const char* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
+                                         LPCWSTR pName)
+    : CBaseOutputPin(pObjectName, pTransformFilter, &pTransformFilter->m_csFilter, phr, pName), m_pPosition(nullptr),
+      m_pTransformFilter(pTransformFilter)
+{}
 
 CTransformOutputPin::~CTransformOutputPin()
 {
-    if (m_pPosition) m_pPosition->Release();
+    if (m_pPosition)
+        m_pPosition->Release();
 }
 
 STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
         {
             CAutoLock lock(m_pLock);
             if (!m_pPosition) {
-                HRESULT hr = CreatePosPassThru(GetOwner(), FALSE,
-                                               static_cast<IPin*>(m_pTransformFilter->m_pInput), &m_pPosition);
+                HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, static_cast<IPin*>(m_pTransformFilter->m_pInput),
+                                               &m_pPosition);
                 if (FAILED(hr)) {
                     *ppv = nullptr;
                     return hr;
@@ -161,9 +174,11 @@ STDMETHODIMP CTransformOutputPin::QueryId(LPWSTR* Id)
 HRESULT CTransformOutputPin::CheckConnect(IPin* pPin)
 {
     CTransformInputPin* pIn = m_pTransformFilter->m_pInput;
-    if (!pIn || !pIn->IsConnected()) return E_UNEXPECTED;
+    if (!pIn || !pIn->IsConnected())
+        return E_UNEXPECTED;
     HRESULT hr = m_pTransformFilter->CheckConnect(PINDIR_OUTPUT, pPin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return CBaseOutputPin::CheckConnect(pPin);
 }
 
@@ -176,7 +191,8 @@ HRESULT CTransformOutputPin::BreakConnect()
 HRESULT CTransformOutputPin::CompleteConnect(IPin* pReceivePin)
 {
     HRESULT hr = m_pTransformFilter->CompleteConnect(PINDIR_OUTPUT, pReceivePin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return CBaseOutputPin::CompleteConnect(pReceivePin);
 }
 
@@ -188,28 +204,32 @@ HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* pmtOut)
 {
     CTransformInputPin* pIn = m_pTransformFilter->m_pInput;
-    if (!pIn || !pIn->IsConnected()) return E_INVALIDARG;
+    if (!pIn || !pIn->IsConnected())
+        return E_INVALIDARG;
     return m_pTransformFilter->CheckTransform(&pIn->CurrentMediaType(), pmtOut);
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const CMediaType* pmtOut)
 {
     HRESULT hr = CBasePin::SetMediaType(pmtOut);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return m_pTransformFilter->SetMediaType(PINDIR_OUTPUT, pmtOut);
 }
 
 HRESULT CTransformOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType)
 {
     CTransformInputPin* pIn = m_pTransformFilter->m_pInput;
-    if (!pIn || !pIn->IsConnected()) return VFW_S_NO_MORE_ITEMS;
+    if (!pIn || !pIn->IsConnected())
+        return VFW_S_NO_MORE_ITEMS;
     return m_pTransformFilter->GetMediaType(iPosition, pMediaType);
 }
 
 STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q)
 {
     HRESULT hr = m_pTransformFilter->AlterQuality(q);
-    if (hr != S_FALSE) return hr;
+    if (hr != S_FALSE)
+        return hr;
     return m_pTransformFilter->m_pInput->PassNotify(q);
 }
 
@@ -219,8 +239,7 @@ STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q)
 CTransformFilter::CTransformFilter(const char* pName, LPUNKNOWN pUnk, REFCLSID clsid)
     : CBaseFilter(pName, pUnk, &m_csFilter, clsid), m_bEOSDelivered(FALSE), m_bSampleSkipped(FALSE),
       m_bQualityChanged(FALSE), m_pInput(nullptr), m_pOutput(nullptr)
-{
-}
+{}
 
 CTransformFilter::~CTransformFilter()
 {
@@ -238,7 +257,8 @@ CBasePin* CTransformFilter::GetPin(int n)
     if (!m_pInput) {
         HRESULT hr = S_OK;
         m_pInput = new (std::nothrow) CTransformInputPin(NAME("Transform input pin"), this, &hr, L"Input");
-        if (!m_pInput) return nullptr;
+        if (!m_pInput)
+            return nullptr;
         if (FAILED(hr)) {
             delete m_pInput;
             m_pInput = nullptr;
@@ -256,8 +276,10 @@ CBasePin* CTransformFilter::GetPin(int n)
             return nullptr;
         }
     }
-    if (n == 0) return m_pInput;
-    if (n == 1) return m_pOutput;
+    if (n == 0)
+        return m_pInput;
+    if (n == 1)
+        return m_pOutput;
     return nullptr;
 }
 
@@ -311,14 +333,17 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSa
     *ppOutSample = nullptr;
     AM_SAMPLE2_PROPERTIES* const pProps = m_pInput->SampleProps();
     DWORD dwFlags = m_bSampleSkipped ? AM_GBF_PREVFRAMESKIPPED : 0;
-    if (!(pProps->dwSampleFlags & AM_SAMPLE_SPLICEPOINT)) dwFlags |= AM_GBF_NOTASYNCPOINT;
+    if (!(pProps->dwSampleFlags & AM_SAMPLE_SPLICEPOINT))
+        dwFlags |= AM_GBF_NOTASYNCPOINT;
 
     IMediaSample* pOut = nullptr;
-    HRESULT hr = m_pOutput->GetDeliveryBuffer(
-        &pOut, (pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &pProps->tStart : nullptr,
-        (pProps->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &pProps->tStop : nullptr, dwFlags);
-    if (FAILED(hr)) return hr;
-    if (!pOut) return E_UNEXPECTED;
+    HRESULT hr =
+        m_pOutput->GetDeliveryBuffer(&pOut, (pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &pProps->tStart : nullptr,
+                                     (pProps->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &pProps->tStop : nullptr, dwFlags);
+    if (FAILED(hr))
+        return hr;
+    if (!pOut)
+        return E_UNEXPECTED;
 
     if (pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
         pOut->SetTime(&pProps->tStart, (pProps->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &pProps->tStop : nullptr);
@@ -329,8 +354,10 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSa
     pOut->SetPreroll((pProps->dwSampleFlags & AM_SAMPLE_PREROLL) != 0);
     pOut->SetDiscontinuity(m_bSampleSkipped || (pProps->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) != 0);
     LONGLONG mediaStart = 0, mediaEnd = 0;
-    if (pSample->GetMediaTime(&mediaStart, &mediaEnd) == S_OK) pOut->SetMediaTime(&mediaStart, &mediaEnd);
-    else pOut->SetMediaTime(nullptr, nullptr);
+    if (pSample->GetMediaTime(&mediaStart, &mediaEnd) == S_OK)
+        pOut->SetMediaTime(&mediaStart, &mediaEnd);
+    else
+        pOut->SetMediaTime(nullptr, nullptr);
 
     *ppOutSample = pOut;
     return S_OK;
@@ -339,11 +366,13 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSa
 HRESULT CTransformFilter::Receive(IMediaSample* pSample)
 {
     AM_SAMPLE2_PROPERTIES* const pProps = m_pInput->SampleProps();
-    if (pProps->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
+    if (pProps->dwStreamId != AM_STREAM_MEDIA)
+        return m_pOutput->Deliver(pSample);
 
     IMediaSample* pOut = nullptr;
     HRESULT hr = InitializeOutputSample(pSample, &pOut);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
 
     hr = Transform(pSample, pOut);
     if (FAILED(hr)) {
@@ -386,19 +415,24 @@ HRESULT CTransformFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop
 
 STDMETHODIMP CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin)
 {
-    if (!ppPin || !Id) return E_POINTER;
+    if (!ppPin || !Id)
+        return E_POINTER;
     *ppPin = nullptr;
     CBasePin* pPin = nullptr;
-    if (wcscmp(Id, L"In") == 0) pPin = GetPin(0);
-    else if (wcscmp(Id, L"Out") == 0) pPin = GetPin(1);
-    if (!pPin) return VFW_E_NOT_FOUND;
+    if (wcscmp(Id, L"In") == 0)
+        pPin = GetPin(0);
+    else if (wcscmp(Id, L"Out") == 0)
+        pPin = GetPin(1);
+    if (!pPin)
+        return VFW_E_NOT_FOUND;
     return GetInterface(static_cast<IPin*>(pPin), reinterpret_cast<void**>(ppPin));
 }
 
 STDMETHODIMP CTransformFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
-    if (m_State == State_Stopped) return S_OK;
+    if (m_State == State_Stopped)
+        return S_OK;
     if (!m_pInput || !m_pOutput || !m_pInput->IsConnected() || !m_pOutput->IsConnected()) {
         m_State = State_Stopped;
         m_bEOSDelivered = FALSE;
@@ -421,7 +455,8 @@ STDMETHODIMP CTransformFilter::Pause()
 {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = S_OK;
-    if (m_State == State_Paused) return S_OK;
+    if (m_State == State_Paused)
+        return S_OK;
     if (!m_pInput || !m_pInput->IsConnected()) {
         // Nothing will arrive: let the downstream filters complete.
         if (m_pOutput && m_pOutput->IsConnected() && !m_bEOSDelivered) {
@@ -436,7 +471,8 @@ STDMETHODIMP CTransformFilter::Pause()
             CAutoLock lockReceive(&m_csReceive);
             hr = StartStreaming();
         }
-        if (SUCCEEDED(hr)) hr = CBaseFilter::Pause();
+        if (SUCCEEDED(hr))
+            hr = CBaseFilter::Pause();
     }
     m_bSampleSkipped = FALSE;
     m_bQualityChanged = FALSE;

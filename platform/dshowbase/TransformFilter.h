@@ -16,8 +16,7 @@ class CTransformFilter;
 
 class CTransformInputPin : public CBaseInputPin {
 public:
-    CTransformInputPin(const char* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
-                       LPCWSTR pName);
+    CTransformInputPin(const char* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr, LPCWSTR pName);
 
     STDMETHODIMP QueryId(LPWSTR* Id) override;
 
@@ -48,8 +47,7 @@ protected:
 
 class CTransformOutputPin : public CBaseOutputPin {
 public:
-    CTransformOutputPin(const char* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
-                        LPCWSTR pName);
+    CTransformOutputPin(const char* pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr, LPCWSTR pName);
     ~CTransformOutputPin() override;
 
     // IMediaSeeking and IMediaPosition go upstream through a pass-through.

@@ -77,7 +77,7 @@ int FirstTile(int start, int origin, int step)
     return start - offset;
 }
 
-} // namespace
+}  // namespace
 
 KitImage::~KitImage()
 {
@@ -281,8 +281,8 @@ bool KitImage::DrawPart(HDC dc, int x, int y, const RECT& src) const
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 24;
         // SetDIBitsToDevice counts source rows from the bottom.
-        return SetDIBitsToDevice(dc, x, y, width, height, part.left, m_nHeight - part.bottom, 0, m_nHeight,
-                                 m_pBits, &info, DIB_RGB_COLORS) > 0;
+        return SetDIBitsToDevice(dc, x, y, width, height, part.left, m_nHeight - part.bottom, 0, m_nHeight, m_pBits,
+                                 &info, DIB_RGB_COLORS) > 0;
     }
     DCPixels target(dc, x, y, width, height);
     if (!target.IsValid())
@@ -368,8 +368,8 @@ bool KitImage::BlendInto(KitImage& target, const RECT& src, POINT at) const
     return true;
 }
 
-bool KitImage::DrawZone(HDC dc, const KitImage& zones, int zoneId, const RECT& zoneRect,
-                        const KitImage* background, POINT backgroundOffset, COLORREF backColor) const
+bool KitImage::DrawZone(HDC dc, const KitImage& zones, int zoneId, const RECT& zoneRect, const KitImage* background,
+                        POINT backgroundOffset, COLORREF backColor) const
 {
     RECT all = {0, 0, std::min(m_nWidth, zones.m_nWidth), std::min(m_nHeight, zones.m_nHeight)}, area;
     if (!IsValid() || !zones.IsValid() || !dc || !Intersect(area, zoneRect, all))

@@ -84,8 +84,7 @@ public:
     // so that one copy's top-left corner falls on origin. With a mask (a
     // gray picture of rect's size) each level is the opacity of the copy:
     // 255 takes the source, 0 keeps the destination.
-    bool TileInto(KitImage& target, POINT origin, const RECT* rect = nullptr,
-                  const KitImage* mask = nullptr) const;
+    bool TileInto(KitImage& target, POINT origin, const RECT* rect = nullptr, const KitImage* mask = nullptr) const;
     // The part src of this picture blended (alpha, opacity) into target
     // with its top-left corner at at.
     bool BlendInto(KitImage& target, const RECT& src, POINT at) const;
@@ -93,8 +92,8 @@ public:
     // gray picture, same size) equals zoneId, put at the same place of the
     // DC, blended over background (seen through its offset) when given,
     // else over backColor when it is not 0, else over the DC's pixels.
-    bool DrawZone(HDC dc, const KitImage& zones, int zoneId, const RECT& zoneRect,
-                  const KitImage* background, POINT backgroundOffset, COLORREF backColor) const;
+    bool DrawZone(HDC dc, const KitImage& zones, int zoneId, const RECT& zoneRect, const KitImage* background,
+                  POINT backgroundOffset, COLORREF backColor) const;
 
     // The weighting every blend of the kit uses.
     static BYTE BlendChannel(BYTE source, BYTE destination, int weight)

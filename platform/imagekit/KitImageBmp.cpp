@@ -27,10 +27,24 @@ bool ReadFile(const char* path, std::vector<BYTE>& bytes)
     return true;
 }
 
-unsigned Get16(const BYTE* p) { return p[0] | (p[1] << 8); }
-unsigned Get32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24); }
-void Put16(BYTE* p, unsigned v) { p[0] = BYTE(v); p[1] = BYTE(v >> 8); }
-void Put32(BYTE* p, unsigned v) { Put16(p, v & 0xFFFF); Put16(p + 2, v >> 16); }
+unsigned Get16(const BYTE* p)
+{
+    return p[0] | (p[1] << 8);
+}
+unsigned Get32(const BYTE* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24);
+}
+void Put16(BYTE* p, unsigned v)
+{
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+}
+void Put32(BYTE* p, unsigned v)
+{
+    Put16(p, v & 0xFFFF);
+    Put16(p + 2, v >> 16);
+}
 
 bool Decode(const std::vector<BYTE>& file, KitImage& image)
 {
@@ -117,7 +131,7 @@ bool Decode(const std::vector<BYTE>& file, KitImage& image)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool KitImage::LoadBmp(const char* path)
 {

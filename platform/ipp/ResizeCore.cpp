@@ -19,26 +19,34 @@ struct Taps {
 // Destination pixels an axis yields: size * factor rounded, the picture
 // size the callers compute for their bars (a 576-row source at 352 / 720
 // fills 282 rows, not 281).
-int YieldedPixels(int size, double factor) { return static_cast<int>(std::floor(size * factor + 0.5)); }
+int YieldedPixels(int size, double factor)
+{
+    return static_cast<int>(std::floor(size * factor + 0.5));
+}
 
-double CubicWeight(double t) {
+double CubicWeight(double t)
+{
     // Catmull-Rom (a = -0.5): interpolating, so a 1:1 resize copies.
     const double a = -0.5;
     t = std::fabs(t);
-    if (t <= 1) return ((a + 2) * t - (a + 3)) * t * t + 1;
-    if (t < 2) return ((a * t - 5 * a) * t + 8 * a) * t - 4 * a;
+    if (t <= 1)
+        return ((a + 2) * t - (a + 3)) * t * t + 1;
+    if (t < 2)
+        return ((a * t - 5 * a) * t + 8 * a) * t - 4 * a;
     return 0;
 }
 
 // Taps of one axis. origin and size describe the clipped source interval.
-Taps MakeTaps(int origin, int size, int outCount, double factor, int interpolation) {
+Taps MakeTaps(int origin, int size, int outCount, double factor, int interpolation)
+{
     Taps t;
     const bool area = interpolation == IPPI_INTER_SUPER && factor < 1.0;
-    if (interpolation == IPPI_INTER_SUPER && !area) interpolation = IPPI_INTER_LINEAR;
-    t.maxTaps = interpolation == IPPI_INTER_NN ? 1
+    if (interpolation == IPPI_INTER_SUPER && !area)
+        interpolation = IPPI_INTER_LINEAR;
+    t.maxTaps = interpolation == IPPI_INTER_NN       ? 1
                 : interpolation == IPPI_INTER_LINEAR ? 2
-                : interpolation == IPPI_INTER_CUBIC ? 4
-                                                    : static_cast<int>(std::ceil(1.0 / factor)) + 1;
+                : interpolation == IPPI_INTER_CUBIC  ? 4
+                                                     : static_cast<int>(std::ceil(1.0 / factor)) + 1;
     t.first.resize(outCount);
     t.count.resize(outCount);
     t.weight.assign(static_cast<size_t>(outCount) * t.maxTaps, 0.0f);
@@ -70,7 +78,8 @@ Taps MakeTaps(int origin, int size, int outCount, double factor, int interpolati
             const double f = p - std::floor(p);
             t.first[x] = -1;
             t.count[x] = 4;
-            for (int k = 0; k < 4; ++k) w[k] = static_cast<float>(CubicWeight(f - (k - 1)));
+            for (int k = 0; k < 4; ++k)
+                w[k] = static_cast<float>(CubicWeight(f - (k - 1)));
         } else {
             // Area: destination pixel x covers [x / factor, (x + 1) / factor).
             const double lo = p, hi = (x + 1) / factor;
@@ -82,13 +91,15 @@ Taps MakeTaps(int origin, int size, int outCount, double factor, int interpolati
                 w[n] = static_cast<float>(cover);
                 sum += cover;
             }
-            for (int k = 0; k < n; ++k) w[k] = static_cast<float>(w[k] / sum);
+            for (int k = 0; k < n; ++k)
+                w[k] = static_cast<float>(w[k] / sum);
             // Coverage past the clipped edge counts for the border pixel.
             t.first[x] = origin + clampIdx(i0);
             t.count[x] = n;
             if (i0 + n - 1 > last) {
                 const int keep = std::max(1, last - i0 + 1);
-                for (int k = keep; k < n; ++k) w[keep - 1] += w[k], w[k] = 0;
+                for (int k = keep; k < n; ++k)
+                    w[keep - 1] += w[k], w[k] = 0;
                 t.count[x] = keep;
             }
         }
@@ -97,34 +108,44 @@ Taps MakeTaps(int origin, int size, int outCount, double factor, int interpolati
 }
 
 // Source index of tap k of destination pixel x.
-inline int TapIndex(const Taps& t, const std::vector<int>& cubicBase, int origin, int last, int x, int k) {
-    if (t.first[x] >= 0) return t.first[x] + k;
+inline int TapIndex(const Taps& t, const std::vector<int>& cubicBase, int origin, int last, int x, int k)
+{
+    if (t.first[x] >= 0)
+        return t.first[x] + k;
     return origin + std::min(std::max(cubicBase[x] + k - 1, 0), last);
 }
 
-std::vector<int> CubicBase(int outCount, double factor) {
+std::vector<int> CubicBase(int outCount, double factor)
+{
     std::vector<int> b(outCount);
-    for (int x = 0; x < outCount; ++x) b[x] = static_cast<int>(std::floor(x / factor));
+    for (int x = 0; x < outCount; ++x)
+        b[x] = static_cast<int>(std::floor(x / factor));
     return b;
 }
 
 template <typename T, int C>
 IppStatus Resize(const T* pSrc, IppiSize srcSize, int srcStep, IppiRect roi, T* pDst, int dstStep, IppiSize dstSize,
-                 double xf, double yf, int interpolation) {
-    if (!pSrc || !pDst) return ippStsNullPtrErr;
-    if (srcSize.width <= 0 || srcSize.height <= 0 || dstSize.width <= 0 || dstSize.height <= 0) return ippStsSizeErr;
-    if (!(xf > 0) || !(yf > 0)) return ippStsResizeFactorErr;
+                 double xf, double yf, int interpolation)
+{
+    if (!pSrc || !pDst)
+        return ippStsNullPtrErr;
+    if (srcSize.width <= 0 || srcSize.height <= 0 || dstSize.width <= 0 || dstSize.height <= 0)
+        return ippStsSizeErr;
+    if (!(xf > 0) || !(yf > 0))
+        return ippStsResizeFactorErr;
     if (interpolation != IPPI_INTER_NN && interpolation != IPPI_INTER_LINEAR && interpolation != IPPI_INTER_CUBIC &&
         interpolation != IPPI_INTER_SUPER)
         return ippStsInterpolationErr;
     // Clip the rectangle to the image.
     const int x0 = std::max(roi.x, 0), y0 = std::max(roi.y, 0);
     const int x1 = std::min(roi.x + roi.width, srcSize.width), y1 = std::min(roi.y + roi.height, srcSize.height);
-    if (x1 <= x0 || y1 <= y0) return ippStsNoOperation;
+    if (x1 <= x0 || y1 <= y0)
+        return ippStsNoOperation;
     const int sw = x1 - x0, sh = y1 - y0;
     const int ow = std::min(dstSize.width, YieldedPixels(sw, xf));
     const int oh = std::min(dstSize.height, YieldedPixels(sh, yf));
-    if (ow <= 0 || oh <= 0) return ippStsNoOperation;
+    if (ow <= 0 || oh <= 0)
+        return ippStsNoOperation;
 
     const Taps tx = MakeTaps(x0, sw, ow, xf, interpolation);
     const Taps ty = MakeTaps(y0, sh, oh, yf, interpolation);
@@ -137,9 +158,11 @@ IppStatus Resize(const T* pSrc, IppiSize srcSize, int srcStep, IppiRect roi, T* 
     rows.assign(static_cast<size_t>(sh) * ow * C, 0.0f);
     std::vector<char> needed(sh, 0);
     for (int y = 0; y < oh; ++y)
-        for (int k = 0; k < ty.count[y]; ++k) needed[TapIndex(ty, by, y0, sh - 1, y, k) - y0] = 1;
+        for (int k = 0; k < ty.count[y]; ++k)
+            needed[TapIndex(ty, by, y0, sh - 1, y, k) - y0] = 1;
     for (int r = 0; r < sh; ++r) {
-        if (!needed[r]) continue;
+        if (!needed[r])
+            continue;
         const T* s = reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(pSrc) +
                                                 static_cast<ptrdiff_t>(y0 + r) * srcStep);
         float* o = &rows[static_cast<size_t>(r) * ow * C];
@@ -147,7 +170,8 @@ IppStatus Resize(const T* pSrc, IppiSize srcSize, int srcStep, IppiRect roi, T* 
             const float* w = &tx.weight[static_cast<size_t>(x) * tx.maxTaps];
             for (int c = 0; c < C; ++c) {
                 float acc = 0;
-                for (int k = 0; k < tx.count[x]; ++k) acc += w[k] * s[TapIndex(tx, bx, x0, sw - 1, x, k) * C + c];
+                for (int k = 0; k < tx.count[x]; ++k)
+                    acc += w[k] * s[TapIndex(tx, bx, x0, sw - 1, x, k) * C + c];
                 o[x * C + c] = acc;
             }
         }
@@ -168,20 +192,21 @@ IppStatus Resize(const T* pSrc, IppiSize srcSize, int srcStep, IppiRect roi, T* 
 
 }  // namespace
 
-IppStatus ippiResize_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
-                            int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
-    return Resize<Ipp8u, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
-                            interpolation);
+IppStatus ippiResize_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation)
+{
+    return Resize<Ipp8u, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor, interpolation);
 }
 
-IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
-                            int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
-    return Resize<Ipp8u, 3>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
-                            interpolation);
+IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,
+                            IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation)
+{
+    return Resize<Ipp8u, 3>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor, interpolation);
 }
 
 IppStatus ippiResize_16u_C1R(const Ipp16u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp16u* pDst,
-                             int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation) {
+                             int dstStep, IppiSize dstRoiSize, double xFactor, double yFactor, int interpolation)
+{
     return Resize<Ipp16u, 1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoiSize, xFactor, yFactor,
                              interpolation);
 }

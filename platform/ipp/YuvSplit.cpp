@@ -1,9 +1,12 @@
 #include "ipp_resize.h"
 
 IppStatus ippiYCbCr422ToYCbCr422_8u_C2P3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst[3], int dstStep[3],
-                                          IppiSize roiSize) {
-    if (!pSrc || !pDst || !pDst[0] || !pDst[1] || !pDst[2]) return ippStsNullPtrErr;
-    if (roiSize.width < 2 || roiSize.height <= 0) return ippStsSizeErr;
+                                          IppiSize roiSize)
+{
+    if (!pSrc || !pDst || !pDst[0] || !pDst[1] || !pDst[2])
+        return ippStsNullPtrErr;
+    if (roiSize.width < 2 || roiSize.height <= 0)
+        return ippStsSizeErr;
     const int pairs = roiSize.width / 2;
     for (int y = 0; y < roiSize.height; ++y) {
         const Ipp8u* s = pSrc + static_cast<ptrdiff_t>(y) * srcStep;

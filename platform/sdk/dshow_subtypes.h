@@ -12,23 +12,23 @@ extern "C" {
 #endif
 
 // Present in libstrmiids, absent from the headers.
-extern const GUID MEDIASUBTYPE_I420;            // {30323449-0000-0010-8000-00AA00389B71}
+extern const GUID MEDIASUBTYPE_I420;  // {30323449-0000-0010-8000-00AA00389B71}
 
 // FourCC and wave-format-tag subtypes ({XXXXXXXX-0000-0010-8000-00AA00389B71}).
-extern const GUID MEDIASUBTYPE_AAC;             // wave format tag 0x00FF
-extern const GUID MEDIASUBTYPE_MP3;             // wave format tag 0x0055
-extern const GUID MEDIASUBTYPE_AVC1;            // 'AVC1'
-extern const GUID MEDIASUBTYPE_avc1;            // 'avc1'
-extern const GUID MEDIASUBTYPE_H264;            // 'H264'
-extern const GUID MEDIASUBTYPE_MP4V;            // 'MP4V'
-extern const GUID MEDIASUBTYPE_XVID;            // 'XVID'
-extern const GUID MEDIASUBTYPE_DIVX;            // 'DIVX'
+extern const GUID MEDIASUBTYPE_AAC;   // wave format tag 0x00FF
+extern const GUID MEDIASUBTYPE_MP3;   // wave format tag 0x0055
+extern const GUID MEDIASUBTYPE_AVC1;  // 'AVC1'
+extern const GUID MEDIASUBTYPE_avc1;  // 'avc1'
+extern const GUID MEDIASUBTYPE_H264;  // 'H264'
+extern const GUID MEDIASUBTYPE_MP4V;  // 'MP4V'
+extern const GUID MEDIASUBTYPE_XVID;  // 'XVID'
+extern const GUID MEDIASUBTYPE_DIVX;  // 'DIVX'
 
 // Subtitle and sub-picture types of MPEG splitters.
-extern const GUID MEDIATYPE_Subtitle;           // {E487EB08-6B26-4BE9-9DD3-993434D313FD}
-extern const GUID MEDIASUBTYPE_CVD_SUBPICTURE;  // {7B57308F-5154-4C36-B903-52FE76E184FC}
-extern const GUID MEDIASUBTYPE_SVCD_SUBPICTURE; // {DA5B82EE-6BD2-426F-BF1E-30112DA78AE1}
-extern const GUID MEDIASUBTYPE_PVA;             // {0E3A2342-F6E2-4C91-BDAE-87C71EAD0D63}
+extern const GUID MEDIATYPE_Subtitle;            // {E487EB08-6B26-4BE9-9DD3-993434D313FD}
+extern const GUID MEDIASUBTYPE_CVD_SUBPICTURE;   // {7B57308F-5154-4C36-B903-52FE76E184FC}
+extern const GUID MEDIASUBTYPE_SVCD_SUBPICTURE;  // {DA5B82EE-6BD2-426F-BF1E-30112DA78AE1}
+extern const GUID MEDIASUBTYPE_PVA;              // {0E3A2342-F6E2-4C91-BDAE-87C71EAD0D63}
 
 #ifdef __cplusplus
 }

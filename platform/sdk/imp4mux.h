@@ -24,11 +24,12 @@ enum Mp4OutputFormat {
 // Both setters store the value unchecked and return S_OK; they take effect
 // when the next file is started (Pause from Stopped).
 MIDL_INTERFACE("701D3A21-5041-45AD-ACBC-E025C294A690")
-IMP4Mux : public IUnknown {
- public:
-  virtual HRESULT STDMETHODCALLTYPE SetOutputFormat(int format) = 0;
-  // Above 0 (the default 1): while both pins are connected, the stream
-  // running more than a quarter second ahead of the other waits.
-  virtual HRESULT STDMETHODCALLTYPE SetAVSync(int value) = 0;
+IMP4Mux : public IUnknown
+{
+public:
+    virtual HRESULT STDMETHODCALLTYPE SetOutputFormat(int format) = 0;
+    // Above 0 (the default 1): while both pins are connected, the stream
+    // running more than a quarter second ahead of the other waits.
+    virtual HRESULT STDMETHODCALLTYPE SetAVSync(int value) = 0;
 };
 __CRT_UUID_DECL(IMP4Mux, 0x701D3A21, 0x5041, 0x45AD, 0xAC, 0xBC, 0xE0, 0x25, 0xC2, 0x94, 0xA6, 0x90)

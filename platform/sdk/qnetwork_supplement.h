@@ -25,7 +25,8 @@ enum AMExtendedSeekingCapabilities {
 MVX_SELECTANY_GUID(IID_IAMExtendedSeeking, 0xFA2AA8F9, 0x8B62, 0x11D0, 0xA5, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
 
 MIDL_INTERFACE("FA2AA8F9-8B62-11D0-A520-000000000000")
-IAMExtendedSeeking : public IDispatch {
+IAMExtendedSeeking : public IDispatch
+{
 public:
     virtual HRESULT STDMETHODCALLTYPE get_ExSeekCapabilities(long* pExCapabilities) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_MarkerCount(long* pMarkerCount) = 0;

@@ -15,8 +15,8 @@ MVX_SELECTANY_GUID(IID_IResizer2, 0x50766798, 0xcb28, 0x4458, 0xbf, 0x14, 0x7b, 
 
 // Values of IResize's mode argument; any other value stretches.
 enum ResizeMode : long {
-    ResizeStretch = 0,      // to the output size, aspect ratio not kept
-    ResizePadOrCrop = 1,    // no scaling: centred, padded or cropped
+    ResizeStretch = 0,         // to the output size, aspect ratio not kept
+    ResizePadOrCrop = 1,       // no scaling: centred, padded or cropped
     ResizeKeepAspectPad = 2,   // fit inside, bars around
     ResizeKeepAspectCrop = 3,  // fill, overflow cropped
 };

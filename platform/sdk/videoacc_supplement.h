@@ -13,9 +13,9 @@ typedef struct _AMVAUncompBufferInfo* LPAMVAUncompBufferInfo;
 extern "C" const IID IID_IAMVideoAcceleratorNotify;
 
 struct IAMVideoAcceleratorNotify : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetUncompSurfacesInfo(const GUID* pGuid,
-                                                          LPAMVAUncompBufferInfo pUncompBufferInfo) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetUncompSurfacesInfo(DWORD dwActualUncompSurfacesAllocated) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetCreateVideoAcceleratorData(const GUID* pGuid, LPDWORD pdwSizeMiscData,
-                                                                  LPVOID* ppMiscData) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetUncompSurfacesInfo(const GUID* pGuid,
+                                                            LPAMVAUncompBufferInfo pUncompBufferInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetUncompSurfacesInfo(DWORD dwActualUncompSurfacesAllocated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCreateVideoAcceleratorData(const GUID* pGuid, LPDWORD pdwSizeMiscData,
+                                                                    LPVOID* ppMiscData) = 0;
 };

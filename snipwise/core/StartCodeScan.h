@@ -20,7 +20,7 @@ unsigned nextCodeOf(hugefile* file, const unsigned char* codes, int n);
 // Writes code as 4 big-endian bytes.
 void putCode(hugefile* file, unsigned code);
 
-} // namespace scan
-} // namespace qorv
+}  // namespace scan
+}  // namespace qorv
 
 #endif

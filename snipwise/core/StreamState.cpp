@@ -9,57 +9,73 @@ namespace qorv {
 namespace {
 
 struct SharedState {
-  SharedState() : alignment(0), progress(0) { InitializeCriticalSection(&lock); }
-  ~SharedState() { DeleteCriticalSection(&lock); }
-  CRITICAL_SECTION lock;
-  unsigned char copyBuffer[StreamState::CopyBufferSize];
-  int alignment;
-  int progress;
-  SystemHeader systemHeader;
+    SharedState() : alignment(0), progress(0) { InitializeCriticalSection(&lock); }
+    ~SharedState() { DeleteCriticalSection(&lock); }
+    CRITICAL_SECTION lock;
+    unsigned char copyBuffer[StreamState::CopyBufferSize];
+    int alignment;
+    int progress;
+    SystemHeader systemHeader;
 };
 
-SharedState& shared() {
-  static SharedState state;
-  return state;
+SharedState& shared()
+{
+    static SharedState state;
+    return state;
 }
 
-} // namespace
+}  // namespace
 
-StreamState::Lock::Lock() { EnterCriticalSection(&shared().lock); }
-StreamState::Lock::~Lock() { LeaveCriticalSection(&shared().lock); }
-
-int StreamState::packAlignment() {
-  Lock lock;
-  return shared().alignment;
+StreamState::Lock::Lock()
+{
+    EnterCriticalSection(&shared().lock);
+}
+StreamState::Lock::~Lock()
+{
+    LeaveCriticalSection(&shared().lock);
 }
 
-void StreamState::setPackAlignment(int alignment) {
-  Lock lock;
-  shared().alignment = alignment;
+int StreamState::packAlignment()
+{
+    Lock lock;
+    return shared().alignment;
 }
 
-int StreamState::lastProgress() {
-  Lock lock;
-  return shared().progress;
+void StreamState::setPackAlignment(int alignment)
+{
+    Lock lock;
+    shared().alignment = alignment;
 }
 
-void StreamState::setLastProgress(int percent) {
-  Lock lock;
-  shared().progress = percent;
+int StreamState::lastProgress()
+{
+    Lock lock;
+    return shared().progress;
 }
 
-void StreamState::getSystemHeader(SystemHeader* out) {
-  Lock lock;
-  if (out)
-    out->copy(&shared().systemHeader);
+void StreamState::setLastProgress(int percent)
+{
+    Lock lock;
+    shared().progress = percent;
 }
 
-void StreamState::setSystemHeader(const SystemHeader* header) {
-  Lock lock;
-  if (header)
-    shared().systemHeader.copy(header);
+void StreamState::getSystemHeader(SystemHeader* out)
+{
+    Lock lock;
+    if (out)
+        out->copy(&shared().systemHeader);
 }
 
-unsigned char* StreamState::copyBuffer() { return shared().copyBuffer; }
+void StreamState::setSystemHeader(const SystemHeader* header)
+{
+    Lock lock;
+    if (header)
+        shared().systemHeader.copy(header);
+}
 
-} // namespace qorv
+unsigned char* StreamState::copyBuffer()
+{
+    return shared().copyBuffer;
+}
+
+}  // namespace qorv

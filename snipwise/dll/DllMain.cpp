@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(instance);
-    DbgInitialise(instance);
-  } else if (reason == DLL_PROCESS_DETACH) {
-    DbgTerminate();
-  }
-  return TRUE;
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        DbgInitialise(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        DbgTerminate();
+    }
+    return TRUE;
 }

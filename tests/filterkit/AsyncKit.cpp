@@ -6,12 +6,12 @@ namespace kit {
 
 MemoryStream::MemoryStream(std::vector<BYTE> data, DWORD alignment)
     : m_data(std::move(data)), m_alignment(alignment ? alignment : 1), m_pos(0), m_reads(0)
-{
-}
+{}
 
 HRESULT MemoryStream::SetPointer(LONGLONG llPos)
 {
-    if (llPos < 0 || llPos > static_cast<LONGLONG>(m_data.size())) return S_FALSE;
+    if (llPos < 0 || llPos > static_cast<LONGLONG>(m_data.size()))
+        return S_FALSE;
     m_pos = llPos;
     return S_OK;
 }
@@ -21,7 +21,8 @@ HRESULT MemoryStream::Read(PBYTE pbBuffer, DWORD dwBytesToRead, BOOL, LPDWORD pd
     CAutoLock lock(&m_lock);
     LONGLONG left = static_cast<LONGLONG>(m_data.size()) - m_pos;
     DWORD n = left < static_cast<LONGLONG>(dwBytesToRead) ? static_cast<DWORD>(left) : dwBytesToRead;
-    if (n) memcpy(pbBuffer, m_data.data() + m_pos, n);
+    if (n)
+        memcpy(pbBuffer, m_data.data() + m_pos, n);
     m_pos += n;
     m_reads++;
     *pdwBytesRead = n;
@@ -31,7 +32,8 @@ HRESULT MemoryStream::Read(PBYTE pbBuffer, DWORD dwBytesToRead, BOOL, LPDWORD pd
 LONGLONG MemoryStream::Size(LONGLONG* pSizeAvailable)
 {
     LONGLONG size = static_cast<LONGLONG>(m_data.size());
-    if (pSizeAvailable) *pSizeAvailable = size;
+    if (pSizeAvailable)
+        *pSizeAvailable = size;
     return size;
 }
 
@@ -51,21 +53,20 @@ MemoryReader::~MemoryReader()
 
 MemoryReader* MemoryReader::Create(std::vector<BYTE> data, DWORD alignment, const CMediaType& type, HRESULT* phr)
 {
-    return CreateChecked<MemoryReader>(phr, [&](HRESULT* h) {
-        return new (std::nothrow) MemoryReader(std::move(data), alignment, type, h);
-    });
+    return CreateChecked<MemoryReader>(
+        phr, [&](HRESULT* h) { return new (std::nothrow) MemoryReader(std::move(data), alignment, type, h); });
 }
 
 // ---------------------------------------------------------------------------
 
 AsyncPullerPin::AsyncPullerPin(AsyncPuller* pFilter, CCritSec* pLock, HRESULT* phr)
     : CBasePin(NAME("Kit puller pin"), pFilter, pLock, phr, L"Input", PINDIR_INPUT), m_pReader(nullptr)
-{
-}
+{}
 
 AsyncPullerPin::~AsyncPullerPin()
 {
-    if (m_pReader) m_pReader->Release();
+    if (m_pReader)
+        m_pReader->Release();
 }
 
 HRESULT AsyncPullerPin::CheckMediaType(const CMediaType*)
@@ -76,7 +77,8 @@ HRESULT AsyncPullerPin::CheckMediaType(const CMediaType*)
 HRESULT AsyncPullerPin::CheckConnect(IPin* pPin)
 {
     HRESULT hr = CBasePin::CheckConnect(pPin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (m_pReader) {
         m_pReader->Release();
         m_pReader = nullptr;
@@ -102,7 +104,8 @@ AsyncPuller::AsyncPuller(HRESULT* phr)
 {
     CountConstruction();
     m_pPin = new (std::nothrow) AsyncPullerPin(this, &m_csFilter, phr);
-    if (!m_pPin && phr) *phr = E_OUTOFMEMORY;
+    if (!m_pPin && phr)
+        *phr = E_OUTOFMEMORY;
 }
 
 AsyncPuller::~AsyncPuller()
@@ -113,9 +116,7 @@ AsyncPuller::~AsyncPuller()
 
 AsyncPuller* AsyncPuller::Create(HRESULT* phr)
 {
-    return CreateChecked<AsyncPuller>(phr, [&](HRESULT* h) {
-        return new (std::nothrow) AsyncPuller(h);
-    });
+    return CreateChecked<AsyncPuller>(phr, [&](HRESULT* h) { return new (std::nothrow) AsyncPuller(h); });
 }
 
-} // namespace kit
+}  // namespace kit

@@ -78,4 +78,4 @@ private:
     AsyncPullerPin* m_pPin;
 };
 
-} // namespace kit
+}  // namespace kit

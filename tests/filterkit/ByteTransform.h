@@ -18,8 +18,7 @@ struct ByteTransformConfig {
 
 class ByteTransform : public CTransformFilter {
 public:
-    static ByteTransform* Create(const ByteTransformConfig& config, LPUNKNOWN pUnk, const CLSID& clsid,
-                                 HRESULT* phr);
+    static ByteTransform* Create(const ByteTransformConfig& config, LPUNKNOWN pUnk, const CLSID& clsid, HRESULT* phr);
     ~ByteTransform() override;
 
     HRESULT CheckInputType(const CMediaType* mtIn) override;
@@ -42,4 +41,4 @@ private:
     int m_stops;
 };
 
-} // namespace kit
+}  // namespace kit

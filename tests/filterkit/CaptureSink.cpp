@@ -6,24 +6,28 @@ namespace kit {
 
 CaptureSinkPin::CaptureSinkPin(CaptureSink* pFilter, HRESULT* phr)
     : CBaseInputPin(NAME("Kit capture pin"), pFilter, &pFilter->m_csFilter, phr, L"Input"), m_pSink(pFilter)
-{
-}
+{}
 
 HRESULT CaptureSinkPin::CheckMediaType(const CMediaType* pmt)
 {
     const CaptureSinkConfig& c = m_pSink->m_config;
-    if (c.majortype != GUID_NULL && *pmt->Type() != c.majortype) return S_FALSE;
-    if (c.subtypes.empty()) return S_OK;
+    if (c.majortype != GUID_NULL && *pmt->Type() != c.majortype)
+        return S_FALSE;
+    if (c.subtypes.empty())
+        return S_OK;
     for (const GUID& g : c.subtypes)
-        if (*pmt->Subtype() == g) return S_OK;
+        if (*pmt->Subtype() == g)
+            return S_OK;
     return S_FALSE;
 }
 
 STDMETHODIMP CaptureSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps)
 {
-    if (!pProps) return E_POINTER;
+    if (!pProps)
+        return E_POINTER;
     const ALLOCATOR_PROPERTIES& r = m_pSink->m_config.requirements;
-    if (r.cBuffers == 0) return E_NOTIMPL;
+    if (r.cBuffers == 0)
+        return E_NOTIMPL;
     *pProps = r;
     return S_OK;
 }
@@ -31,7 +35,8 @@ STDMETHODIMP CaptureSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pPro
 STDMETHODIMP CaptureSinkPin::Receive(IMediaSample* pSample)
 {
     HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     m_pSink->Record(pSample);
     return S_OK;
 }
@@ -39,17 +44,21 @@ STDMETHODIMP CaptureSinkPin::Receive(IMediaSample* pSample)
 STDMETHODIMP CaptureSinkPin::EndOfStream()
 {
     HRESULT hr = CheckStreaming();
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
     m_pSink->AddEvent(EventKind::EndOfStream);
     bool notify = false;
     {
         CAutoLock lock(&m_pSink->m_csFilter);
-        if (m_pSink->m_State == State_Running) notify = true;
-        else m_pSink->m_completePending = true;
+        if (m_pSink->m_State == State_Running)
+            notify = true;
+        else
+            m_pSink->m_completePending = true;
     }
     // Not under the filter lock: the graph may hold its own lock while it
     // changes this filter's state.
-    if (notify) m_pSink->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (notify)
+        m_pSink->NotifyEvent(EC_COMPLETE, S_OK, 0);
     return S_OK;
 }
 
@@ -90,38 +99,42 @@ HRESULT CaptureSinkPin::Inactive()
 
 CaptureSink::CaptureSink(const CaptureSinkConfig& config, HRESULT* phr)
     : CBaseFilter(NAME("Kit capture sink"), nullptr, &m_csFilter, CLSID_KitCaptureSink), m_config(config),
-      m_pPin(nullptr), m_pPosition(nullptr), m_heldTotal(0), m_dropped(0), m_eos(false),
-      m_completePending(false), m_hChanged(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+      m_pPin(nullptr), m_pPosition(nullptr), m_heldTotal(0), m_dropped(0), m_eos(false), m_completePending(false),
+      m_hChanged(CreateEventA(nullptr, FALSE, FALSE, nullptr))
 {
     CountConstruction();
     m_pPin = new (std::nothrow) CaptureSinkPin(this, phr);
-    if (!m_pPin && phr) *phr = E_OUTOFMEMORY;
+    if (!m_pPin && phr)
+        *phr = E_OUTOFMEMORY;
     if (m_pPin) {
         HRESULT hr = CreatePosPassThru(GetOwner(), TRUE, m_pPin, &m_pPosition);
-        if (FAILED(hr) && phr) *phr = hr;
+        if (FAILED(hr) && phr)
+            *phr = hr;
     }
 }
 
 CaptureSink::~CaptureSink()
 {
     DropHeld();
-    if (m_pPosition) m_pPosition->Release();
+    if (m_pPosition)
+        m_pPosition->Release();
     delete m_pPin;
-    if (m_hChanged) CloseHandle(m_hChanged);
+    if (m_hChanged)
+        CloseHandle(m_hChanged);
     CountDestruction();
 }
 
 CaptureSink* CaptureSink::Create(const CaptureSinkConfig& config, HRESULT* phr)
 {
-    return CreateChecked<CaptureSink>(phr, [&](HRESULT* h) {
-        return new (std::nothrow) CaptureSink(config, h);
-    });
+    return CreateChecked<CaptureSink>(phr, [&](HRESULT* h) { return new (std::nothrow) CaptureSink(config, h); });
 }
 
 STDMETHODIMP CaptureSink::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IAMFilterMiscFlags)
+        return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     if ((riid == IID_IMediaSeeking || riid == IID_IMediaPosition) && m_pPosition)
         return m_pPosition->QueryInterface(riid, ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
@@ -144,7 +157,8 @@ STDMETHODIMP CaptureSink::Run(REFERENCE_TIME tStart)
             notify = true;
         }
     }
-    if (notify) NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (notify)
+        NotifyEvent(EC_COMPLETE, S_OK, 0);
     return hr;
 }
 
@@ -172,7 +186,8 @@ void CaptureSink::Record(IMediaSample* pSample)
     CapturedSample s;
     BYTE* p = nullptr;
     LONG n = pSample->GetActualDataLength();
-    if (SUCCEEDED(pSample->GetPointer(&p)) && p && n > 0) s.data.assign(p, p + n);
+    if (SUCCEEDED(pSample->GetPointer(&p)) && p && n > 0)
+        s.data.assign(p, p + n);
     HRESULT hrTime = pSample->GetTime(&s.start, &s.stop);
     s.hasTime = SUCCEEDED(hrTime);
     s.hasStop = hrTime == S_OK;
@@ -207,7 +222,8 @@ void CaptureSink::AddEvent(EventKind kind, REFERENCE_TIME start, REFERENCE_TIME 
         CAutoLock lock(&m_csRecords);
         SinkEvent e = {kind, -1, start, stop, rate};
         m_events.push_back(e);
-        if (kind == EventKind::EndOfStream) m_eos = true;
+        if (kind == EventKind::EndOfStream)
+            m_eos = true;
     }
     SetEvent(m_hChanged);
 }
@@ -220,7 +236,8 @@ void CaptureSink::DropHeld()
         held.swap(m_held);
         m_dropped += static_cast<int>(held.size());
     }
-    for (IMediaSample* p : held) p->Release();
+    for (IMediaSample* p : held)
+        p->Release();
     SetEvent(m_hChanged);
 }
 
@@ -269,10 +286,12 @@ bool CaptureSink::WaitForSamples(int n, DWORD timeoutMs)
     for (;;) {
         {
             CAutoLock lock(&m_csRecords);
-            if (static_cast<int>(m_samples.size() + m_held.size()) >= n) return true;
+            if (static_cast<int>(m_samples.size() + m_held.size()) >= n)
+                return true;
         }
         DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) return false;
+        if (elapsed >= timeoutMs)
+            return false;
         WaitForSingleObject(m_hChanged, std::min<DWORD>(timeoutMs - elapsed, 50));
     }
 }
@@ -281,11 +300,13 @@ bool CaptureSink::WaitForEndOfStream(DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
     for (;;) {
-        if (EndOfStreamSeen()) return true;
+        if (EndOfStreamSeen())
+            return true;
         DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) return false;
+        if (elapsed >= timeoutMs)
+            return false;
         WaitForSingleObject(m_hChanged, std::min<DWORD>(timeoutMs - elapsed, 50));
     }
 }
 
-} // namespace kit
+}  // namespace kit

@@ -29,17 +29,17 @@ enum class EventKind { Sample, EndOfStream, BeginFlush, EndFlush, NewSegment };
 
 struct SinkEvent {
     EventKind kind;
-    int sample;             // index into Samples() for EventKind::Sample
-    REFERENCE_TIME start;   // NewSegment
+    int sample;            // index into Samples() for EventKind::Sample
+    REFERENCE_TIME start;  // NewSegment
     REFERENCE_TIME stop;
     double rate;
 };
 
 struct CaptureSinkConfig {
-    GUID majortype = MEDIATYPE_KitTest;        // GUID_NULL: any
-    std::vector<GUID> subtypes;                // empty: any
-    ALLOCATOR_PROPERTIES requirements = {};    // cBuffers 0: none stated
-    int holdSamples = 0;                       // samples kept back until a flush or stop
+    GUID majortype = MEDIATYPE_KitTest;      // GUID_NULL: any
+    std::vector<GUID> subtypes;              // empty: any
+    ALLOCATOR_PROPERTIES requirements = {};  // cBuffers 0: none stated
+    int holdSamples = 0;                     // samples kept back until a flush or stop
 };
 
 class CaptureSink;
@@ -101,17 +101,17 @@ private:
 
     CaptureSinkConfig m_config;
     CCritSec m_csFilter;
-    CCritSec m_csRecords;        // innermost
+    CCritSec m_csRecords;  // innermost
     CaptureSinkPin* m_pPin;
-    IUnknown* m_pPosition;       // seeking pass-through to upstream
+    IUnknown* m_pPosition;  // seeking pass-through to upstream
     std::vector<CapturedSample> m_samples;
     std::vector<SinkEvent> m_events;
     std::vector<IMediaSample*> m_held;
-    int m_heldTotal;             // samples held so far (the hold budget used)
+    int m_heldTotal;  // samples held so far (the hold budget used)
     int m_dropped;
     bool m_eos;
-    bool m_completePending;      // end of stream arrived while paused
-    HANDLE m_hChanged;           // pulsed on every record
+    bool m_completePending;  // end of stream arrived while paused
+    HANDLE m_hChanged;       // pulsed on every record
 };
 
-} // namespace kit
+}  // namespace kit

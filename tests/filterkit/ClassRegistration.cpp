@@ -8,7 +8,8 @@ public:
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IClassFactory)
             return GetInterface(static_cast<IClassFactory*>(this), ppv);
         *ppv = nullptr;
@@ -18,17 +19,21 @@ public:
     STDMETHODIMP_(ULONG) Release() override
     {
         LONG ref = InterlockedDecrement(&m_cRef);
-        if (ref == 0) delete this;
+        if (ref == 0)
+            delete this;
         return static_cast<ULONG>(ref);
     }
     STDMETHODIMP CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         *ppv = nullptr;
-        if (pUnkOuter && riid != IID_IUnknown) return E_NOINTERFACE;
+        if (pUnkOuter && riid != IID_IUnknown)
+            return E_NOINTERFACE;
         HRESULT hr = S_OK;
         CUnknown* pObj = m_creator(pUnkOuter, &hr);
-        if (!pObj) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+        if (!pObj)
+            return FAILED(hr) ? hr : E_OUTOFMEMORY;
         InterlockedIncrement(&m_created);
         pObj->NonDelegatingAddRef();
         hr = pObj->NonDelegatingQueryInterface(riid, ppv);
@@ -54,7 +59,8 @@ ClassRegistration::ClassRegistration(const CLSID& clsid, Creator creator)
 
 ClassRegistration::~ClassRegistration()
 {
-    if (SUCCEEDED(m_hr)) CoRevokeClassObject(m_cookie);
+    if (SUCCEEDED(m_hr))
+        CoRevokeClassObject(m_cookie);
     m_pFactory->Release();
 }
 
@@ -63,4 +69,4 @@ long ClassRegistration::Created() const
     return m_pFactory->Created();
 }
 
-} // namespace kit
+}  // namespace kit

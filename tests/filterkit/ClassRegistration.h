@@ -30,4 +30,4 @@ private:
     HRESULT m_hr;
 };
 
-} // namespace kit
+}  // namespace kit

@@ -11,7 +11,8 @@ PropertyBag::PropertyBag() : m_cRef(1)
 
 PropertyBag::~PropertyBag()
 {
-    for (auto& kv : m_values) VariantClear(&kv.second);
+    for (auto& kv : m_values)
+        VariantClear(&kv.second);
     CountDestruction();
 }
 
@@ -22,8 +23,10 @@ PropertyBag* PropertyBag::Create()
 
 STDMETHODIMP PropertyBag::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPropertyBag) return GetInterface(static_cast<IPropertyBag*>(this), ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPropertyBag)
+        return GetInterface(static_cast<IPropertyBag*>(this), ppv);
     *ppv = nullptr;
     return E_NOINTERFACE;
 }
@@ -36,29 +39,35 @@ STDMETHODIMP_(ULONG) PropertyBag::AddRef()
 STDMETHODIMP_(ULONG) PropertyBag::Release()
 {
     LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0) delete this;
+    if (ref == 0)
+        delete this;
     return static_cast<ULONG>(ref);
 }
 
 STDMETHODIMP PropertyBag::Read(LPCOLESTR pszPropName, VARIANT* pVar, IErrorLog*)
 {
-    if (!pszPropName || !pVar) return E_POINTER;
+    if (!pszPropName || !pVar)
+        return E_POINTER;
     CAutoLock lock(&m_lock);
     auto it = m_values.find(pszPropName);
-    if (it == m_values.end()) return E_INVALIDARG;
+    if (it == m_values.end())
+        return E_INVALIDARG;
     VARTYPE wanted = V_VT(pVar);
-    if (wanted == VT_EMPTY) return VariantCopy(pVar, &it->second);
+    if (wanted == VT_EMPTY)
+        return VariantCopy(pVar, &it->second);
     VariantInit(pVar);
     return VariantChangeType(pVar, &it->second, 0, wanted);
 }
 
 STDMETHODIMP PropertyBag::Write(LPCOLESTR pszPropName, VARIANT* pVar)
 {
-    if (!pszPropName || !pVar) return E_POINTER;
+    if (!pszPropName || !pVar)
+        return E_POINTER;
     VARIANT copy;
     VariantInit(&copy);
     HRESULT hr = VariantCopy(&copy, pVar);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     CAutoLock lock(&m_lock);
     VARIANT& slot = m_values[pszPropName];
     VariantClear(&slot);
@@ -71,7 +80,8 @@ HRESULT PropertyBag::WriteString(LPCOLESTR name, LPCOLESTR value)
     VARIANT v;
     V_VT(&v) = VT_BSTR;
     V_BSTR(&v) = SysAllocString(value);
-    if (!V_BSTR(&v)) return E_OUTOFMEMORY;
+    if (!V_BSTR(&v))
+        return E_OUTOFMEMORY;
     HRESULT hr = Write(name, &v);
     VariantClear(&v);
     return hr;
@@ -102,13 +112,15 @@ FakeMoniker::~FakeMoniker()
 
 FakeMoniker* FakeMoniker::Create(PropertyBag* pBag, LPCOLESTR displayName)
 {
-    if (!pBag) return nullptr;
+    if (!pBag)
+        return nullptr;
     return new (std::nothrow) FakeMoniker(pBag, displayName);
 }
 
 STDMETHODIMP FakeMoniker::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IPersist || riid == IID_IPersistStream || riid == IID_IMoniker)
         return GetInterface(static_cast<IMoniker*>(this), ppv);
     *ppv = nullptr;
@@ -123,37 +135,43 @@ STDMETHODIMP_(ULONG) FakeMoniker::AddRef()
 STDMETHODIMP_(ULONG) FakeMoniker::Release()
 {
     LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0) delete this;
+    if (ref == 0)
+        delete this;
     return static_cast<ULONG>(ref);
 }
 
 STDMETHODIMP FakeMoniker::GetClassID(CLSID* pClassID)
 {
-    if (!pClassID) return E_POINTER;
+    if (!pClassID)
+        return E_POINTER;
     *pClassID = GUID_NULL;
     return S_OK;
 }
 
 STDMETHODIMP FakeMoniker::BindToObject(IBindCtx*, IMoniker*, REFIID riidResult, void** ppvResult)
 {
-    if (!ppvResult) return E_POINTER;
+    if (!ppvResult)
+        return E_POINTER;
     *ppvResult = nullptr;
     VARIANT v;
     VariantInit(&v);
     V_VT(&v) = VT_BSTR;
     HRESULT hr = m_pBag->Read(L"CLSID", &v, nullptr);
-    if (FAILED(hr)) return MK_E_NOOBJECT;
+    if (FAILED(hr))
+        return MK_E_NOOBJECT;
     CLSID clsid;
     hr = CLSIDFromString(V_BSTR(&v), &clsid);
     VariantClear(&v);
-    if (FAILED(hr)) return MK_E_NOOBJECT;
+    if (FAILED(hr))
+        return MK_E_NOOBJECT;
     InterlockedIncrement(&m_binds);
     return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riidResult, ppvResult);
 }
 
 STDMETHODIMP FakeMoniker::BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppvObj)
 {
-    if (!ppvObj) return E_POINTER;
+    if (!ppvObj)
+        return E_POINTER;
     if (riid != IID_IPropertyBag) {
         *ppvObj = nullptr;
         return E_NOINTERFACE;
@@ -163,7 +181,8 @@ STDMETHODIMP FakeMoniker::BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void*
 
 STDMETHODIMP FakeMoniker::Enum(BOOL, IEnumMoniker** ppenum)
 {
-    if (!ppenum) return E_POINTER;
+    if (!ppenum)
+        return E_POINTER;
     *ppenum = nullptr;
     return S_OK;
 }
@@ -175,28 +194,33 @@ STDMETHODIMP FakeMoniker::IsEqual(IMoniker* pmkOtherMoniker)
 
 STDMETHODIMP FakeMoniker::Hash(DWORD* pdwHash)
 {
-    if (!pdwHash) return E_POINTER;
+    if (!pdwHash)
+        return E_POINTER;
     DWORD h = 0;
-    for (wchar_t c : m_name) h = h * 31 + c;
+    for (wchar_t c : m_name)
+        h = h * 31 + c;
     *pdwHash = h;
     return S_OK;
 }
 
 STDMETHODIMP FakeMoniker::GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* ppszDisplayName)
 {
-    if (!ppszDisplayName) return E_POINTER;
+    if (!ppszDisplayName)
+        return E_POINTER;
     size_t bytes = (m_name.size() + 1) * sizeof(WCHAR);
     *ppszDisplayName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (!*ppszDisplayName) return E_OUTOFMEMORY;
+    if (!*ppszDisplayName)
+        return E_OUTOFMEMORY;
     memcpy(*ppszDisplayName, m_name.c_str(), bytes);
     return S_OK;
 }
 
 STDMETHODIMP FakeMoniker::IsSystemMoniker(DWORD* pdwMksys)
 {
-    if (!pdwMksys) return E_POINTER;
+    if (!pdwMksys)
+        return E_POINTER;
     *pdwMksys = MKSYS_NONE;
     return S_FALSE;
 }
 
-} // namespace kit
+}  // namespace kit

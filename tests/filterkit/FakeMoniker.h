@@ -75,4 +75,4 @@ private:
     LONG m_binds;
 };
 
-} // namespace kit
+}  // namespace kit

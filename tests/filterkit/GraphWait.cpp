@@ -17,16 +17,18 @@ HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs)
             hr = E_ABORT;
             break;
         }
-        if (WaitForSingleObject(queue, deadline - now) != WAIT_OBJECT_0) continue;
+        if (WaitForSingleObject(queue, deadline - now) != WAIT_OBJECT_0)
+            continue;
         long ev = 0;
         LONG_PTR p1 = 0, p2 = 0;
         while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
             events->FreeEventParams(ev, p1, p2);
-            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) *code = ev;
+            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT)
+                *code = ev;
         }
     }
     events->Release();
     return hr;
 }
 
-} // namespace kit
+}  // namespace kit

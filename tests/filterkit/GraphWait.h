@@ -9,4 +9,4 @@ namespace kit {
 // S_OK with *code = the ending event; E_ABORT after the time-out.
 HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs);
 
-} // namespace kit
+}  // namespace kit

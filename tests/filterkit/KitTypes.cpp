@@ -23,7 +23,8 @@ CMediaType MakeType(const GUID& subtype, ULONG sampleSize, ULONG formatBytes, BY
     mt.SetFormatType(&FORMAT_None);
     if (formatBytes) {
         BYTE* p = mt.AllocFormatBuffer(formatBytes);
-        for (ULONG i = 0; p && i < formatBytes; i++) p[i] = static_cast<BYTE>(formatSeed + i);
+        for (ULONG i = 0; p && i < formatBytes; i++)
+            p[i] = static_cast<BYTE>(formatSeed + i);
     }
     return mt;
 }
@@ -43,4 +44,4 @@ void CountDestruction()
     --g_live;
 }
 
-} // namespace kit
+}  // namespace kit

@@ -37,10 +37,11 @@ template <class T, class Make> T* CreateChecked(HRESULT* phr, Make make)
         delete p;
         p = nullptr;
     }
-    if (phr) *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
+    if (phr)
+        *phr = p ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
     return p;
 }
 void CountConstruction();
 void CountDestruction();
 
-} // namespace kit
+}  // namespace kit

@@ -73,8 +73,7 @@ public:
     STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
     STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
                                    const GUID* pSourceFormat) override;
-    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                              DWORD dwStopFlags) override;
+    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
     STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
     STDMETHODIMP SetRate(double dRate) override;
@@ -89,7 +88,7 @@ protected:
 
 private:
     PushSource* m_pSource;
-    int m_next;              // index of the next sample (worker thread)
+    int m_next;  // index of the next sample (worker thread)
     volatile LONG m_delivered;
     bool m_newSegmentDue;
 };
@@ -132,4 +131,4 @@ private:
     int m_formatOverride;  // index chosen through IAMStreamConfig::SetFormat, or -1
 };
 
-} // namespace kit
+}  // namespace kit

@@ -15,7 +15,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IHarnessAnswer) {
             *ppv = static_cast<IHarnessAnswer*>(this);
             AddRef();
@@ -28,12 +29,14 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         LONG r = InterlockedDecrement(&m_ref);
-        if (r == 0) delete this;
+        if (r == 0)
+            delete this;
         return r;
     }
     HRESULT STDMETHODCALLTYPE GetAnswer(LONG* value) override
     {
-        if (!value) return E_POINTER;
+        if (!value)
+            return E_POINTER;
         *value = 42;
         return S_OK;
     }
@@ -46,7 +49,8 @@ class Factory : public IClassFactory {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory*>(this);
             return S_OK;
@@ -58,18 +62,24 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
         HarnessObject* obj = new (std::nothrow) HarnessObject;
-        if (!obj) return E_OUTOFMEMORY;
+        if (!obj)
+            return E_OUTOFMEMORY;
         HRESULT hr = obj->QueryInterface(riid, ppv);
         obj->Release();
         return hr;
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
     {
-        if (lock) InterlockedIncrement(&g_locks); else InterlockedDecrement(&g_locks);
+        if (lock)
+            InterlockedIncrement(&g_locks);
+        else
+            InterlockedDecrement(&g_locks);
         return S_OK;
     }
 };
@@ -86,7 +96,7 @@ void clsidKey(char* buf, size_t size)
     snprintf(buf, size, "CLSID\\%s", clsid);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
@@ -99,11 +109,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
 {
-    if (clsid != CLSID_HarnessObject) return CLASS_E_CLASSNOTAVAILABLE;
+    if (clsid != CLSID_HarnessObject)
+        return CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(riid, ppv);
 }
 
-STDAPI DllCanUnloadNow() { return (g_objects == 0 && g_locks == 0) ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow()
+{
+    return (g_objects == 0 && g_locks == 0) ? S_OK : S_FALSE;
+}
 
 STDAPI DllRegisterServer()
 {
@@ -116,7 +130,8 @@ STDAPI DllRegisterServer()
     RegSetValueExA(clsid, nullptr, 0, REG_SZ, (const BYTE*)"Harness Object", 15);
     LONG rc = RegCreateKeyExA(clsid, "InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
     RegCloseKey(clsid);
-    if (rc != ERROR_SUCCESS) return SELFREG_E_CLASS;
+    if (rc != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
     RegSetValueExA(server, nullptr, 0, REG_SZ, (const BYTE*)path, (DWORD)strlen(path) + 1);
     RegSetValueExA(server, "ThreadingModel", 0, REG_SZ, (const BYTE*)"Both", 5);
     RegCloseKey(server);

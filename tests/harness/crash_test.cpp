@@ -18,7 +18,8 @@ TEST(Crash, CrashingChildExitsNonZeroWithinSeconds)
     DWORD wait = WaitForSingleObject(pi.hProcess, 10000);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
-    if (wait != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    if (wait != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     ASSERT_EQ(wait, WAIT_OBJECT_0) << "the crashed child did not end";

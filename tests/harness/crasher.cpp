@@ -6,7 +6,7 @@ int main()
 {
     SetErrorMode(0);
     volatile int* p = nullptr;
-    p += GetCurrentProcessId() & 0; // keeps the compiler from seeing the fault
+    p += GetCurrentProcessId() & 0;  // keeps the compiler from seeing the fault
     *p = 1;
     return 0;
 }

@@ -12,12 +12,11 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM, LPARAM)
     }
     return FALSE;
 }
-} // namespace
+}  // namespace
 
 TEST(Dialog, TemplateFromResourcesShowsItsControls)
 {
-    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_HARNESS),
-                                  nullptr, DialogProc, 0);
+    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_HARNESS), nullptr, DialogProc, 0);
     ASSERT_NE(dlg, nullptr) << "error " << GetLastError();
     ShowWindow(dlg, SW_SHOW);
 

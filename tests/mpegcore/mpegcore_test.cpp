@@ -40,10 +40,19 @@ Bits ptsField(unsigned prefix, uint64_t v, int marker = 1)
     return b;
 }
 
-const uint64_t kStamps[] = {0, 1, 0x7FFF, 0x8000, 0x3FFFFFFF, 0x40000000, 0xFFFFFFFF, 0x100000000ull,
-                            0x1FFFFFFFFull, 0x123456789ull, 0x0AAAAAAAAull};
+const uint64_t kStamps[] = {0,
+                            1,
+                            0x7FFF,
+                            0x8000,
+                            0x3FFFFFFF,
+                            0x40000000,
+                            0xFFFFFFFF,
+                            0x100000000ull,
+                            0x1FFFFFFFFull,
+                            0x123456789ull,
+                            0x0AAAAAAAAull};
 
-} // namespace
+}  // namespace
 
 TEST(MpegCoreTimestamps, PtsFieldsDecodeAndEncodeBitExactly)
 {
@@ -104,7 +113,16 @@ TEST(MpegCoreVideo, FrameRatesAndSequenceFields)
     EXPECT_EQ(mpegcore::frameRate(4), 30000.0 / 1001.0);
 
     Bits f;
-    f.put(720, 12).put(576, 12).put(3, 4).put(3, 4).put(0x3FFFF, 18).put(1, 1).put(112, 10).put(0, 1).put(1, 1).put(0, 1);
+    f.put(720, 12)
+        .put(576, 12)
+        .put(3, 4)
+        .put(3, 4)
+        .put(0x3FFFF, 18)
+        .put(1, 1)
+        .put(112, 10)
+        .put(0, 1)
+        .put(1, 1)
+        .put(0, 1);
     namespace seq = mpegcore::seq;
     EXPECT_EQ(seq::horizontalSize(f.data()), 720u);
     EXPECT_EQ(seq::verticalSize(f.data()), 576u);

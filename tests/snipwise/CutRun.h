@@ -13,15 +13,15 @@
 namespace swtest {
 
 struct CutRunResult {
-  int source = -1;
-  int pictures = 0;
-  int result = 0; // of the generation
-  std::vector<std::pair<int, int>> timesAfterCut;
+    int source = -1;
+    int pictures = 0;
+    int result = 0;  // of the generation
+    std::vector<std::pair<int, int>> timesAfterCut;
 };
 
 CutRunResult runCut(const CutScenario& s, const std::vector<std::string>& outputs,
                     qorv::ProgressCallback callback = nullptr);
 
-} // namespace swtest
+}  // namespace swtest
 
 #endif

@@ -10,16 +10,16 @@
 namespace swtest {
 
 struct CutInterval {
-  int startMs;
-  int endMs;
-  int destination;
+    int startMs;
+    int endMs;
+    int destination;
 };
 
 struct CutScenario {
-  const char* name;    // output name: out/<name>.mpg, out/<name>_1.mpg for destination 1, ...
-  const char* source;  // fixture name
-  std::vector<CutInterval> intervals;
-  int destinations;
+    const char* name;    // output name: out/<name>.mpg, out/<name>_1.mpg for destination 1, ...
+    const char* source;  // fixture name
+    std::vector<CutInterval> intervals;
+    int destinations;
 };
 
 const std::vector<CutScenario>& cutScenarios();
@@ -29,6 +29,6 @@ std::string scenarioOutput(const CutScenario& s, int destination);
 // Folder of the outputs; made when missing.
 std::string outputFolder();
 
-} // namespace swtest
+}  // namespace swtest
 
 #endif

@@ -5,12 +5,13 @@
 #ifndef SNIPWISE_TEST_SNIPWISEEXPORTS_H
 #define SNIPWISE_TEST_SNIPWISEEXPORTS_H
 
-#define SW_C_FUNCTIONS(X)                                                                                          \
-  X(SW_version) X(SW_createSnipwiseCutter) X(SW_destroySnipwiseCutter) X(SW_addDestination) X(SW_addSource)       \
-  X(SW_analyseSource) X(SW_addInterval) X(SW_generateDestination) X(SW_cutToPieces) X(SW_swapIntervals)          \
-  X(SW_removeInterval) X(SW_deleteCutList) X(SW_getSourceIDFromInterval) X(SW_getIntervalTimesAfterCut)          \
-  X(SW_frameRate) X(SW_numPictures) X(SW_numSources) X(SW_sourceType) X(SW_limitToMpeg1) X(SW_getSourceName)    \
-  X(SW_getDestName) X(SW_deleteSources) X(SW_deleteDestinations)
+#define SW_C_FUNCTIONS(X)                                                                                              \
+    X(SW_version)                                                                                                      \
+    X(SW_createSnipwiseCutter) X(SW_destroySnipwiseCutter) X(SW_addDestination) X(SW_addSource) X(SW_analyseSource)    \
+        X(SW_addInterval) X(SW_generateDestination) X(SW_cutToPieces) X(SW_swapIntervals) X(SW_removeInterval)         \
+            X(SW_deleteCutList) X(SW_getSourceIDFromInterval) X(SW_getIntervalTimesAfterCut) X(SW_frameRate)           \
+                X(SW_numPictures) X(SW_numSources) X(SW_sourceType) X(SW_limitToMpeg1) X(SW_getSourceName)             \
+                    X(SW_getDestName) X(SW_deleteSources) X(SW_deleteDestinations)
 
 // Type-decorated and C names of the other exports.
 static const char* const kOtherExports[] = {

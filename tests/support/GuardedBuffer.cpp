@@ -15,7 +15,7 @@ std::size_t pageSize()
     return si.dwPageSize;
 }
 
-} // namespace
+}  // namespace
 
 GuardedBuffer::GuardedBuffer(std::size_t size) : base_(nullptr), reserved_(0), data_(nullptr), size_(size)
 {
@@ -41,9 +41,7 @@ GuardedBuffer::GuardedBuffer(const void* data, std::size_t size) : GuardedBuffer
         std::memcpy(data_, data, size);
 }
 
-GuardedBuffer::GuardedBuffer(const std::vector<std::uint8_t>& bytes) : GuardedBuffer(bytes.data(), bytes.size())
-{
-}
+GuardedBuffer::GuardedBuffer(const std::vector<std::uint8_t>& bytes) : GuardedBuffer(bytes.data(), bytes.size()) {}
 
 GuardedBuffer::~GuardedBuffer()
 {
@@ -59,4 +57,4 @@ bool GuardedBuffer::guardIsInaccessible() const
     return mbi.State == MEM_RESERVE || (mbi.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0;
 }
 
-} // namespace mvxtest
+}  // namespace mvxtest

@@ -40,4 +40,4 @@ private:
     std::size_t size_;
 };
 
-} // namespace mvxtest
+}  // namespace mvxtest

@@ -25,64 +25,74 @@
 #include <utility>
 
 class ModalScript {
- public:
-  explicit ModalScript(std::function<bool()> step, UINT periodMs = 10) : m_step(std::move(step)) {
-    m_id = ::SetTimer(NULL, 0, periodMs, &ModalScript::OnTimer);
-    if (m_id != 0) Scripts()[m_id] = this;
-  }
-  ~ModalScript() { Stop(); }
-  ModalScript(const ModalScript&) = delete;
-  ModalScript& operator=(const ModalScript&) = delete;
-
-  // True once the step has returned true.
-  bool Done() const { return m_bDone; }
-
- private:
-  void Stop() {
-    if (m_id == 0) return;
-    ::KillTimer(NULL, m_id);
-    Scripts().erase(m_id);
-    m_id = 0;
-  }
-  static std::map<UINT_PTR, ModalScript*>& Scripts() {
-    static std::map<UINT_PTR, ModalScript*> s_scripts;
-    return s_scripts;
-  }
-  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    auto it = Scripts().find(id);
-    if (it == Scripts().end()) {
-      ::KillTimer(NULL, id);
-      return;
+public:
+    explicit ModalScript(std::function<bool()> step, UINT periodMs = 10) : m_step(std::move(step))
+    {
+        m_id = ::SetTimer(NULL, 0, periodMs, &ModalScript::OnTimer);
+        if (m_id != 0)
+            Scripts()[m_id] = this;
     }
-    ModalScript* self = it->second;
-    if (self->m_bRunning) return;
-    self->m_bRunning = true;
-    bool bDone = self->m_step();
-    self->m_bRunning = false;
-    if (bDone) {
-      self->m_bDone = true;
-      self->Stop();
-    }
-  }
+    ~ModalScript() { Stop(); }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
 
-  std::function<bool()> m_step;
-  UINT_PTR m_id = 0;
-  bool m_bRunning = false;
-  bool m_bDone = false;
+    // True once the step has returned true.
+    bool Done() const { return m_bDone; }
+
+private:
+    void Stop()
+    {
+        if (m_id == 0)
+            return;
+        ::KillTimer(NULL, m_id);
+        Scripts().erase(m_id);
+        m_id = 0;
+    }
+    static std::map<UINT_PTR, ModalScript*>& Scripts()
+    {
+        static std::map<UINT_PTR, ModalScript*> s_scripts;
+        return s_scripts;
+    }
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        auto it = Scripts().find(id);
+        if (it == Scripts().end()) {
+            ::KillTimer(NULL, id);
+            return;
+        }
+        ModalScript* self = it->second;
+        if (self->m_bRunning)
+            return;
+        self->m_bRunning = true;
+        bool bDone = self->m_step();
+        self->m_bRunning = false;
+        if (bDone) {
+            self->m_bDone = true;
+            self->Stop();
+        }
+    }
+
+    std::function<bool()> m_step;
+    UINT_PTR m_id = 0;
+    bool m_bRunning = false;
+    bool m_bDone = false;
 };
 
-inline BOOL CALLBACK FindModalDialogVisit(HWND hWnd, LPARAM lParam) {
-  char name[16] = {};
-  ::GetClassNameA(hWnd, name, sizeof name);
-  if (lstrcmpA(name, "#32770") != 0 || !::IsWindowVisible(hWnd) || !::IsWindowEnabled(hWnd)) return TRUE;
-  *reinterpret_cast<HWND*>(lParam) = hWnd;
-  return FALSE;
+inline BOOL CALLBACK FindModalDialogVisit(HWND hWnd, LPARAM lParam)
+{
+    char name[16] = {};
+    ::GetClassNameA(hWnd, name, sizeof name);
+    if (lstrcmpA(name, "#32770") != 0 || !::IsWindowVisible(hWnd) || !::IsWindowEnabled(hWnd))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
 }
 
 // The dialog the user would be looking at: the first visible and enabled
 // dialog window of this thread in z-order (the innermost modal one), or null.
-inline HWND FindModalDialog() {
-  HWND hFound = NULL;
-  ::EnumThreadWindows(::GetCurrentThreadId(), FindModalDialogVisit, (LPARAM)&hFound);
-  return hFound;
+inline HWND FindModalDialog()
+{
+    HWND hFound = NULL;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindModalDialogVisit, (LPARAM)&hFound);
+    return hFound;
 }

@@ -24,13 +24,13 @@ struct ClockPack {
 };
 
 struct ClockPacket {
-    long long pos = 0;      // start code
-    int stream = 0;         // stream id; private stream 1: 0x100 | substream id
+    long long pos = 0;  // start code
+    int stream = 0;     // stream id; private stream 1: 0x100 | substream id
     StreamKind kind = StreamKind::Other;
-    int pack = -1;          // index of the pack that holds it
+    int pack = -1;  // index of the pack that holds it
     bool hasPts = false, hasDts = false;
     long long pts = 0, dts = 0;  // dts = pts without a DTS
-    long long payload = 0;  // first payload byte (private stream 1: its substream id)
+    long long payload = 0;       // first payload byte (private stream 1: its substream id)
     int payloadLength = 0;
 };
 

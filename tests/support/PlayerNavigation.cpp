@@ -9,9 +9,18 @@ namespace testsupport {
 
 namespace {
 
-long long Be32(const uint8_t* p) { return ((long long)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-int Be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
-int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+long long Be32(const uint8_t* p)
+{
+    return ((long long)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+int Be16(const uint8_t* p)
+{
+    return (p[0] << 8) | p[1];
+}
+int Bcd(uint8_t b)
+{
+    return (b >> 4) * 10 + (b & 15);
+}
 
 // A BCD time of the IFO or a navigation pack (hours, minutes, seconds,
 // frames with the frame-rate code in bits 7-6 of the last byte) in frames
@@ -20,24 +29,28 @@ struct BcdTime {
     double frames = 0;
     double ticksPerPicture = 0;
 };
-BcdTime ReadBcdTime(const uint8_t* p) {
+BcdTime ReadBcdTime(const uint8_t* p)
+{
     BcdTime t;
     const double fps = (p[3] >> 6) == 3 ? 30000.0 / 1001 : 25.0;
     t.frames = (Bcd(p[0]) * 3600 + Bcd(p[1]) * 60 + Bcd(p[2])) * fps + Bcd(p[3] & 0x3F);
     t.ticksPerPicture = 90000.0 / fps;
     return t;
 }
-long long BcdTicks(const uint8_t* p) {
+long long BcdTicks(const uint8_t* p)
+{
     const BcdTime t = ReadBcdTime(p);
     return std::llround(t.frames * t.ticksPerPicture);
 }
 
-const double kRates[9][2] = {{0, 1}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+const double kRates[9][2] = {{0, 1},  {24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
+                             {30, 1}, {50, 1},       {60000, 1001}, {60, 1}};
 
 // The pictures of one VOBU's video, in stream order, with the time each is
 // shown from its group's stamped picture.
 void PresentVobu(const std::vector<uint8_t>& bytes, const std::vector<const ClockPacket*>& video, double& tpp,
-                 NavVobu& v) {
+                 NavVobu& v)
+{
     std::vector<uint8_t> es;
     std::vector<std::pair<size_t, const ClockPacket*>> starts;
     for (const ClockPacket* p : video) {
@@ -53,15 +66,18 @@ void PresentVobu(const std::vector<uint8_t>& bytes, const std::vector<const Cloc
     int group = 0;
     size_t k = 0, stampedPacket = (size_t)-1;
     for (size_t i = 0; i + 3 < es.size(); ++i) {
-        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1)
+            continue;
         const int code = es[i + 3];
         if (code == 0xB3 && i + 8 <= es.size()) {
             const int rate = es[i + 7] & 15;
-            if (rate >= 1 && rate <= 8) tpp = 90000.0 * kRates[rate][1] / kRates[rate][0];
+            if (rate >= 1 && rate <= 8)
+                tpp = 90000.0 * kRates[rate][1] / kRates[rate][0];
         } else if (code == 0xB8) {
             ++group;
         } else if (code == 0x00 && i + 6 <= es.size()) {
-            while (k + 1 < starts.size() && starts[k + 1].first <= i) ++k;
+            while (k + 1 < starts.size() && starts[k + 1].first <= i)
+                ++k;
             Picture p{group, (es[i + 4] << 2) | (es[i + 5] >> 6), false, 0};
             // A stamp belongs to the first picture that starts in its packet.
             if (starts[k].second->hasPts && stampedPacket != k) {
@@ -75,18 +91,23 @@ void PresentVobu(const std::vector<uint8_t>& bytes, const std::vector<const Cloc
     }
     v.pictures = (int)pictures.size();
     v.ticksPerPicture = tpp;
-    if (pictures.empty() || tpp <= 0) return;
+    if (pictures.empty() || tpp <= 0)
+        return;
     std::map<int, double> base;  // per group: when its temporal reference 0 is shown
     for (const Picture& p : pictures)
-        if (p.stamped && !base.count(p.group)) base[p.group] = double(p.pts) - p.reference * tpp;
+        if (p.stamped && !base.count(p.group))
+            base[p.group] = double(p.pts) - p.reference * tpp;
     double from = 0, to = 0;
     bool first = true;
     for (const Picture& p : pictures) {
         auto b = base.find(p.group);
-        if (b == base.end()) return;  // a group without a stamp: unknown
+        if (b == base.end())
+            return;  // a group without a stamp: unknown
         const double shown = b->second + p.reference * tpp;
-        if (first || shown < from) from = shown;
-        if (first || shown + tpp > to) to = shown + tpp;
+        if (first || shown < from)
+            from = shown;
+        if (first || shown + tpp > to)
+            to = shown + tpp;
         first = false;
     }
     v.shownFrom = std::llround(from);
@@ -95,7 +116,8 @@ void PresentVobu(const std::vector<uint8_t>& bytes, const std::vector<const Cloc
 
 }  // namespace
 
-std::vector<NavVobu> ReadNavigation(const std::vector<uint8_t>& bytes, const ClockReading& r) {
+std::vector<NavVobu> ReadNavigation(const std::vector<uint8_t>& bytes, const ClockReading& r)
+{
     std::vector<NavVobu> vobus;
     std::vector<int> firstPack;  // pack index of each VOBU's navigation pack
     for (size_t i = 0; i + 1 < r.navigation.size(); ++i) {
@@ -126,9 +148,11 @@ std::vector<NavVobu> ReadNavigation(const std::vector<uint8_t>& bytes, const Clo
     for (size_t k = 0; k < vobus.size(); ++k) {
         const int end = k + 1 < vobus.size() ? firstPack[k + 1] : (int)r.packs.size();
         std::vector<const ClockPacket*> video;
-        while (p < r.packets.size() && r.packets[p].pack < firstPack[k]) ++p;
+        while (p < r.packets.size() && r.packets[p].pack < firstPack[k])
+            ++p;
         for (; p < r.packets.size() && r.packets[p].pack < end; ++p)
-            if (r.packets[p].kind == StreamKind::Video) video.push_back(&r.packets[p]);
+            if (r.packets[p].kind == StreamKind::Video)
+                video.push_back(&r.packets[p]);
         PresentVobu(bytes, video, tpp, vobus[k]);
     }
     return vobus;
@@ -140,23 +164,30 @@ struct Findings {
     std::vector<std::string> list;
     size_t limit, more = 0;
     explicit Findings(size_t l) : limit(l) {}
-    void add(const std::string& text) {
+    void add(const std::string& text)
+    {
         if (list.size() < limit)
             list.push_back(text);
         else
             ++more;
     }
-    std::vector<std::string> done() {
-        if (more) list.push_back(std::to_string(more) + " findings more");
+    std::vector<std::string> done()
+    {
+        if (more)
+            list.push_back(std::to_string(more) + " findings more");
         return list;
     }
 };
 
-long long Frames(long long ticks, double tpp) { return tpp > 0 ? std::llround(double(ticks) / tpp) : 0; }
+long long Frames(long long ticks, double tpp)
+{
+    return tpp > 0 ? std::llround(double(ticks) / tpp) : 0;
+}
 
 }  // namespace
 
-std::vector<std::string> CheckNavigation(const std::vector<NavVobu>& vobus, size_t limit) {
+std::vector<std::string> CheckNavigation(const std::vector<NavVobu>& vobus, size_t limit)
+{
     Findings f(limit);
     std::map<std::pair<int, int>, long long> cellStart;
     std::map<int, std::pair<long long, long long>> vobTimes;  // first start, last end
@@ -171,11 +202,13 @@ std::vector<std::string> CheckNavigation(const std::vector<NavVobu>& vobus, size
             f.add(Format("VOBU at sector %lld starts at %lld, the one before it ends at %lld", v.sector, v.start,
                          vobus[k - 1].end));
         const auto cell = std::make_pair(v.vob, v.cell);
-        if (!cellStart.count(cell)) cellStart[cell] = v.start;
+        if (!cellStart.count(cell))
+            cellStart[cell] = v.start;
         if (Frames(v.elapsed, v.ticksPerPicture) != Frames(v.start - cellStart[cell], v.ticksPerPicture))
-            f.add(Format("VOBU at sector %lld: cell elapsed time %lld ticks, %lld since the cell's first VOBU", v.sector,
-                         v.elapsed, v.start - cellStart[cell]));
-        if (!vobTimes.count(v.vob)) vobTimes[v.vob].first = v.start;
+            f.add(Format("VOBU at sector %lld: cell elapsed time %lld ticks, %lld since the cell's first VOBU",
+                         v.sector, v.elapsed, v.start - cellStart[cell]));
+        if (!vobTimes.count(v.vob))
+            vobTimes[v.vob].first = v.start;
         vobTimes[v.vob].second = v.end;
     }
     for (const NavVobu& v : vobus) {
@@ -188,7 +221,8 @@ std::vector<std::string> CheckNavigation(const std::vector<NavVobu>& vobus, size
 }
 
 std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, const std::vector<NavVobu>& vobus,
-                                            size_t limit) {
+                                            size_t limit)
+{
     Findings f(limit);
     const auto inside = [&ifo](long long at, long long n) { return at >= 0 && at + n <= (long long)ifo.size(); };
     if (!inside(0, 0xE8) || std::string(ifo.begin(), ifo.begin() + 12) != "DVDVIDEO-VTS") {
@@ -196,7 +230,8 @@ std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, con
         return f.done();
     }
     std::map<long long, size_t> atSector;
-    for (size_t k = 0; k < vobus.size(); ++k) atSector[vobus[k].sector] = k;
+    for (size_t k = 0; k < vobus.size(); ++k)
+        atSector[vobus[k].sector] = k;
     const double tpp = vobus.empty() ? 0 : vobus.front().ticksPerPicture;
 
     // Per program chain, its VOBUs in play order with their chain times.
@@ -213,7 +248,8 @@ std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, con
     const int pgcs = Be16(&ifo[(size_t)pgcit]);
     for (int p = 0; p < pgcs && inside(pgcit + 8 + 8 * p, 8); ++p) {
         const long long pgc = pgcit + Be32(&ifo[(size_t)(pgcit + 8 + 8 * p + 4)]);
-        if (!inside(pgc, 0xEC)) break;
+        if (!inside(pgc, 0xEC))
+            break;
         const int cells = ifo[(size_t)pgc + 3];
         const long long table = pgc + Be16(&ifo[(size_t)pgc + 0xE8]);
         std::vector<Span> chain;
@@ -225,8 +261,8 @@ std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, con
             cellFrames += ReadBcdTime(cp + 4).frames;
             auto a = atSector.find(first), b = atSector.find(lastStart);
             if (a == atSector.end() || b == atSector.end() || b->second < a->second) {
-                f.add(Format("PGC %d cell %d: sectors %lld and %lld are no VOBUs of the title VOBs", p + 1, c + 1, first,
-                             lastStart));
+                f.add(Format("PGC %d cell %d: sectors %lld and %lld are no VOBUs of the title VOBs", p + 1, c + 1,
+                             first, lastStart));
                 continue;
             }
             const long long from = vobus[a->second].start, to = vobus[b->second].end;
@@ -239,7 +275,8 @@ std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, con
         }
         const long long pgcFrames = std::llround(ReadBcdTime(&ifo[(size_t)pgc + 4]).frames);
         if (pgcFrames != std::llround(cellFrames))
-            f.add(Format("PGC %d lasts %lld frames, its cells %lld", p + 1, pgcFrames, (long long)std::llround(cellFrames)));
+            f.add(Format("PGC %d lasts %lld frames, its cells %lld", p + 1, pgcFrames,
+                         (long long)std::llround(cellFrames)));
         chains.push_back(chain);
         chainLength.push_back(length);
     }
@@ -250,10 +287,12 @@ std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, con
         return f.done();
     }
     const int maps = Be16(&ifo[(size_t)tmapt]);
-    if (maps != (int)chains.size()) f.add(Format("%d time maps for %d program chains", maps, (int)chains.size()));
+    if (maps != (int)chains.size())
+        f.add(Format("%d time maps for %d program chains", maps, (int)chains.size()));
     for (int m = 0; m < maps && m < (int)chains.size() && inside(tmapt + 8 + 4 * m, 4); ++m) {
         const long long map = tmapt + Be32(&ifo[(size_t)(tmapt + 8 + 4 * m)]);
-        if (!inside(map, 4)) break;
+        if (!inside(map, 4))
+            break;
         const int unit = ifo[(size_t)map], entries = Be16(&ifo[(size_t)map + 2]);
         if (unit <= 0) {
             f.add(Format("time map %d has time unit 0", m + 1));
@@ -262,7 +301,8 @@ std::vector<std::string> CheckTitleSetTimes(const std::vector<uint8_t>& ifo, con
         std::vector<long long> want;
         size_t k = 0;
         for (long long t = 90000LL * unit; t < chainLength[m]; t += 90000LL * unit) {
-            while (k + 1 < chains[m].size() && chains[m][k].to <= t) ++k;
+            while (k + 1 < chains[m].size() && chains[m][k].to <= t)
+                ++k;
             want.push_back(chains[m][k].sector);
         }
         if (entries != (int)want.size())

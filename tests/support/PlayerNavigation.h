@@ -19,17 +19,17 @@ namespace testsupport {
 
 // One VOBU: what its navigation pack says and what its pictures present.
 struct NavVobu {
-    long long sector = 0;          // of its navigation pack in the bytes read
+    long long sector = 0;  // of its navigation pack in the bytes read
     long long pciLbn = 0, dsiLbn = 0;
-    long long start = 0, end = 0;  // VOBU_S_PTM, VOBU_E_PTM (90 kHz)
-    long long elapsed = 0;         // C_ELTM in 90 kHz ticks
-    int vob = 0, cell = 0;         // VOB_IDN, C_IDN
+    long long start = 0, end = 0;        // VOBU_S_PTM, VOBU_E_PTM (90 kHz)
+    long long elapsed = 0;               // C_ELTM in 90 kHz ticks
+    int vob = 0, cell = 0;               // VOB_IDN, C_IDN
     long long vobStart = 0, vobEnd = 0;  // VOB_V_S_PTM, VOB_V_E_PTM
-    int pictures = 0;              // picture headers in the VOBU
+    int pictures = 0;                    // picture headers in the VOBU
     // When its first picture is shown and its last one ends; -1 when its
     // pictures carry no time stamp.
     long long shownFrom = -1, shownTo = -1;
-    double ticksPerPicture = 0;    // of the latest sequence header
+    double ticksPerPicture = 0;  // of the latest sequence header
 };
 
 // Every VOBU of a VOB set (title or menu VOBs) read into r.

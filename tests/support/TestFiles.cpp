@@ -8,8 +8,7 @@ namespace mvxtest {
 namespace {
 
 // Appends the file's bytes; false when it cannot be opened or a read fails.
-template <class Container>
-bool appendWholeFile(const std::string& path, Container& out)
+template <class Container> bool appendWholeFile(const std::string& path, Container& out)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -23,7 +22,7 @@ bool appendWholeFile(const std::string& path, Container& out)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 std::string fixtureDir()
 {
@@ -70,4 +69,4 @@ std::string readWholeText(const std::string& path)
     return text;
 }
 
-} // namespace mvxtest
+}  // namespace mvxtest

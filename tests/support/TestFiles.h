@@ -24,4 +24,4 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path);
 // The same as text (bytes as they are, no line-end conversion).
 std::string readWholeText(const std::string& path);
 
-} // namespace mvxtest
+}  // namespace mvxtest

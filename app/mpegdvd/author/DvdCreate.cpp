@@ -31,10 +31,9 @@ constexpr int kTitleParts = 9;
 // Colour sets of the menu highlights: per set the selection entry, then
 // the action entry, each as (colour, contrast) for emphasis 2, emphasis 1,
 // pattern and background.
-constexpr s32 kColorSets[3][16] = {
-    {3, 7, 2, 7, 1, 7, 0, 0, 7, 7, 6, 7, 5, 7, 4, 0},
-    {7, 7, 0, 7, 11, 15, 11, 0, 7, 7, 0, 7, 11, 15, 15, 15},
-    {7, 7, 0, 7, 11, 15, 11, 0, 7, 7, 0, 7, 11, 15, 15, 15}};
+constexpr s32 kColorSets[3][16] = {{3, 7, 2, 7, 1, 7, 0, 0, 7, 7, 6, 7, 5, 7, 4, 0},
+                                   {7, 7, 0, 7, 11, 15, 11, 0, 7, 7, 0, 7, 11, 15, 15, 15},
+                                   {7, 7, 0, 7, 11, 15, 11, 0, 7, 7, 0, 7, 11, 15, 15, 15}};
 
 // The navigation packs of one file in its scanner's list, and the number
 // of the file's first pack (it need not be a navigation pack).
@@ -86,8 +85,7 @@ class Authoring {
 public:
     Authoring(DvdAuthorParams* params, const DvdVobList* vobs)
         : params_(params), vobs_(vobs), out_(params->log), talk_(params->log != nullptr)
-    {
-    }
+    {}
     int run();
 
 private:
@@ -207,7 +205,8 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
 bool Authoring::rewrite(const VobScanner& scanner, const MenuHighlight& highlight, NavRange range,
                         const std::string& name)
 {
-    if (writeNavPacks(&scanner.result(), &highlight, range.first, range.count, name, params_->log, range.firstPack) == 0)
+    if (writeNavPacks(&scanner.result(), &highlight, range.first, range.count, name, params_->log, range.firstPack) ==
+        0)
         return true;
     out_ << "could not rewrite the navigation packs of \"" << name << "\"." << logerror;
     return false;
@@ -227,8 +226,7 @@ std::vector<u8> Authoring::buildVideoTsIfo()
     const VobScan* vmg = &vmgScan_->result();
     const VobScan* menus = &mscan_->result();
     const VobScan* titles = &tscan_->result();
-    int sectors =
-        ifo::makeVideoTsIfo(buffer.data(), int(buffer.size()), vmg, menus, titles, params_->playTitleFirst);
+    int sectors = ifo::makeVideoTsIfo(buffer.data(), int(buffer.size()), vmg, menus, titles, params_->playTitleFirst);
     if (sectors * kPackSize > int(buffer.size())) {
         // Larger than the usual buffer: build it again in one that fits.
         buffer.assign(size_t(sectors) * kPackSize, 0);
@@ -302,8 +300,8 @@ bool Authoring::copyTitles()
     for (const std::string& name : vobs_->titleVobs) {
         const NavRange range = titleRanges_[i];
         if (talk_)
-            out_ << "scan file \"" << name << "\", title " << i << " from " << range.first << ", size = "
-                 << range.count << logdebug;
+            out_ << "scan file \"" << name << "\", title " << i << " from " << range.first << ", size = " << range.count
+                 << logdebug;
         if (!rewrite(*tscan_, titleHighlight, range, name))
             return false;
         bool failed = false;
@@ -455,8 +453,8 @@ bool Authoring::writeTitleSetMenus()
         }
         if (!rewrite(*mscan_, hl, menuRanges_[i], name))
             return false;
-        if (!copyWholePacks(name, kMenuCopyBlock, [&](const u8* data, int n) { return vob.write(data, n) == n; },
-                            nullptr)) {
+        if (!copyWholePacks(
+                name, kMenuCopyBlock, [&](const u8* data, int n) { return vob.write(data, n) == n; }, nullptr)) {
             out_ << "could not write \"" << vtsdir_ << "/VTS_01_0.VOB\"." << logerror;
             return false;
         }
@@ -485,7 +483,7 @@ int Authoring::run()
     return DVDCREATE_OK;
 }
 
-} // namespace
+}  // namespace
 
 int dvdcreate(DvdAuthorParams* params, const DvdVobList* vobs)
 {

@@ -13,8 +13,8 @@
 // Results of dvdcreate.
 enum DvdCreateResult : int {
     DVDCREATE_OK = 0,
-    DVDCREATE_FAILED = 1,   // an error was logged: a missing source, a folder or file that could not be written
-    DVDCREATE_STOPPED = 2   // the progress function returned -1
+    DVDCREATE_FAILED = 1,  // an error was logged: a missing source, a folder or file that could not be written
+    DVDCREATE_STOPPED = 2  // the progress function returned -1
 };
 
 // Authors the folder params->dvdFolder + "/VIDEO_TS" from the VOB names of

@@ -95,7 +95,7 @@ std::string TwoDigits(int n)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 const u8* quickCopyVmgImage()
 {
@@ -119,8 +119,7 @@ int patchNavPack(u8* sector, int lbn, int vobId)
 
 DvdQuickCopy::DvdQuickCopy(dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress)
     : DvdTitleReader(nullptr), copyBuffer_(size_t(kCopyBufferSize)), log_(log), progress_(progress)
-{
-}
+{}
 
 DvdQuickCopy::~DvdQuickCopy() = default;
 
@@ -309,8 +308,7 @@ int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, co
             names.push_back(videoTs + "/VTS_01_" + char('0' + v) + ".VOB");
         SplitWriter vobs(names, SplitWriter::kTitleVobLimit, true);
         makeDir(backupDir);
-        if (i == 0 && partStart_ > 0 &&
-            !copyRange(backupDir + "/vts" + nn + "bgn.vob", 0, s64(partStart_) * kSector))
+        if (i == 0 && partStart_ > 0 && !copyRange(backupDir + "/vts" + nn + "bgn.vob", 0, s64(partStart_) * kSector))
             return -2;
         if (!nav) {
             const std::string navName = backupDir + "/nav" + nn + ".vob";
@@ -372,7 +370,7 @@ int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, co
     return 0;
 }
 
-} // namespace qorv
+}  // namespace qorv
 
 int quickcopydvdImpl(const char* srcDir, const char* dstDir, int vts, int pgc, qorv::s64 maxPartSize,
                      dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress)

@@ -58,7 +58,7 @@ private:
     dvdcl::ProgressCBCallback* progress_;
 };
 
-} // namespace qorv
+}  // namespace qorv
 
 // The entry: copies title PGC pgc (1-based) of title set vts (1-based) of
 // srcDir into dstDir/partK/VIDEO_TS folders of at most maxPartSize bytes

@@ -11,20 +11,44 @@ namespace ifo {
 
 namespace navcmd {
 
-CommandInfo setRegister(int reg, int value) { return CommandInfo(3, true, 1, false, 0, 0, reg, value, 0); }
-CommandInfo jumpTitle(int title) { return CommandInfo(1, true, 0, false, 0, 2, 0, title, 0); }
-CommandInfo jumpVtsTitle(int title) { return CommandInfo(1, true, 0, false, 0, 3, 0, title, 0); }
-CommandInfo exitPlay() { return CommandInfo(1, true, 0, false, 0, 1, 0, 0, 0); }
-CommandInfo jumpRootMenu() { return CommandInfo(1, true, 0, false, 0, 6, 1, 0x183, 0); }
-CommandInfo callRootMenu() { return CommandInfo(1, true, 0, false, 0, 8, 0, 0x183, 0); }
-CommandInfo nop() { return CommandInfo(0, false, 0, false, 0, 0, 0, 0, 0); }
+CommandInfo setRegister(int reg, int value)
+{
+    return CommandInfo(3, true, 1, false, 0, 0, reg, value, 0);
+}
+CommandInfo jumpTitle(int title)
+{
+    return CommandInfo(1, true, 0, false, 0, 2, 0, title, 0);
+}
+CommandInfo jumpVtsTitle(int title)
+{
+    return CommandInfo(1, true, 0, false, 0, 3, 0, title, 0);
+}
+CommandInfo exitPlay()
+{
+    return CommandInfo(1, true, 0, false, 0, 1, 0, 0, 0);
+}
+CommandInfo jumpRootMenu()
+{
+    return CommandInfo(1, true, 0, false, 0, 6, 1, 0x183, 0);
+}
+CommandInfo callRootMenu()
+{
+    return CommandInfo(1, true, 0, false, 0, 8, 0, 0x183, 0);
+}
+CommandInfo nop()
+{
+    return CommandInfo(0, false, 0, false, 0, 0, 0, 0, 0);
+}
 CommandInfo gotoIf(int reg, int cmp, int value, int line)
 {
     return CommandInfo(0, false, 0, true, cmp, 1, reg, value, line);
 }
-CommandInfo linkProgram(int program) { return CommandInfo(1, false, 0, false, 0, 6, 0, 0, program); }
+CommandInfo linkProgram(int program)
+{
+    return CommandInfo(1, false, 0, false, 0, 6, 0, 0, program);
+}
 
-} // namespace navcmd
+}  // namespace navcmd
 
 namespace {
 
@@ -46,16 +70,28 @@ const ColorInfo kPalette1[16] = {{0x51, 0xF0, 0x5A}, {0x80, 0xC4, 0x49}, {0x9D, 
 const ColorInfo kPalette2Head[8] = {{0xEA, 0x80, 0x80}, {0x51, 0xEF, 0x5A}, {0xEA, 0x80, 0x80}, {0xA9, 0x11, 0xA6},
                                     {0xEA, 0x80, 0x80}, {0x51, 0xEF, 0x5A}, {0xEA, 0x80, 0x80}, {0xA9, 0x11, 0xA6}};
 
-void setPalette1(PgcInfo& pgc) { std::copy(kPalette1, kPalette1 + 16, pgc.palette); }
+void setPalette1(PgcInfo& pgc)
+{
+    std::copy(kPalette1, kPalette1 + 16, pgc.palette);
+}
 void setPalette2(PgcInfo& pgc)
 {
     std::copy(kPalette2Head, kPalette2Head + 8, pgc.palette);
     std::copy(kPalette1 + 8, kPalette1 + 16, pgc.palette + 8);
 }
 
-int rate(const VobScan* s) { return s ? int(s->frameRate + 0.5) : 0; }
-int aspect(const VobScan* s) { return s && !s->sequences.empty() && s->sequences[0].aspectr == 3 ? 3 : 0; }
-int packCount(const VobScan* s) { return s ? s->packCount : 0; }
+int rate(const VobScan* s)
+{
+    return s ? int(s->frameRate + 0.5) : 0;
+}
+int aspect(const VobScan* s)
+{
+    return s && !s->sequences.empty() && s->sequences[0].aspectr == 3 ? 3 : 0;
+}
+int packCount(const VobScan* s)
+{
+    return s ? s->packCount : 0;
+}
 
 int palFlag(const VobScan* mscan, const VobScan* tscan)
 {
@@ -74,7 +110,10 @@ std::vector<CellScan> startedCells(const VobScan* s, size_t t)
     return cells;
 }
 
-size_t titleCount(const VobScan* s) { return s ? s->cells.size() : 0; }
+size_t titleCount(const VobScan* s)
+{
+    return s ? s->cells.size() : 0;
+}
 
 // The picture count of the title's file at a navigation pack index, or the
 // title's frames at its end.
@@ -96,7 +135,10 @@ int cellFrames(const VobScan* s, size_t t, const std::vector<CellScan>& cells, s
     return std::max(0, to - from);
 }
 
-int titleFrames(const VobScan* s, size_t t) { return t < s->titles.size() ? s->titles[t].frames : 0; }
+int titleFrames(const VobScan* s, size_t t)
+{
+    return t < s->titles.size() ? s->titles[t].frames : 0;
+}
 
 // The audio attributes of a scan's audio catalogue.
 void addAudio(AttrSetInfo& a, const VobScan* s, bool withLanguage)
@@ -129,8 +171,14 @@ AttrSetInfo attributes(const VobScan* scan, int pal, bool titles)
     return a;
 }
 
-AttrSetInfo menuAttributes(const VobScan* mscan, int pal) { return attributes(mscan, pal, false); }
-AttrSetInfo titleAttributes(const VobScan* tscan, int pal) { return attributes(tscan, pal, true); }
+AttrSetInfo menuAttributes(const VobScan* mscan, int pal)
+{
+    return attributes(mscan, pal, false);
+}
+AttrSetInfo titleAttributes(const VobScan* tscan, int pal)
+{
+    return attributes(tscan, pal, true);
+}
 
 // The stream controls of a title PGC: logical stream k plays the stream
 // number of the k-th catalogued stream, when the title's file holds it
@@ -171,7 +219,10 @@ PgciUtInfo englishMenu(int menuId, const PgcInfo& pgc)
     return ut;
 }
 
-bool hasMenuPages(const VobScan* mscan) { return mscan && mscan->scanned && !mscan->titles.empty(); }
+bool hasMenuPages(const VobScan* mscan)
+{
+    return mscan && mscan->scanned && !mscan->titles.empty();
+}
 
 // Cell j of title t as a cell playback record.
 CellPlaybackInfo titleCell(const VobScan* tscan, size_t t, const std::vector<CellScan>& cells, size_t j)
@@ -249,8 +300,9 @@ void addTimeMapEntries(const VobScan* tscan, size_t t, int before, int& n, TmapI
 {
     const std::vector<NavPack>& list = tscan->navPacks;
     const auto navEnd = [tscan, &list](size_t title) {
-        return title < tscan->titles.size() ? std::min(list.size(), size_t(std::max(0, tscan->titles[title].navPackCount)))
-                                            : list.size();
+        return title < tscan->titles.size()
+                   ? std::min(list.size(), size_t(std::max(0, tscan->titles[title].navPackCount)))
+                   : list.size();
     };
     const size_t first = t == 0 ? 0 : navEnd(t - 1);
     const size_t end = navEnd(t);
@@ -271,7 +323,7 @@ void addTimeMapEntries(const VobScan* tscan, size_t t, int before, int& n, TmapI
     }
 }
 
-} // namespace
+}  // namespace
 
 int buildVmgInfo(VmgInfo& vmg, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan, int playTitleFirst)
 {
@@ -419,10 +471,18 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
         setPalette2(menu);
         menu.subpicturecontrol[0] = SubpictureControlInfo(0, 0, 0, 0);
         menu.useroperationcontrol = 0;
-        menu.precommands = {gotoIf(0, kNotEqual, 0, 12), gotoIf(1, kEqual, 1, 12), gotoIf(1, kGreater, 1, 5),
-                            linkProgram(1),           gotoIf(1, kGreater, 2, 7), linkProgram(2),
-                            gotoIf(1, kGreater, 3, 9), linkProgram(3),          gotoIf(1, kGreater, 4, 11),
-                            linkProgram(4),           linkProgram(5),           setRegister(0, 0),
+        menu.precommands = {gotoIf(0, kNotEqual, 0, 12),
+                            gotoIf(1, kEqual, 1, 12),
+                            gotoIf(1, kGreater, 1, 5),
+                            linkProgram(1),
+                            gotoIf(1, kGreater, 2, 7),
+                            linkProgram(2),
+                            gotoIf(1, kGreater, 3, 9),
+                            linkProgram(3),
+                            gotoIf(1, kGreater, 4, 11),
+                            linkProgram(4),
+                            linkProgram(5),
+                            setRegister(0, 0),
                             setRegister(1, 1)};
         const size_t pages = mscan->titles.size();
         const int menuRate = rate(mscan);
@@ -492,7 +552,7 @@ int imageSectors(u8* buffer, const ByteCursor& cursor)
     return int((cursor.pos() - buffer) / 2048);
 }
 
-} // namespace
+}  // namespace
 
 int makeVideoTsIfo(u8* buffer, int bufferSize, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan,
                    int playTitleFirst)
@@ -513,5 +573,5 @@ int makeVtsIfo(u8* buffer, int bufferSize, const VobScanPair* scans, int playTit
     return imageSectors(buffer, cursor);
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -44,7 +44,7 @@ CommandInfo nop();
 CommandInfo gotoIf(int reg, int cmp, int value, int line);
 // Link to program n of the current program chain.
 CommandInfo linkProgram(int program);
-} // namespace navcmd
+}  // namespace navcmd
 
 // Fill a freshly constructed model from the scans. 0.
 int buildVmgInfo(VmgInfo& vmg, const VobScan* vmgScan, const VobScan* mscan, const VobScan* tscan, int playTitleFirst);
@@ -58,5 +58,5 @@ int makeVideoTsIfo(u8* buffer, int bufferSize, const VobScan* vmgScan, const Vob
                    int playTitleFirst);
 int makeVtsIfo(u8* buffer, int bufferSize, const VobScanPair* scans, int playTitleFirst);
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -80,8 +80,8 @@ bool retitle(VobScan& scan, const std::vector<OldTitle>& old)
     if (old.empty() || list.empty())
         return false;
     auto indexOf = [&](u32 sector) -> int {
-        const auto it = std::lower_bound(list.begin(), list.end(), sector,
-                                         [](const NavPack& n, u32 s) { return u32(n.lbn) < s; });
+        const auto it =
+            std::lower_bound(list.begin(), list.end(), sector, [](const NavPack& n, u32 s) { return u32(n.lbn) < s; });
         return it != list.end() && u32(it->lbn) == sector ? int(it - list.begin()) : -1;
     };
     std::vector<std::vector<int>> cellNav;
@@ -166,7 +166,7 @@ bool retitle(VobScan& scan, const std::vector<OldTitle>& old)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int checkVideoTs(std::string folder, NavRewriteContext* context)
 {
@@ -246,8 +246,7 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
     const VobScan menus = mscan.result();
     VobScan titles = tscan.result();
     if (!retitle(titles, titlesOf(folder + "VTS_01_0.IFO")))
-        out << "the titles of VTS_01_0.IFO do not match the title VOBs; every title VOB becomes a title."
-            << logwarning;
+        out << "the titles of VTS_01_0.IFO do not match the title VOBs; every title VOB becomes a title." << logwarning;
 
     NavRewriteContext defaults;
     NavRewriteContext& ctx = context ? *context : defaults;
@@ -266,8 +265,8 @@ int checkVideoTs(std::string folder, NavRewriteContext* context)
             continue;
         const VobScan& scan = k == 0 ? menus : titles;
         const MenuHighlight& hl = k == 0 ? ctx.menu : ctx.title;
-        if (writeNavPacks(&scan, &hl, ranges[size_t(k)].first, ranges[size_t(k)].count, names[size_t(k)],
-                          out.callback, ranges[size_t(k)].firstPack) != 0) {
+        if (writeNavPacks(&scan, &hl, ranges[size_t(k)].first, ranges[size_t(k)].count, names[size_t(k)], out.callback,
+                          ranges[size_t(k)].firstPack) != 0) {
             out << "could not rewrite the navigation packs of " << names[size_t(k)] << "." << logerror;
             return 1;
         }
@@ -324,5 +323,5 @@ int checkVideoTsDefault(std::string folder)
     return checkVideoTs(folder, &context);
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -24,5 +24,5 @@ int checkVideoTs(std::string folder, NavRewriteContext* context);
 // button), which the menu packs keep when they hold a highlight of their own.
 int checkVideoTsDefault(std::string folder);
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

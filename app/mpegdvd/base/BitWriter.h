@@ -52,4 +52,4 @@ private:
     int bit_;
 };
 
-} // namespace qorv
+}  // namespace qorv

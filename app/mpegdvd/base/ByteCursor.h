@@ -10,8 +10,14 @@
 
 namespace qorv {
 
-inline unsigned readU8(const u8* p) { return p[0]; }
-inline unsigned readBE16(const u8* p) { return (unsigned(p[0]) << 8) | p[1]; }
+inline unsigned readU8(const u8* p)
+{
+    return p[0];
+}
+inline unsigned readBE16(const u8* p)
+{
+    return (unsigned(p[0]) << 8) | p[1];
+}
 inline u32 readBE32(const u8* p)
 {
     return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
@@ -40,7 +46,10 @@ inline void writeBits(u8* p, int hi, int lo, unsigned v)
     const unsigned mask = ((1u << (hi - lo + 1)) - 1u) << lo;
     *p = u8((*p & ~mask) | ((v << lo) & mask));
 }
-inline void writeBit(u8* p, int bit, bool on) { writeBits(p, bit, bit, on ? 1u : 0u); }
+inline void writeBit(u8* p, int bit, bool on)
+{
+    writeBits(p, bit, bit, on ? 1u : 0u);
+}
 
 class ByteCursor {
 public:
@@ -83,4 +92,4 @@ ByteCursor& operator>>(ByteCursor& c, V& v)
     return c;
 }
 
-} // namespace qorv
+}  // namespace qorv

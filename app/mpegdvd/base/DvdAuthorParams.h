@@ -21,7 +21,7 @@ struct DvdSubpicture {
     // A binary PGM image for a menu, a file of sub-picture units for a title.
     std::string file;
     std::string name2;
-    const qorv::u8* bitmap = nullptr; // one byte per pixel, may be null
+    const qorv::u8* bitmap = nullptr;  // one byte per pixel, may be null
     int width = 0;
     int height = 0;
 };

@@ -20,4 +20,4 @@ LogLine::~LogLine()
     stream->clear();
 }
 
-} // namespace dvdcl
+}  // namespace dvdcl

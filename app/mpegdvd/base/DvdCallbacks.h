@@ -20,12 +20,7 @@ namespace dvdcl {
 
 // Message types handed to DvdLogFn. Values above debug exist only as
 // filter levels (a LogCBCallback passes up to 4).
-enum message_type : int {
-    error = 0,
-    warning = 1,
-    info = 2,
-    debug = 3
-};
+enum message_type : int { error = 0, warning = 1, info = 2, debug = 3 };
 
 class CallbackBase {
 public:
@@ -44,24 +39,21 @@ public:
     virtual int invoke() { return 0; }
 };
 
-template <class A>
-class Callback1p : public CallbackBase {
+template <class A> class Callback1p : public CallbackBase {
 public:
     explicit Callback1p(bool valid) : CallbackBase(valid) {}
     int operator()(A a) { return valid ? invoke(a) : 0; }
     virtual int invoke(A) { return 0; }
 };
 
-template <class A, class B>
-class Callback2p : public CallbackBase {
+template <class A, class B> class Callback2p : public CallbackBase {
 public:
     explicit Callback2p(bool valid) : CallbackBase(valid) {}
     virtual int operator()(A a, B b) { return valid ? invoke(a, b) : 0; }
     virtual int invoke(A, B) { return 0; }
 };
 
-template <class A, class B, class C>
-class Callback3p : public CallbackBase {
+template <class A, class B, class C> class Callback3p : public CallbackBase {
 public:
     explicit Callback3p(bool valid) : CallbackBase(valid) {}
     virtual int operator()(A a, B b, C c) { return valid ? invoke(a, b, c) : 0; }
@@ -71,8 +63,7 @@ public:
 // A log sink with a level filter: types above level are dropped.
 class LoggingCallback : public Callback2p<message_type, const char*> {
 public:
-    LoggingCallback(bool valid, int level)
-        : Callback2p<message_type, const char*>(valid), level(level) {}
+    LoggingCallback(bool valid, int level) : Callback2p<message_type, const char*>(valid), level(level) {}
     int operator()(message_type type, const char* text) override
     {
         if (!valid || static_cast<int>(type) > level)
@@ -115,12 +106,11 @@ private:
 
 class RequantCBCallback : public Callback3p<const char*, const char*, double> {
 public:
-    explicit RequantCBCallback(DvdRequantFn fn)
-        : Callback3p<const char*, const char*, double>(false), fn(fn) { valid = fn != nullptr; }
-    int invoke(const char* in, const char* out, double factor) override
+    explicit RequantCBCallback(DvdRequantFn fn) : Callback3p<const char*, const char*, double>(false), fn(fn)
     {
-        return fn ? fn(in, out, factor) : 0;
+        valid = fn != nullptr;
     }
+    int invoke(const char* in, const char* out, double factor) override { return fn ? fn(in, out, factor) : 0; }
 
 private:
     DvdRequantFn fn;
@@ -130,10 +120,7 @@ private:
 class LogCBCallback : public LoggingCallback {
 public:
     explicit LogCBCallback(DvdLogFn fn) : LoggingCallback(false, 4), fn(fn) { valid = fn != nullptr; }
-    int invoke(message_type type, const char* text) override
-    {
-        return fn ? fn(static_cast<int>(type), text) : 0;
-    }
+    int invoke(message_type type, const char* text) override { return fn ? fn(static_cast<int>(type), text) : 0; }
 
 private:
     DvdLogFn fn;
@@ -144,7 +131,8 @@ private:
 class LogLine {
 public:
     LogLine(message_type type, LoggingCallback* logger, std::stringstream* stream)
-        : type(type), logger(logger), stream(stream) {}
+        : type(type), logger(logger), stream(stream)
+    {}
     ~LogLine();
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
@@ -158,4 +146,4 @@ private:
     std::stringstream* stream;
 };
 
-} // namespace dvdcl
+}  // namespace dvdcl

@@ -14,4 +14,4 @@ void debugLog(const char* text)
     OutputDebugStringA(text ? text : "");
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -13,4 +13,4 @@ namespace qorv {
 // Hands the text unchanged to the platform's debug output.
 void debugLog(const char* text);
 
-} // namespace qorv
+}  // namespace qorv

@@ -12,4 +12,4 @@ using u64 = std::uint64_t;
 using s32 = std::int32_t;
 using s64 = std::int64_t;
 
-} // namespace qorv
+}  // namespace qorv

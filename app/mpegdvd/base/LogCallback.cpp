@@ -4,10 +4,7 @@
 
 namespace qorv {
 
-LogCallback::LogCallback(DvdLogFn callback)
-    : std::stringstream(std::ios::in | std::ios::out), callback(callback)
-{
-}
+LogCallback::LogCallback(DvdLogFn callback) : std::stringstream(std::ios::in | std::ios::out), callback(callback) {}
 
 LogCallback::~LogCallback() = default;
 
@@ -36,11 +33,23 @@ std::ostream& flushAs(std::ostream& os, int type)
     return os;
 }
 
-} // namespace
+}  // namespace
 
-std::ostream& logerror(std::ostream& os) { return flushAs(os, dvdcl::error); }
-std::ostream& logwarning(std::ostream& os) { return flushAs(os, dvdcl::warning); }
-std::ostream& loginfo(std::ostream& os) { return flushAs(os, dvdcl::info); }
-std::ostream& logdebug(std::ostream& os) { return flushAs(os, dvdcl::debug); }
+std::ostream& logerror(std::ostream& os)
+{
+    return flushAs(os, dvdcl::error);
+}
+std::ostream& logwarning(std::ostream& os)
+{
+    return flushAs(os, dvdcl::warning);
+}
+std::ostream& loginfo(std::ostream& os)
+{
+    return flushAs(os, dvdcl::info);
+}
+std::ostream& logdebug(std::ostream& os)
+{
+    return flushAs(os, dvdcl::debug);
+}
 
-} // namespace qorv
+}  // namespace qorv

@@ -34,4 +34,4 @@ std::ostream& logwarning(std::ostream& os);
 std::ostream& loginfo(std::ostream& os);
 std::ostream& logdebug(std::ostream& os);
 
-} // namespace qorv
+}  // namespace qorv

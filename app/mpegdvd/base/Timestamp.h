@@ -54,4 +54,4 @@ private:
     u32 low_;
 };
 
-} // namespace qorv
+}  // namespace qorv

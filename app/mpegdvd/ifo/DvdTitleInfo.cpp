@@ -72,8 +72,8 @@ int fillTitleInfo(const Vtsi& vtsi, DvdTitleInfo* info)
     return 0;
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv
 
 int dvdtrackinfo(std::string path, DvdTitleInfo* info)
 {

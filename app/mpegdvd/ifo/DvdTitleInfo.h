@@ -27,7 +27,7 @@ struct DvdTitleInfo {
     };
     struct Pgc {
         int hours = 0, minutes = 0, seconds = 0, frames = 0;
-        int frameRate = 0;  // 25, 30, or 1 without a frame rate
+        int frameRate = 0;                              // 25, 30, or 1 without a frame rate
         std::vector<std::pair<int, int>> audioStreams;  // (control index, stream number)
         std::vector<unsigned> subpictureStreams;        // control indexes
         std::vector<Cell> cells;
@@ -56,5 +56,5 @@ namespace ifo {
 // Appends to and sets the record from a parsed title set file; returns 0.
 int fillTitleInfo(const Vtsi& vtsi, DvdTitleInfo* info);
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -25,7 +25,7 @@ std::string TwoDigits(int n)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 DvdTitleReader::DvdTitleReader(DvdLogFn log) : log_(log) {}
 
@@ -257,4 +257,4 @@ void DvdTitleReader::seek(s64 position)
     vobs_->seek(hasRange() ? s64(start_) * 2048 + position : position);
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -86,4 +86,4 @@ protected:
     FileReader fileReader_;
 };
 
-} // namespace qorv
+}  // namespace qorv

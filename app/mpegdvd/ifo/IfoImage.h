@@ -26,10 +26,7 @@ public:
 
     // The address of offset when the n bytes from there lie inside the
     // image; null otherwise.
-    const u8* at(u64 offset, u64 n) const
-    {
-        return offset <= size_ && n <= size_ - offset ? begin_ + offset : nullptr;
-    }
+    const u8* at(u64 offset, u64 n) const { return offset <= size_ && n <= size_ - offset ? begin_ + offset : nullptr; }
     // The start of a table from its sector pointer when its first n bytes
     // lie inside the image; null for a pointer of 0 (absent) or outside.
     const u8* table(u32 sector, u64 n) const { return sector ? at(u64(sector) * 2048u, n) : nullptr; }
@@ -45,8 +42,7 @@ public:
     }
 
     // Binds v at offset when it fits and the budget allows.
-    template <class V>
-    bool bind(u64 offset, V& v)
+    template <class V> bool bind(u64 offset, V& v)
     {
         const u8* p = at(offset, u64(V::kSize));
         if (!p || !spend(1))
@@ -74,5 +70,5 @@ private:
     u64 budget_ = 0;
 };
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

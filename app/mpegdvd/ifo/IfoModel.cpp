@@ -23,7 +23,10 @@ void framesToTime(int frames, double rate, int& hours, int& minutes, int& second
 
 namespace {
 
-int frameRateOf(const PlaybackTime& t) { return t.frameRate() == 0xC0 ? 30 : 25; }
+int frameRateOf(const PlaybackTime& t)
+{
+    return t.frameRate() == 0xC0 ? 30 : 25;
+}
 
 int frameCountOf(const PlaybackTime& t)
 {
@@ -36,21 +39,18 @@ CommandInfo commandOf(const Command& c)
                        int(c.command()), int(c.operand(0)), int(c.operand(1)), int(c.operand(2)));
 }
 
-template <class Adr>
-CellAddressInfo cellAddressOf(const Adr& a)
+template <class Adr> CellAddressInfo cellAddressOf(const Adr& a)
 {
     return CellAddressInfo(int(a.vobId()), int(a.cellId()), a.startSector(), a.lastSector());
 }
 
-template <class Srp>
-LuPgciSrpInfo luSrpOf(const Srp& s)
+template <class Srp> LuPgciSrpInfo luSrpOf(const Srp& s)
 {
     return LuPgciSrpInfo(s.entry(), int(s.menuId()), int(s.blockMode() & 1), int(s.blockType() & 1),
                          int(s.menuParentalMask()));
 }
 
-template <class Lu>
-PgciLuHdrInfo luHeaderOf(const Lu& lu)
+template <class Lu> PgciLuHdrInfo luHeaderOf(const Lu& lu)
 {
     const unsigned f = lu.menuExistence();
     PgciLuHdrInfo h((f & Lu::kTitleOrRootMenu) != 0, (f & Lu::kSubpictureMenu) != 0, (f & Lu::kAudioMenu) != 0,
@@ -67,7 +67,7 @@ PgcInfo pgcInfoOf(const PgcData& d)
     return info;
 }
 
-} // namespace
+}  // namespace
 
 void AttrSet::toAttrSetInfo(AttrSetInfo& info) const
 {
@@ -110,9 +110,9 @@ void PgcData::toPgcInfo(PgcInfo& info) const
             info.audiocontrol[i] = int(pgc.audioStreamNumber(i));
     for (unsigned i = 0; i < 32; ++i)
         if (pgc.subpictureStreamAvailable(i))
-            info.subpicturecontrol[i] = SubpictureControlInfo(
-                int(pgc.subpictureStreamNumber(i, 0)), int(pgc.subpictureStreamNumber(i, 1)),
-                int(pgc.subpictureStreamNumber(i, 2)), int(pgc.subpictureStreamNumber(i, 3)));
+            info.subpicturecontrol[i] =
+                SubpictureControlInfo(int(pgc.subpictureStreamNumber(i, 0)), int(pgc.subpictureStreamNumber(i, 1)),
+                                      int(pgc.subpictureStreamNumber(i, 2)), int(pgc.subpictureStreamNumber(i, 3)));
     info.prevpgcn = int(pgc.prevPgc());
     info.nextpgcn = int(pgc.nextPgc());
     info.gouppgcn = int(pgc.goUpPgc());
@@ -298,5 +298,5 @@ int loadVtsInfo(const u8* image, int size, VtsInfo* model)
     return 0;
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -39,8 +39,7 @@ struct CommandInfo {
     CommandInfo() = default;
     CommandInfo(int cmdtype, bool direct, int set, bool dirCmp, int cmp, int cmd, int op1, int op2, int op3)
         : cmdtype(cmdtype), direct(direct), set(set), dirCmp(dirCmp), cmp(cmp), cmd(cmd), op1(op1), op2(op2), op3(op3)
-    {
-    }
+    {}
 };
 
 struct CellPlaybackInfo {
@@ -111,8 +110,7 @@ struct AudioAttrInfo {
     AudioAttrInfo() = default;
     AudioAttrInfo(int codingmode, int freq, int channels, int quant = 0, int type = 0)
         : codingmode(codingmode), freq(freq), quant(quant), type(type), channels(channels)
-    {
-    }
+    {}
 };
 
 struct SubpictureAttrInfo {
@@ -152,8 +150,7 @@ struct TitleInfo {
               u32 startvts)
         : playbacktype(playbacktype), numangles(numangles), numparts(numparts), parentalid(parentalid),
           vtsnumber(vtsnumber), vtstitlenumber(vtstitlenumber), startvts(startvts)
-    {
-    }
+    {}
 };
 
 struct PttInfo {
@@ -168,8 +165,7 @@ struct PgciSrpInfo {
     PgciSrpInfo() = default;
     PgciSrpInfo(int entry, int titlenumber, int blockmode, int blocktype, int parentalmask)
         : entry(entry), titlenumber(titlenumber), blockmode(blockmode), blocktype(blocktype), parentalmask(parentalmask)
-    {
-    }
+    {}
 };
 
 // A language unit search pointer: language and the menu existence flags
@@ -181,8 +177,7 @@ struct PgciLuHdrInfo {
     PgciLuHdrInfo() = default;
     PgciLuHdrInfo(int f7, int f6, int f5, int f4, int f3)
         : titleorrootmenu(f7), subpicturemenu(f6), audiomenu(f5), anglemenu(f4), pttmenu(f3)
-    {
-    }
+    {}
 };
 
 // A PGC search pointer of a language unit.
@@ -191,8 +186,7 @@ struct LuPgciSrpInfo {
     LuPgciSrpInfo() = default;
     LuPgciSrpInfo(int entry, int menuid, int blockmode, int blocktype, int parental)
         : entry(entry), menuid(menuid), blockmode(blockmode), blocktype(blocktype), parental(parental)
-    {
-    }
+    {}
 };
 
 // One language unit's PGC table.
@@ -242,8 +236,7 @@ struct VmgInfo {
     VmgInfo(int version, int region, int numvolumes, int volume, int diskside, int numtitles, int vobsize)
         : version(version), region(region), numvolumes(numvolumes), volume(volume), diskside(diskside),
           numtitles(numtitles), vobsize(vobsize)
-    {
-    }
+    {}
 };
 
 // VTS_nn_0.IFO.
@@ -271,8 +264,7 @@ struct VtsInfo {
     VtsInfo(int version, int applicationtype, int menuvobsize, int titlevobsize, int numvobs)
         : version(version), applicationtype(applicationtype), menuvobsize(menuvobsize), titlevobsize(titlevobsize),
           numvobs(numvobs)
-    {
-    }
+    {}
 };
 
 // Frame count at a rate as hours, minutes, seconds and frames (the
@@ -286,5 +278,5 @@ void framesToTime(int frames, double rate, int& hours, int& minutes, int& second
 int loadVmgInfo(const u8* image, int size, VmgInfo* model);
 int loadVtsInfo(const u8* image, int size, VtsInfo* model);
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -34,7 +34,7 @@ void printCellAddresses(std::ostream& os, const std::vector<CellAddressInfo>& ce
         printCellAddressInfo(os, c) << "\n";
 }
 
-} // namespace
+}  // namespace
 
 std::ostream& printVmgInfo(std::ostream& os, const VmgInfo* info)
 {
@@ -211,18 +211,27 @@ std::ostream& printSubpictureAttrInfo(std::ostream& os, const SubpictureAttrInfo
     return os;
 }
 
-std::string printVtsAttrInfo(const VtsAttrInfo& attr) { return attrSetsText(attr.menu, attr.title); }
+std::string printVtsAttrInfo(const VtsAttrInfo& attr)
+{
+    return attrSetsText(attr.menu, attr.title);
+}
 
-std::string printVtsAttrInfo(const VtsInfo& info) { return attrSetsText(info.menuattr, info.titleattr); }
+std::string printVtsAttrInfo(const VtsInfo& info)
+{
+    return attrSetsText(info.menuattr, info.titleattr);
+}
 
 std::string printAudioAttrInfo(const AudioAttrInfo& audio)
 {
-    static const char* const modes[8] = {"ac3",  "reserved", "mpeg",     "mpeg with extension bitstream",
-                                         "pcm",  "reserved", "dts",      "sdds"};
+    static const char* const modes[8] = {"ac3", "reserved", "mpeg", "mpeg with extension bitstream",
+                                         "pcm", "reserved", "dts",  "sdds"};
     std::ostringstream os;
     const int mode = audio.codingmode;
     os << "codingmode : " << mode << "/" << (mode >= 0 && mode < 8 ? modes[mode] : "reserved") << "\n";
-    os << "freq : " << audio.freq << "/" << (audio.freq == 0 ? "48kHz" : audio.freq == 1 ? "96kHz" : "reserved")
+    os << "freq : " << audio.freq << "/"
+       << (audio.freq == 0   ? "48kHz"
+           : audio.freq == 1 ? "96kHz"
+                             : "reserved")
        << "\n";
     os << "quant : " << audio.quant << "\n";
     os << "type : " << audio.type << "\n";
@@ -231,5 +240,5 @@ std::string printAudioAttrInfo(const AudioAttrInfo& audio)
     return os.str();
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -24,5 +24,5 @@ std::string printVtsAttrInfo(const VtsAttrInfo& attr);
 std::string printVtsAttrInfo(const VtsInfo& info);
 std::string printAudioAttrInfo(const AudioAttrInfo& audio);
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -10,8 +10,7 @@ namespace {
 
 // Binds count views of V one after another from offset into out; stops at
 // the first that does not fit. True when all were bound.
-template <class V>
-bool bindRun(IfoImage& image, u64 offset, u64 count, std::vector<V>& out)
+template <class V> bool bindRun(IfoImage& image, u64 offset, u64 count, std::vector<V>& out)
 {
     if (count > 0 && !image.at(offset, u64(V::kSize) * count))
         count = image.size() > offset ? (image.size() - offset) / V::kSize : 0;
@@ -27,21 +26,22 @@ bool bindRun(IfoImage& image, u64 offset, u64 count, std::vector<V>& out)
 }
 
 // As bindRun, but reports false when fewer than requested lay inside.
-template <class V>
-bool bindAll(IfoImage& image, u64 offset, u64 count, std::vector<V>& out)
+template <class V> bool bindAll(IfoImage& image, u64 offset, u64 count, std::vector<V>& out)
 {
     if (count > 0 && !image.at(offset, u64(V::kSize) * count))
         return false;
     return bindRun(image, offset, count, out);
 }
 
-u64 tableOffset(u32 sector) { return u64(sector) * kSectorSize; }
+u64 tableOffset(u32 sector)
+{
+    return u64(sector) * kSectorSize;
+}
 
 // Binds a table's header view from its sector pointer. False when the
 // pointer is 0, the header lies outside the image or the budget is spent:
 // the table is then absent and its view stays unbound.
-template <class V>
-bool bindTable(IfoImage& image, u32 sector, V& v)
+template <class V> bool bindTable(IfoImage& image, u32 sector, V& v)
 {
     return image.table(sector, V::kSize) && image.bind(tableOffset(sector), v);
 }
@@ -76,7 +76,7 @@ std::size_t parsePgcTable(IfoImage& image, u64 offset, unsigned count, std::vect
     return n;
 }
 
-} // namespace
+}  // namespace
 
 // ----------------------------------------------------------------- PgcData
 
@@ -230,8 +230,7 @@ Vtsi& Vtsi::parse(const u8* data, u32 dataSize)
 
 namespace {
 
-template <class V>
-std::vector<V> mapEntries(const IfoImage& image, const VobuAdmap& map)
+template <class V> std::vector<V> mapEntries(const IfoImage& image, const VobuAdmap& map)
 {
     std::vector<V> out;
     if (!map.isBound())
@@ -244,10 +243,16 @@ std::vector<V> mapEntries(const IfoImage& image, const VobuAdmap& map)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<VobuAdr> Vtsi::titleVobus() const { return mapEntries<VobuAdr>(image, vobuAdmap); }
-std::vector<VobuAdr> Vtsi::menuVobus() const { return mapEntries<VobuAdr>(image, menuVobuAdmap); }
+std::vector<VobuAdr> Vtsi::titleVobus() const
+{
+    return mapEntries<VobuAdr>(image, vobuAdmap);
+}
+std::vector<VobuAdr> Vtsi::menuVobus() const
+{
+    return mapEntries<VobuAdr>(image, menuVobuAdmap);
+}
 
 // -------------------------------------------------------------------- Vmgi
 
@@ -302,7 +307,10 @@ Vmgi& Vmgi::parse(const u8* data, u32 dataSize)
     return *this;
 }
 
-std::vector<VmgVobuAdr> Vmgi::menuVobus() const { return mapEntries<VmgVobuAdr>(image, menuVobuAdmap); }
+std::vector<VmgVobuAdr> Vmgi::menuVobus() const
+{
+    return mapEntries<VmgVobuAdr>(image, menuVobuAdmap);
+}
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -150,5 +150,5 @@ struct Vmgi {
     void toVmgInfo(VmgInfo& info) const;
 };
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

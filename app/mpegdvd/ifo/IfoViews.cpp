@@ -8,20 +8,32 @@ namespace ifo {
 namespace {
 const char kVmgIdentifier[12] = {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O', '-', 'V', 'M', 'G'};
 const char kVtsIdentifier[12] = {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O', '-', 'V', 'T', 'S'};
-} // namespace
+}  // namespace
 
-bool VmgiMat::isValid() const { return p_ && std::memcmp(p_, kVmgIdentifier, sizeof kVmgIdentifier) == 0; }
+bool VmgiMat::isValid() const
+{
+    return p_ && std::memcmp(p_, kVmgIdentifier, sizeof kVmgIdentifier) == 0;
+}
 
-void VmgiMat::setIdentifier() { std::memcpy(p_, kVmgIdentifier, sizeof kVmgIdentifier); }
+void VmgiMat::setIdentifier()
+{
+    std::memcpy(p_, kVmgIdentifier, sizeof kVmgIdentifier);
+}
 
 void VmgiMat::setProviderId(const void* id, unsigned length)
 {
     std::memcpy(p_ + kProviderId, id, length < unsigned(kProviderIdSize) ? length : unsigned(kProviderIdSize));
 }
 
-bool VtsiMat::isValid() const { return p_ && std::memcmp(p_, kVtsIdentifier, sizeof kVtsIdentifier) == 0; }
+bool VtsiMat::isValid() const
+{
+    return p_ && std::memcmp(p_, kVtsIdentifier, sizeof kVtsIdentifier) == 0;
+}
 
-void VtsiMat::setIdentifier() { std::memcpy(p_, kVtsIdentifier, sizeof kVtsIdentifier); }
+void VtsiMat::setIdentifier()
+{
+    std::memcpy(p_, kVtsIdentifier, sizeof kVtsIdentifier);
+}
 
 int VideoAttr::frameSize(int& width, int& height) const
 {
@@ -37,5 +49,5 @@ int VideoAttr::frameSize(int& width, int& height) const
     return 0;
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -17,14 +17,26 @@ struct AttrSetInfo;
 constexpr u32 kSectorSize = 2048;
 
 // The generic 32-bit setter of the address maps.
-inline void setBE32(u8* p, u32 v) { writeBE32(p, v); }
+inline void setBE32(u8* p, u32 v)
+{
+    writeBE32(p, v);
+}
 
 // Playback time of a PGC or cell: BCD hours, minutes, seconds and frames,
 // the frame-rate code in bits 7-6 of the frames byte.
-inline unsigned bcdByte(u8 b) { return (b >> 4) * 10u + (b & 15u); }
-inline unsigned bcdFrames(u8 b) { return ((b >> 4) & 3u) * 10u + (b & 15u); }
+inline unsigned bcdByte(u8 b)
+{
+    return (b >> 4) * 10u + (b & 15u);
+}
+inline unsigned bcdFrames(u8 b)
+{
+    return ((b >> 4) & 3u) * 10u + (b & 15u);
+}
 // The BCD byte of 0..99.
-inline u8 toBcd(unsigned v) { return u8(((v / 10) << 4) | (v % 10)); }
+inline u8 toBcd(unsigned v)
+{
+    return u8(((v / 10) << 4) | (v % 10));
+}
 
 class PlaybackTime : public View {
 public:
@@ -49,7 +61,10 @@ public:
     void setHours(unsigned v) { p_[0] = toBcd(v); }
     void setMinutes(unsigned v) { p_[1] = toBcd(v); }
     void setSeconds(unsigned v) { p_[2] = toBcd(v); }
-    void setFrames(unsigned frames, unsigned frameRateCode) { p_[3] = u8((frameRateCode & 0xC0u) | (toBcd(frames) & 0x3Fu)); }
+    void setFrames(unsigned frames, unsigned frameRateCode)
+    {
+        p_[3] = u8((frameRateCode & 0xC0u) | (toBcd(frames) & 0x3Fu));
+    }
 };
 
 // ---------------------------------------------------------------- headers
@@ -323,14 +338,14 @@ public:
         kNumCells = 3,
         kPlaybackTime = 4,
         kUserOperations = 8,
-        kAudioControl = 0x0C,        // 2 bytes each
-        kSubpictureControl = 0x1C,   // 4 bytes each
+        kAudioControl = 0x0C,       // 2 bytes each
+        kSubpictureControl = 0x1C,  // 4 bytes each
         kNextPgc = 0x9C,
         kPrevPgc = 0x9E,
         kGoUpPgc = 0xA0,
         kStillTime = 0xA2,
         kPlaybackMode = 0xA3,
-        kPalette = 0xA4,             // 4 bytes each
+        kPalette = 0xA4,  // 4 bytes each
         kCommandTableOffset = 0xE4,
         kProgramMapOffset = 0xE6,
         kCellPlaybackOffset = 0xE8,
@@ -499,8 +514,7 @@ public:
 
 // Header of a PGC information table: the number of PGCs; 8-byte search
 // pointers follow at 8, each with the PGC's start byte at 4.
-template <int Kind>
-class PgcitT : public View {
+template <int Kind> class PgcitT : public View {
 public:
     static constexpr int kSize = 8;
     PgcitT() = default;
@@ -515,8 +529,7 @@ public:
 // id; block mode and type), the parental field and the PGC's start byte.
 // A title PGC keeps a 16-bit parental mask at 2, a menu PGC of a language
 // unit an 8-bit one.
-template <int Kind>
-class PgciSrpT : public View {
+template <int Kind> class PgciSrpT : public View {
 public:
     static constexpr int kSize = 8;
     PgciSrpT() = default;
@@ -551,8 +564,7 @@ using VmgmLuPgciSrp = PgciSrpT<2>;
 
 // Header of a PGCI unit table: the number of language units and the last
 // byte; 8-byte language unit search pointers follow at 8.
-template <int Kind>
-class PgciUtT : public View {
+template <int Kind> class PgciUtT : public View {
 public:
     static constexpr int kSize = 8;
     PgciUtT() = default;
@@ -565,8 +577,7 @@ public:
 
 // A language unit search pointer: language code, a reserved byte, the menu
 // existence flags and the unit's start byte.
-template <int Kind>
-class PgciLuT : public View {
+template <int Kind> class PgciLuT : public View {
 public:
     static constexpr int kSize = 8;
     // The menu existence flags.
@@ -771,8 +782,7 @@ public:
 
 // A cell address: VOB id (16 bits), cell id, a reserved byte, the start
 // and last sector.
-template <int Kind>
-class CellAdrT : public View {
+template <int Kind> class CellAdrT : public View {
 public:
     static constexpr int kSize = 12;
     CellAdrT() = default;
@@ -801,8 +811,7 @@ public:
     void setLastByte(u32 v) { writeBE32(p_, v); }
 };
 
-template <int Kind>
-class VobuAdrT : public View {
+template <int Kind> class VobuAdrT : public View {
 public:
     static constexpr int kSize = 4;
     VobuAdrT() = default;
@@ -814,5 +823,5 @@ public:
 using VobuAdr = VobuAdrT<0>;
 using VmgVobuAdr = VobuAdrT<1>;
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -19,8 +19,7 @@ public:
 
     // The view of V at off, covering extent bytes (V::kSize unless the
     // structure reaches further).
-    template <class V>
-    V at(u64 off, u32 extent = V::kSize)
+    template <class V> V at(u64 off, u32 extent = V::kSize)
     {
         if (u8* p = room(off, extent))
             return V(p);
@@ -48,10 +47,19 @@ private:
     static_assert(AttrSet::kExtent <= VtsAtrData::kSize && VtsiMat::kSize <= VtsAtrData::kSize, "scratch too small");
 };
 
-u64 nextSector(u64 off) { return (off + kSectorSize - 1) / kSectorSize * kSectorSize; }
-u32 sectorOf(u64 off) { return u32(off / kSectorSize); }
+u64 nextSector(u64 off)
+{
+    return (off + kSectorSize - 1) / kSectorSize * kSectorSize;
+}
+u32 sectorOf(u64 off)
+{
+    return u32(off / kSectorSize);
+}
 
-unsigned clamp99(int v) { return unsigned(std::max(0, std::min(v, 99))); }
+unsigned clamp99(int v)
+{
+    return unsigned(std::max(0, std::min(v, 99)));
+}
 
 // Playback time from a frame count, with the frame-rate code 0x40 up to 25
 // frames per second, else 0xC0.
@@ -118,7 +126,10 @@ void writeCommand(Command c, const CommandInfo& info)
     c.setOperand(2, unsigned(info.op3));
 }
 
-unsigned streamNumber(int v) { return unsigned(std::max(v, 0)); }
+unsigned streamNumber(int v)
+{
+    return unsigned(std::max(v, 0));
+}
 
 // One program chain at off; returns its length in bytes.
 u32 writePgc(ImageOut& out, u64 off, const PgcInfo& pgc)
@@ -397,7 +408,7 @@ u32 writeVtsAtrt(ImageOut& out, u64 t, const std::vector<VtsAttrInfo>& sets)
     return u32(first + VtsAtrData::kSize * records);
 }
 
-} // namespace
+}  // namespace
 
 Vtsi writeVtsi(ByteCursor& cursor, const VtsInfo& info, u32 capacity)
 {
@@ -524,5 +535,5 @@ Vmgi writeVmgi(ByteCursor& cursor, const VmgInfo& info, u32 capacity)
     return parsed;
 }
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

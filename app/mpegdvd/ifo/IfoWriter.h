@@ -24,5 +24,5 @@ namespace ifo {
 Vmgi writeVmgi(ByteCursor& cursor, const VmgInfo& info, u32 capacity);
 Vtsi writeVtsi(ByteCursor& cursor, const VtsInfo& info, u32 capacity);
 
-} // namespace ifo
-} // namespace qorv
+}  // namespace ifo
+}  // namespace qorv

@@ -9,8 +9,8 @@ namespace qorv {
 
 namespace {
 const int kSector = 2048;
-const int kGreenwichOffset = 8; // 15-minute units
-} // namespace
+const int kGreenwichOffset = 8;  // 15-minute units
+}  // namespace
 
 namespace iso {
 
@@ -54,7 +54,8 @@ u32 PrimaryVolumeDescriptor::typeLPathTable() const
 
 void PrimaryVolumeDescriptor::setPathTables(u32 typeL, u32 typeM)
 {
-    for (int i = 0; i < 4; ++i) p_[140 + i] = u8(typeL >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p_[140 + i] = u8(typeL >> (8 * i));
     writeBE32(p_ + 148, typeM);
 }
 
@@ -96,7 +97,7 @@ void PrimaryVolumeDescriptor::build(const std::string& label)
     r[33] = 0;
 }
 
-} // namespace iso
+}  // namespace iso
 
 void fillField(u8* field, int width, const std::string& text, char pad)
 {
@@ -123,8 +124,7 @@ void buildIsoHeader(u8* buffer, const std::string& label)
     }
 }
 
-int setisoId(LogCallback&, IsoNode& record, int pos, int, const std::string& name, bool isdir, bool,
-             bool isself)
+int setisoId(LogCallback&, IsoNode& record, int pos, int, const std::string& name, bool isdir, bool, bool isself)
 {
     u8* r = record.id.data();
     std::string identifier;
@@ -147,7 +147,8 @@ int setisoId(LogCallback&, IsoNode& record, int pos, int, const std::string& nam
 
 int setisoDirectory(LogCallback& log, ImageNode* dir, u8* buffer, int fileoffset, int parentpos, IsoNode* record)
 {
-    if (!record || record->id.length() == 0 || !dir || !dir->isdir) return 0;
+    if (!record || record->id.length() == 0 || !dir || !dir->isdir)
+        return 0;
     const int e = int(record->id.extent().value());
     u8* sector = buffer + size_t(e) * kSector;
     std::memset(sector, 0, kSector);
@@ -166,7 +167,8 @@ int setisoDirectory(LogCallback& log, ImageNode* dir, u8* buffer, int fileoffset
 
     int nblocks = (offset + kSector - 1) / kSector;
     for (const std::unique_ptr<ImageNode>& child : dir->children) {
-        if (!child->isdir || child->children.empty()) continue;
+        if (!child->isdir || child->children.empty())
+            continue;
         child->iso->id.extent().set(u32(e + nblocks));
         nblocks += setisoDirectory(log, child.get(), buffer, fileoffset, e, child->iso);
     }
@@ -177,7 +179,8 @@ int setisoPathTables(LogCallback& log, ImageNode* root, u8* buffer, int sector,
                      std::vector<iso::PathTableRecord>& typeL, std::vector<iso::PathTableRecordM>& typeM)
 {
     (void)log;
-    if (!root) return 4;
+    if (!root)
+        return 4;
     u8* l = buffer + size_t(sector) * kSector;
     u8* m = buffer + size_t(sector + 2) * kSector;
     auto write = [&](int offset, const std::string& id) {
@@ -191,16 +194,17 @@ int setisoPathTables(LogCallback& log, ImageNode* root, u8* buffer, int sector,
         typeL.back().setExtent(0);
         typeM.back().setExtent(0);
         pl[6] = 1;
-        pl[7] = 0; // parent 1, little-endian
+        pl[7] = 0;  // parent 1, little-endian
         pm[6] = 0;
-        pm[7] = 1; // big-endian
+        pm[7] = 1;  // big-endian
         std::memcpy(pl + 8, id.data(), size_t(len));
         std::memcpy(pm + 8, id.data(), size_t(len));
         return (offset + 8 + len + 1) & ~1;
     };
     int offset = write(0, std::string(1, '\0'));
-    for (const std::unique_ptr<ImageNode>& child : root->children) offset = write(offset, child->name);
+    for (const std::unique_ptr<ImageNode>& child : root->children)
+        offset = write(offset, child->name);
     return 4;
 }
 
-} // namespace qorv
+}  // namespace qorv

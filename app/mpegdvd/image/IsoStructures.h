@@ -39,7 +39,8 @@ public:
     u32 value() const { return readBE32(p_ + 4); }
     void set(u32 v)
     {
-        for (int i = 0; i < 4; ++i) p_[i] = u8(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            p_[i] = u8(v >> (8 * i));
         writeBE32(p_ + 4, v);
     }
 };
@@ -50,7 +51,7 @@ public:
     static const int kSize = 17;
     using View::View;
     void set(int year, int month, int day, int hour, int minute, int second, int hundredths, int offset);
-    void setZero(); // sixteen "0" digits, offset 0
+    void setZero();  // sixteen "0" digits, offset 0
 };
 
 class DirectoryRecord : public View {
@@ -79,7 +80,8 @@ public:
     u32 extent() const { return u32(p_[2]) | (u32(p_[3]) << 8) | (u32(p_[4]) << 16) | (u32(p_[5]) << 24); }
     void setExtent(u32 v)
     {
-        for (int i = 0; i < 4; ++i) p_[2 + i] = u8(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            p_[2 + i] = u8(v >> (8 * i));
     }
 };
 
@@ -108,7 +110,7 @@ public:
     void build(const std::string& label);
 };
 
-} // namespace iso
+}  // namespace iso
 
 // The ISO side of a node: its record and the records written into the
 // directory it describes (self, parent, children).
@@ -128,10 +130,10 @@ void fillField(u8* field, int width, const std::string& text, char pad);
 // recognition sequence in 18-20; sectors 21-31 stay as they are (zero).
 void buildIsoHeader(u8* buffer, const std::string& label);
 
-int setisoId(LogCallback& log, IsoNode& record, int pos, int size, const std::string& name, bool isdir,
-             bool isparent, bool isself);
+int setisoId(LogCallback& log, IsoNode& record, int pos, int size, const std::string& name, bool isdir, bool isparent,
+             bool isself);
 int setisoDirectory(LogCallback& log, ImageNode* dir, u8* buffer, int fileoffset, int parentpos, IsoNode* record);
 int setisoPathTables(LogCallback& log, ImageNode* root, u8* buffer, int sector,
                      std::vector<iso::PathTableRecord>& typeL, std::vector<iso::PathTableRecordM>& typeM);
 
-} // namespace qorv
+}  // namespace qorv

@@ -5,18 +5,31 @@ namespace qorv {
 namespace {
 
 // Numbers go through the signed 32-bit insertion: 0xFFFFFFFF shows as -1.
-std::ostream& num(std::ostream& os, u32 v) { return os << s32(v); }
-std::ostream& hex(std::ostream& os, u32 v) { return os << std::hex << s32(v) << std::dec; }
+std::ostream& num(std::ostream& os, u32 v)
+{
+    return os << s32(v);
+}
+std::ostream& hex(std::ostream& os, u32 v)
+{
+    return os << std::hex << s32(v) << std::dec;
+}
 
-void line(std::ostream& os, const char* label, u32 v) { num(os << label, v) << "\n"; }
-void hexLine(std::ostream& os, const char* label, u32 v) { hex(os << label, v) << "\n"; }
+void line(std::ostream& os, const char* label, u32 v)
+{
+    num(os << label, v) << "\n";
+}
+void hexLine(std::ostream& os, const char* label, u32 v)
+{
+    hex(os << label, v) << "\n";
+}
 
 void chars(std::ostream& os, const u8* p, int n)
 {
-    for (int i = 0; i < n; ++i) os << char(p[i]);
+    for (int i = 0; i < n; ++i)
+        os << char(p[i]);
 }
 
-} // namespace
+}  // namespace
 
 namespace udf {
 
@@ -89,7 +102,8 @@ std::ostream& operator<<(std::ostream& os, const Charspec& v)
     line(os, "type : ", v.type());
     os << "info : ";
     const u8* info = v.data() + 1;
-    for (int i = 0; i < 63 && info[i]; ++i) os << char(info[i]);
+    for (int i = 0; i < 63 && info[i]; ++i)
+        os << char(info[i]);
     return os << "\n";
 }
 
@@ -110,7 +124,8 @@ std::ostream& operator<<(std::ostream& os, const Dstring& v)
     num(os << " s", u32(v.size()));
     num(os << " l", used);
     os << " \"";
-    if (used > 1) chars(os, v.data() + 1, int(used) - 1 < v.size() - 1 ? int(used) - 1 : v.size() - 1);
+    if (used > 1)
+        chars(os, v.data() + 1, int(used) - 1 < v.size() - 1 ? int(used) - 1 : v.size() - 1);
     return os << "\"";
 }
 
@@ -125,11 +140,12 @@ std::ostream& operator<<(std::ostream& os, const IcbTag& v)
     const unsigned flags = v.flags();
     hex(os << "flags          : 0x", flags) << " ( refType = ";
     num(os, flags & 7);
-    static const char* const words[] = {" sorted",  " nonrelocatable", " archive",     " setuid",
-                                        " setgid",  " sticky",         " contigous",   " system",
-                                        " transformed", " multiversions", " stream"};
+    static const char* const words[] = {" sorted",      " nonrelocatable", " archive",   " setuid",
+                                        " setgid",      " sticky",         " contigous", " system",
+                                        " transformed", " multiversions",  " stream"};
     for (int bit = 3; bit <= 13; ++bit)
-        if (flags & (1u << bit)) os << words[bit - 3];
+        if (flags & (1u << bit))
+            os << words[bit - 3];
     return os << " )\n";
 }
 
@@ -191,15 +207,22 @@ std::ostream& operator<<(std::ostream& os, const FileEntry& v)
     line(os, "lengthofAllocationDescriptors : ", v.allocationDescriptorsLength());
     u8* ad = v.allocationDescriptors();
     switch (v.allocationDescriptorsLength()) {
-    case 8: os << "ShortAD\n" << ShortAd(ad) << "\n"; break;
-    case 16: os << "LongAD\n" << LongAd(ad) << "\n"; break;
-    case 20: os << "ExtAD\n" << ExtAd(ad) << "\n"; break;
-    default: break;
+    case 8:
+        os << "ShortAD\n" << ShortAd(ad) << "\n";
+        break;
+    case 16:
+        os << "LongAD\n" << LongAd(ad) << "\n";
+        break;
+    case 20:
+        os << "ExtAD\n" << ExtAd(ad) << "\n";
+        break;
+    default:
+        break;
     }
     return os;
 }
 
-} // namespace udf
+}  // namespace udf
 
 namespace iso {
 
@@ -219,12 +242,18 @@ std::ostream& operator<<(std::ostream& os, const DirectoryRecord& v)
     num(os, d[6]) << "\n";
     os << "FileFlags : ";
     const unsigned flags = v.flags();
-    if (flags & 0x01) os << "existence ";
-    if (flags & 0x02) os << "directory";
-    if (flags & 0x04) os << "assFile";
-    if (flags & 0x08) os << "record";
-    if (flags & 0x10) os << "protection";
-    if (flags & 0x80) os << "multiExtent";
+    if (flags & 0x01)
+        os << "existence ";
+    if (flags & 0x02)
+        os << "directory";
+    if (flags & 0x04)
+        os << "assFile";
+    if (flags & 0x08)
+        os << "record";
+    if (flags & 0x10)
+        os << "protection";
+    if (flags & 0x80)
+        os << "multiExtent";
     os << "\n";
     line(os, "fileUnitSize : ", v.fileUnitSize());
     line(os, "interleaveGapSize : ", v.interleaveGap());
@@ -247,5 +276,5 @@ std::ostream& operator<<(std::ostream& os, const DirectoryRecord& v)
     return os << "\n";
 }
 
-} // namespace iso
-} // namespace qorv
+}  // namespace iso
+}  // namespace qorv

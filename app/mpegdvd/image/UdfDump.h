@@ -23,8 +23,8 @@ std::ostream& operator<<(std::ostream& os, const IcbTag& v);
 std::ostream& operator<<(std::ostream& os, const PartitionDescriptor& v);
 std::ostream& operator<<(std::ostream& os, const PrimaryVolumeDescriptor& v);
 std::ostream& operator<<(std::ostream& os, const FileEntry& v);
-} // namespace udf
+}  // namespace udf
 namespace iso {
 std::ostream& operator<<(std::ostream& os, const DirectoryRecord& v);
-} // namespace iso
-} // namespace qorv
+}  // namespace iso
+}  // namespace qorv

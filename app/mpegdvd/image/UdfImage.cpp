@@ -24,7 +24,10 @@ const int kClosingAnchors = 28;
 
 UdfClockFn g_clock = nullptr;
 
-s32 clockNow() { return g_clock ? g_clock() : s32(std::time(nullptr)); }
+s32 clockNow()
+{
+    return g_clock ? g_clock() : s32(std::time(nullptr));
+}
 
 std::string hexText(s64 v)
 {
@@ -39,18 +42,22 @@ void logFound(LogCallback& log, const char* what, int position)
         << hexText(position / kSector) << ")" << logdebug;
 }
 
-} // namespace
+}  // namespace
 
 ImageNode::ImageNode() = default;
 ImageNode::~ImageNode() = default;
 
-void setUdfImageClock(UdfClockFn clock) { g_clock = clock; }
+void setUdfImageClock(UdfClockFn clock)
+{
+    g_clock = clock;
+}
 
 std::unique_ptr<ImageNode> makeFileNode(const std::string& dir, const std::string& name)
 {
     const std::string path = dir + "/" + name;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return nullptr;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return nullptr;
     std::unique_ptr<ImageNode> node(new ImageNode);
     node->name = name;
     node->bytes = (s64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -72,7 +79,8 @@ std::unique_ptr<ImageNode> makeFileNode(const std::string& dir, const std::strin
 std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::string& dirName, int, int, ImageDate)
 {
     std::unique_ptr<ImageNode> dirNode = makeFileNode(folder, dirName);
-    if (!dirNode) return nullptr;
+    if (!dirNode)
+        return nullptr;
     const std::string dir = folder + "/" + dirName;
     // The folder is listed once and only the names it holds are looked up:
     // under Wine each lookup of a missing name costs a directory search and
@@ -84,15 +92,18 @@ std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::st
         do {
             std::string name = found.cFileName;
             for (char& c : name)
-                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
             present.insert(name);
         } while (FindNextFileA(list, &found));
         FindClose(list);
     }
     auto add = [&](const std::string& name) {
-        if (!present.count(name)) return;
+        if (!present.count(name))
+            return;
         std::unique_ptr<ImageNode> node = makeFileNode(dir, name);
-        if (node && !node->isdir) dirNode->children.push_back(std::move(node));
+        if (node && !node->isdir)
+            dirNode->children.push_back(std::move(node));
     };
     add("VIDEO_TS.IFO");
     add("VIDEO_TS.VOB");
@@ -101,7 +112,8 @@ std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::st
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "VTS_%02d_", n);
         add(std::string(prefix) + "0.IFO");
-        for (int k = 0; k <= 9; ++k) add(std::string(prefix) + char('0' + k) + ".VOB");
+        for (int k = 0; k <= 9; ++k)
+            add(std::string(prefix) + char('0' + k) + ".VOB");
         add(std::string(prefix) + "0.BUP");
     }
     return dirNode;
@@ -109,13 +121,15 @@ std::unique_ptr<ImageNode> sortDvdFiles(const std::string& folder, const std::st
 
 int findTag(const u8* data, int length, int tagId, int step)
 {
-    if (!data || step <= 0) return -1;
+    if (!data || step <= 0)
+        return -1;
     for (int offset = 0; offset + 2 <= length; offset += step)
-        if (int(readLE16(data + offset)) == tagId) return offset;
+        if (int(readLE16(data + offset)) == tagId)
+            return offset;
     return -1;
 }
 
-} // namespace qorv
+}  // namespace qorv
 
 using namespace qorv;
 
@@ -138,7 +152,8 @@ void findPair(const u8* buffer, int tagId, int& first, int& second)
 int failImage(LogCallback& log, const std::string& image, const std::string& why, bool created)
 {
     log << "udfimage: " << why << logerror;
-    if (created) DeleteFileA(image.c_str());
+    if (created)
+        DeleteFileA(image.c_str());
     return -1;
 }
 
@@ -250,7 +265,8 @@ bool copyFiles(FileWriter& out, const std::string& dataFolder, const std::vector
 {
     std::vector<u8> copy(kCopyBuffer);
     s64 expected = out.tell() + s64(kClosingAnchors) * kSector;
-    for (const std::unique_ptr<ImageNode>& file : files) expected += file->size;
+    for (const std::unique_ptr<ImageNode>& file : files)
+        expected += file->size;
 
     int running = 0;
     for (const std::unique_ptr<ImageNode>& file : files) {
@@ -258,14 +274,18 @@ bool copyFiles(FileWriter& out, const std::string& dataFolder, const std::vector
         const s64 start = out.tell();
         while (!in.eof()) {
             int got = in.read(copy.data(), kCopyBuffer);
-            if (got <= 0) break;
-            if (out.write(copy.data(), got) != got) return false;
-            if (progress) progress(int(out.tell() / kSector), int(expected / kSector));
+            if (got <= 0)
+                break;
+            if (out.write(copy.data(), got) != got)
+                return false;
+            if (progress)
+                progress(int(out.tell() / kSector), int(expected / kSector));
         }
         const s64 written = out.tell() - start;
         const int blocks = int(written / kSector) + (written % kSector ? 1 : 0);
         const int pad = int(s64(blocks) * kSector - written);
-        if (pad > 0 && out.write(std::vector<u8>(size_t(pad), 0).data(), pad) != pad) return false;
+        if (pad > 0 && out.write(std::vector<u8>(size_t(pad), 0).data(), pad) != pad)
+            return false;
         if (file->udf) {
             udf::FileEntry& entry = file->udf->entry;
             entry.setInformationLength(u64(written));
@@ -294,7 +314,8 @@ bool writeClosingAnchors(FileWriter& out)
     for (int i = 0; i < kClosingAnchors; ++i) {
         std::fill(anchor.begin(), anchor.end(), 0);
         udf::AnchorVolumeDescriptorPointer(anchor.data()).build(u32(anchorStart + i));
-        if (out.write(anchor.data(), kSector) != kSector) return false;
+        if (out.write(anchor.data(), kSector) != kSector)
+            return false;
     }
     return true;
 }
@@ -331,17 +352,19 @@ void finishDescriptors(LogCallback& log, u8* buffer, int P, u32 N)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The header is laid out in memory first, with the file positions that the
 // layout fixes; the files and the closing anchors follow it, and the header
 // is written once more when the image's length is known.
 int udfimage(DvdAuthorParams* params)
 {
-    if (!params) return -1;
+    if (!params)
+        return -1;
     LogCallback log(params->log);
     std::string folder = params->dvdFolder;
-    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
     params->dvdFolder = folder;
     const std::string image = params->imageFile;
     const std::string label = params->volumeLabel;
@@ -353,11 +376,14 @@ int udfimage(DvdAuthorParams* params)
     }
     std::string why;
     const std::unique_ptr<ImageNode> root = gatherTree(folder, why);
-    if (!root) return failImage(log, image, why, false);
-    if (params->progress) params->progress(0, 100);
+    if (!root)
+        return failImage(log, image, why, false);
+    if (params->progress)
+        params->progress(0, 100);
 
     std::unique_ptr<FileWriter> out(new FileWriter(image.c_str(), true));
-    if (!out->isOpen()) return failImage(log, image, "cannot create the image file " + image + ".", false);
+    if (!out->isOpen())
+        return failImage(log, image, "cannot create the image file " + image + ".", false);
     const std::string writeFailed = "writing the image file " + image + " failed.";
 
     std::vector<u8> header(kHeaderSize, 0);
@@ -365,7 +391,8 @@ int udfimage(DvdAuthorParams* params)
     HeaderLayout layout;
     const int udfBlocks = layoutUdf(log, buffer, label, *root, layout);
     layoutIso(log, buffer, label, *root, udfBlocks, layout);
-    if (!writeHeader(*out, buffer, layout.headerSectors)) return failImage(log, image, writeFailed, true);
+    if (!writeHeader(*out, buffer, layout.headerSectors))
+        return failImage(log, image, writeFailed, true);
 
     const ImageNode& videoTs = *root->children.front();
     if (!copyFiles(*out, folder + "/VIDEO_TS", videoTs.children, layout, params->progress) ||
@@ -383,7 +410,8 @@ int udfimage(DvdAuthorParams* params)
         final.close();
     }
 
-    if (params->progress) params->progress(100, 100);
+    if (params->progress)
+        params->progress(100, 100);
     log << "udfimage finished." << loginfo;
     return 0;
 }

@@ -23,12 +23,12 @@ struct ImageDate {
 // directory record once they are laid out.
 struct ImageNode {
     std::string name;
-    int size = 0;      // from the status call
-    s64 bytes = 0;     // the same, unclamped
+    int size = 0;   // from the status call
+    s64 bytes = 0;  // the same, unclamped
     ImageDate date;
     bool isdir = false;
     std::unique_ptr<UdfNode> udf;
-    IsoNode* iso = nullptr; // owned by its directory's IsoNode
+    IsoNode* iso = nullptr;  // owned by its directory's IsoNode
     std::vector<std::unique_ptr<ImageNode>> children;
 
     ImageNode();
@@ -56,7 +56,7 @@ int findTag(const u8* data, int length, int tagId, int step);
 typedef s32 (*UdfClockFn)();
 void setUdfImageClock(UdfClockFn clock);
 
-} // namespace qorv
+}  // namespace qorv
 
 // 0 after writing the image; -1 when the folder or its VIDEO_TS is missing,
 // it holds more files than the layout takes, a file is too large for one

@@ -22,9 +22,15 @@ const u8 kDomainSuffix[8] = {0x02, 0x01, 0x03, 0, 0, 0, 0, 0};
 const u8 kLvInfoSuffix[8] = {0x02, 0x01, 0, 0, 0, 0, 0, 0};
 
 // The fixed recording times of the header.
-void setT0(Timestamp t) { t.set(2003, 6, 23, 14, 12, 17); }
+void setT0(Timestamp t)
+{
+    t.set(2003, 6, 23, 14, 12, 17);
+}
 
-u8* sector(u8* buffer, int n) { return buffer + n * kSector; }
+u8* sector(u8* buffer, int n)
+{
+    return buffer + n * kSector;
+}
 
 const unsigned* crcTable()
 {
@@ -33,7 +39,8 @@ const unsigned* crcTable()
     if (!made) {
         for (unsigned i = 0; i < 256; ++i) {
             unsigned crc = i << 8;
-            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
             table[i] = crc & 0xFFFF;
         }
         made = true;
@@ -59,15 +66,15 @@ void buildIntegrity(u8* p)
 {
     Tag(p).set(tagIntegrity, 64, 118);
     setT0(Timestamp(p + 16));
-    writeLE32(p + 28, 1);        // close
-    writeLE64(p + 40, 270);      // next unique ID
-    writeLE32(p + 72, 1);        // partitions
-    writeLE32(p + 76, 46);       // implementation use length
-    writeLE32(p + 80, 0);        // free space
-    writeLE32(p + 84, 26045);    // size
+    writeLE32(p + 28, 1);      // close
+    writeLE64(p + 40, 270);    // next unique ID
+    writeLE32(p + 72, 1);      // partitions
+    writeLE32(p + 76, 46);     // implementation use length
+    writeLE32(p + 80, 0);      // free space
+    writeLE32(p + 84, 26045);  // size
     EntityId(p + 88).set(0, kHeaderBuilderId);
-    writeLE32(p + 120, 7);       // files
-    writeLE32(p + 124, 2);       // directories
+    writeLE32(p + 120, 7);  // files
+    writeLE32(p + 124, 2);  // directories
     writeLE16(p + 128, 0x0102);
     writeLE16(p + 130, 0x0102);
     writeLE16(p + 132, 0x0102);
@@ -85,7 +92,7 @@ int buildFid(u8* p, u32 dirBlock, unsigned characteristics, const char* name, u3
     p[18] = u8(characteristics);
     p[19] = u8(lfi);
     LongAd(p + 20).set(kSector, entryBlock, 0);
-    writeLE32(p + 32, uniqueId); // implementation use: flags 0, 0, unique ID
+    writeLE32(p + 32, uniqueId);  // implementation use: flags 0, 0, unique ID
     writeLE16(p + 36, 0);
     if (lfi) {
         p[38] = 8;
@@ -95,7 +102,7 @@ int buildFid(u8* p, u32 dirBlock, unsigned characteristics, const char* name, u3
     return length;
 }
 
-} // namespace
+}  // namespace
 
 void Tag::finish()
 {
@@ -104,7 +111,10 @@ void Tag::finish()
     p_[4] = u8(tagChecksum(*this));
 }
 
-void Timestamp::set(const ImageDate& d) { set(d.year, d.month, d.day, d.hour, d.minute, d.second); }
+void Timestamp::set(const ImageDate& d)
+{
+    set(d.year, d.month, d.day, d.hour, d.minute, d.second);
+}
 
 void Charspec::setCs0()
 {
@@ -118,15 +128,19 @@ void EntityId::set(unsigned flags, const char* identifier, const u8 suffix[8])
 {
     std::memset(p_, 0, kSize);
     p_[0] = u8(flags);
-    if (identifier) std::memcpy(p_ + 1, identifier, std::min<size_t>(23, std::strlen(identifier)));
-    if (suffix) std::memcpy(p_ + 24, suffix, 8);
+    if (identifier)
+        std::memcpy(p_ + 1, identifier, std::min<size_t>(23, std::strlen(identifier)));
+    if (suffix)
+        std::memcpy(p_ + 24, suffix, 8);
 }
 
 std::string Dstring::text() const
 {
     unsigned n = used();
-    if (n <= 1) return std::string();
-    if (int(n) > n_ - 1) n = unsigned(n_ - 1);
+    if (n <= 1)
+        return std::string();
+    if (int(n) > n_ - 1)
+        n = unsigned(n_ - 1);
     return std::string(reinterpret_cast<const char*>(p_ + 1), n - 1);
 }
 
@@ -206,7 +220,7 @@ void LogicalVolumeDescriptor::build(u32 sector, const std::string& label)
     writeLE32(p_ + 268, 1);
     EntityId(p_ + 272).set(0, kHeaderBuilderId);
     ExtentAd(p_ + 432).set(4096, 64);
-    p_[440] = 1; // type 1 partition map
+    p_[440] = 1;  // type 1 partition map
     p_[441] = 6;
     writeLE16(p_ + 442, 1);
     writeLE16(p_ + 444, 0);
@@ -239,8 +253,8 @@ void FileEntry::setTimes(const ImageDate& date)
     attributeTime().set(date);
 }
 
-void FileEntry::buildDirectory(u32 block, unsigned links, u64 fidBytes, u32 fidBlock, u64 unique, int year,
-                               int month, int day, int hour, int minute, int second)
+void FileEntry::buildDirectory(u32 block, unsigned links, u64 fidBytes, u32 fidBlock, u64 unique, int year, int month,
+                               int day, int hour, int minute, int second)
 {
     tag().set(tagFileEntry, block, 168);
     icb().set(4, kIcbFlags);
@@ -264,10 +278,12 @@ void FileEntry::buildDirectory(u32 block, unsigned links, u64 fidBytes, u32 fidB
 
 unsigned udfCrc(const u8* data, int length)
 {
-    if (length < 1) return 0;
+    if (length < 1)
+        return 0;
     const unsigned* table = crcTable();
     unsigned crc = 0;
-    for (int i = 0; i < length; ++i) crc = ((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]) & 0xFFFF;
+    for (int i = 0; i < length; ++i)
+        crc = ((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]) & 0xFFFF;
     return crc;
 }
 
@@ -276,7 +292,8 @@ unsigned tagChecksum(const Tag& tag)
     const u8* p = tag.data();
     unsigned sum = 0;
     for (int i = 0; i < Tag::kSize; ++i)
-        if (i != 4) sum += p[i];
+        if (i != 4)
+            sum += p[i];
     return sum & 0xFF;
 }
 
@@ -321,7 +338,7 @@ void setVolumeLabel(u8* buffer, const std::string& label)
     }
 }
 
-} // namespace udf
+}  // namespace udf
 
 int setId(LogCallback&, UdfIdRef& id, int idpos, int enpos, const std::string& name, bool isdir, bool isparent)
 {
@@ -371,8 +388,8 @@ int setEntry(LogCallback&, udf::FileEntry entry, udf::ShortAd ad, int enpos, int
     return udf::kSector;
 }
 
-int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNode>>& files, u8* buffer,
-                    int partStart, int parentEntry, int fileOffset, UdfNode* dir)
+int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNode>>& files, u8* buffer, int partStart,
+                    int parentEntry, int fileOffset, UdfNode* dir)
 {
     if (!dir || dir->entry.tag().id() != udf::tagFileEntry || dir->entry.icb().fileType() != 4 ||
         (dir->entry.icb().flags() & 7) != 0)
@@ -409,4 +426,4 @@ int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNod
     return enpos;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -13,12 +13,18 @@
 
 namespace qorv {
 
-inline unsigned readLE16(const u8* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+inline unsigned readLE16(const u8* p)
+{
+    return unsigned(p[0]) | (unsigned(p[1]) << 8);
+}
 inline u32 readLE32(const u8* p)
 {
     return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
 }
-inline u64 readLE64(const u8* p) { return u64(readLE32(p)) | (u64(readLE32(p + 4)) << 32); }
+inline u64 readLE64(const u8* p)
+{
+    return u64(readLE32(p)) | (u64(readLE32(p + 4)) << 32);
+}
 inline void writeLE16(u8* p, unsigned v)
 {
     p[0] = u8(v);
@@ -26,7 +32,8 @@ inline void writeLE16(u8* p, unsigned v)
 }
 inline void writeLE32(u8* p, u32 v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = u8(v >> (8 * i));
 }
 inline void writeLE64(u8* p, u64 v)
 {
@@ -41,7 +48,7 @@ namespace udf {
 const int kSector = 2048;
 // Partition start, in sectors from the image start.
 const int kPartitionStart = 257;
-const unsigned kTimeZone = 0x1078; // type 1 (local), +120 minutes
+const unsigned kTimeZone = 0x1078;  // type 1 (local), +120 minutes
 // short_ad, non-relocatable, archive, contiguous.
 const unsigned kIcbFlagsForFiles = 0x0230;
 
@@ -350,8 +357,8 @@ public:
     void setUniqueId(u64 v) { writeLE64(p_ + 160, v); }
     void setTimes(const ImageDate& date);
     // A directory entry of the fixed header (root or VIDEO_TS).
-    void buildDirectory(u32 block, unsigned linkCount, u64 fidBytes, u32 fidBlock, u64 uniqueId, int year,
-                        int month, int day, int hour, int minute, int second);
+    void buildDirectory(u32 block, unsigned linkCount, u64 fidBytes, u32 fidBlock, u64 uniqueId, int year, int month,
+                        int day, int hour, int minute, int second);
 };
 
 class FileIdentifierDescriptor : public View {
@@ -383,7 +390,7 @@ void buildFixedHeader(u8* buffer, const std::string& label);
 // 35 and their reserve copies 48, 49, 51) and refreshes their CRCs.
 void setVolumeLabel(u8* buffer, const std::string& label);
 
-} // namespace udf
+}  // namespace udf
 
 struct ImageNode;
 struct UdfNode;
@@ -403,8 +410,7 @@ struct UdfNode {
     UdfNode() = default;
     explicit UdfNode(u8* entryBytes)
         : entry(entryBytes), ad(entryBytes + udf::FileEntry::kFixedSize + entry.extendedAttributesLength())
-    {
-    }
+    {}
     UdfNode(const UdfNode&) = delete;
     UdfNode& operator=(const UdfNode&) = delete;
 };
@@ -414,7 +420,7 @@ int setEntry(LogCallback& log, udf::FileEntry entry, udf::ShortAd ad, int enpos,
              bool keepFlags);
 // Writes the directory's FIDs and one File Entry per file; returns the
 // first free block after them, 0 when the directory entry does not qualify.
-int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNode>>& files, u8* buffer,
-                    int partStart, int parentEntry, int fileOffset, UdfNode* dir);
+int setudfDirectory(LogCallback& log, const std::vector<std::unique_ptr<ImageNode>>& files, u8* buffer, int partStart,
+                    int parentEntry, int fileOffset, UdfNode* dir);
 
-} // namespace qorv
+}  // namespace qorv

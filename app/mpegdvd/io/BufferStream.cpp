@@ -14,4 +14,4 @@ int BufferStream::read(u8* buffer, int count)
     return n;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -20,4 +20,4 @@ private:
     int pos_;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -26,5 +26,5 @@ void seek(void* handle, s64 position)
     SetFilePointer(handle, LONG(position & 0xFFFFFFFF), &high, FILE_BEGIN);
 }
 
-} // namespace filehandle
-} // namespace qorv
+}  // namespace filehandle
+}  // namespace qorv

@@ -15,5 +15,5 @@ s64 tell(void* handle);
 // Moves to an absolute position.
 void seek(void* handle, s64 position);
 
-} // namespace filehandle
-} // namespace qorv
+}  // namespace filehandle
+}  // namespace qorv

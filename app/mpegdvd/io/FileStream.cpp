@@ -61,4 +61,4 @@ s64 FileStream::size()
     return s64(st.st_size);
 }
 
-} // namespace qorv
+}  // namespace qorv

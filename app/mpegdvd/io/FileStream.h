@@ -33,4 +33,4 @@ private:
     s64 bytesRead_;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -101,4 +101,4 @@ int appendFile(std::string sourceName, std::string destinationName)
     return out ? 0 : -1;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -40,4 +40,4 @@ int readFile(std::string fileName, u8** data);
 // file cannot be opened or the destination cannot take every byte.
 int appendFile(std::string sourceName, std::string destinationName);
 
-} // namespace qorv
+}  // namespace qorv

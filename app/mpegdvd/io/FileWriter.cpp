@@ -6,8 +6,7 @@
 
 namespace qorv {
 
-FileWriter::FileWriter(const char* fileName, bool create)
-    : handleCell_(new void*(INVALID_HANDLE_VALUE)), failed_(false)
+FileWriter::FileWriter(const char* fileName, bool create) : handleCell_(new void*(INVALID_HANDLE_VALUE)), failed_(false)
 {
     if (fileName && *fileName)
         *handleCell_ = CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
@@ -86,4 +85,4 @@ s64 FileWriter::size()
     return filehandle::size(*handleCell_);
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -41,4 +41,4 @@ private:
     bool failed_;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -10,8 +10,7 @@
 namespace qorv {
 
 IFileStream::IFileStream(const char* fileName, int /*mode*/)
-    : handleCell_(new void*(INVALID_HANDLE_VALUE)), windowAt_(0), windowLength_(0), filePosition_(0),
-      sequential_(true)
+    : handleCell_(new void*(INVALID_HANDLE_VALUE)), windowAt_(0), windowLength_(0), filePosition_(0), sequential_(true)
 {
     if (fileName && *fileName)
         *handleCell_ = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -118,4 +117,4 @@ s64 IFileStream::seek(s64 position)
     return 0;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -53,4 +53,4 @@ private:
     bool sequential_;   // false after a seek that left the window
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -18,7 +18,10 @@ MultiFileStream::MultiFileStream(std::vector<std::string> names, int blockSize)
     }
 }
 
-MultiFileStream::~MultiFileStream() { close(); }
+MultiFileStream::~MultiFileStream()
+{
+    close();
+}
 
 int MultiFileStream::read(u8* buffer, int count)
 {
@@ -76,4 +79,4 @@ int MultiFileStream::close()
     return 0;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -14,8 +14,8 @@ class MultiFileStream {
 public:
     struct Member {
         std::string name;
-        s64 start = 0;  // offset of the file's first byte in the stream
-        s64 size = 0;   // the file's size when it was opened
+        s64 start = 0;                // offset of the file's first byte in the stream
+        s64 size = 0;                 // the file's size when it was opened
         IFileStream* file = nullptr;  // owned by the stream; null after close
     };
 
@@ -50,4 +50,4 @@ private:
     std::size_t current_ = 0;  // index of the member the last read or seek used
 };
 
-} // namespace qorv
+}  // namespace qorv

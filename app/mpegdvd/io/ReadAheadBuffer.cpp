@@ -9,8 +9,7 @@ namespace qorv {
 ReadAheadBuffer::ReadAheadBuffer(Stream* source, int capacity)
     : source_(source), buffer_(capacity > 0 ? new u8[size_t(capacity)] : nullptr), start_(buffer_), filled_(0),
       length_(0), capacity_(capacity > 0 ? capacity : 0), reserve_(capacity > 0 ? capacity / 10 : 0)
-{
-}
+{}
 
 ReadAheadBuffer::~ReadAheadBuffer()
 {
@@ -91,4 +90,4 @@ bool ReadAheadBuffer::eof()
     return int(start_ - buffer_) + length_ >= filled_ && source_->eof();
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -54,4 +54,4 @@ private:
     int reserve_;
 };
 
-} // namespace qorv
+}  // namespace qorv

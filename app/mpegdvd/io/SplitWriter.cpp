@@ -80,4 +80,4 @@ size_t SplitWriter::partsOpened() const
     return parts_.empty() ? 0 : current_ + 1;
 }
 
-} // namespace qorv
+}  // namespace qorv

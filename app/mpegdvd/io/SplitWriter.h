@@ -58,4 +58,4 @@ private:
     bool failed_;
 };
 
-} // namespace qorv
+}  // namespace qorv

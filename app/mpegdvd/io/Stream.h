@@ -27,4 +27,4 @@ protected:
     s64 reserved_;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -11,4 +11,4 @@ constexpr int kBlackStillSize = 9015;
 // kBlackStillSize bytes: an MPEG-2 video elementary stream of one picture.
 const u8* blackStill();
 
-} // namespace qorv
+}  // namespace qorv

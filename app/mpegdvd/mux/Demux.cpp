@@ -66,7 +66,7 @@ void readSystemHeader(ReadAheadBuffer& buffer, std::ostream* log)
     }
 }
 
-} // namespace
+}  // namespace
 
 int demuxProgramStream(IFileStream& input, ReadAheadBuffer& buffer, const std::vector<DemuxOutput*>& outputs,
                        std::ostream* log, DemuxPackFn packFn, void* context, s64* position, int* audioKind,
@@ -85,7 +85,7 @@ int demuxProgramStream(IFileStream& input, ReadAheadBuffer& buffer, const std::v
             return DEMUX_OK;
 
         if (buffer.get(w, prs::PackHeader::kSize) < prs::PackHeader::kSize)
-            break; // a cut-off tail shorter than a pack header
+            break;  // a cut-off tail shorter than a pack header
         const prs::PackHeader ph(w);
         if (log)
             *log << "PACK:" << ph << '\n';
@@ -179,4 +179,4 @@ int demuxProgramStream(IFileStream& input, ReadAheadBuffer& buffer, const std::v
     return DEMUX_OK;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -30,17 +30,16 @@ struct DemuxOutput {
     DemuxOutput() = default;
     DemuxOutput(int streamId, FileWriter* writer, int kind = 0, int number = 0)
         : streamId(streamId), substreamKind(kind), substreamNumber(number), writer(writer)
-    {
-    }
+    {}
 };
 
 typedef void (*DemuxPackFn)(void* context, u32 position);
 typedef int (*DemuxProgressFn)(int percent, int total);
 
 enum DemuxResult : int {
-    DEMUX_OK = 0,         // the input was consumed, or the progress function stopped it
-    DEMUX_MPEG1 = 1,      // an MPEG-1 pack header was met
-    DEMUX_WRITE_ERROR = 2 // an output did not take every byte
+    DEMUX_OK = 0,          // the input was consumed, or the progress function stopped it
+    DEMUX_MPEG1 = 1,       // an MPEG-1 pack header was met
+    DEMUX_WRITE_ERROR = 2  // an output did not take every byte
 };
 
 // input gives the size and read position for progress and the pack
@@ -51,4 +50,4 @@ int demuxProgramStream(IFileStream& input, ReadAheadBuffer& buffer, const std::v
                        std::ostream* log, DemuxPackFn packFn, void* context, s64* position, int* audioKind,
                        DemuxProgressFn progress, DvdLogFn errorLog);
 
-} // namespace qorv
+}  // namespace qorv

@@ -86,8 +86,8 @@ MuxOutcome copyVob(const DvdTrack& track, const std::string& output, LogCallback
 
 // Type 3: the program stream's first video and first MPEG audio stream,
 // demultiplexed beside the output and multiplexed again.
-MuxOutcome remuxProgramStream(const DvdTrack& track, const std::string& output, DvdLogFn log,
-                              DvdProgressFn progress, DvdStepFn step, LogCallback& logs)
+MuxOutcome remuxProgramStream(const DvdTrack& track, const std::string& output, DvdLogFn log, DvdProgressFn progress,
+                              DvdStepFn step, LogCallback& logs)
 {
     MuxOutcome r;
     const std::string videoName = output + ".m2v";
@@ -113,8 +113,8 @@ MuxOutcome remuxProgramStream(const DvdTrack& track, const std::string& output, 
         DemuxOutput videoOut(0xE0, &video);
         DemuxOutput audioOut(0xC0, &audio);
         const std::vector<DemuxOutput*> outputs = {&videoOut, &audioOut};
-        result = demuxProgramStream(in, buffer, outputs, headerLog.is_open() ? &headerLog : nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, log);
+        result = demuxProgramStream(in, buffer, outputs, headerLog.is_open() ? &headerLog : nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, log);
         if (result == DEMUX_OK && (!video.good() || !audio.good()))
             result = DEMUX_WRITE_ERROR;
         video.close();
@@ -141,15 +141,21 @@ MuxOutcome multiplexElementaryStreams(const DvdTrack& track, const std::string& 
     const int audioOffset = track.delay < 0 ? -track.delay : 0;
     MuxConfig config;
     config.output = output;
-    config.inputs.emplace_back(MUX_VIDEO, track.file, kDvdStartPts + videoOffset, track.extra,
-                               track.file + ".timing");
+    config.inputs.emplace_back(MUX_VIDEO, track.file, kDvdStartPts + videoOffset, track.extra, track.file + ".timing");
     for (const DvdStream& s : track.streams) {
         int type = 0;
         switch (s.type) {
-        case 1: type = MUX_MPEG_AUDIO; break;
-        case 2: type = MUX_LPCM; break;
-        case 3: type = MUX_AC3; break;
-        default: continue; // DTS and SDDS are not multiplexed
+        case 1:
+            type = MUX_MPEG_AUDIO;
+            break;
+        case 2:
+            type = MUX_LPCM;
+            break;
+        case 3:
+            type = MUX_AC3;
+            break;
+        default:
+            continue;  // DTS and SDDS are not multiplexed
         }
         config.inputs.emplace_back(type, s.file, kDvdStartPts + audioOffset, 0, s.file + ".timing");
     }
@@ -198,7 +204,7 @@ bool muxFailed(const MuxOutcome& r, const std::string& name, LogCallback& logs)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int dvdcreate_multiplexFile(const DvdTrack* track, std::string output, DvdLogFn log, DvdProgressFn progress,
                             DvdStepFn step)

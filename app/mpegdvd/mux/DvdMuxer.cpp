@@ -16,8 +16,7 @@ namespace qorv {
 DvdMuxer::DvdMuxer()
     : progress_(nullptr), step_(nullptr), videoCount_(0), audioCount_(0), pcmCount_(0), ac3Count_(0),
       subpictureCount_(0), expectedSize_(0), spu_(nullptr), spuSize_(0), failed_(false), stopped_(false)
-{
-}
+{}
 
 DvdMuxer::~DvdMuxer() = default;
 
@@ -29,8 +28,8 @@ int DvdMuxer::setup(const MuxConfig& config)
     for (const MuxInput& in : config_.inputs) {
         if (in.data && in.size > 0) {
             auto* source = new BufferStream(in.data, in.size);
-            createStream(in.type, new ReadAheadBuffer(source, ReadAheadBuffer::kDefaultCapacity), in.startPts,
-                         in.extra, nullptr);
+            createStream(in.type, new ReadAheadBuffer(source, ReadAheadBuffer::kDefaultCapacity), in.startPts, in.extra,
+                         nullptr);
             expectedSize_ += in.size;
         } else if (!in.file.empty()) {
             auto* source = new FileStream(in.file.c_str());
@@ -40,8 +39,8 @@ int DvdMuxer::setup(const MuxConfig& config)
                 result = 1;
             }
             const s64 size = source->isOpen() ? source->size() : 0;
-            createStream(in.type, new ReadAheadBuffer(source, ReadAheadBuffer::kDefaultCapacity), in.startPts,
-                         in.extra, in.timingFile.c_str());
+            createStream(in.type, new ReadAheadBuffer(source, ReadAheadBuffer::kDefaultCapacity), in.startPts, in.extra,
+                         in.timingFile.c_str());
             if (size > 0)
                 expectedSize_ += size;
         }
@@ -136,4 +135,4 @@ int DvdMuxer::run()
     return packs;
 }
 
-} // namespace qorv
+}  // namespace qorv

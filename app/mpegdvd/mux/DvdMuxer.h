@@ -72,4 +72,4 @@ private:
     bool stopped_;
 };
 
-} // namespace qorv
+}  // namespace qorv

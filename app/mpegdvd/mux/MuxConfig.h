@@ -10,12 +10,12 @@ namespace qorv {
 
 // Input types of a multiplex.
 enum MuxInputType : int {
-    MUX_VIDEO = 1,      // MPEG-2 video elementary stream
-    MUX_MPEG_AUDIO = 2, // MPEG audio frames
-    MUX_LPCM = 3,       // 16-bit 48 kHz stereo samples
-    MUX_AC3 = 4,        // AC-3 frames
-    MUX_SUBPICTURE = 5, // DVD sub-picture units
-    MUX_PROGRAM = 6     // an MPEG-2 program stream passed on whole
+    MUX_VIDEO = 1,       // MPEG-2 video elementary stream
+    MUX_MPEG_AUDIO = 2,  // MPEG audio frames
+    MUX_LPCM = 3,        // 16-bit 48 kHz stereo samples
+    MUX_AC3 = 4,         // AC-3 frames
+    MUX_SUBPICTURE = 5,  // DVD sub-picture units
+    MUX_PROGRAM = 6      // an MPEG-2 program stream passed on whole
 };
 
 struct MuxInput {
@@ -35,8 +35,7 @@ struct MuxInput {
     MuxInput() = default;
     MuxInput(int type, std::string file, int startPts, int extra = 0, std::string timingFile = std::string())
         : type(type), file(std::move(file)), startPts(startPts), timingFile(std::move(timingFile)), extra(extra)
-    {
-    }
+    {}
 };
 
 struct MuxConfig {
@@ -44,4 +43,4 @@ struct MuxConfig {
     std::string output;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -34,11 +34,11 @@ constexpr s64 kScrLead = 12500;
 constexpr u32 kSpuPts = 20145;
 constexpr u32 kSpuScrBase = 6000;
 
-} // namespace
+}  // namespace
 
 PackScheduler::PackScheduler()
-    : work_(nullptr), workSize_(0), muxRate_(kMuxRate), chosen_(nullptr), navPending_(true), navNow_(false),
-      scr_(0), newTimeSeen_(false), timeDue_(false), lastTime_(0), rateSum_(0.0), started_(false)
+    : work_(nullptr), workSize_(0), muxRate_(kMuxRate), chosen_(nullptr), navPending_(true), navNow_(false), scr_(0),
+      newTimeSeen_(false), timeDue_(false), lastTime_(0), rateSum_(0.0), started_(false)
 {
     std::memset(padding_, 0xFF, sizeof padding_);
     padding_[0] = 0;
@@ -340,4 +340,4 @@ int PackScheduler::setspu(const std::string& outputName, const u8* unit, int siz
     return ok ? packs : -1;
 }
 
-} // namespace qorv
+}  // namespace qorv

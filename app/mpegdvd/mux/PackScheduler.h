@@ -93,4 +93,4 @@ private:
     bool started_;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -16,7 +16,7 @@ bool fits(const u8* data, int length, int need)
     return data && length >= need;
 }
 
-} // namespace
+}  // namespace
 
 bool isAc3Frame(const u8* data, int length)
 {

@@ -40,10 +40,10 @@ bool sizeFits(int width, int height)
     return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension;
 }
 
-} // namespace
+}  // namespace
 
-int encodeSubpicture(u8* destination, int limit, const u8* bitmap, int width, int height, int firstCol,
-                     int firstRow, LogCallback* log)
+int encodeSubpicture(u8* destination, int limit, const u8* bitmap, int width, int height, int firstCol, int firstRow,
+                     LogCallback* log)
 {
     BitWriter bits(destination, limit);
     if (!destination || width <= 0)
@@ -102,13 +102,13 @@ int spuencode(u8* unit, int bufferSize, const u8* bitmap, int width, int height,
         return 0;
     }
     std::memset(unit, 0, size_t(bufferSize));
-    const int tfsize = encodeSubpicture(unit + kTopField, bufferSize - kTopField, bitmap, width, height, firstCol,
-                                        firstRow, log);
+    const int tfsize =
+        encodeSubpicture(unit + kTopField, bufferSize - kTopField, bitmap, width, height, firstCol, firstRow, log);
     const int bottom = kTopField + tfsize + kFieldGap;
     int bfsize = 0;
     if (bottom < bufferSize)
-        bfsize = encodeSubpicture(unit + bottom, bufferSize - bottom, bitmap, width, height, firstCol,
-                                  firstRow + 1, log);
+        bfsize =
+            encodeSubpicture(unit + bottom, bufferSize - bottom, bitmap, width, height, firstCol, firstRow + 1, log);
     const int hstart = bottom + bfsize;
     if (hstart >= bufferSize - kControlRoom) {
         if (log)
@@ -124,27 +124,27 @@ int spuencode(u8* unit, int bufferSize, const u8* bitmap, int width, int height,
     }
 
     u8* d = unit + hstart;
-    writeBE16(d + 0, 0);      // delay
-    writeBE16(d + 2, unsigned(hstart)); // the last sequence points at itself
-    d[4] = 0x03;              // colours: emphasis 2, emphasis 1, pattern, background
+    writeBE16(d + 0, 0);                 // delay
+    writeBE16(d + 2, unsigned(hstart));  // the last sequence points at itself
+    d[4] = 0x03;                         // colours: emphasis 2, emphasis 1, pattern, background
     d[5] = 0x80;
     d[6] = 0xFB;
-    d[7] = 0x04;              // contrast: all 0
+    d[7] = 0x04;  // contrast: all 0
     d[8] = 0x00;
     d[9] = 0x00;
     const unsigned x0 = 0, x1 = unsigned(width - 1) & 0xFFF, y0 = 2, y1 = unsigned(height - 1) & 0xFFF;
-    d[10] = 0x05;             // display area
+    d[10] = 0x05;  // display area
     d[11] = u8(x0 >> 4);
     d[12] = u8(((x0 & 0xF) << 4) | (x1 >> 8));
     d[13] = u8(x1);
     d[14] = u8(y0 >> 4);
     d[15] = u8(((y0 & 0xF) << 4) | (y1 >> 8));
     d[16] = u8(y1);
-    d[17] = 0x06;             // field addresses
+    d[17] = 0x06;  // field addresses
     writeBE16(d + 18, kTopField);
     writeBE16(d + 20, unsigned(bottom));
-    d[22] = 0x00;             // forced start of display
-    d[23] = 0xFF;             // end of commands
+    d[22] = 0x00;  // forced start of display
+    d[23] = 0xFF;  // end of commands
     int size = hstart + kControlSize;
     if (size & 1)
         unit[size++] = 0xFF;
@@ -218,7 +218,7 @@ bool readNumber(std::FILE* f, int& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int readspu(u8* unit, int bufferSize, const std::string& pgmFile, LogCallback* log)
 {
@@ -239,11 +239,11 @@ int readspu(u8* unit, int bufferSize, const std::string& pgmFile, LogCallback* l
     if (width <= kSpuBitmapWidth && height <= kSpuBitmapHeight && maxValue == 255) {
         const size_t want = size_t(width) * size_t(height);
         const size_t got = std::fread(bitmap.data(), 1, want, file.f);
-        (void)got; // a short raster leaves the rest transparent
+        (void)got;  // a short raster leaves the rest transparent
     } else if (size_t(width) * size_t(height) > bitmap.size()) {
         bitmap.assign(size_t(width) * size_t(height), 0);
     }
     return spuencode(unit, bufferSize, bitmap.data(), width, height, 0, 0, log);
 }
 
-} // namespace qorv
+}  // namespace qorv

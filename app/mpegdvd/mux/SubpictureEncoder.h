@@ -25,8 +25,8 @@ constexpr int kSpuBitmapHeight = 480;
 // into destination (at most limit bytes) and returns the coded size.
 // Rows over 180 bytes and fields over 53220 bytes are warned about. A null
 // bitmap codes every pixel as 0.
-int encodeSubpicture(u8* destination, int limit, const u8* bitmap, int width, int height, int firstCol,
-                     int firstRow, LogCallback* log);
+int encodeSubpicture(u8* destination, int limit, const u8* bitmap, int width, int height, int firstCol, int firstRow,
+                     LogCallback* log);
 
 // Writes a whole sub-picture unit into the buffer and returns its size
 // (even), or 0 with "spubuffer too small" when less than 100 bytes would be
@@ -50,4 +50,4 @@ int createspu(u8* unit, int bufferSize, const std::vector<DvdMenuButton>& rects,
 // so nothing is read or coded past the bitmap.
 int readspu(u8* unit, int bufferSize, const std::string& pgmFile, LogCallback* log);
 
-} // namespace qorv
+}  // namespace qorv

@@ -24,7 +24,7 @@ bool mayStartHeader(const u8* p, int n)
     return n >= 1 && p[0] == 0xFF && (n < 2 || (p[1] & 0xF0) == 0xF0);
 }
 
-} // namespace
+}  // namespace
 
 AudioStream::AudioStream(ReadAheadBuffer* input, int streamNumber, s32 startTime)
     : PacketStream(input, startTime, nullptr, nullptr), streamNumber_(streamNumber), firstPacket_(true),
@@ -143,7 +143,7 @@ bool AudioStream::nextPacket(Packet& packet, int limit, u8* flag)
         packet.setPts(pts);
         currentPts_ = s32(pts.value().low());
     } else {
-        sh.setPtsFlag(false); // the five bytes become stuffing
+        sh.setPtsFlag(false);  // the five bytes become stuffing
     }
     sh.setHeaderDataLength(unsigned(hdl));
     packet.setPayload(window_, n);
@@ -153,5 +153,5 @@ bool AudioStream::nextPacket(Packet& packet, int limit, u8* flag)
     return false;
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

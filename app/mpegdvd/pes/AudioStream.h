@@ -45,5 +45,5 @@ private:
     s64 windowSamples_;
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

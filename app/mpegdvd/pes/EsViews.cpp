@@ -49,7 +49,7 @@ int Header::frameLength() const
     return int(144ll * br / sr + padding());
 }
 
-} // namespace aes
+}  // namespace aes
 
 namespace ves {
 
@@ -58,7 +58,7 @@ double frameRateOfCode(unsigned code)
     return mpegcore::frameRate(code);
 }
 
-} // namespace ves
+}  // namespace ves
 
 namespace ac3 {
 
@@ -79,5 +79,5 @@ int Header::bitRate() const
     return code < 38 ? mpegcore::kAc3BitRates[code >> 1] * 1000 : 0;
 }
 
-} // namespace ac3
-} // namespace qorv
+}  // namespace ac3
+}  // namespace qorv

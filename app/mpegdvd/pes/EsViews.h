@@ -47,7 +47,7 @@ public:
     int frameLength() const;
 };
 
-} // namespace aes
+}  // namespace aes
 
 namespace ves {
 
@@ -58,10 +58,7 @@ public:
     SequenceHeader() = default;
     explicit SequenceHeader(const u8* p) : View(p) {}
 
-    bool isSync() const
-    {
-        return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kSequenceHeaderCode;
-    }
+    bool isSync() const { return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kSequenceHeaderCode; }
     unsigned horizontalSize() const { return mpegcore::seq::horizontalSize(p_ + 4); }
     unsigned verticalSize() const { return mpegcore::seq::verticalSize(p_ + 4); }
     unsigned aspectRatio() const { return mpegcore::seq::aspectRatio(p_ + 4); }
@@ -94,7 +91,7 @@ public:
 // Frame rate of a frame_rate_code 1 to 8 (ISO/IEC 13818-2); 0 otherwise.
 double frameRateOfCode(unsigned code);
 
-} // namespace ves
+}  // namespace ves
 
 namespace ac3 {
 
@@ -115,5 +112,5 @@ public:
     int bitRate() const;
 };
 
-} // namespace ac3
-} // namespace qorv
+}  // namespace ac3
+}  // namespace qorv

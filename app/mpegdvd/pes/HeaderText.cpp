@@ -20,7 +20,7 @@ std::ostream& nosync(std::ostream& os, const char* name)
     return os << "nosync( " << name << " )";
 }
 
-} // namespace
+}  // namespace
 
 namespace prs {
 
@@ -54,7 +54,7 @@ std::ostream& operator<<(std::ostream& os, const SystemHeader& h)
     return os;
 }
 
-} // namespace prs
+}  // namespace prs
 
 namespace pes {
 
@@ -97,8 +97,8 @@ std::ostream& operator<<(std::ostream& os, const StreamHeader& h)
 
 std::ostream& operator<<(std::ostream& os, SubstreamClass kind)
 {
-    static const char* const kNames[10] = {"PCI", "DSI", "RDI", "SubPicture", "AC3",
-                                           "DTS", "SDDS", "PCM", "FREE", "UNDEFINED"};
+    static const char* const kNames[10] = {"PCI", "DSI",  "RDI", "SubPicture", "AC3",
+                                           "DTS", "SDDS", "PCM", "FREE",       "UNDEFINED"};
     if (int(kind) >= 0 && int(kind) <= 9)
         os << kNames[int(kind)];
     return os;
@@ -131,7 +131,7 @@ std::ostream& operator<<(std::ostream& os, const Ac3Header& h)
     return os << std::dec << "numFrameHeaders " << h.numFrameHeaders() << ", fauPointer " << h.fauPointer();
 }
 
-} // namespace pes
+}  // namespace pes
 
 namespace aes {
 
@@ -145,7 +145,7 @@ std::ostream& operator<<(std::ostream& os, const Header& h)
               << h.mode() << ", modeext " << h.modeExtension() << ", emph " << h.emphasis();
 }
 
-} // namespace aes
+}  // namespace aes
 
 namespace ves {
 
@@ -170,5 +170,5 @@ std::ostream& operator<<(std::ostream& os, const PictureHeader& h)
               << h.vbvDelay();
 }
 
-} // namespace ves
-} // namespace qorv
+}  // namespace ves
+}  // namespace qorv

@@ -14,7 +14,7 @@ namespace qorv {
 namespace prs {
 std::ostream& operator<<(std::ostream& os, const PackHeader& h);
 std::ostream& operator<<(std::ostream& os, const SystemHeader& h);
-} // namespace prs
+}  // namespace prs
 
 namespace pes {
 std::ostream& operator<<(std::ostream& os, const PSTDBuffer& e);
@@ -24,14 +24,14 @@ std::ostream& operator<<(std::ostream& os, const SubstreamId& id);
 std::ostream& operator<<(std::ostream& os, SubstreamClass kind);
 std::ostream& operator<<(std::ostream& os, const LpcmHeader& h);
 std::ostream& operator<<(std::ostream& os, const Ac3Header& h);
-} // namespace pes
+}  // namespace pes
 
 namespace aes {
 std::ostream& operator<<(std::ostream& os, const Header& h);
-} // namespace aes
+}  // namespace aes
 
 namespace ves {
 std::ostream& operator<<(std::ostream& os, const SequenceHeader& h);
 std::ostream& operator<<(std::ostream& os, const PictureHeader& h);
-} // namespace ves
-} // namespace qorv
+}  // namespace ves
+}  // namespace qorv

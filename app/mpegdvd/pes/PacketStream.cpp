@@ -8,8 +8,7 @@ namespace pes {
 PacketStream::PacketStream(ReadAheadBuffer* input, s32 startTime, DvdLogFn log, const char* timingFile)
     : startTime_(startTime), input_(input), bytesDelivered_(0), currentPts_(startTime), currentDts_(startTime),
       log_(log), timing_(timingFile)
-{
-}
+{}
 
 PacketStream::~PacketStream()
 {
@@ -32,5 +31,5 @@ void PacketStream::writeStreamHeader(StreamHeader sh, bool original, bool dataAl
     sh.setOriginal(original);
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

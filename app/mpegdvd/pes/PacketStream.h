@@ -55,5 +55,5 @@ protected:
     TimingReader timing_;
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

@@ -6,10 +6,8 @@ namespace qorv {
 namespace pes {
 
 Packet::Packet()
-    : headerSet_(false), payload_(nullptr), payloadLength_(0), hasLpcm_(false), hasAc3_(false),
-      hasSubstreamId_(false)
-{
-}
+    : headerSet_(false), payload_(nullptr), payloadLength_(0), hasLpcm_(false), hasAc3_(false), hasSubstreamId_(false)
+{}
 
 void Packet::setHeader(Header h)
 {
@@ -181,5 +179,5 @@ int Packet::read(u8* destination, int size)
     return result;
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

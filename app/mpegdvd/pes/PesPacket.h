@@ -103,5 +103,5 @@ private:
     Timestamp time_;
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

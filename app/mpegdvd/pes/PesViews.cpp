@@ -6,7 +6,14 @@ namespace pes {
 bool hasStreamHeader(unsigned id)
 {
     switch (id) {
-    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
+    case 0xBC:
+    case 0xBE:
+    case 0xBF:
+    case 0xF0:
+    case 0xF1:
+    case 0xF2:
+    case 0xF8:
+    case 0xFF:
         return false;
     default:
         return true;
@@ -51,11 +58,21 @@ unsigned SubstreamId::classify(int& kind, int& number) const
     } else {
         number = int(b & 7);
         switch (b & 0xF8) {
-        case 0x80: kind = SUBSTREAM_AC3; break;
-        case 0x88: kind = SUBSTREAM_DTS; break;
-        case 0x90: kind = SUBSTREAM_SDDS; break;
-        case 0xA0: kind = SUBSTREAM_PCM; break;
-        default: kind = SUBSTREAM_UNDEFINED; break;
+        case 0x80:
+            kind = SUBSTREAM_AC3;
+            break;
+        case 0x88:
+            kind = SUBSTREAM_DTS;
+            break;
+        case 0x90:
+            kind = SUBSTREAM_SDDS;
+            break;
+        case 0xA0:
+            kind = SUBSTREAM_PCM;
+            break;
+        default:
+            kind = SUBSTREAM_UNDEFINED;
+            break;
         }
     }
     return b;
@@ -65,18 +82,38 @@ void SubstreamId::set(int kind, int number)
 {
     const unsigned n = unsigned(number);
     switch (kind) {
-    case SUBSTREAM_PCI: p_[0] = 0x00; break;
-    case SUBSTREAM_DSI: p_[0] = 0x01; break;
-    case SUBSTREAM_RDI: p_[0] = 0x50; break;
-    case SUBSTREAM_SUBPICTURE: p_[0] = u8(0x20 | (n & 0x1F)); break;
-    case SUBSTREAM_AC3: p_[0] = u8(0x80 | (n & 7)); break;
-    case SUBSTREAM_DTS: p_[0] = u8(0x88 | (n & 7)); break;
-    case SUBSTREAM_SDDS: p_[0] = u8(0x90 | (n & 7)); break;
-    case SUBSTREAM_PCM: p_[0] = u8(0xA0 | (n & 7)); break;
-    case SUBSTREAM_FREE: p_[0] = 0xFF; break;
-    default: p_[0] = u8(kind); break;
+    case SUBSTREAM_PCI:
+        p_[0] = 0x00;
+        break;
+    case SUBSTREAM_DSI:
+        p_[0] = 0x01;
+        break;
+    case SUBSTREAM_RDI:
+        p_[0] = 0x50;
+        break;
+    case SUBSTREAM_SUBPICTURE:
+        p_[0] = u8(0x20 | (n & 0x1F));
+        break;
+    case SUBSTREAM_AC3:
+        p_[0] = u8(0x80 | (n & 7));
+        break;
+    case SUBSTREAM_DTS:
+        p_[0] = u8(0x88 | (n & 7));
+        break;
+    case SUBSTREAM_SDDS:
+        p_[0] = u8(0x90 | (n & 7));
+        break;
+    case SUBSTREAM_PCM:
+        p_[0] = u8(0xA0 | (n & 7));
+        break;
+    case SUBSTREAM_FREE:
+        p_[0] = 0xFF;
+        break;
+    default:
+        p_[0] = u8(kind);
+        break;
     }
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

@@ -16,8 +16,14 @@ namespace pes {
 // extension (program stream map, padding, private stream 2, ECM, EMM,
 // DSM-CC, ITU-T H.222.1 type E and the program stream directory).
 bool hasStreamHeader(unsigned streamId);
-inline bool isAudioStreamId(unsigned id) { return mpegcore::isAudioStreamId(id); }
-inline bool isVideoStreamId(unsigned id) { return mpegcore::isVideoStreamId(id); }
+inline bool isAudioStreamId(unsigned id)
+{
+    return mpegcore::isAudioStreamId(id);
+}
+inline bool isVideoStreamId(unsigned id)
+{
+    return mpegcore::isVideoStreamId(id);
+}
 // 0xC0 for any audio id, 0xE0 for any video id, the id itself otherwise.
 unsigned streamClass(unsigned streamId);
 // The id of stream number n of a kind: audio keeps 5 bits of n, video 4,
@@ -104,10 +110,7 @@ public:
     }
     // Writes the value with the given prefix (0010 for a lone PTS) and the
     // marker bits.
-    void write(Timestamp t, unsigned prefix = 2)
-    {
-        mpegcore::encodePts(p_, t.ticks(), u8((prefix & 0xF) << 4));
-    }
+    void write(Timestamp t, unsigned prefix = 2) { mpegcore::encodePts(p_, t.ticks(), u8((prefix & 0xF) << 4)); }
     void setPrefix(unsigned prefix) { writeBits(p_, 7, 4, prefix); }
     void setMarkers()
     {
@@ -165,7 +168,7 @@ public:
     }
 };
 
-} // namespace ext
+}  // namespace ext
 
 // Kinds of the first payload byte of private stream 1.
 enum SubstreamClass : int {
@@ -212,8 +215,8 @@ public:
     unsigned numChannels() const { return p_[4] & 7u; }
     unsigned dynamicRange() const { return p_[5]; }
 
-    void write(unsigned frames, unsigned fau, unsigned frameNum, unsigned quant, unsigned freq,
-               unsigned channelsMinus1, unsigned dynamicRange)
+    void write(unsigned frames, unsigned fau, unsigned frameNum, unsigned quant, unsigned freq, unsigned channelsMinus1,
+               unsigned dynamicRange)
     {
         p_[0] = u8(frames);
         writeBE16(p_ + 1, fau);
@@ -239,5 +242,5 @@ public:
     }
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

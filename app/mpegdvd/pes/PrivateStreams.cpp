@@ -48,7 +48,7 @@ s32 samplesToTicks(s64 samples)
     return s32(std::floor(double(samples) / 48000.0 * 90000.0 + 0.5));
 }
 
-} // namespace
+}  // namespace
 
 // ---- sub-pictures ----------------------------------------------------------
 
@@ -269,8 +269,7 @@ bool Ac3Stream::nextPacket(Packet& packet, int, u8*)
 PcmStream::PcmStream(ReadAheadBuffer* input, int streamNumber, s32 startTime)
     : PrivateAudioStream(input, streamNumber, startTime, nullptr, nullptr, LpcmHeader::kSize), frameNumber_(0),
       nextFrame_(0)
-{
-}
+{}
 
 bool PcmStream::nextPacket(Packet& packet, int, u8*)
 {
@@ -300,5 +299,5 @@ bool PcmStream::nextPacket(Packet& packet, int, u8*)
     return false;
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

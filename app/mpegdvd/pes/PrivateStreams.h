@@ -14,8 +14,7 @@ namespace pes {
 // without one.
 class SubpictureStream : public PacketStream {
 public:
-    SubpictureStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log,
-                     const char* timingFile);
+    SubpictureStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log, const char* timingFile);
     // The flag is set to 0. A unit whose size is below 2 or runs past a
     // header cut by the end of the input ends the stream with an error line.
     bool nextPacket(Packet& packet, int limit, u8* flag) override;
@@ -40,8 +39,8 @@ private:
 // sub-stream id and the kind's private header behind it.
 class PrivateAudioStream : public PacketStream {
 public:
-    PrivateAudioStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log,
-                       const char* timingFile, int privateHeaderSize);
+    PrivateAudioStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, DvdLogFn log, const char* timingFile,
+                       int privateHeaderSize);
 
 protected:
     // Writes the header and takes the window; 0 when the input is exhausted
@@ -90,5 +89,5 @@ private:
     int nextFrame_;
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

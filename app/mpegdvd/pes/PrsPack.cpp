@@ -50,5 +50,5 @@ int Pack::read(u8* destination, int size)
     return written;
 }
 
-} // namespace prs
-} // namespace qorv
+}  // namespace prs
+}  // namespace qorv

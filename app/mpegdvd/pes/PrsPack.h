@@ -45,5 +45,5 @@ private:
     std::vector<Stream*> packets_;
 };
 
-} // namespace prs
-} // namespace qorv
+}  // namespace prs
+}  // namespace qorv

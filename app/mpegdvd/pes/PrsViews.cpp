@@ -23,5 +23,5 @@ void PackHeader::write(Timestamp scrBase, unsigned scrExt, unsigned rate, unsign
     p_[13] = u8(0xF8 | (stuffing & 7));
 }
 
-} // namespace prs
-} // namespace qorv
+}  // namespace prs
+}  // namespace qorv

@@ -61,10 +61,7 @@ public:
     bool isSync() const { return p_[0] == 0 && p_[1] == 0 && p_[2] == 1 && p_[3] == mpegcore::kSystemHeaderCode; }
     // Bytes after the length field; the whole header takes headerLength + 6.
     unsigned headerLength() const { return readBE16(p_ + 4); }
-    unsigned rateBound() const
-    {
-        return ((u32(p_[6]) & 0x7F) << 15) | (u32(p_[7]) << 7) | (u32(p_[8]) >> 1);
-    }
+    unsigned rateBound() const { return ((u32(p_[6]) & 0x7F) << 15) | (u32(p_[7]) << 7) | (u32(p_[8]) >> 1); }
     unsigned audioBound() const { return p_[9] >> 2; }
     bool fixedFlag() const { return (p_[9] & 2) != 0; }
     bool cspsFlag() const { return (p_[9] & 1) != 0; }
@@ -101,7 +98,7 @@ public:
     void setRateRestriction(bool on) { p_[11] = u8((on ? 0x80 : 0) | 0x7F); }
 };
 
-} // namespace prs
+}  // namespace prs
 
 namespace pes {
 
@@ -126,5 +123,5 @@ public:
     }
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

@@ -65,4 +65,4 @@ bool StartCodeIndex::finish()
     return !gops.empty() || !sequences.empty() || !pictures.empty();
 }
 
-} // namespace qorv
+}  // namespace qorv

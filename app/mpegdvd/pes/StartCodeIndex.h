@@ -57,4 +57,4 @@ private:
     s64 lastPicture_;
 };
 
-} // namespace qorv
+}  // namespace qorv

@@ -26,4 +26,4 @@ inline int findStartCode(const u8* p, int length, const u8*& start)
     return zeros;
 }
 
-} // namespace qorv
+}  // namespace qorv

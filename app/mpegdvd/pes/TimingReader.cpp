@@ -42,5 +42,5 @@ bool TimingReader::next()
     return true;
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

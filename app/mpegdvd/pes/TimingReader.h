@@ -35,5 +35,5 @@ private:
     std::ifstream* file_;
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

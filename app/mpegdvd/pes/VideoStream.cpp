@@ -45,7 +45,7 @@ int groupStartIn(const u8* p, int n)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 VideoStream::VideoStream(ReadAheadBuffer* input, int streamNumber, s32 startTime, int disablesetdts, DvdLogFn log,
                          const char* timingFile)
@@ -222,13 +222,12 @@ bool VideoStream::cut(Packet& packet, int limit, u8* flag, bool programStream)
 
 PrsStream::PrsStream(ReadAheadBuffer* input, int streamNumber, s32 startTime)
     : VideoStream(input, streamNumber, startTime, true)
-{
-}
+{}
 
 bool PrsStream::nextPacket(Packet& packet, int limit, u8* flag)
 {
     return cut(packet, limit, flag, true);
 }
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

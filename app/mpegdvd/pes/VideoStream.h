@@ -45,5 +45,5 @@ public:
     bool nextPacket(Packet& packet, int limit, u8* flag) override;
 };
 
-} // namespace pes
-} // namespace qorv
+}  // namespace pes
+}  // namespace qorv

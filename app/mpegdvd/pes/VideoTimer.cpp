@@ -38,8 +38,8 @@ void VideoTimer::takeSequenceHeader()
     }
 }
 
-int VideoTimer::scan(const u8* buffer, int length, double& pts, double& dts, bool& hasDts, bool& newGop,
-                     s32& ptsTicks, s32& dtsTicks)
+int VideoTimer::scan(const u8* buffer, int length, double& pts, double& dts, bool& hasDts, bool& newGop, s32& ptsTicks,
+                     s32& dtsTicks)
 {
     ptsTicks = 0;
     dtsTicks = 0;
@@ -147,4 +147,4 @@ int VideoTimer::scanPicture(const u8* buffer, int length)
     return scan(buffer, length, lastPts_, lastDts_, hasDts_, newGop_, ptsTicks, dtsTicks);
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -82,4 +82,4 @@ private:
     bool newGop_;
 };
 
-} // namespace qorv
+}  // namespace qorv

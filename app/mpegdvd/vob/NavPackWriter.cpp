@@ -27,7 +27,10 @@ constexpr u32 kSriNone = 0x3FFFFFFFu;
 constexpr int kHliOffset = 0x60;
 constexpr int kHliSize = 694;
 
-unsigned bcd(int v) { return unsigned((v / 10) % 10 * 16 + v % 10); }
+unsigned bcd(int v)
+{
+    return unsigned((v / 10) % 10 * 16 + v % 10);
+}
 
 void writePrivateStream2Header(u8* p, unsigned length, u8 substream)
 {
@@ -46,15 +49,15 @@ struct SriTarget {
     bool bit30;
 };
 constexpr SriTarget kSriTargets[] = {
-    {0, 1, false},   {1, 122, true}, {2, 62, true},  {3, 31, true},  {4, 10, true},  {5, 7, false},
-    {6, 7, false},   {7, 6, false},  {8, 6, false},  {9, 5, false},  {10, 5, false}, {11, 4, false},
-    {12, 4, false},  {13, 3, false}, {14, 3, false}, {15, 2, false}, {16, 2, false}, {17, 1, false},
-    {18, 1, false},  {19, 1, false}, {20, 1, false}, {21, -1, false}, {22, -1, false}, {23, -2, false},
+    {0, 1, false},   {1, 122, true},  {2, 62, true},   {3, 31, true},   {4, 10, true},   {5, 7, false},
+    {6, 7, false},   {7, 6, false},   {8, 6, false},   {9, 5, false},   {10, 5, false},  {11, 4, false},
+    {12, 4, false},  {13, 3, false},  {14, 3, false},  {15, 2, false},  {16, 2, false},  {17, 1, false},
+    {18, 1, false},  {19, 1, false},  {20, 1, false},  {21, -1, false}, {22, -1, false}, {23, -2, false},
     {24, -2, false}, {25, -3, false}, {26, -3, false}, {27, -4, false}, {28, -4, false}, {29, -5, false},
     {30, -5, false}, {31, -6, false}, {32, -6, false}, {33, -7, false}, {34, -7, false}, {35, -8, false},
     {36, -8, false}, {41, -1, false}};
 
-} // namespace
+}  // namespace
 
 CellTime::CellTime(int pictures, double frameRate)
 {
@@ -92,10 +95,10 @@ void writeHighlight(const MenuHighlight* highlight, ifo::Pci& pci)
     const MenuHighlight& hl = *highlight;
     const int count = std::max(0, std::min(hl.buttonCount, int(MenuHighlight::kMaxButtons)));
     u8* gi = pci.hlGiData();
-    writeBits(gi + 1, 1, 0, 1);                 // HLI_SS
-    writeBE32(gi + 2, 0);                       // HLI_S_PTM, set per pack
-    writeBE32(gi + 6, 0xFFFFFFFFu);             // HLI_E_PTM
-    writeBE32(gi + 10, 0xFFFFFFFFu);            // BTN_SL_E_PTM
+    writeBits(gi + 1, 1, 0, 1);       // HLI_SS
+    writeBE32(gi + 2, 0);             // HLI_S_PTM, set per pack
+    writeBE32(gi + 6, 0xFFFFFFFFu);   // HLI_E_PTM
+    writeBE32(gi + 10, 0xFFFFFFFFu);  // BTN_SL_E_PTM
     writeBits(gi + 14, 5, 4, unsigned(hl.buttonGroups));
     writeBits(gi + 17, 5, 0, unsigned(count));  // BTN_NS
     writeBits(gi + 18, 5, 0, unsigned(count));  // NSL_BTN_NS
@@ -296,11 +299,11 @@ void setSyncs(ifo::Dsi dsi, const NavPack& n)
     for (unsigned a = 0; a < 8; ++a)
         dsi.setAudioSync(a, (n.audioSyncFlag[a] ? 0x8000u : 0u) | (unsigned(n.audioSync[a]) & 0x7FFFu));
     for (unsigned s = 0; s < 32; ++s)
-        dsi.setSubpictureSync(s, (n.subpictureSyncFlag[s] ? 0x80000000u : 0u) |
-                                     (u32(n.subpictureSync[s]) & 0x7FFFFFFFu));
+        dsi.setSubpictureSync(s,
+                              (n.subpictureSyncFlag[s] ? 0x80000000u : 0u) | (u32(n.subpictureSync[s]) & 0x7FFFFFFFu));
 }
 
-} // namespace
+}  // namespace
 
 int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
                   DvdLogFn log, s32 fileFirstPack)
@@ -356,4 +359,4 @@ int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first
     return writable == end ? 0 : failure(writable);
 }
 
-} // namespace qorv
+}  // namespace qorv

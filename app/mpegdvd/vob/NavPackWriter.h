@@ -20,14 +20,14 @@ struct VobScan;
 // The button highlight of a menu VOB.
 struct MenuHighlight {
     static constexpr int kMaxButtons = 36;
-    u8 enabled = 0;          // 0: no highlight information is written
+    u8 enabled = 0;  // 0: no highlight information is written
     // Keep the highlight a pack already holds (its HLI status is not 0);
     // the fields below serve the packs without one.
     u8 keepExisting = 0;
-    s32 menuStartPtm = 0;    // the menu's title record; not read by the writer
+    s32 menuStartPtm = 0;  // the menu's title record; not read by the writer
     s32 menuEndPtm = 0;
-    s32 buttonCount = 0;     // at most 36
-    s32 buttonGroups = 0;    // 2 bits are written
+    s32 buttonCount = 0;         // at most 36
+    s32 buttonGroups = 0;        // 2 bits are written
     LogCallback* log = nullptr;  // not used by the writer
     // Per set: the selection entry, then the action entry, each as four
     // (colour, contrast) pairs for emphasis 2, emphasis 1, pattern, background.
@@ -97,4 +97,4 @@ int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first
 // packets from byte 38 on.
 bool isRewritableNavPack(const u8* pack);
 
-} // namespace qorv
+}  // namespace qorv

@@ -32,7 +32,7 @@ const u8* privateStream2Payload(const u8* pack, int at, int size)
     return pack + at + pes::Header::kSize + 1;
 }
 
-} // namespace
+}  // namespace
 
 void readNavInfo(const ifo::Pci& pci, const ifo::Dsi& dsi, NavInfo& info)
 {
@@ -109,4 +109,4 @@ unsigned classifyPack(const u8* pack, u32& word, NavInfo& nav)
     return type;
 }
 
-} // namespace qorv
+}  // namespace qorv

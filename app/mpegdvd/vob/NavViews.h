@@ -107,7 +107,7 @@ public:
     const u8* subpictureSync(unsigned i) const { return p_ + 0x1A2 + 4 * i; }
 };
 
-} // namespace ifo
+}  // namespace ifo
 
 // The PCI and DSI fields of one navigation pack, as fourteen words (words 8
 // and 9 are not filled).
@@ -122,17 +122,17 @@ struct NavInfo {
     u32 cellFrameRate = 0;  // 7 DSI C_ELTM frame-rate bits
     u32 unused8 = 0;
     u32 unused9 = 0;
-    u32 nvPckScr = 0;       // 10 DSI NV_PCK_SCR
-    u32 firstRefEa = 0;     // 11 DSI VOBU_1STREF_EA
-    u32 secondRefEa = 0;    // 12 DSI VOBU_2NDREF_EA
-    u32 thirdRefEa = 0;     // 13 DSI VOBU_3RDREF_EA
+    u32 nvPckScr = 0;     // 10 DSI NV_PCK_SCR
+    u32 firstRefEa = 0;   // 11 DSI VOBU_1STREF_EA
+    u32 secondRefEa = 0;  // 12 DSI VOBU_2NDREF_EA
+    u32 thirdRefEa = 0;   // 13 DSI VOBU_3RDREF_EA
 };
 
 enum PackType : unsigned {
     PACK_OTHER = 0,
     PACK_NAVIGATION = 1,
     PACK_VIDEO = 2,
-    PACK_AUDIO = 3,     // MPEG audio or AC-3
+    PACK_AUDIO = 3,  // MPEG audio or AC-3
     PACK_SUBPICTURE = 4
 };
 
@@ -140,9 +140,18 @@ constexpr int kPackSize = 2048;
 
 // Pack information word: bits 7-0 the pack type, bits 19-8 the payload's
 // offset from the pack start, bits 31-20 the payload length.
-inline unsigned packInfoType(u32 word) { return word & 0xFFu; }
-inline unsigned packInfoOffset(u32 word) { return (word >> 8) & 0xFFFu; }
-inline unsigned packInfoLength(u32 word) { return word >> 20; }
+inline unsigned packInfoType(u32 word)
+{
+    return word & 0xFFu;
+}
+inline unsigned packInfoOffset(u32 word)
+{
+    return (word >> 8) & 0xFFFu;
+}
+inline unsigned packInfoLength(u32 word)
+{
+    return word >> 20;
+}
 
 // Fills the PCI words from pci and the DSI words from dsi; the words of an
 // unbound view become 0.
@@ -160,4 +169,4 @@ int bindNavPack(const u8* pack, ifo::Pci& pci, ifo::Dsi& dsi);
 // fills nav (DSI words 0 when the pack holds no DSI). Returns the type.
 unsigned classifyPack(const u8* pack, u32& word, NavInfo& nav);
 
-} // namespace qorv
+}  // namespace qorv

@@ -15,12 +15,11 @@ constexpr int kGopHeader = mpegcore::kGroupStartCode;
 // coding type is in the second, aspect ratio and frame rate in the fourth.
 constexpr int kHeaderTail = 4;
 
-} // namespace
+}  // namespace
 
 VideoParser::VideoParser(bool disableSetDts, DvdLogFn log)
     : frameRate(25.0), pictureCount(0), picturesInGop(0), picturesInLastGop(0), aspectRatio(0),
-      disableSetDts_(disableSetDts), log_(log), pendingCode_(-1), pendingHave_(0),
-      havePicture_(false)
+      disableSetDts_(disableSetDts), log_(log), pendingCode_(-1), pendingHave_(0), havePicture_(false)
 {
     std::memset(pending_, 0, sizeof pending_);
     std::memset(picture_, 0, sizeof picture_);
@@ -91,5 +90,5 @@ int VideoParser::parse(const u8* data, int length)
     return sequenceEnds;
 }
 
-} // namespace ves
-} // namespace qorv
+}  // namespace ves
+}  // namespace qorv

@@ -51,5 +51,5 @@ private:
     bool havePicture_;
 };
 
-} // namespace ves
-} // namespace qorv
+}  // namespace ves
+}  // namespace qorv

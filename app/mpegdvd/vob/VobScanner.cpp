@@ -22,7 +22,7 @@ int streamNumber(unsigned streamId)
     return 0;
 }
 
-} // namespace pes
+}  // namespace pes
 
 std::ostream& operator<<(std::ostream& os, const SequenceScan& s)
 {
@@ -125,7 +125,7 @@ AudioScan audioOfKind(int kind, unsigned number)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 VideoPacketInfo::VideoPacketInfo(const u8* p)
 {
@@ -164,8 +164,7 @@ VideoPacketInfo::VideoPacketInfo(const u8* p)
 
 VobScanner::VobScanner(DvdLogFn log, DvdProgressFn progress, DvdStepFn third)
     : log_(log), progress_(progress), third_(third), out_(log)
-{
-}
+{}
 
 VobScanner::~VobScanner() = default;
 
@@ -220,7 +219,7 @@ void logChapterLists(LogCallback& out, const std::vector<std::vector<unsigned>>&
     }
 }
 
-} // namespace
+}  // namespace
 
 int VobScanner::scan(IFileStream& file, bool lastFile)
 {
@@ -411,8 +410,8 @@ void VobScanner::onVideoPts(const VideoPacketInfo& video)
         NavPack* prev = navAt(prevNav_);
         if (prev && log_)
             out_ << "picsInGop() = " << parser_.picturesInGop << ", picsInLastGop() = " << parser_.picturesInLastGop
-                 << ", fps = " << scan_.frameRate << logdebug << "lvpts = " << lvpts_.low() << ", vpts = " << vpts_.low()
-                 << logdebug;
+                 << ", fps = " << scan_.frameRate << logdebug << "lvpts = " << lvpts_.low()
+                 << ", vpts = " << vpts_.low() << logdebug;
         cur->startptm = shown;
         if (prev && prev->vobid == cur->vobid)
             prev->endptm = cur->startptm;
@@ -569,9 +568,9 @@ void VobScanner::endFile()
             out_ << "Title " << i << " : " << logdebug << "number of frames " << t.frames << logdebug
                  << "number of frames in last GOP : " << rest << logdebug
                  << "rest time in last GOP        : " << rest / scan_.frameRate << logdebug
-                 << "rest time in last GOP * 90000: " << rest / scan_.frameRate * 90000 << logdebug
-                 << "videostartptm[" << i << "] = " << t.videostartptm << logdebug << "videoendptm[" << i
-                 << "] = " << t.videoendptm << logdebug;
+                 << "rest time in last GOP * 90000: " << rest / scan_.frameRate * 90000 << logdebug << "videostartptm["
+                 << i << "] = " << t.videostartptm << logdebug << "videoendptm[" << i << "] = " << t.videoendptm
+                 << logdebug;
         }
     }
     // A scan stopped before the end leaves its title open: the last VOBU
@@ -593,11 +592,11 @@ void logNavPacks(DvdLogFn log, const std::vector<NavPack>& list)
     for (size_t i = 0; i < list.size(); ++i) {
         const NavPack& n = list[i];
         out << i << " 0x" << std::hex << n.lbn << std::dec << " ( " << n.lbn << " )"
-            << ", startptm = " << n.startptm << ", endptm = " << n.endptm << ", endsequenceptm = "
-            << n.endsequenceptm << ", vobid = " << n.vobid << ", cellid = " << n.cellid << ", elmtype = "
-            << n.elmtype << ", piccnt = " << n.piccnt << ", scrbase = " << n.scrbase << ", 1stRef = "
-            << n.firstref << ", 2ndRef = " << n.secondref << ", 3rdRef = " << n.thirdref << logdebug;
+            << ", startptm = " << n.startptm << ", endptm = " << n.endptm << ", endsequenceptm = " << n.endsequenceptm
+            << ", vobid = " << n.vobid << ", cellid = " << n.cellid << ", elmtype = " << n.elmtype
+            << ", piccnt = " << n.piccnt << ", scrbase = " << n.scrbase << ", 1stRef = " << n.firstref
+            << ", 2ndRef = " << n.secondref << ", 3rdRef = " << n.thirdref << logdebug;
     }
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -23,13 +23,13 @@ class IFileStream;
 
 // One scanned file. Times are the low 32 bits of 90 kHz values.
 struct TitleScan {
-    s32 videostartptm = 0;   // when the first picture is shown
-    s32 videoendptm = 0;     // videostartptm + the pictures so far at the frame rate
-    s32 audioStartPtm = 0;   // smallest audio PTS (unsigned order); 0 = none
-    s32 audioEndPtm = 0;     // not set by the scanner
-    s32 navPackCount = 0;    // index of the first navigation pack after the title
-    s32 frames = 0;          // pictures of the title
-    s32 framesAtLastPts = 0; // pictures after the latest video packet with a PTS
+    s32 videostartptm = 0;    // when the first picture is shown
+    s32 videoendptm = 0;      // videostartptm + the pictures so far at the frame rate
+    s32 audioStartPtm = 0;    // smallest audio PTS (unsigned order); 0 = none
+    s32 audioEndPtm = 0;      // not set by the scanner
+    s32 navPackCount = 0;     // index of the first navigation pack after the title
+    s32 frames = 0;           // pictures of the title
+    s32 framesAtLastPts = 0;  // pictures after the latest video packet with a PTS
 };
 
 // One chapter of a file, made a cell.
@@ -86,9 +86,9 @@ struct NavPack {
     u32 scrbase = 0;         // low 32 bits of the pack's SCR base
     s32 firstref = 0, secondref = 0, thirdref = 0;  // relative packs where the reference pictures end
     s32 audioSyncFlag[8] = {};
-    s32 audioSync[8] = {};            // relative pack of the VOBU's first AC-3 packet of stream n
+    s32 audioSync[8] = {};  // relative pack of the VOBU's first AC-3 packet of stream n
     s32 subpictureSyncFlag[32] = {};
-    s32 subpictureSync[32] = {};      // 0x7FFFFFFF when the VOBU holds sub-picture stream n
+    s32 subpictureSync[32] = {};  // 0x7FFFFFFF when the VOBU holds sub-picture stream n
     double fps = 0;
 };
 
@@ -111,7 +111,7 @@ struct VideoPacketInfo {
 namespace pes {
 // id & 31 for audio ids, id & 15 for video ids, else 0.
 int streamNumber(unsigned streamId);
-} // namespace pes
+}  // namespace pes
 
 // What a scanner has found in the files it has scanned so far; the IFO
 // generation and the navigation pack writer build on it.
@@ -191,8 +191,8 @@ private:
     int pictureType_ = 0;  // of the latest picture header: 1 I, 2 P, 3 B
     bool fileHasVideo_ = false;
     Timestamp vpts_, lvpts_;  // the latest video PTS and the one before
-    s32 fileIndex_ = 0;      // of the file being scanned
-    s32 cellIndex_ = 0;      // cells of the file started so far
+    s32 fileIndex_ = 0;       // of the file being scanned
+    s32 cellIndex_ = 0;       // cells of the file started so far
     s32 cellStartPictures_ = 0;
 
     // The VOBU being scanned.
@@ -208,4 +208,4 @@ private:
 // Writes the navigation-pack records as debug lines.
 void logNavPacks(DvdLogFn log, const std::vector<NavPack>& list);
 
-} // namespace qorv
+}  // namespace qorv

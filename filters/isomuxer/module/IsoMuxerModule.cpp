@@ -16,7 +16,7 @@ constexpr DWORD kMuxMerit = 0x00200000;
 const AMOVIESETUP_FILTER sudMp4Muxer = {&CLSID_Mp4Muxer, L"Tervalis MP4 Multiplexer", kMuxMerit,
                                         sizeof sudPins / sizeof sudPins[0], sudPins};
 
-} // namespace
+}  // namespace
 
 CFactoryTemplate g_Templates[] = {
     {L"Tervalis MP4 Multiplexer", &CLSID_Mp4Muxer, CFilterMP4Muxer::CreateInstance, nullptr, &sudMp4Muxer},

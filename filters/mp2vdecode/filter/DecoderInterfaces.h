@@ -19,11 +19,11 @@ MVX_SELECTANY_GUID(IID_IDecoderTiming, 0x0D634BDD, 0x5F8B, 0x465B, 0x81, 0x74, 0
 
 // What a displayed picture goes through before conversion.
 enum DeinterlaceMode {
-  DeinterlaceAuto = 0,        // none for progressive or film material, else blend
-  DeinterlaceNone = 1,        // weave: the frame as decoded
-  DeinterlaceBlend = 2,       // vertical 1-2-1 filter
-  DeinterlaceBob = 3,         // one field, the other interpolated; half the display time
-  DeinterlaceFieldShift = 4,  // this picture's first field with the previous picture's second
+    DeinterlaceAuto = 0,        // none for progressive or film material, else blend
+    DeinterlaceNone = 1,        // weave: the frame as decoded
+    DeinterlaceBlend = 2,       // vertical 1-2-1 filter
+    DeinterlaceBob = 3,         // one field, the other interpolated; half the display time
+    DeinterlaceFieldShift = 4,  // this picture's first field with the previous picture's second
 };
 
 // The planar copy of YV12, I420 and IYUV output, replaceable by a host:
@@ -36,48 +36,48 @@ typedef int(__cdecl* FrameCopyFunction)(void* reserved, int32_t width, int32_t h
 
 // Getters return the value itself.
 struct IMpeg2DecoderSettings : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE SetDeinterlace(int32_t mode) = 0;
-  virtual int32_t STDMETHODCALLTYPE GetDeinterlace() = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetBrightness(double value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetContrast(double value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetHue(double degrees) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetSaturation(double value) = 0;
-  virtual double STDMETHODCALLTYPE GetBrightness() = 0;
-  virtual double STDMETHODCALLTYPE GetContrast() = 0;
-  virtual double STDMETHODCALLTYPE GetHue() = 0;
-  virtual double STDMETHODCALLTYPE GetSaturation() = 0;
-  // Stored only; it changes nothing in decoding.
-  virtual HRESULT STDMETHODCALLTYPE SetOptionFlag(bool on) = 0;
-  virtual bool STDMETHODCALLTYPE GetOptionFlag() = 0;
-  // Output families offered to negotiation: YV12, I420, IYUV / YUY2 /
-  // ARGB32, RGB32, RGB24, RGB565. A change applies to the next connection.
-  virtual HRESULT STDMETHODCALLTYPE SetYuvPlanar(bool on) = 0;
-  virtual bool STDMETHODCALLTYPE GetYuvPlanar() = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetYuvPacked(bool on) = 0;
-  virtual bool STDMETHODCALLTYPE GetYuvPacked() = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetRgb(bool on) = 0;
-  virtual bool STDMETHODCALLTYPE GetRgb() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDeinterlace(int32_t mode) = 0;
+    virtual int32_t STDMETHODCALLTYPE GetDeinterlace() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBrightness(double value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetContrast(double value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetHue(double degrees) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetSaturation(double value) = 0;
+    virtual double STDMETHODCALLTYPE GetBrightness() = 0;
+    virtual double STDMETHODCALLTYPE GetContrast() = 0;
+    virtual double STDMETHODCALLTYPE GetHue() = 0;
+    virtual double STDMETHODCALLTYPE GetSaturation() = 0;
+    // Stored only; it changes nothing in decoding.
+    virtual HRESULT STDMETHODCALLTYPE SetOptionFlag(bool on) = 0;
+    virtual bool STDMETHODCALLTYPE GetOptionFlag() = 0;
+    // Output families offered to negotiation: YV12, I420, IYUV / YUY2 /
+    // ARGB32, RGB32, RGB24, RGB565. A change applies to the next connection.
+    virtual HRESULT STDMETHODCALLTYPE SetYuvPlanar(bool on) = 0;
+    virtual bool STDMETHODCALLTYPE GetYuvPlanar() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetYuvPacked(bool on) = 0;
+    virtual bool STDMETHODCALLTYPE GetYuvPacked() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetRgb(bool on) = 0;
+    virtual bool STDMETHODCALLTYPE GetRgb() = 0;
 };
 
 // A rectangle of each picture (right and bottom exclusive, even values),
 // decoded with a border around it; set while stopped, before the output
 // connects.
 struct IDecoderRoi : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE SetROI(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                           int32_t border) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetROI(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                             int32_t border) = 0;
 };
 
 // Edges per luma row; lefts are rounded down to multiples of 128 in the
 // caller's array.
 struct IDecoderRoi2 : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE SetROI2(int32_t top, int32_t bottom, int32_t border, int32_t* lefts,
-                                            int32_t* rights, int32_t count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetROI2(int32_t top, int32_t bottom, int32_t border, int32_t* lefts,
+                                              int32_t* rights, int32_t count) = 0;
 };
 
 struct IDecoderTiming : public IUnknown {
-  // 0 keeps the stream's times; any other mode delivers continuous times.
-  virtual HRESULT STDMETHODCALLTYPE SetDropMode(int32_t mode) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetFrameCounts(int64_t* dropped, int64_t* total) = 0;
-  // E_POINTER for null.
-  virtual HRESULT STDMETHODCALLTYPE SetFrameCopyFunction(FrameCopyFunction copy) = 0;
+    // 0 keeps the stream's times; any other mode delivers continuous times.
+    virtual HRESULT STDMETHODCALLTYPE SetDropMode(int32_t mode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFrameCounts(int64_t* dropped, int64_t* total) = 0;
+    // E_POINTER for null.
+    virtual HRESULT STDMETHODCALLTYPE SetFrameCopyFunction(FrameCopyFunction copy) = 0;
 };

@@ -8,8 +8,7 @@
 // Each output row a 1-2-1 average of itself and its neighbours; the first
 // and last rows the rounded average of two. A destination pitch of 0 means
 // the source pitch; planes of fewer than two rows are left alone.
-void BlendPlane(uint8_t* dst, const uint8_t* src, int32_t rowBytes, int32_t rows, int32_t dstPitch,
-                int32_t srcPitch);
+void BlendPlane(uint8_t* dst, const uint8_t* src, int32_t rowBytes, int32_t rows, int32_t dstPitch, int32_t srcPitch);
 // Keeps one field (top: rows 0, 2, ...; bottom: rows 1, 3, ...) and
 // interpolates the other. With the bottom field kept, row 0 repeats row 1.
 void BobPlane(uint8_t* dst, const uint8_t* src, int32_t rowBytes, int32_t rows, int32_t dstPitch, int32_t srcPitch,

@@ -14,23 +14,26 @@
 
 // The sample's layout: S = biWidth pixels per row, pictureHeight rows.
 struct OutputLayout {
-  int32_t sampleWidth;   // S
-  int32_t height;        // biHeight (> 0: RGB bottom-up)
-  int32_t bitCount;
-  uint32_t compression;
+    int32_t sampleWidth;  // S
+    int32_t height;       // biHeight (> 0: RGB bottom-up)
+    int32_t bitCount;
+    uint32_t compression;
 };
 
 // One picture to convert. The planes start at the picture's top-left.
 struct SourcePicture {
-  const uint8_t* planes[3];  // Y, U (Cb), V (Cr)
-  int32_t width, height;
-  int32_t pitch;             // luma; chroma rows are pitch / 2 apart
-  bool chroma422;            // the stream is 4:2:2: YV12 goes through CopyPlanarFrame
+    const uint8_t* planes[3];  // Y, U (Cb), V (Cr)
+    int32_t width, height;
+    int32_t pitch;   // luma; chroma rows are pitch / 2 apart
+    bool chroma422;  // the stream is 4:2:2: YV12 goes through CopyPlanarFrame
 };
 
 // The converters round the width up to a multiple of 8 (W8), so that the
 // SIMD row forms run on every common size: rows read and write W8 pixels.
-inline int32_t RoundedWidth(int32_t width) { return (width + 7) & ~7; }
+inline int32_t RoundedWidth(int32_t width)
+{
+    return (width + 7) & ~7;
+}
 
 // The bytes of the sample a conversion of this picture writes up to; 0 for
 // a layout that writes nothing.
@@ -39,15 +42,15 @@ size_t RequiredSampleBytes(const OutputLayout& layout, int32_t width, int32_t he
 // Writes the picture into the sample. Returns false (sample untouched) when
 // it would need more than sampleSize bytes; a layout it does not know is
 // left untouched too, but returns true, as the sample is still delivered.
-bool ConvertToOutputSample(uint8_t* sample, size_t sampleSize, const OutputLayout& layout,
-                           const SourcePicture& picture, FrameCopyFunction copy);
+bool ConvertToOutputSample(uint8_t* sample, size_t sampleSize, const OutputLayout& layout, const SourcePicture& picture,
+                           FrameCopyFunction copy);
 
 // The default planar copy (FrameCopyFunction): contiguous planes of equal
 // pitch in three copies, else row by row, each row the smaller pitch long.
 // 0 (nothing copied) for an odd width.
-int __cdecl DefaultFrameCopy(void* reserved, int32_t width, int32_t height, uint8_t* dstY, uint8_t* dstU,
-                             uint8_t* dstV, int32_t dstPitch, const uint8_t* srcY, const uint8_t* srcU,
-                             const uint8_t* srcV, int32_t srcPitch);
+int __cdecl DefaultFrameCopy(void* reserved, int32_t width, int32_t height, uint8_t* dstY, uint8_t* dstU, uint8_t* dstV,
+                             int32_t dstPitch, const uint8_t* srcY, const uint8_t* srcU, const uint8_t* srcV,
+                             int32_t srcPitch);
 // Always row by row.
 int CopyPlanarFrame(int32_t width, int32_t height, uint8_t* dstY, uint8_t* dstU, uint8_t* dstV, int32_t dstPitch,
                     const uint8_t* srcY, const uint8_t* srcU, const uint8_t* srcV, int32_t srcPitch);

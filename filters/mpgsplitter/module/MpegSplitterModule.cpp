@@ -33,11 +33,14 @@ const char kExtensionsKey[] = "Media Type\\Extensions";
 const char kTsExtension[] = ".ts";
 
 // True when the class named by text has an in-process server registered.
-bool IsRegisteredClass(const char* text) {
+bool IsRegisteredClass(const char* text)
+{
     char key[96];
-    if (FAILED(StringCchPrintfA(key, sizeof key, "CLSID\\%s\\InprocServer32", text))) return false;
+    if (FAILED(StringCchPrintfA(key, sizeof key, "CLSID\\%s\\InprocServer32", text)))
+        return false;
     HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(h);
     return true;
 }
@@ -47,9 +50,11 @@ bool IsRegisteredClass(const char* text) {
 // mapping whose source filter is no longer registered is removed (it
 // would make such files fail to open); a working mapping belongs to
 // another product and stays.
-void RemoveStaleTsMapping() {
+void RemoveStaleTsMapping()
+{
     HKEY extensions = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kExtensionsKey, 0, KEY_ALL_ACCESS, &extensions) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kExtensionsKey, 0, KEY_ALL_ACCESS, &extensions) != ERROR_SUCCESS)
+        return;
     HKEY ts = nullptr;
     if (RegOpenKeyExA(extensions, kTsExtension, 0, KEY_READ, &ts) == ERROR_SUCCESS) {
         char source[64] = {};
@@ -65,18 +70,20 @@ void RemoveStaleTsMapping() {
     RegCloseKey(extensions);
 }
 
-} // namespace
+}  // namespace
 
 CFactoryTemplate g_Templates[] = {
     {L"Tervalis MPEG Splitter", &CLSID_MpegSplitter, MpegDemuxFilter::CreateInstance, nullptr, &sudMpegSplitter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-STDAPI DllRegisterServer() {
+STDAPI DllRegisterServer()
+{
     RemoveStaleTsMapping();
     return AMovieDllRegisterServer2(TRUE);
 }
 
-STDAPI DllUnregisterServer() {
+STDAPI DllUnregisterServer()
+{
     return AMovieDllRegisterServer2(FALSE);
 }

@@ -23,7 +23,7 @@ constexpr DWORD kMuxMerit = 0x200000;
 const AMOVIESETUP_FILTER sudMpegMuxer = {&CLSID_MpegMuxer, L"Tervalis MPEG Multiplexer/R", kMuxMerit,
                                          sizeof sudPins / sizeof sudPins[0], sudPins};
 
-} // namespace
+}  // namespace
 
 CFactoryTemplate g_Templates[] = {
     {L"Tervalis MPEG Multiplexer/R", &CLSID_MpegMuxer, CMpegMuxFilter::CreateInstance, nullptr, &sudMpegMuxer},

@@ -11,8 +11,10 @@ constexpr uint8_t kChromaNeutral = 127;
 
 // Bars above and below only (offset a whole number of rows): clear the top
 // bar and the bottom bar plus `extra` bytes above it; otherwise the whole plane.
-void ClearBars(uint8_t* plane, size_t planeBytes, int offset, int pitch, int extra, uint8_t value) {
-    if (offset == 0) return;
+void ClearBars(uint8_t* plane, size_t planeBytes, int offset, int pitch, int extra, uint8_t value)
+{
+    if (offset == 0)
+        return;
     if (offset % pitch == 0) {
         const size_t top = static_cast<size_t>(offset);
         const size_t bottom = top + static_cast<size_t>(extra);
@@ -26,11 +28,13 @@ void ClearBars(uint8_t* plane, size_t planeBytes, int offset, int pitch, int ext
 
 }  // namespace
 
-size_t Yuy2ConversionBytes(int inWidth, int inHeight) {
+size_t Yuy2ConversionBytes(int inWidth, int inHeight)
+{
     return static_cast<size_t>(inWidth) * inHeight + 2 * static_cast<size_t>(inWidth / 2) * inHeight;
 }
 
-void ResizePlanarFrame(const uint8_t* in, uint8_t* out, uint8_t* conversion, const FrameResizeParams& p) {
+void ResizePlanarFrame(const uint8_t* in, uint8_t* out, uint8_t* conversion, const FrameResizeParams& p)
+{
     const int iw = p.inWidth, ih = p.inHeight;
     const uint8_t* srcY = in;
     const uint8_t* srcC[2] = {in + iw * ih, in + iw * ih + (iw / 2) * ih / 2};
@@ -70,10 +74,10 @@ void ResizePlanarFrame(const uint8_t* in, uint8_t* out, uint8_t* conversion, con
     }
 }
 
-void ResizeRgbFrame(const uint8_t* in, uint8_t* out, const FrameResizeParams& p) {
+void ResizeRgbFrame(const uint8_t* in, uint8_t* out, const FrameResizeParams& p)
+{
     const ResizeGeometry g = ComputeResizeGeometry(p.inWidth, p.inHeight, p.outWidth, p.outHeight, p.outStride, p.mode);
     // Bars of an RGB frame are left as the buffer held them.
     ippiResize_8u_C3R(in, {p.inWidth, p.inHeight}, p.inWidth * 3, {g.lumaCropX, g.lumaCropY, p.inWidth, p.inHeight},
-                      out + 3 * g.lumaOffset, p.outStride * 3, {p.outWidth, p.outHeight}, g.sx, g.sy,
-                      p.interpolation);
+                      out + 3 * g.lumaOffset, p.outStride * 3, {p.outWidth, p.outHeight}, g.sx, g.sy, p.interpolation);
 }

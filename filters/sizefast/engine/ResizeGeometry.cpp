@@ -4,19 +4,27 @@
 
 namespace {
 
-int RoundHalfUp(double v) { return static_cast<int>(v + 0.5); }
-int Trunc(double v) { return static_cast<int>(v); }
+int RoundHalfUp(double v)
+{
+    return static_cast<int>(v + 0.5);
+}
+int Trunc(double v)
+{
+    return static_cast<int>(v);
+}
 
 // A scaled picture side of odd length grows by one pixel so that its
 // chroma stays whole.
-double EvenFactor(double factor, int inSize) {
+double EvenFactor(double factor, int inSize)
+{
     const int n = RoundHalfUp(inSize * factor);
     return (n % 2) ? static_cast<double>(n + 1) / inSize : factor;
 }
 
 }  // namespace
 
-ResizeGeometry ComputeResizeGeometry(int iw, int ih, int ow, int oh, int stride, long mode) {
+ResizeGeometry ComputeResizeGeometry(int iw, int ih, int ow, int oh, int stride, long mode)
+{
     ResizeGeometry g;
     g.sx = static_cast<double>(ow) / iw;
     g.sy = static_cast<double>(oh) / ih;

@@ -5,29 +5,38 @@
 
 #include "ResizerResource.h"
 
-CUnknown* WINAPI ResizerPropertyPage::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
+CUnknown* WINAPI ResizerPropertyPage::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
+{
     ResizerPropertyPage* page = new (std::nothrow) ResizerPropertyPage(outer);
-    if (!page && phr) *phr = E_OUTOFMEMORY;
+    if (!page && phr)
+        *phr = E_OUTOFMEMORY;
     return page;
 }
 
 ResizerPropertyPage::ResizerPropertyPage(LPUNKNOWN outer)
-    : CBasePropertyPage("ResizerPropertyPage", outer, IDD_RESIZER_PAGE, IDS_RESIZER_TITLE) {}
+    : CBasePropertyPage("ResizerPropertyPage", outer, IDD_RESIZER_PAGE, IDS_RESIZER_TITLE)
+{}
 
-HRESULT ResizerPropertyPage::OnConnect(IUnknown* unknown) {
-    if (!unknown) return E_POINTER;
+HRESULT ResizerPropertyPage::OnConnect(IUnknown* unknown)
+{
+    if (!unknown)
+        return E_POINTER;
     return unknown->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize_));
 }
 
-HRESULT ResizerPropertyPage::OnDisconnect() {
-    if (resize_) resize_->Release();
+HRESULT ResizerPropertyPage::OnDisconnect()
+{
+    if (resize_)
+        resize_->Release();
     resize_ = nullptr;
     return S_OK;
 }
 
-HRESULT ResizerPropertyPage::OnActivate() {
+HRESULT ResizerPropertyPage::OnActivate()
+{
     pendingWidth_ = pendingHeight_ = -1;
-    if (!resize_) return E_UNEXPECTED;
+    if (!resize_)
+        return E_UNEXPECTED;
     char text[64];
     int w = -1, h = -1;
     resize_->get_InputSize(&w, &h);
@@ -45,14 +54,17 @@ HRESULT ResizerPropertyPage::OnActivate() {
     return S_OK;
 }
 
-HRESULT ResizerPropertyPage::OnApplyChanges() {
-    if (!resize_) return E_UNEXPECTED;
+HRESULT ResizerPropertyPage::OnApplyChanges()
+{
+    if (!resize_)
+        return E_UNEXPECTED;
     const HRESULT hr = resize_->put_Size(pendingWidth_, pendingHeight_, pendingMode_);
     SetClean();
     return hr;
 }
 
-INT_PTR ResizerPropertyPage::OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR ResizerPropertyPage::OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     if (msg == WM_COMMAND && resize_) {
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == BN_CLICKED && id >= IDC_RESIZER_MODE_FIRST && id <= IDC_RESIZER_MODE_LAST) {
@@ -66,7 +78,8 @@ INT_PTR ResizerPropertyPage::OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wParam
             int w = 0, h = 0;
             long mode = 0;
             resize_->get_Size(&w, &h, &mode);
-            if (pendingWidth_ != w || pendingHeight_ != h) SetDirty();
+            if (pendingWidth_ != w || pendingHeight_ != h)
+                SetDirty();
             return TRUE;
         }
     }

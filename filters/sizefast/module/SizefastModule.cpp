@@ -29,11 +29,16 @@ const AMOVIESETUP_FILTER sudResizer = {&CLSID_FastResizer, L"Tervalis Video Resi
 
 CFactoryTemplate g_Templates[] = {
     {L"Tervalis Video Resizer 2", &CLSID_FastResizer, FastResizerFilter::CreateInstance, nullptr, &sudResizer},
-    {L"Resize Filter Property Page", &CLSID_ResizerPropertyPage, ResizerPropertyPage::CreateInstance, nullptr,
-     nullptr},
+    {L"Resize Filter Property Page", &CLSID_ResizerPropertyPage, ResizerPropertyPage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
 
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

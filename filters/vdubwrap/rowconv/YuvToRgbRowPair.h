@@ -13,8 +13,8 @@
 
 #include <stdint.h>
 
-typedef void (*YuvToRgbRowPair)(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2,
-                                const uint8_t* u, const uint8_t* v, int pairs);
+typedef void (*YuvToRgbRowPair)(uint8_t* dst1, uint8_t* dst2, const uint8_t* y1, const uint8_t* y2, const uint8_t* u,
+                                const uint8_t* v, int pairs);
 
 namespace rowconv {
 

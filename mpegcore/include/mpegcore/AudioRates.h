@@ -16,7 +16,10 @@ inline constexpr short kMpegAudioBitRates[5][16] = {
 };
 
 // The column of kMpegAudioBitRates for a layer (1 to 3).
-constexpr int mpegAudioBitRateColumn(bool mpeg1, int layer) { return mpeg1 ? layer - 1 : layer == 1 ? 3 : 4; }
+constexpr int mpegAudioBitRateColumn(bool mpeg1, int layer)
+{
+    return mpeg1 ? layer - 1 : layer == 1 ? 3 : 4;
+}
 
 enum MpegAudioVersion { kMpeg1Audio = 0, kMpeg2Audio = 1, kMpeg25Audio = 2 };
 
@@ -28,7 +31,7 @@ inline constexpr int kMpegAudioSampleRates[3][3] = {
 };
 
 // AC-3 bit rates in kbit/s by frmsizecod / 2 (frmsizecod below 38).
-inline constexpr short kAc3BitRates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+inline constexpr short kAc3BitRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
                                            192, 224, 256, 320, 384, 448, 512, 576, 640};
 // AC-3 sampling rates in Hz by fscod 0 to 2.
 inline constexpr int kAc3SampleRates[3] = {48000, 44100, 32000};
@@ -39,10 +42,13 @@ constexpr int ac3FrameWords(unsigned fscod, unsigned frmsizecod)
 {
     const int kbps = kAc3BitRates[frmsizecod >> 1];
     switch (fscod) {
-    case 0: return kbps * 2;
-    case 1: return kbps * 1536000 / (44100 * 16) + int(frmsizecod & 1);
-    default: return kbps * 3;
+    case 0:
+        return kbps * 2;
+    case 1:
+        return kbps * 1536000 / (44100 * 16) + int(frmsizecod & 1);
+    default:
+        return kbps * 3;
     }
 }
 
-} // namespace mpegcore
+}  // namespace mpegcore

@@ -29,13 +29,28 @@ constexpr uint8_t kPrivateStream2Id = 0xBF;
 constexpr uint8_t kAudioStreamId = 0xC0;
 constexpr uint8_t kVideoStreamId = 0xE0;
 
-constexpr bool isSliceCode(unsigned code) { return code >= kSliceFirstCode && code <= kSliceLastCode; }
-constexpr bool isAudioStreamId(unsigned id) { return id >= 0xC0 && id <= 0xDF; }
-constexpr bool isVideoStreamId(unsigned id) { return id >= 0xE0 && id <= 0xEF; }
+constexpr bool isSliceCode(unsigned code)
+{
+    return code >= kSliceFirstCode && code <= kSliceLastCode;
+}
+constexpr bool isAudioStreamId(unsigned id)
+{
+    return id >= 0xC0 && id <= 0xDF;
+}
+constexpr bool isVideoStreamId(unsigned id)
+{
+    return id >= 0xE0 && id <= 0xEF;
+}
 
 // Whether p holds the prefix 00 00 01 (and, with a code, that code after it).
-constexpr bool isStartCodePrefix(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
-constexpr bool isStartCode(const uint8_t* p, uint8_t code) { return isStartCodePrefix(p) && p[3] == code; }
+constexpr bool isStartCodePrefix(const uint8_t* p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 1;
+}
+constexpr bool isStartCode(const uint8_t* p, uint8_t code)
+{
+    return isStartCodePrefix(p) && p[3] == code;
+}
 
 // Finds 00 00 01 prefixes byte by byte (any number of zeros may precede
 // the 01) and carries its state from one block to the next, so that a
@@ -75,4 +90,4 @@ struct StartCodeScanner {
     }
 };
 
-} // namespace mpegcore
+}  // namespace mpegcore

@@ -37,4 +37,4 @@ unsigned decodeScrExtension(const uint8_t* field);
 // Writes the field with '01' and its marker bits.
 void encodeScr(uint8_t* field, uint64_t base, unsigned extension);
 
-} // namespace mpegcore
+}  // namespace mpegcore

@@ -16,70 +16,70 @@
 
 class SNIPWISE_API hugefile {
 public:
-  // Open modes: bit 0 read access, bit 1 write access. Creation by value:
-  // 1 open existing, 2 create or truncate, 3 open or create (read and
-  // write), 6 open or create for writing and append; anything else opens
-  // an existing file.
-  enum { ModeRead = 1, ModeCreate = 2, ModeReadWrite = 3, ModeAppend = 6 };
+    // Open modes: bit 0 read access, bit 1 write access. Creation by value:
+    // 1 open existing, 2 create or truncate, 3 open or create (read and
+    // write), 6 open or create for writing and append; anything else opens
+    // an existing file.
+    enum { ModeRead = 1, ModeCreate = 2, ModeReadWrite = 3, ModeAppend = 6 };
 
-  hugefile();
-  ~hugefile();
-  hugefile(const hugefile&) = delete;
-  hugefile& operator=(const hugefile&) = delete;
+    hugefile();
+    ~hugefile();
+    hugefile(const hugefile&) = delete;
+    hugefile& operator=(const hugefile&) = delete;
 
-  // On success the open flag is set, the end-of-file flag is set exactly
-  // when the file is empty, and the position is 0 (the end for append).
-  bool open(const char* path, int mode);
-  bool close();
+    // On success the open flag is set, the end-of-file flag is set exactly
+    // when the file is empty, and the position is 0 (the end for append).
+    bool open(const char* path, int mode);
+    bool close();
 
-  // Reads up to count bytes; a short read sets the end-of-file flag.
-  int read(void* buffer, int count);
-  bool readByte(void* buffer);
-  // Reads bytes until the delimiter (stored too), max bytes or the end of
-  // the file; nothing when the end-of-file flag is already set.
-  unsigned readUntil(char* buffer, unsigned max, char delimiter);
-  // Returns the bytes written (taken into the write-behind buffer).
-  int write(const void* buffer, int count);
-  // Gathers consecutive writes (off by default; turning it off flushes).
-  void setWriteBehind(bool on);
-  // Writes out what is gathered; false when the system refused a write.
-  bool flush();
-  // A write, now or when it went out, failed since the file was opened.
-  bool writeFailed() const { return m_writeFailed; }
+    // Reads up to count bytes; a short read sets the end-of-file flag.
+    int read(void* buffer, int count);
+    bool readByte(void* buffer);
+    // Reads bytes until the delimiter (stored too), max bytes or the end of
+    // the file; nothing when the end-of-file flag is already set.
+    unsigned readUntil(char* buffer, unsigned max, char delimiter);
+    // Returns the bytes written (taken into the write-behind buffer).
+    int write(const void* buffer, int count);
+    // Gathers consecutive writes (off by default; turning it off flushes).
+    void setWriteBehind(bool on);
+    // Writes out what is gathered; false when the system refused a write.
+    bool flush();
+    // A write, now or when it went out, failed since the file was opened.
+    bool writeFailed() const { return m_writeFailed; }
 
-  // Absolute move; clears the end-of-file flag. A failed move (a negative
-  // position) sets the flag and returns 0xFFFFFFFF.
-  __int64 seek(__int64 position);
-  // Relative move; a backward move clears the end-of-file flag. A move
-  // before the start of the file fails, sets the flag and leaves the
-  // position. Returns the new position.
-  __int64 skip(__int64 distance);
-  __int64 tell() const;
-  __int64 size() const;
+    // Absolute move; clears the end-of-file flag. A failed move (a negative
+    // position) sets the flag and returns 0xFFFFFFFF.
+    __int64 seek(__int64 position);
+    // Relative move; a backward move clears the end-of-file flag. A move
+    // before the start of the file fails, sets the flag and leaves the
+    // position. Returns the new position.
+    __int64 skip(__int64 distance);
+    __int64 tell() const;
+    __int64 size() const;
 
-  bool isOpen() const { return m_open; }
-  bool isEOF() const { return m_eof; }
-  void setEOF(bool eof) { m_eof = eof; }
+    bool isOpen() const { return m_open; }
+    bool isEOF() const { return m_eof; }
+    void setEOF(bool eof) { m_eof = eof; }
 
 private:
-  bool fill();
-  void dropBuffer();
-  bool moveTo(__int64 position) const;
-  bool flushWrites() const;
+    bool fill();
+    void dropBuffer();
+    bool moveTo(__int64 position) const;
+    bool flushWrites() const;
 
-  enum { BufferSize = 65536, WriteBufferSize = 65536 };
-  HANDLE m_handle;
-  __int64 m_pos;        // position of the next byte read
-  unsigned char* m_buf; // read-ahead: bytes from m_bufStart on
-  __int64 m_bufStart;
-  int m_bufLen;
-  bool m_eof;
-  bool m_open;
-  mutable unsigned char* m_wbuf; // write-behind: bytes for m_wstart on
-  mutable __int64 m_wstart;
-  mutable int m_wlen;
-  mutable bool m_writeFailed;
-  bool m_writeBehind;
+    enum { BufferSize = 65536, WriteBufferSize = 65536 };
+    HANDLE m_handle;
+    __int64 m_pos;         // position of the next byte read
+    unsigned char* m_buf;  // read-ahead: bytes from m_bufStart on
+    __int64 m_bufStart;
+    int m_bufLen;
+    bool m_eof;
+    bool m_open;
+    mutable unsigned char* m_wbuf;  // write-behind: bytes for m_wstart on
+    mutable __int64 m_wstart;
+    mutable int m_wlen;
+    mutable bool m_writeFailed;
+    bool m_writeBehind;
 };
 
 #endif

@@ -18,26 +18,26 @@
 #include <vector>
 
 struct SNIPWISE_API MpegIndexEntry {
-  int type;           // 1 I (and any other letter), 2 P, 3 B
-  __int64 position;   // the first 64-bit value of the line
+    int type;          // 1 I (and any other letter), 2 P, 3 B
+    __int64 position;  // the first 64-bit value of the line
 };
 
 class SNIPWISE_API MpegIndexFile {
 public:
-  enum { ReadError = 21 };
+    enum { ReadError = 21 };
 
-  // The index file's name for a source path.
-  static std::string indexName(const char* sourcePath);
-  // Reads the index of the source; 0, or 21 when the file cannot be opened
-  // or is not an index file of version 1.2. A file that ends early or a
-  // malformed line keeps the entries read so far.
-  int read(const char* sourcePath);
-  // Stores the number of entries: 0 when there is at least one, else 21.
-  int frameCount(int* count) const;
-  const std::vector<MpegIndexEntry>& entries() const { return m_entries; }
+    // The index file's name for a source path.
+    static std::string indexName(const char* sourcePath);
+    // Reads the index of the source; 0, or 21 when the file cannot be opened
+    // or is not an index file of version 1.2. A file that ends early or a
+    // malformed line keeps the entries read so far.
+    int read(const char* sourcePath);
+    // Stores the number of entries: 0 when there is at least one, else 21.
+    int frameCount(int* count) const;
+    const std::vector<MpegIndexEntry>& entries() const { return m_entries; }
 
 private:
-  std::vector<MpegIndexEntry> m_entries;
+    std::vector<MpegIndexEntry> m_entries;
 };
 
 #endif

@@ -26,7 +26,7 @@ constexpr int MPEG_PROBE_DEFAULT_LENGTH = 1256000;
 // Bytes the is-program probes read.
 constexpr int MPEG_PROBE_PROGRAM_LENGTH = 512000;
 
-} // namespace qorv
+}  // namespace qorv
 
 extern "C" {
 // The type flags of length bytes.

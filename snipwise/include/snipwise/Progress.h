@@ -14,6 +14,6 @@ namespace qorv {
 
 typedef int(WINAPI* ProgressCallback)(int, int, int, int);
 
-} // namespace qorv
+}  // namespace qorv
 
 #endif

@@ -37,7 +37,7 @@ SNIPWISE_API int remultiplexDestination(VexaEdit* editor, const char* output, in
 SNIPWISE_API int remultiplexFile(ProgressCallback callback, const char* input, const char* output,
                                  const char* temporaryFolder, int mode);
 
-} // namespace qorv
+}  // namespace qorv
 
 // Bit rates of a video and an audio elementary stream (bits per second;
 // 0 for a file that does not open): the sum, -1 when the video has no

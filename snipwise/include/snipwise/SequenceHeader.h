@@ -17,76 +17,76 @@ SNIPWISE_API double roundedFrameRate(int frameRateCode);
 
 class SNIPWISE_API SequenceHeader {
 public:
-  SequenceHeader();
+    SequenceHeader();
 
-  // Decodes the fields that follow 00 00 01 B3; available is the number of
-  // bytes held from q on. Quantiser matrices and the sequence extension are
-  // looked at only within those bytes. The valid flag is set when the
-  // header passes the checks and never cleared.
-  void decode(const unsigned char* q, int available);
-  // Reads and decodes the 8 fixed bytes after a sequence start code: -1
-  // when fewer were read, else the valid flag.
-  int read(hugefile* file);
-  // Writes the 8 fixed bytes (the start code is the caller's). No matrix
-  // bytes are held, so both load-matrix flags are written as 0.
-  int write(hugefile* file) const;
-  // Encodes the 8 fixed bytes into out.
-  void encode(unsigned char* out) const;
-  void print() const;
+    // Decodes the fields that follow 00 00 01 B3; available is the number of
+    // bytes held from q on. Quantiser matrices and the sequence extension are
+    // looked at only within those bytes. The valid flag is set when the
+    // header passes the checks and never cleared.
+    void decode(const unsigned char* q, int available);
+    // Reads and decodes the 8 fixed bytes after a sequence start code: -1
+    // when fewer were read, else the valid flag.
+    int read(hugefile* file);
+    // Writes the 8 fixed bytes (the start code is the caller's). No matrix
+    // bytes are held, so both load-matrix flags are written as 0.
+    int write(hugefile* file) const;
+    // Encodes the 8 fixed bytes into out.
+    void encode(unsigned char* out) const;
+    void print() const;
 
-  int getVertical() const { return m_vertical; }
-  int getHorizontal() const { return m_horizontal; }
-  int getAspectRatio() const { return m_aspectRatio; }
-  int getFrameRateCode() const { return m_frameRateCode; }
-  int getBitRate() const { return m_bitRate; }
-  int getMarker() const { return m_marker; }
-  int getVbvBufferSize() const { return m_vbvBufferSize; }
-  int getConstrained() const { return m_constrained; }
-  int getLoadIntraMatrix() const { return m_loadIntra; }
-  int getLoadNonIntraMatrix() const { return m_loadNonIntra; }
-  int isValid() const { return m_valid; }
-  int hasExtension() const { return m_hasExtension; }
-  const unsigned char* rawBytes() const { return m_raw; }
-  double exactRate() const { return exactFrameRate(m_frameRateCode); }
-  double roundedRate() const { return roundedFrameRate(m_frameRateCode); }
+    int getVertical() const { return m_vertical; }
+    int getHorizontal() const { return m_horizontal; }
+    int getAspectRatio() const { return m_aspectRatio; }
+    int getFrameRateCode() const { return m_frameRateCode; }
+    int getBitRate() const { return m_bitRate; }
+    int getMarker() const { return m_marker; }
+    int getVbvBufferSize() const { return m_vbvBufferSize; }
+    int getConstrained() const { return m_constrained; }
+    int getLoadIntraMatrix() const { return m_loadIntra; }
+    int getLoadNonIntraMatrix() const { return m_loadNonIntra; }
+    int isValid() const { return m_valid; }
+    int hasExtension() const { return m_hasExtension; }
+    const unsigned char* rawBytes() const { return m_raw; }
+    double exactRate() const { return exactFrameRate(m_frameRateCode); }
+    double roundedRate() const { return roundedFrameRate(m_frameRateCode); }
 
-  void setBitRate(int bitsPerSecond) { m_bitRate = bitsPerSecond; }
-  void setVbvBufferSize(int bits) { m_vbvBufferSize = bits; }
+    void setBitRate(int bitsPerSecond) { m_bitRate = bitsPerSecond; }
+    void setVbvBufferSize(int bits) { m_vbvBufferSize = bits; }
 
 private:
-  int m_vertical;
-  int m_horizontal;
-  int m_aspectRatio;
-  int m_frameRateCode;
-  int m_bitRate;
-  int m_marker;
-  int m_vbvBufferSize;
-  int m_constrained;
-  int m_loadIntra;
-  int m_loadNonIntra;
-  int m_valid;
-  int m_hasExtension;
-  unsigned char m_raw[8];
+    int m_vertical;
+    int m_horizontal;
+    int m_aspectRatio;
+    int m_frameRateCode;
+    int m_bitRate;
+    int m_marker;
+    int m_vbvBufferSize;
+    int m_constrained;
+    int m_loadIntra;
+    int m_loadNonIntra;
+    int m_valid;
+    int m_hasExtension;
+    unsigned char m_raw[8];
 };
 
 // The fields of a sequence extension; this library never fills it.
 class SNIPWISE_API SequenceExtension {
 public:
-  SequenceExtension();
+    SequenceExtension();
 
-  int profileAndLevel;
-  int progressiveSequence;
-  int chromaFormat;
-  int horizontalSizeExtension;
-  int verticalSizeExtension;
-  int bitRateExtension;
-  int vbvBufferSizeExtension;
-  int lowDelay;
-  int frameRateExtensionN;
-  int frameRateExtensionD;
+    int profileAndLevel;
+    int progressiveSequence;
+    int chromaFormat;
+    int horizontalSizeExtension;
+    int verticalSizeExtension;
+    int bitRateExtension;
+    int vbvBufferSizeExtension;
+    int lowDelay;
+    int frameRateExtensionN;
+    int frameRateExtensionD;
 };
 
-} // namespace qorv
+}  // namespace qorv
 
 // Decodes a header at data (with or without its start code); length is the
 // number of bytes held from data on. Returns the valid flag.

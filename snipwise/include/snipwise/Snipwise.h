@@ -20,9 +20,9 @@
 
 #define SW_VERSION_TEXT "3.7.0"
 
-#define SW_DECLARE(ret, name, params)        \
-  SNIPWISE_API ret name params;              \
-  SNIPWISE_API ret WINAPI name##StdCall params;
+#define SW_DECLARE(ret, name, params)                                                                                  \
+    SNIPWISE_API ret name params;                                                                                      \
+    SNIPWISE_API ret WINAPI name##StdCall params;
 
 extern "C" {
 // "3.7.0"
@@ -86,8 +86,8 @@ SNIPWISE_API int SW_remultiplex(void* handle, const char* output, int mode);
 // user declines to go on with a source that does not fit the format; -1
 // for a handle that is not live, -2 when a file cannot be opened or made,
 // -3 when there is nothing to remultiplex.
-SNIPWISE_API int SW_remultiplex(void* handle, qorv::ProgressCallback callback, const char* input,
-                                const char* output, const char* temporaryFolder, int mode);
+SNIPWISE_API int SW_remultiplex(void* handle, qorv::ProgressCallback callback, const char* input, const char* output,
+                                const char* temporaryFolder, int mode);
 
 #undef SW_DECLARE
 

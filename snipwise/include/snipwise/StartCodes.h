@@ -24,21 +24,21 @@ constexpr unsigned MPEG2_VIDEO_STREAM = 0x100u + mpegcore::kVideoStreamId;
 constexpr unsigned MPEG_NO_START_CODE = 0xFFFFFFFF;
 
 enum ReadResult {
-  SW_OK = 0,
-  SW_ERR_NO_GROUP_START = -7,     // the cut start found no group start
-  SW_ERR_WRITE = -90,             // a destination could not be written
-  SW_ERR_EOF = -96,               // end of file
-  SW_ERR_NOT_OPEN = -97,          // no file, or the file is not open
-  SW_ERR_NO_FILE_OBJECT = -98,    // no file object
-  SW_ERR_MAX_PTS = -193,          // time stamps not found within the search limits
-  SW_ERR_SEQUENCE_HEADER = -195,  // no valid sequence header
-  SW_ERR_NO_PACK_HEADER = -196,   // no pack header
-  SW_ERR_SYSTEM_HEADER = -197,    // system header expected after the first pack
-  SW_ERR_NO_VIDEO = -198,         // no video stream
-  SW_ERR_NO_AUDIO = -199,         // no audio stream
-  SW_ERR_NO_VIDEO_TIME = -200,    // no video time stamp
+    SW_OK = 0,
+    SW_ERR_NO_GROUP_START = -7,     // the cut start found no group start
+    SW_ERR_WRITE = -90,             // a destination could not be written
+    SW_ERR_EOF = -96,               // end of file
+    SW_ERR_NOT_OPEN = -97,          // no file, or the file is not open
+    SW_ERR_NO_FILE_OBJECT = -98,    // no file object
+    SW_ERR_MAX_PTS = -193,          // time stamps not found within the search limits
+    SW_ERR_SEQUENCE_HEADER = -195,  // no valid sequence header
+    SW_ERR_NO_PACK_HEADER = -196,   // no pack header
+    SW_ERR_SYSTEM_HEADER = -197,    // system header expected after the first pack
+    SW_ERR_NO_VIDEO = -198,         // no video stream
+    SW_ERR_NO_AUDIO = -199,         // no audio stream
+    SW_ERR_NO_VIDEO_TIME = -200,    // no video time stamp
 };
 
-} // namespace qorv
+}  // namespace qorv
 
 #endif

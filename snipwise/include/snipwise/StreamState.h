@@ -15,27 +15,27 @@ class SystemHeader;
 
 class SNIPWISE_API StreamState {
 public:
-  enum { CopyBufferSize = 1024 };
+    enum { CopyBufferSize = 1024 };
 
-  // Holds the process-wide lock (recursive) for its lifetime.
-  class SNIPWISE_API Lock {
-  public:
-    Lock();
-    ~Lock();
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-  };
+    // Holds the process-wide lock (recursive) for its lifetime.
+    class SNIPWISE_API Lock {
+    public:
+        Lock();
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+    };
 
-  static int packAlignment();
-  static void setPackAlignment(int alignment);
-  static int lastProgress();
-  static void setLastProgress(int percent);
-  static void getSystemHeader(SystemHeader* out);
-  static void setSystemHeader(const SystemHeader* header);
-  // The shared copy buffer; only while a Lock is held.
-  static unsigned char* copyBuffer();
+    static int packAlignment();
+    static void setPackAlignment(int alignment);
+    static int lastProgress();
+    static void setLastProgress(int percent);
+    static void getSystemHeader(SystemHeader* out);
+    static void setSystemHeader(const SystemHeader* header);
+    // The shared copy buffer; only while a Lock is held.
+    static unsigned char* copyBuffer();
 };
 
-} // namespace qorv
+}  // namespace qorv
 
 #endif

@@ -9,10 +9,10 @@
 TEST(CPreprocessing, CropModesAndSetters)
 {
     struct Case {
-        int mode, width, height;      // the call
+        int mode, width, height;        // the call
         int expectWidth, expectHeight;  // from a stored 100 x 50
     } cases[] = {
-        {0, 7, 7, 0, 0},    {1, 7, 7, 0, 0},      {2, -1, -1, 160, 120}, {3, 1, 1, 240, 180},
+        {0, 7, 7, 0, 0},     {1, 7, 7, 0, 0},        {2, -1, -1, 160, 120}, {3, 1, 1, 240, 180},
         {4, 0, 0, 320, 240}, {5, -1, 200, 100, 200}, {5, 0, -1, 0, 50},     {6, 9, 9, 100, 50},
     };
     for (const Case& c : cases) {
@@ -43,10 +43,16 @@ TEST(CPreprocessing, ResolutionModesAndSetters)
         int mode, width, height, expectWidth, expectHeight;
         const char* text;
     } cases[] = {
-        {0, 9, 9, 0, 0, "Auto"},          {1, 0, 0, 640, 360, "Custom"},          {1, 0, 200, 640, 200, "Custom"},
-        {2, 9, 9, 0, 0, "1:1"},           {3, 0, 0, 128, 96, "128x96"},           {8, 0, 0, 352, 288, "352x288 (VCD PAL)"},
-        {12, 0, 0, 640, 480, "640x480"},  {13, 0, 0, 480, 576, "480x576 (SVCD PAL)"},
-        {17, 0, 0, 720, 576, "720x576 (DVD PAL)"}, {18, 0, 0, 640, 360, ""},
+        {0, 9, 9, 0, 0, "Auto"},
+        {1, 0, 0, 640, 360, "Custom"},
+        {1, 0, 200, 640, 200, "Custom"},
+        {2, 9, 9, 0, 0, "1:1"},
+        {3, 0, 0, 128, 96, "128x96"},
+        {8, 0, 0, 352, 288, "352x288 (VCD PAL)"},
+        {12, 0, 0, 640, 480, "640x480"},
+        {13, 0, 0, 480, 576, "480x576 (SVCD PAL)"},
+        {17, 0, 0, 720, 576, "720x576 (DVD PAL)"},
+        {18, 0, 0, 640, 360, ""},
     };
     for (const Case& c : cases) {
         CResolution size;
@@ -70,11 +76,16 @@ TEST(CPreprocessing, FrameRateModes)
         int rate1000;
         bool standard;
     } cases[] = {
-        {0, "10 Hz", 10, 10000, false},          {1, "15 Hz", 15, 15000, false},
-        {2, "20 Hz", 20, 20000, false},          {3, "24 Hz (Pal)", 24, 24000, true},
-        {4, "25 Hz (Pal)", 25, 25000, true},     {5, "23.97 Hz (NTSC)", 23.97, 23970, true},
-        {6, "29.97 Hz (NTSC)", 29.97, 29970, true}, {7, "30 Hz (NTSC)", 30, 30000, true},
-        {8, "Auto", 0, 0, true},                 {9, "", 0, 0, false},
+        {0, "10 Hz", 10, 10000, false},
+        {1, "15 Hz", 15, 15000, false},
+        {2, "20 Hz", 20, 20000, false},
+        {3, "24 Hz (Pal)", 24, 24000, true},
+        {4, "25 Hz (Pal)", 25, 25000, true},
+        {5, "23.97 Hz (NTSC)", 23.97, 23970, true},
+        {6, "29.97 Hz (NTSC)", 29.97, 29970, true},
+        {7, "30 Hz (NTSC)", 30, 30000, true},
+        {8, "Auto", 0, 0, true},
+        {9, "", 0, 0, false},
     };
     for (const Case& c : cases) {
         CStandardFramerate rate;
@@ -105,14 +116,15 @@ TEST(CPreprocessing, MediumCapacityOfEveryModeAndSectorKind)
 {
     // Nominal n and unit u of modes 1..23: ((n*u*u)/2048 * sector) / 1.005,
     // less the 1 MiB reserve from 10 MiB on.
-    const int64_t n[] = {0, 9, 44, 64, 88, 128, 185, 256, 512, 554, 650, 700,
+    const int64_t n[] = {0,   9,   44,  64,   88,   128,  185,  256,  512,  554,  650,  700,
                          747, 800, 870, 1000, 1300, 2600, 3900, 4100, 4500, 4700, 7950, 9000};
     for (int mode = 1; mode <= 23; ++mode) {
         const int64_t u = mode >= 17 ? 1000 : 1024;
         for (int kind : {0, 1}) {
             CMediaSize medium;
             medium.Set(mode, kind);
-            int64_t bytes = static_cast<int64_t>(static_cast<double>((n[mode] * u * u) / 2048 * (kind ? 2324 : 2048)) / 1.005);
+            int64_t bytes =
+                static_cast<int64_t>(static_cast<double>((n[mode] * u * u) / 2048 * (kind ? 2324 : 2048)) / 1.005);
             if (bytes >= 10485760)
                 bytes -= 1048576;
             EXPECT_EQ(medium.GetMaxBytes(), bytes) << mode << "/" << kind;
@@ -125,9 +137,16 @@ TEST(CPreprocessing, MediumCapacityOfEveryModeAndSectorKind)
         int mode, kind;
         int64_t custom, bytes;
     } cases[] = {
-        {0, 0, 0, 2146435071}, {0, 1, 0, 2146435071}, {0, 5, 0, 2146435071},
-        {24, 0, 10, 9 * 1048576LL}, {24, 5, 9, 9 * 1048576LL}, {24, 0, 8000, 7999 * 1048576LL},
-        {24, 0, -1, 0}, {24, 0, INT64_MAX, 0}, {25, 0, 0, 0}, {-1, 0, 0, 0},
+        {0, 0, 0, 2146435071},
+        {0, 1, 0, 2146435071},
+        {0, 5, 0, 2146435071},
+        {24, 0, 10, 9 * 1048576LL},
+        {24, 5, 9, 9 * 1048576LL},
+        {24, 0, 8000, 7999 * 1048576LL},
+        {24, 0, -1, 0},
+        {24, 0, INT64_MAX, 0},
+        {25, 0, 0, 0},
+        {-1, 0, 0, 0},
         // Mode 12 is computed with 747 MB, mode 22 with 7950 MB.
         {12, 0, 0, static_cast<int64_t>((747LL << 20) / 1.005) - 1048576},
         {22, 0, 0, static_cast<int64_t>(7950000000LL / 2048 * 2048 / 1.005) - 1048576},

@@ -16,168 +16,176 @@ using namespace cvtest;
 
 namespace {
 
-TEST(MuxStreams, SplitSizesFillTheMediaInTurn) {
-  const int64_t M = 10 * 1024 * 1024, unlimited = 2146435071;
-  const struct {
-    int64_t expected, media, used;
-    std::vector<int> sizes;
-  } cases[] = {
-      {5000 * 1024, unlimited, 0, {5000}},
-      {5000 * 1024, M, M, {10240, 5000}},           // exactly full: a whole medium, then the next
-      {500, M, 0, {10240}},                           // below 1 KiB
-      {15 * 1024 * 1024, M, 4 * 1024 * 1024, {6144, 9216}},
-      {25 * 1024 * 1024, M, 0, {10240, 10240, 5120}},
-      {3 * 1024 * 1024, M, 11 * 1024 * 1024, {3072}},  // over-full account starts afresh
-  };
-  for (const auto& c : cases) {
-    MuxMediaAccount a;
-    a.bytesOnMedium = c.used;
-    EXPECT_EQ(c.sizes, SplitSizesFor(c.expected, c.media, a)) << c.expected << " on " << c.used;
-  }
+TEST(MuxStreams, SplitSizesFillTheMediaInTurn)
+{
+    const int64_t M = 10 * 1024 * 1024, unlimited = 2146435071;
+    const struct {
+        int64_t expected, media, used;
+        std::vector<int> sizes;
+    } cases[] = {
+        {5000 * 1024, unlimited, 0, {5000}},
+        {5000 * 1024, M, M, {10240, 5000}},  // exactly full: a whole medium, then the next
+        {500, M, 0, {10240}},                // below 1 KiB
+        {15 * 1024 * 1024, M, 4 * 1024 * 1024, {6144, 9216}},
+        {25 * 1024 * 1024, M, 0, {10240, 10240, 5120}},
+        {3 * 1024 * 1024, M, 11 * 1024 * 1024, {3072}},  // over-full account starts afresh
+    };
+    for (const auto& c : cases) {
+        MuxMediaAccount a;
+        a.bytesOnMedium = c.used;
+        EXPECT_EQ(c.sizes, SplitSizesFor(c.expected, c.media, a)) << c.expected << " on " << c.used;
+    }
 }
 
-TEST(MuxStreams, MuxRateOfEachFormat) {
-  const struct {
-    int output, video, audio, standard;
+TEST(MuxStreams, MuxRateOfEachFormat)
+{
+    const struct {
+        int output, video, audio, standard;
+        int format;
+        unsigned rate;
+    } cases[] = {
+        {kMuxOutputVcd, 1150000, 224000, 1150000, 2, 176400},  {kMuxOutputVcd, 1000000, 224000, 1150000, 2, 168300},
+        {kMuxOutputSvcd, 2000000, 224000, 2000000, 5, 348600}, {kMuxOutputSvcd, 2400000, 224000, 2000000, 5, 360800},
+        {kMuxOutputDvd, 9000000, 448000, 6000000, 8, 1260000},
+    };
+    for (const auto& c : cases) {
+        MuxStreamsJob job;
+        job.outputFormat = c.output;
+        job.videoBitrate = c.video;
+        job.audioBitrate = c.audio;
+        job.standardVideoBitrate = c.standard;
+        int format = -1;
+        unsigned rate = 0;
+        ASSERT_TRUE(MuxFormatFor(job, &format, &rate));
+        EXPECT_EQ(c.format, format);
+        EXPECT_EQ(c.rate, rate) << c.output << " " << c.video;
+    }
+    MuxStreamsJob avi;
+    avi.outputFormat = 128;
     int format;
     unsigned rate;
-  } cases[] = {
-      {kMuxOutputVcd, 1150000, 224000, 1150000, 2, 176400},
-      {kMuxOutputVcd, 1000000, 224000, 1150000, 2, 168300},
-      {kMuxOutputSvcd, 2000000, 224000, 2000000, 5, 348600},
-      {kMuxOutputSvcd, 2400000, 224000, 2000000, 5, 360800},
-      {kMuxOutputDvd, 9000000, 448000, 6000000, 8, 1260000},
-  };
-  for (const auto& c : cases) {
-    MuxStreamsJob job;
-    job.outputFormat = c.output;
-    job.videoBitrate = c.video;
-    job.audioBitrate = c.audio;
-    job.standardVideoBitrate = c.standard;
-    int format = -1;
-    unsigned rate = 0;
-    ASSERT_TRUE(MuxFormatFor(job, &format, &rate));
-    EXPECT_EQ(c.format, format);
-    EXPECT_EQ(c.rate, rate) << c.output << " " << c.video;
-  }
-  MuxStreamsJob avi;
-  avi.outputFormat = 128;
-  int format;
-  unsigned rate;
-  EXPECT_FALSE(MuxFormatFor(avi, &format, &rate));
+    EXPECT_FALSE(MuxFormatFor(avi, &format, &rate));
 }
 
 struct Sink : iMuxStreamsSink {
-  std::vector<std::string> errors, warnings;
-  int progressCalls = 0, cancelAfter = -1;
-  void Error(int id, const char* text) override { errors.push_back(std::to_string(id) + " " + (text ? text : "")); }
-  void Warning(int id, const char* text) override {
-    warnings.push_back(std::to_string(id) + " " + (text ? text : ""));
-  }
-  void Progress(double) override {
-    EXPECT_TRUE(MuxStreamsRunning());
-    ++progressCalls;
-  }
-  bool Cancelled() override { return cancelAfter >= 0 && progressCalls > cancelAfter; }
+    std::vector<std::string> errors, warnings;
+    int progressCalls = 0, cancelAfter = -1;
+    void Error(int id, const char* text) override { errors.push_back(std::to_string(id) + " " + (text ? text : "")); }
+    void Warning(int id, const char* text) override
+    {
+        warnings.push_back(std::to_string(id) + " " + (text ? text : ""));
+    }
+    void Progress(double) override
+    {
+        EXPECT_TRUE(MuxStreamsRunning());
+        ++progressCalls;
+    }
+    bool Cancelled() override { return cancelAfter >= 0 && progressCalls > cancelAfter; }
 };
 
 // Temporary copies of the DVD pair, as a conversion leaves them.
-MuxStreamsJob dvdJob(const std::string& base) {
-  MuxStreamsJob job;
-  job.outputFormat = kMuxOutputDvd;
-  job.video = out(base + ".m2v");
-  job.audio = out(base + ".mp2");
-  job.output = out(base + ".mpg");
-  CopyFileA(in("split.m2v").c_str(), job.video.c_str(), FALSE);
-  CopyFileA(in("split.mp2").c_str(), job.audio.c_str(), FALSE);
-  job.mediaSize = 9 * 1024 * 1024;
-  job.deleteTempFiles = true;
-  return job;
-}
-
-TEST(MuxStreams, ConsecutiveTracksFillMediaByTheirRealSizes) {
-  MuxMediaAccount media;
-  std::vector<MuxStreamsPart> parts;
-  Sink sink;
-  for (int track = 0; track < 3; ++track) {
-    MuxStreamsJob job = dvdJob("track" + std::to_string(track));
-    ASSERT_EQ(0, MuxStreams(job, media, parts, &sink)) << track;
-    EXPECT_FALSE(exists(job.video));  // deleted after success
-    EXPECT_FALSE(exists(job.audio));
-  }
-  EXPECT_TRUE(sink.errors.empty());
-  EXPECT_FALSE(MuxStreamsRunning());
-  // Media numbers never go back and every medium holds at most its size.
-  int64_t onMedium = 0;
-  int medium = 0;
-  ASSERT_GE(parts.size(), 6u);
-  for (const MuxStreamsPart& p : parts) {
-    ASSERT_TRUE(p.medium == medium || p.medium == medium + 1) << p.name;
-    if (p.medium != medium) onMedium = 0;
-    medium = p.medium;
-    onMedium += fileSize(p.name);
-    EXPECT_LE(onMedium, 9 * 1024 * 1024 + 600 * 1024) << p.name;  // a part passes its room by less than a GOP
-  }
-  EXPECT_GE(medium, 5);
-  for (const MuxStreamsPart& p : parts) DeleteFileA(p.name.c_str());
-}
-
-TEST(MuxStreams, FailuresKeepTheStreamsAndSayWhy) {
-  MuxMediaAccount media;
-  std::vector<MuxStreamsPart> parts;
-  MuxErrorBoxProc previous = SetMuxErrorBox(recordBox);
-  const struct {
-    const char* video;
-    const char* audio;
-    const char* output;
-    int result;
-    const char* error;
-    const char* warning;
-  } cases[] = {
-      {"missing.m2v", "dvd.mp2", "f.mpg", -1, "5007 No Video File", nullptr},
-      {"dvd.m2v", "missing.mp2", "f.mpg", 0, nullptr, "5007 No Audio File"},
-      {"v99.m2v", "dvd.mp2", "f.mpg", 1, "5008 ", nullptr},
-      {"dvd.m2v", "dvd.mp2", "no folder\\f.mpg", 3, "5007 Could not open output file", nullptr},
-      {"text.txt", "dvd.mp2", "f.mpg", 4, "5007 Incorrect Video File", nullptr},
-      {"dvd.m2v", "text.txt", "f.mpg", 5, "5007 Incorrect Audio File", nullptr},
-      {"nomarker.m2v", "dvd.mp2", "f.mpg", 6, "5007 Unspecified Multiplex Error", nullptr},
-  };
-  for (const auto& c : cases) {
-    Sink sink;
+MuxStreamsJob dvdJob(const std::string& base)
+{
     MuxStreamsJob job;
     job.outputFormat = kMuxOutputDvd;
-    job.video = in(c.video);
-    job.audio = in(c.audio);
-    job.output = out(c.output);
-    job.deleteTempFiles = c.result != 0;  // failures keep their streams
-    EXPECT_EQ(c.result, MuxStreams(job, media, parts, &sink)) << c.video << " " << c.audio;
-    EXPECT_EQ(c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, sink.errors);
-    EXPECT_EQ(c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}, sink.warnings);
-    if (c.result != 0 && c.result != -1) {
-      EXPECT_TRUE(exists(job.video)) << c.video;
-    }
-    DeleteFileA(job.output.c_str());
-  }
-  SetMuxErrorBox(previous);
+    job.video = out(base + ".m2v");
+    job.audio = out(base + ".mp2");
+    job.output = out(base + ".mpg");
+    CopyFileA(in("split.m2v").c_str(), job.video.c_str(), FALSE);
+    CopyFileA(in("split.mp2").c_str(), job.audio.c_str(), FALSE);
+    job.mediaSize = 9 * 1024 * 1024;
+    job.deleteTempFiles = true;
+    return job;
 }
 
-TEST(MuxStreams, CancelWhileMultiplexingLeavesNoPart) {
-  // In the counting pass, and in the writing pass with parts on disk.
-  for (int after : {3000, 14000}) {
+TEST(MuxStreams, ConsecutiveTracksFillMediaByTheirRealSizes)
+{
     MuxMediaAccount media;
     std::vector<MuxStreamsPart> parts;
     Sink sink;
-    sink.cancelAfter = after;
-    MuxStreamsJob job = dvdJob("cancel");
-    EXPECT_EQ(kMuxStreamsCancelled, MuxStreams(job, media, parts, &sink)) << after;
-    EXPECT_TRUE(parts.empty());
-    EXPECT_FALSE(exists(job.output)) << after;
-    EXPECT_FALSE(exists(job.output + ".2.mpg")) << after;
-    EXPECT_TRUE(exists(job.video));  // kept for another try
-    EXPECT_EQ(0, media.medium);
-    DeleteFileA(job.video.c_str());
-    DeleteFileA(job.audio.c_str());
-  }
+    for (int track = 0; track < 3; ++track) {
+        MuxStreamsJob job = dvdJob("track" + std::to_string(track));
+        ASSERT_EQ(0, MuxStreams(job, media, parts, &sink)) << track;
+        EXPECT_FALSE(exists(job.video));  // deleted after success
+        EXPECT_FALSE(exists(job.audio));
+    }
+    EXPECT_TRUE(sink.errors.empty());
+    EXPECT_FALSE(MuxStreamsRunning());
+    // Media numbers never go back and every medium holds at most its size.
+    int64_t onMedium = 0;
+    int medium = 0;
+    ASSERT_GE(parts.size(), 6u);
+    for (const MuxStreamsPart& p : parts) {
+        ASSERT_TRUE(p.medium == medium || p.medium == medium + 1) << p.name;
+        if (p.medium != medium)
+            onMedium = 0;
+        medium = p.medium;
+        onMedium += fileSize(p.name);
+        EXPECT_LE(onMedium, 9 * 1024 * 1024 + 600 * 1024) << p.name;  // a part passes its room by less than a GOP
+    }
+    EXPECT_GE(medium, 5);
+    for (const MuxStreamsPart& p : parts)
+        DeleteFileA(p.name.c_str());
+}
+
+TEST(MuxStreams, FailuresKeepTheStreamsAndSayWhy)
+{
+    MuxMediaAccount media;
+    std::vector<MuxStreamsPart> parts;
+    MuxErrorBoxProc previous = SetMuxErrorBox(recordBox);
+    const struct {
+        const char* video;
+        const char* audio;
+        const char* output;
+        int result;
+        const char* error;
+        const char* warning;
+    } cases[] = {
+        {"missing.m2v", "dvd.mp2", "f.mpg", -1, "5007 No Video File", nullptr},
+        {"dvd.m2v", "missing.mp2", "f.mpg", 0, nullptr, "5007 No Audio File"},
+        {"v99.m2v", "dvd.mp2", "f.mpg", 1, "5008 ", nullptr},
+        {"dvd.m2v", "dvd.mp2", "no folder\\f.mpg", 3, "5007 Could not open output file", nullptr},
+        {"text.txt", "dvd.mp2", "f.mpg", 4, "5007 Incorrect Video File", nullptr},
+        {"dvd.m2v", "text.txt", "f.mpg", 5, "5007 Incorrect Audio File", nullptr},
+        {"nomarker.m2v", "dvd.mp2", "f.mpg", 6, "5007 Unspecified Multiplex Error", nullptr},
+    };
+    for (const auto& c : cases) {
+        Sink sink;
+        MuxStreamsJob job;
+        job.outputFormat = kMuxOutputDvd;
+        job.video = in(c.video);
+        job.audio = in(c.audio);
+        job.output = out(c.output);
+        job.deleteTempFiles = c.result != 0;  // failures keep their streams
+        EXPECT_EQ(c.result, MuxStreams(job, media, parts, &sink)) << c.video << " " << c.audio;
+        EXPECT_EQ(c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, sink.errors);
+        EXPECT_EQ(c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}, sink.warnings);
+        if (c.result != 0 && c.result != -1) {
+            EXPECT_TRUE(exists(job.video)) << c.video;
+        }
+        DeleteFileA(job.output.c_str());
+    }
+    SetMuxErrorBox(previous);
+}
+
+TEST(MuxStreams, CancelWhileMultiplexingLeavesNoPart)
+{
+    // In the counting pass, and in the writing pass with parts on disk.
+    for (int after : {3000, 14000}) {
+        MuxMediaAccount media;
+        std::vector<MuxStreamsPart> parts;
+        Sink sink;
+        sink.cancelAfter = after;
+        MuxStreamsJob job = dvdJob("cancel");
+        EXPECT_EQ(kMuxStreamsCancelled, MuxStreams(job, media, parts, &sink)) << after;
+        EXPECT_TRUE(parts.empty());
+        EXPECT_FALSE(exists(job.output)) << after;
+        EXPECT_FALSE(exists(job.output + ".2.mpg")) << after;
+        EXPECT_TRUE(exists(job.video));  // kept for another try
+        EXPECT_EQ(0, media.medium);
+        DeleteFileA(job.video.c_str());
+        DeleteFileA(job.audio.c_str());
+    }
 }
 
 }  // namespace

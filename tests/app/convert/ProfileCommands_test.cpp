@@ -62,8 +62,9 @@ TEST(ProfileCommands, CommandsAreTracedAndUpdatesAreNot)
     DeleteFileA(log.c_str());
     const std::string keyName = "SOFTWARE\\DebugVexa\\" + module;
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     DWORD level = 4;
     RegSetValueExA(key, "TRACE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof(level));
     RegSetValueExA(key, "LogToFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(log.c_str()),
@@ -88,7 +89,7 @@ TEST(ProfileCommands, CommandsAreTracedAndUpdatesAreNot)
     EXPECT_NE(trace.find("kstCompressProfile::OnCmdMsg(1510, 75)"), std::string::npos);
     EXPECT_NE(trace.find("ACTION 1510"), std::string::npos);
     EXPECT_NE(trace.find("kstCompressProfile::OnCmdMsg(4711, 3)"), std::string::npos);
-    EXPECT_EQ(trace.find("ACTION 4711"), std::string::npos);  // not one of the profile's
+    EXPECT_EQ(trace.find("ACTION 4711"), std::string::npos);    // not one of the profile's
     EXPECT_EQ(trace.find("OnCmdMsg(1900"), std::string::npos);  // update requests are not traced
     DeleteFileA(log.c_str());
 }
@@ -128,11 +129,11 @@ TEST(ProfileCommands, RadioButtonsAndSwitches)
         int format;  // format while the command runs
         bool enabled, handled;
     } cases[] = {
-        {1904, 50, true, true},  {1905, 50, true, true},  {1906, 50, true, true},  {1305, 50, false, true},
-        {1306, 82, true, true},  {1307, 83, true, true},  {1308, 128, false, true}, {1309, 50, true, true},
-        {1310, 50, true, true},  {1311, 50, true, true},  {1702, 50, true, true},  {1703, 50, true, true},
-        {1704, 50, true, true},  {1327, 50, true, true},  {1328, 50, true, true},  {1329, 50, true, true},
-        {1142, 50, true, true},  {7116, 50, true, true},
+        {1904, 50, true, true}, {1905, 50, true, true}, {1906, 50, true, true},   {1305, 50, false, true},
+        {1306, 82, true, true}, {1307, 83, true, true}, {1308, 128, false, true}, {1309, 50, true, true},
+        {1310, 50, true, true}, {1311, 50, true, true}, {1702, 50, true, true},   {1703, 50, true, true},
+        {1704, 50, true, true}, {1327, 50, true, true}, {1328, 50, true, true},   {1329, 50, true, true},
+        {1142, 50, true, true}, {7116, 50, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -206,7 +207,8 @@ TEST(ProfileCommands, AutoFitAndMediumCommands)
     EXPECT_EQ(UpdateOf(profile, 1383).checked, 1);
     RecordingCmdUI volumes = UpdateOf(profile, 1385);
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "%d (%d - %d)", vcd.cdnum, vcd.cdnumRange.minimum, vcd.cdnumRange.maximum);
+    std::snprintf(expected, sizeof(expected), "%d (%d - %d)", vcd.cdnum, vcd.cdnumRange.minimum,
+                  vcd.cdnumRange.maximum);
     EXPECT_EQ(volumes.text, expected);
 
     Command(profile, 2354);
@@ -236,8 +238,8 @@ TEST(ProfileCommands, CustomMediumSizeTakesOnlySizes)
         bool focused;
         int code;
         int64_t expect;
-    } cases[] = {{"700", true, 0x300, 700}, {"0", true, 0x300, 700},   {"-5", true, 0x300, 700},
-                 {"", true, 0x300, 700},    {"800", false, 0x300, 700}, {"900", true, 0, 700},
+    } cases[] = {{"700", true, 0x300, 700},  {"0", true, 0x300, 700},    {"-5", true, 0x300, 700},
+                 {"", true, 0x300, 700},     {"800", false, 0x300, 700}, {"900", true, 0, 700},
                  {"4480", true, 0x300, 4480}};
     for (const Case& c : cases) {
         host.focusedId = c.focused ? 7540 : 0;
@@ -338,8 +340,8 @@ TEST(ProfileCommands, ResetAndEnableOnlyControls)
     ASSERT_EQ(host.panelMessages.size(), 1u);
     EXPECT_EQ(host.panelMessages[0].lParam, 50);
 
-    for (UINT id : {1141u, 1244u, 1457u, 1701u, 7111u, 7114u, 7124u, 7210u, 7214u, 7300u, 7301u, 7311u, 7532u,
-                    7571u, 7573u}) {
+    for (UINT id :
+         {1141u, 1244u, 1457u, 1701u, 7111u, 7114u, 7124u, 7210u, 7214u, 7300u, 7301u, 7311u, 7532u, 7571u, 7573u}) {
         bool handled = false;
         RecordingCmdUI ui = UpdateOf(profile, id, &handled);
         EXPECT_TRUE(ui.enabled) << id;

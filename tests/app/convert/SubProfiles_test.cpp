@@ -13,9 +13,9 @@
 
 namespace {
 
-const std::vector<std::string> kBitrateKeys = {"canVideoBitrate", "canAudioBitrate", "range", "rangeStd", "cdnum",
-                                                "bitrate", "bitrateStd", "AutoFitToMediaSize",
-                                                "AllowNonStandardBitrates"};
+const std::vector<std::string> kBitrateKeys = {
+    "canVideoBitrate",    "canAudioBitrate",         "range", "rangeStd", "cdnum", "bitrate", "bitrateStd",
+    "AutoFitToMediaSize", "AllowNonStandardBitrates"};
 
 std::vector<std::string> LastNames(const std::vector<std::string>& names, size_t count)
 {
@@ -67,12 +67,11 @@ TEST(MPEGProfile, StoresQuantizationMatrixTwiceAndRoundTrips)
     const std::string xml = StoredXml(p);
     std::vector<std::string> names = ChildNames(xml);
     std::vector<std::string> own(names.begin(), names.begin() + 19);
-    EXPECT_EQ(own, (std::vector<std::string>{"AllowNonStandardBitrates", "AutoFitToMediaSize",
-                                             "AllowNonStandardResolutions", "m_QuantizationMatrix",
-                                             "m_MPEGAudioBitrate", "m_ChannelMode", "m_SamplingFrequency", "name",
-                                             "standard", "root", "bitrate", "bitrateStd", "range", "rangeStd",
-                                             "AllowDirectVideo", "AllowRequantVideo", "AllowDirectAudio",
-                                             "EncodingFactor", "m_QuantizationMatrix"}));
+    EXPECT_EQ(own, (std::vector<std::string>{
+                       "AllowNonStandardBitrates", "AutoFitToMediaSize", "AllowNonStandardResolutions",
+                       "m_QuantizationMatrix", "m_MPEGAudioBitrate", "m_ChannelMode", "m_SamplingFrequency", "name",
+                       "standard", "root", "bitrate", "bitrateStd", "range", "rangeStd", "AllowDirectVideo",
+                       "AllowRequantVideo", "AllowDirectAudio", "EncodingFactor", "m_QuantizationMatrix"}));
     EXPECT_EQ(names[19], "m_AspectRatio");
     MPEGProfile loaded;
     StoreAndLoad(p, loaded);
@@ -371,9 +370,9 @@ TEST(WmvProfileGenerator, FrameRateAndAudioValues)
     gen.SetAudioBitrate(6);
     gen.SetFps(6);
     std::string text = static_cast<const char*>(gen.BuildProfile());
-    for (const char* attribute : {"nChannels=\"\"", "nSamplesPerSec=\"\"", "nAvgBytesPerSec=\"\"", "nBlockAlign=\"\"",
-                                  "codecdata=\"\"", "streamname=\"Audio1\" inputname=\"\" bitrate=\"\"",
-                                  "avgtimeperframe=\"\""})
+    for (const char* attribute :
+         {"nChannels=\"\"", "nSamplesPerSec=\"\"", "nAvgBytesPerSec=\"\"", "nBlockAlign=\"\"", "codecdata=\"\"",
+          "streamname=\"Audio1\" inputname=\"\" bitrate=\"\"", "avgtimeperframe=\"\""})
         EXPECT_NE(text.find(attribute), std::string::npos) << attribute;
     EXPECT_STREQ(gen.GetAudioText(), "");
     EXPECT_EQ(gen.GetAudioKbps(), 0);

@@ -179,10 +179,9 @@ TEST(dsuVideoCompressor, StateBytesTravelOnlyWhenTakenFromTheCodec)
 
     // Loaded: the stored form has no state bytes, so none are claimed.
     const std::string xml = StoredXml(taken);
-    EXPECT_EQ(ChildNames(xml),
-              (std::vector<std::string>{"m_sDisplayName", "m_sFriendlyName", "m_sDescription", "m_sDevicePath",
-                                        "m_dQuality", "m_bHasVfwDialogConfig", "m_bHasVfwDialogAbout",
-                                        "icStateSerialized", "icStateSize"}));
+    EXPECT_EQ(ChildNames(xml), (std::vector<std::string>{"m_sDisplayName", "m_sFriendlyName", "m_sDescription",
+                                                         "m_sDevicePath", "m_dQuality", "m_bHasVfwDialogConfig",
+                                                         "m_bHasVfwDialogAbout", "icStateSerialized", "icStateSize"}));
     dsuVideoCompressor loaded;
     ASSERT_TRUE(LoadXml(loaded, xml));
     EXPECT_FALSE(loaded.icStateSerialized);

@@ -16,8 +16,7 @@ std::vector<std::string> Names(const nArray<MPEGProfile*>& list)
     return names;
 }
 
-template <class T>
-std::string NameAt(const nArray<T*>& list, int index)
+template <class T> std::string NameAt(const nArray<T*>& list, int index)
 {
     return static_cast<const char*>(list[index]->name);
 }
@@ -70,12 +69,12 @@ TEST(kstCompressProfile, PresetsMatchTheirTables)
         const char* name;
         int width, height, framerate, bitrate, bitrateStd, audio;
     } wmv[] = {
-        {"WMV Modem", 176, 144, 0, 18600, 3500000, 0},      {"WMV ISDN", 176, 144, 1, 40800, 40800, 2},
-        {"WMV ISDN2", 360, 288, 4, 101600, 101600, 2},      {"WMV DSL 256", 360, 288, 4, 203200, 203200, 3},
-        {"WMV DSL 384", 360, 288, 4, 324800, 324800, 3},    {"WMV DSL 512", 360, 288, 4, 422400, 422400, 4},
-        {"WMV DSL 1M", 720, 576, 4, 844800, 844800, 5},     {"WMV Smartphone", 208, 176, 1, 79000, 79000, 1},
-        {"WMV PocketPC", 320, 240, 4, 126500, 126500, 1},   {"WMV Tungsten T3", 480, 320, 4, 221500, 221500, 1},
-        {"WMV E800", 640, 480, 4, 269000, 269000, 1},       {"WMV Archos", 640, 480, 4, 269000, 269000, 1},
+        {"WMV Modem", 176, 144, 0, 18600, 3500000, 0},    {"WMV ISDN", 176, 144, 1, 40800, 40800, 2},
+        {"WMV ISDN2", 360, 288, 4, 101600, 101600, 2},    {"WMV DSL 256", 360, 288, 4, 203200, 203200, 3},
+        {"WMV DSL 384", 360, 288, 4, 324800, 324800, 3},  {"WMV DSL 512", 360, 288, 4, 422400, 422400, 4},
+        {"WMV DSL 1M", 720, 576, 4, 844800, 844800, 5},   {"WMV Smartphone", 208, 176, 1, 79000, 79000, 1},
+        {"WMV PocketPC", 320, 240, 4, 126500, 126500, 1}, {"WMV Tungsten T3", 480, 320, 4, 221500, 221500, 1},
+        {"WMV E800", 640, 480, 4, 269000, 269000, 1},     {"WMV Archos", 640, 480, 4, 269000, 269000, 1},
     };
     for (int i = 0; i < 12; ++i) {
         const dsuWMVCompressProfile& p = *profile.WMVProfiles[i + 1];
@@ -172,13 +171,18 @@ TEST(kstCompressProfile, StoresSeventeenValuesThenTheSixLists)
     ScriptedHost host;
     kstCompressProfile profile;
     std::vector<std::string> names = ChildNames(StoredXml(profile));
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "VideoFormat", "DVDImageWidth", "DVDHalfHeight", "MpegQuality", "NumberOfMedia",
-                         "AutoCalcBitrate", "Interlaced", "Prefilter", "AudioVideoOffset", "RvProfile",
-                         "m_CurrentMPEGProfile", "m_CurrentAVIProfile", "m_CurrentWMVProfile",
-                         "m_CurrentRealProfile", "m_CurrentM3GPProfile", "m_CurrentMPEG4Profile", "TotalMediaTime",
-                         "MPEGProfiles", "AVIProfiles", "WMVProfiles", "RealProfiles", "M3GPProfiles",
-                         "MPEG4Profiles"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"VideoFormat",          "DVDImageWidth",
+                                               "DVDHalfHeight",        "MpegQuality",
+                                               "NumberOfMedia",        "AutoCalcBitrate",
+                                               "Interlaced",           "Prefilter",
+                                               "AudioVideoOffset",     "RvProfile",
+                                               "m_CurrentMPEGProfile", "m_CurrentAVIProfile",
+                                               "m_CurrentWMVProfile",  "m_CurrentRealProfile",
+                                               "m_CurrentM3GPProfile", "m_CurrentMPEG4Profile",
+                                               "TotalMediaTime",       "MPEGProfiles",
+                                               "AVIProfiles",          "WMVProfiles",
+                                               "RealProfiles",         "M3GPProfiles",
+                                               "MPEG4Profiles"}));
 }
 
 TEST(kstCompressProfile, StoredFormLoadsIntoANewProfileAndStoresTheSame)
@@ -238,9 +242,9 @@ TEST(kstCompressProfile, IndicesOutsideTheirListsComeBackToTheFirstEntry)
         const char* key;
         int32_t value;
     } cases[] = {
-        {50, "m_CurrentMPEGProfile", 99}, {128, "m_CurrentAVIProfile", -3}, {256, "m_CurrentWMVProfile", 13},
-        {512, "m_CurrentRealProfile", 1}, {2048, "m_CurrentM3GPProfile", 0x7FFFFFFF},
-        {4096, "m_CurrentMPEG4Profile", 11},
+        {50, "m_CurrentMPEGProfile", 99},           {128, "m_CurrentAVIProfile", -3},
+        {256, "m_CurrentWMVProfile", 13},           {512, "m_CurrentRealProfile", 1},
+        {2048, "m_CurrentM3GPProfile", 0x7FFFFFFF}, {4096, "m_CurrentMPEG4Profile", 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -269,7 +273,8 @@ TEST(kstCompressProfile, IndicesOutsideTheirListsComeBackToTheFirstEntry)
         profile.CalcBitrate();
         EXPECT_TRUE(std::string(profile.GetText(0)).size() > 0);
         std::string again = StoredXml(profile);
-        EXPECT_NE(again.find(std::string("<") + c.key + " Size=\"4\">00000000<"), std::string::npos) << again.substr(0, 800);
+        EXPECT_NE(again.find(std::string("<") + c.key + " Size=\"4\">00000000<"), std::string::npos)
+            << again.substr(0, 800);
     }
 }
 
@@ -307,8 +312,8 @@ TEST(kstCompressProfile, FormatTextsExtensionsAndSelection)
         const char* extension;
         const char* name;
     } cases[] = {
-        {50, "VCD", "mpg", "VCD"},     {82, "SVCD", "mpg", "SVCD"},     {83, "DVD", "mpg", "DVD"},
-        {128, "AVI", "avi", "AVI"},    {256, "WMV", "wmv", "WMV"},      {512, "REAL", "rm", "REAL"},
+        {50, "VCD", "mpg", "VCD"},        {82, "SVCD", "mpg", "SVCD"}, {83, "DVD", "mpg", "DVD"},
+        {128, "AVI", "avi", "AVI"},       {256, "WMV", "wmv", "WMV"},  {512, "REAL", "rm", "REAL"},
         {1024, "QT", "mov", "QUICKTIME"}, {2048, "3GP", "3gp", "3GP"}, {4096, "MP4", "mp4", "MP4"},
         {1, "Custom", nullptr, ""},
     };
@@ -405,9 +410,8 @@ TEST(kstCompressProfile, AudioAndVideoBitratesOfTheCurrentEntry)
         int format;
         int video, audio;
     } cases[] = {
-        {50, 1150000, 224000}, {82, 2500000, 224000}, {83, 5500000, 384000}, {128, 0, 0},
-        {256, 3500000, 8000},  {512, 0, 0},           {2048, 64000, 12200},  {4096, 768000, 128000},
-        {1024, 0, 0},
+        {50, 1150000, 224000}, {82, 2500000, 224000}, {83, 5500000, 384000},  {128, 0, 0},  {256, 3500000, 8000},
+        {512, 0, 0},           {2048, 64000, 12200},  {4096, 768000, 128000}, {1024, 0, 0},
     };
     for (const Case& c : cases) {
         profile.SelectVideoFormat(c.format);

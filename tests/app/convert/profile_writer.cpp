@@ -35,8 +35,8 @@ int main(int argc, char** argv)
     if (!f)
         return 1;
     CString text = generator.BuildProfile();
-    bool written = std::fwrite(static_cast<const char*>(text), 1, text.GetLength(), f) ==
-                   static_cast<size_t>(text.GetLength());
+    bool written =
+        std::fwrite(static_cast<const char*>(text), 1, text.GetLength(), f) == static_cast<size_t>(text.GetLength());
     written = std::fclose(f) == 0 && written;
     SetProfileHost(nullptr);
     return written ? 0 : 1;

@@ -21,8 +21,7 @@ public:
 };
 
 // The cause of the archive exception that f throws; -1 when it throws none.
-template <class F>
-int ArchiveCause(F f)
+template <class F> int ArchiveCause(F f)
 {
     try {
         f();
@@ -88,6 +87,6 @@ TEST(ArchiveItemFile, FailedSaveIsReported)
     Profile item;
     EXPECT_FALSE(ArchiveItemPath(&item, false, (ReadOnlyFolder() + "\\x.pro.qzpf").c_str(), ITEMFILE_PROFILE_TAG));
     EXPECT_FALSE(ArchiveItemPath(&item, false, (CaseFolder() + "\\missing\\x.pro.qzpf").c_str(), ITEMFILE_PROFILE_TAG));
-    EXPECT_FALSE(ArchiveItemPath(&item, false, (CaseFolder() + "\\x.pro.qzpf").c_str(), ""));  // no tag
+    EXPECT_FALSE(ArchiveItemPath(&item, false, (CaseFolder() + "\\x.pro.qzpf").c_str(), ""));       // no tag
     EXPECT_FALSE(ArchiveItemFile(&item, true, ITEMFILE_PROFILE_FILTER, "", ITEMFILE_PROFILE_EXT));  // no dialog
 }

@@ -14,7 +14,7 @@ std::string besideTest(const char* name)
     return dir.substr(0, dir.find_last_of("\\/") + 1) + name;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileVersionInfo, TranslationChoiceFollowsUserLanguage)
 {
@@ -23,9 +23,11 @@ TEST(FileVersionInfo, TranslationChoiceFollowsUserLanguage)
         LANGID user;
         const char* description;
     } cases[] = {
-        {0x0407, "Pr\xfc" "fmodul"}, // German
-        {0x0807, "Pr\xfc" "fmodul"}, // Swiss German: primary-language match
-        {0x040C, "Test module"},     // French: no table, English after neutral
+        {0x0407, "Pr\xfc"
+                 "fmodul"},  // German
+        {0x0807, "Pr\xfc"
+                 "fmodul"},       // Swiss German: primary-language match
+        {0x040C, "Test module"},  // French: no table, English after neutral
         {0x0409, "Test module"},
     };
     for (const auto& c : cases) {
@@ -43,7 +45,7 @@ TEST(FileVersionInfo, TranslationChoiceFollowsUserLanguage)
     EXPECT_EQ(info.GetFileVersionPart(0), 1);
     EXPECT_EQ(info.GetFileVersionPart(4), 0);
     EXPECT_EQ(info.GetProductVersionPart(3), 1);
-    EXPECT_STREQ(info.GetSpecialBuild(), ""); // only the English block has it
+    EXPECT_STREQ(info.GetSpecialBuild(), "");  // only the English block has it
 }
 
 TEST(FileVersionInfo, MissingPiecesGiveEmptyResults)

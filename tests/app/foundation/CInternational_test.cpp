@@ -53,8 +53,8 @@ public:
         HMENU file = GetSubMenu(bar, 0);
         HMENU recent = GetSubMenu(file, 3);
         HMENU help = GetSubMenu(bar, 1);
-        return {Text(bar, 0), Text(file, 0), Text(file, 2), Text(file, 3), Text(recent, 0), Text(recent, 1),
-                Text(bar, 1), Text(help, 0)};
+        return {Text(bar, 0),    Text(file, 0),   Text(file, 2), Text(file, 3),
+                Text(recent, 0), Text(recent, 1), Text(bar, 1),  Text(help, 0)};
     }
     bool SeparatorKept() { return GetMenuItemID(GetSubMenu(m_Menu.GetSafeHmenu(), 0), 1) == 0; }
 
@@ -113,14 +113,14 @@ TEST(LanguageFile, LineSplitterTable)
 TEST(LanguageFile, LoadKeepsMenuLinesInFileOrder)
 {
     TestInternational international;
-    international.m_strLanguageFile = WriteLanguageFile("german.txt",
-                                                        "Version 22.06.2004\r\n"
-                                                        "// the menu\r\n"
-                                                        "\r\n"
-                                                        "IDR_MAINFRAME, \"&Datei\"\r\n"
-                                                        "1273, \"IDS_FOLDER\", \"Konvertierte Videos\"\r\n"
-                                                        "IDR_MAINFRAME\n"
-                                                        "IDR_OTHER, \"Anders\"\r\n");
+    international.m_strLanguageFile =
+        WriteLanguageFile("german.txt", "Version 22.06.2004\r\n"
+                                        "// the menu\r\n"
+                                        "\r\n"
+                                        "IDR_MAINFRAME, \"&Datei\"\r\n"
+                                        "1273, \"IDS_FOLDER\", \"Konvertierte Videos\"\r\n"
+                                        "IDR_MAINFRAME\n"
+                                        "IDR_OTHER, \"Anders\"\r\n");
     ASSERT_TRUE(international.LoadTranslation());
     EXPECT_TRUE(international.messages.empty());
     ASSERT_EQ(international.m_aMenuItems.GetSize(), 3);
@@ -138,7 +138,8 @@ TEST(LanguageFile, LoadKeepsMenuLinesInFileOrder)
 TEST(LanguageFile, RefusedFilesSayWhyAndKeepTheEntries)
 {
     TestInternational international;
-    international.m_strLanguageFile = WriteLanguageFile("german.txt", "Version 22.06.2004\nIDR_MAINFRAME, \"&Datei\"\n");
+    international.m_strLanguageFile =
+        WriteLanguageFile("german.txt", "Version 22.06.2004\nIDR_MAINFRAME, \"&Datei\"\n");
     ASSERT_TRUE(international.LoadTranslation());
     std::string folder = CaseFolder();
     struct Case {
@@ -177,25 +178,24 @@ TEST(MenuTranslation, TextsReplacedInWalkOrder)
     MainWindow window;
     ASSERT_EQ(window.Texts(), kResourceTexts);
     TestInternational international;
-    international.m_strLanguageFile = WriteLanguageFile("german.txt",
-                                                        "Version 22.06.2004\n"
-                                                        "IDR_OTHER, \"not this menu\"\n"
-                                                        "IDR_MAINFRAME, \"&Datei\"\n"
-                                                        "IDR_MAINFRAME, \"&Open\\n&Oeffnen\"\n"
-                                                        "// IDR_MAINFRAME, \"commented out\"\n"
-                                                        "\n"
-                                                        "IDR_MAINFRAME, \"&Speichern\"\n"
-                                                        "IDR_MAINFRAME, \"&Zuletzt\"\n"
-                                                        "IDR_MAINFRAME, \"Eins\"\n"
-                                                        "IDR_MAINFRAME\n"
-                                                        "IDR_MAINFRAME, \"&Hilfe\"\n");
+    international.m_strLanguageFile = WriteLanguageFile("german.txt", "Version 22.06.2004\n"
+                                                                      "IDR_OTHER, \"not this menu\"\n"
+                                                                      "IDR_MAINFRAME, \"&Datei\"\n"
+                                                                      "IDR_MAINFRAME, \"&Open\\n&Oeffnen\"\n"
+                                                                      "// IDR_MAINFRAME, \"commented out\"\n"
+                                                                      "\n"
+                                                                      "IDR_MAINFRAME, \"&Speichern\"\n"
+                                                                      "IDR_MAINFRAME, \"&Zuletzt\"\n"
+                                                                      "IDR_MAINFRAME, \"Eins\"\n"
+                                                                      "IDR_MAINFRAME\n"
+                                                                      "IDR_MAINFRAME, \"&Hilfe\"\n");
     ASSERT_TRUE(international.LoadTranslation());
     EXPECT_TRUE(international.ReplaceTitelsInMenu("IDR_MAINFRAME", ""));
     EXPECT_STREQ(international.m_strMenuName, "IDR_MAINFRAME");
     // The eighth item (About) has no line and keeps its text; the line
     // without text blanks "Two".
     EXPECT_EQ(window.Texts(), (std::vector<std::string>{"&Datei", "&Oeffnen", "&Speichern", "&Zuletzt", "Eins", "",
-                                                         "&Hilfe", "&About"}));
+                                                        "&Hilfe", "&About"}));
     EXPECT_TRUE(window.SeparatorKept());
     EXPECT_TRUE(international.messages.empty());
 }

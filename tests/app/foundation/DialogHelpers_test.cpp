@@ -35,8 +35,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Module, CCmdTarget)
-    ON_COMMAND(IDC_TEST_ROUTED, OnRouted)
-    ON_UPDATE_COMMAND_UI(IDC_TEST_ROUTED, OnUpdateRouted)
+ON_COMMAND(IDC_TEST_ROUTED, OnRouted)
+ON_UPDATE_COMMAND_UI(IDC_TEST_ROUTED, OnUpdateRouted)
 END_MESSAGE_MAP()
 
 class ChildrenDialog : public CDialog {

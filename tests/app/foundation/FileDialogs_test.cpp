@@ -76,8 +76,7 @@ public:
     explicit DialogAnswer(std::string name, bool ok = true, std::string treeSelection = std::string())
         : m_Thread(GetCurrentThreadId()), m_Name(std::move(name)), m_Ok(ok), m_TreeSelection(std::move(treeSelection)),
           m_Helper([this] { Answer(); })
-    {
-    }
+    {}
     ~DialogAnswer() { m_Helper.join(); }
 
 private:
@@ -245,6 +244,7 @@ TEST(FileDialogs, ItemFileGoesThroughTheDialogs)
     EXPECT_EQ(loaded.count, 3);
     {
         DialogAnswer answer("", false);
-        EXPECT_FALSE(ArchiveItemFile(&loaded, true, ITEMFILE_PLAYLIST_FILTER, ITEMFILE_PLAYLIST_TAG, ITEMFILE_PLAYLIST_EXT));
+        EXPECT_FALSE(
+            ArchiveItemFile(&loaded, true, ITEMFILE_PLAYLIST_FILTER, ITEMFILE_PLAYLIST_TAG, ITEMFILE_PLAYLIST_EXT));
     }
 }

@@ -20,12 +20,8 @@ TEST(PathParts, FolderAndFileName)
         const char* name;
     };
     const Case cases[] = {
-        {"C:\\a\\b.txt", "C:\\a", "b.txt"},
-        {"b.txt", "", "b.txt"},
-        {"C:/a/", "C:/a", ""},
-        {"C:\\a\\", "C:\\a", ""},
-        {"C:\\a/b\\c", "C:\\a/b", "c"},
-        {"", "", ""},
+        {"C:\\a\\b.txt", "C:\\a", "b.txt"}, {"b.txt", "", "b.txt"},         {"C:/a/", "C:/a", ""},
+        {"C:\\a\\", "C:\\a", ""},           {"C:\\a/b\\c", "C:\\a/b", "c"}, {"", "", ""},
     };
     for (const Case& c : cases) {
         char folder[MAX_PATH] = "junk";
@@ -152,10 +148,18 @@ TEST(LanguageTable, RowsFollowTheIsoList)
         const char* code2;
     };
     const Sample samples[] = {
-        {"Abkhazian", "abk", "ab"}, {"Achinese", "ace", ""},        {"Albanian", "alb", "sq"},
-        {"Dutch; Flemish", "dut", "nl"}, {"Flemish; Dutch", "dut", "nl"}, {"English", "eng", "en"},
-        {"French", "fre", "fr"},    {"Greek, Modern (1453-)", "gre", "el"}, {"Spanish; Castilian", "spa", "es"},
-        {"Zulu", "zul", "zu"},      {"Deutsch", "ger", "de"},      {"Volap\xfck", "vol", "vo"},
+        {"Abkhazian", "abk", "ab"},
+        {"Achinese", "ace", ""},
+        {"Albanian", "alb", "sq"},
+        {"Dutch; Flemish", "dut", "nl"},
+        {"Flemish; Dutch", "dut", "nl"},
+        {"English", "eng", "en"},
+        {"French", "fre", "fr"},
+        {"Greek, Modern (1453-)", "gre", "el"},
+        {"Spanish; Castilian", "spa", "es"},
+        {"Zulu", "zul", "zu"},
+        {"Deutsch", "ger", "de"},
+        {"Volap\xfck", "vol", "vo"},
     };
     for (const Sample& s : samples) {
         int i = find(s.name);
@@ -188,8 +192,9 @@ TEST(LanguageTable, NamesByTwoLetterCode)
         const char* name;
     };
     const Case cases[] = {
-        {"en", "English"}, {"EN", "English"}, {"eng", "English"}, {"nl", "Dutch"}, {"es", "Spanish"},
-        {"de", "Deutsch"}, {"sq", "Albanian"}, {"el", "Greek, Modern (1453-)"}, {"xx", ""}, {"", ""},
+        {"en", "English"}, {"EN", "English"}, {"eng", "English"}, {"nl", "Dutch"},
+        {"es", "Spanish"}, {"de", "Deutsch"}, {"sq", "Albanian"}, {"el", "Greek, Modern (1453-)"},
+        {"xx", ""},        {"", ""},
     };
     for (const Case& c : cases) {
         CString name = "junk";
@@ -258,7 +263,9 @@ TEST(Events, UseIsTraced)
 TEST(Events, OnlyLockingLevelTwoShowsLifeNotUse)
 {
     TraceCapture trace({{"LOCKING", 2}});
-    { nEvent(false).Set(); }
+    {
+        nEvent(false).Set();
+    }
     std::vector<std::string> lines = trace.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("nEvent Created ", 0), 0u);

@@ -12,7 +12,10 @@ std::string FreshTestFolder(const std::string& name);
 std::string CaseFolder();
 // A folder nobody may create files in, not even root (the tests run as
 // root, so permission bits would not stop them): /proc, seen through Wine.
-inline std::string ReadOnlyFolder() { return "Z:\\proc"; }
+inline std::string ReadOnlyFolder()
+{
+    return "Z:\\proc";
+}
 // Writes text to a file; false on failure.
 bool WriteTextFile(const std::string& path, const std::string& text);
 

@@ -10,7 +10,6 @@
 #include "RegistryTestKey.h"
 #include "SettingsAccess.h"
 
-
 TEST(SettingsAccess, MachineValueOnlyWithoutAUserKey)
 {
     RegistryTestKey key;

@@ -25,7 +25,8 @@ WindowsVersionProbe probe(const char* productType, bool sp6a)
 {
     WindowsVersionProbe p;
     p.productType = [productType](char* value, DWORD size) {
-        if (!productType) return false;
+        if (!productType)
+            return false;
         strncpy(value, productType, size - 1);
         return true;
     };
@@ -33,7 +34,7 @@ WindowsVersionProbe probe(const char* productType, bool sp6a)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WindowsVersion, NamingRules)
 {
@@ -114,7 +115,8 @@ TEST(DirectXVersion, FileVersionTable)
         DirectXVersionFromFiles(
             [&](const char* name, ULONGLONG* v) {
                 auto it = c.files.find(name);
-                if (it == c.files.end()) return E_FAIL;
+                if (it == c.files.end())
+                    return E_FAIL;
                 *v = it->second;
                 return S_OK;
             },

@@ -28,9 +28,12 @@ HWND makeList(HWND parent, int columns)
     return list;
 }
 
-int columnWidth(HWND list, int i) { return int(SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0)); }
+int columnWidth(HWND list, int i)
+{
+    return int(SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0));
+}
 
-} // namespace
+}  // namespace
 
 TEST(AppSettings, WindowPlacementComesBack)
 {
@@ -46,7 +49,7 @@ TEST(AppSettings, WindowPlacementComesBack)
 
     MoveWindow(window, 200, 220, 150, 120, TRUE);
     ShowWindow(window, SW_MINIMIZE);
-    EXPECT_EQ(settings.RestoreWindowPlacement("floatvideo", window), 0); // names are case-sensitive
+    EXPECT_EQ(settings.RestoreWindowPlacement("floatvideo", window), 0);  // names are case-sensitive
     ASSERT_TRUE(settings.RestoreWindowPlacement("FloatVideo", window));
     EXPECT_FALSE(IsIconic(window));
     RECT restored;
@@ -73,7 +76,8 @@ TEST(AppSettings, ListColumnsRoundTripAndKeepExtraRecords)
     EXPECT_EQ(columnWidth(list, 1), 60);
     int restored[5] = {};
     SendMessageA(list, LVM_GETCOLUMNORDERARRAY, 5, reinterpret_cast<LPARAM>(restored));
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(restored[i], i);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(restored[i], i);
 
     // A list with fewer columns keeps working; the five stored records stay.
     HWND small = makeList(parent, 3);

@@ -72,9 +72,9 @@ TEST(nArchive, ReadBinaryToleratesCaseShortTextAndSmallBuffers)
         unsigned char expect[6];
     };
     const Case cases[] = {
-        {"4", "d0020000", 4, {0xD0, 0x02, 0x00, 0x00, 0xEE, 0xEE}},  // lower case
-        {"4", "D002", 4, {0xD0, 0x02, 0x00, 0x00, 0xEE, 0xEE}},      // short: missing bytes 0
-        {"3", "D0XZ01", 4, {0xD0, 0x00, 0x01, 0xEE, 0xEE, 0xEE}},    // bad pair gives 0
+        {"4", "d0020000", 4, {0xD0, 0x02, 0x00, 0x00, 0xEE, 0xEE}},      // lower case
+        {"4", "D002", 4, {0xD0, 0x02, 0x00, 0x00, 0xEE, 0xEE}},          // short: missing bytes 0
+        {"3", "D0XZ01", 4, {0xD0, 0x00, 0x01, 0xEE, 0xEE, 0xEE}},        // bad pair gives 0
         {"6", "010203040506", 2, {0x01, 0x02, 0xEE, 0xEE, 0xEE, 0xEE}},  // buffer bounds it
         {"-5", "0102", 4, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
     };
@@ -108,9 +108,8 @@ TEST(nArchive, ItemsAreStoredOncePerNameCollectionsEveryTime)
     int count = 2;
     ar->OpenCollection("list", count)->WriteString("x", "1");
     ar->OpenCollection("list", count);
-    EXPECT_EQ(Xml(ar.ar),
-              "<Morvantix><item><a Size=\"4\">01000000</a><b /></item>"
-              "<list Count=\"2\"><x>1</x></list><list Count=\"2\" /></Morvantix>");
+    EXPECT_EQ(Xml(ar.ar), "<Morvantix><item><a Size=\"4\">01000000</a><b /></item>"
+                          "<list Count=\"2\"><x>1</x></list><list Count=\"2\" /></Morvantix>");
 
     ar->SetStoring(0);
     Pair back;
@@ -128,11 +127,10 @@ TEST(nArchive, CollectionCountsAreBoundedByTheFile)
 {
     std::string folder = CaseFolder();
     std::string file = folder + "\\counts.xml";
-    ASSERT_TRUE(WriteTextFile(file,
-                              "<?xml version=\"1.0\" standalone=\"no\" ?>\n<Morvantix>"
-                              "<none><Element_0/></none>"
-                              "<huge Count=\"2000000000\"><Element_0/><Element_1/></huge>"
-                              "<odd Count=\"abc\"/><neg Count=\"-3\"><a/></neg></Morvantix>"));
+    ASSERT_TRUE(WriteTextFile(file, "<?xml version=\"1.0\" standalone=\"no\" ?>\n<Morvantix>"
+                                    "<none><Element_0/></none>"
+                                    "<huge Count=\"2000000000\"><Element_0/><Element_1/></huge>"
+                                    "<odd Count=\"abc\"/><neg Count=\"-3\"><a/></neg></Morvantix>"));
     Archive ar;
     ASSERT_TRUE(ar->Load(file.c_str()));
     struct Case {
@@ -258,7 +256,8 @@ TEST(nArchive, ChildArchivesMayBeReleasedOrLeftToTheirRoot)
     left->WriteString("e", "2");
     EXPECT_STREQ(left->GetFileName(), "");
     EXPECT_TRUE(left->IsStoring());
-    EXPECT_EQ(Xml(ar.ar), "<Morvantix><a Count=\"1\"><b Count=\"1\"><c>1</c></b></a><d Count=\"1\"><e>2</e></d></Morvantix>");
+    EXPECT_EQ(Xml(ar.ar),
+              "<Morvantix><a Count=\"1\"><b Count=\"1\"><c>1</c></b></a><d Count=\"1\"><e>2</e></d></Morvantix>");
 }
 
 TEST(nArchive, ArraysAreCollectionsOfElements)
@@ -325,7 +324,9 @@ TEST(nArchive, TextsOfTheAnsiCodePageRoundTripAndOlderFilesLoad)
 {
     std::string folder = CaseFolder();
     std::string file = folder + "\\texts.xml";
-    const char* texts[] = {"C:\\Filme\\M\xfc" "ller \x96 \xc4rger.mpg", "\xe4\xf6\xfc\xdf", "x\xfc<y&z"};
+    const char* texts[] = {"C:\\Filme\\M\xfc"
+                           "ller \x96 \xc4rger.mpg",
+                           "\xe4\xf6\xfc\xdf", "x\xfc<y&z"};
     for (const char* text : texts) {
         {
             Archive ar;

@@ -14,7 +14,10 @@ TEST(nArray, GrowthFollowsTheStepRule)
     a.Add(2);
     EXPECT_EQ(a.GetAllocatedSize(), 5);  // step 4 (size / 8 clamped to 4)
 
-    struct Case { int size; int step; };
+    struct Case {
+        int size;
+        int step;
+    };
     for (Case c : {Case{100, 12}, Case{10000, 1024}, Case{8, 4}}) {
         nArray<int, int> b;
         b.SetSize(c.size);
@@ -28,7 +31,7 @@ TEST(nArray, GrowthFollowsTheStepRule)
     EXPECT_EQ(fixed.GetAllocatedSize(), 53);
     fixed.SetSize(100);  // a jump past the step takes the new size
     EXPECT_EQ(fixed.GetAllocatedSize(), 103);
-    fixed.SetSize(1);    // never shrinks the block
+    fixed.SetSize(1);  // never shrinks the block
     EXPECT_EQ(fixed.GetAllocatedSize(), 103);
     fixed.RemoveAll();
     EXPECT_EQ(fixed.GetAllocatedSize(), 0);

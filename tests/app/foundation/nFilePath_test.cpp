@@ -108,7 +108,8 @@ TEST(nFilePath, DefaultExtensionOnlyWhenNoneWasTyped)
         const char* typed;
         const char* result;
     };
-    for (Case c : {Case{"movie", "movie.mpg"}, Case{"movie.ts", "movie.ts"}, Case{"C:\\x\\movie", "C:\\x\\movie.mpg"}}) {
+    for (Case c :
+         {Case{"movie", "movie.mpg"}, Case{"movie.ts", "movie.ts"}, Case{"C:\\x\\movie", "C:\\x\\movie.mpg"}}) {
         nFilePath p(c.typed);
         EXPECT_TRUE(p.AddDefaultExtension("mpg"));
         EXPECT_STREQ(p, c.result);
@@ -336,8 +337,8 @@ TEST(nFileFilter, PatternsFromTheDialogForm)
     nFileFilter main(
         "Video files (*.avi, *.vob, *.mp* *.mov, *wmv, av*.dat)|*.avi;*.mp*;*.vob;*.mov;*.wmv;*.m2v;*.asf;av*.dat|"
         "AVI-files|*.avi|MPEG-files|*.mp*|Quicktime-files|*.mov|(S)VCD-files|av*.dat|All files|*||");
-    const char* expected[] = {"*.avi", "*.mp*", "*.vob", "*.mov", "*.wmv", "*.m2v", "*.asf", "av*.dat",
-                              "*.avi", "*.mp*", "*.mov", "av*.dat"};
+    const char* expected[] = {"*.avi", "*.mp*",   "*.vob", "*.mov", "*.wmv", "*.m2v",
+                              "*.asf", "av*.dat", "*.avi", "*.mp*", "*.mov", "av*.dat"};
     ASSERT_EQ(main.GetSize(), 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_STREQ(main[i], expected[i]) << i;

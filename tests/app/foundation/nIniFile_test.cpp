@@ -14,7 +14,7 @@ std::string tempIni(const char* name, const std::string& content)
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
-} // namespace
+}  // namespace
 
 TEST(IniFile, NameRule)
 {
@@ -42,9 +42,8 @@ TEST(IniFile, NameRule)
 TEST(IniFile, ReadsValuesAndDefaults)
 {
     const std::string longValue(600, 'x');
-    const std::string path = tempIni("mvx_ini_test.ini",
-                                     "[Module]\r\nTextColor=FF8800\r\nAlpha=42\r\nLong=" + longValue +
-                                         "\r\nWord=abc\r\n");
+    const std::string path = tempIni(
+        "mvx_ini_test.ini", "[Module]\r\nTextColor=FF8800\r\nAlpha=42\r\nLong=" + longValue + "\r\nWord=abc\r\n");
     nIniFile ini(path.c_str());
     EXPECT_STREQ(ini["Module"].GetEntry("TextColor", "").GetString(), "FF8800");
     EXPECT_EQ(ini["Module"]("Alpha").GetInt(), 42);

@@ -26,9 +26,18 @@ std::vector<int> IndexOrder(IntMap& map)
     return values;
 }
 
-int ByValue(const int* a, const int* b, intptr_t) { return *a - *b; }
-int ByTens(const int* a, const int* b, intptr_t) { return *a / 10 - *b / 10; }
-int ByKeyDescending(const int* a, const int* b, intptr_t) { return *b - *a; }
+int ByValue(const int* a, const int* b, intptr_t)
+{
+    return *a - *b;
+}
+int ByTens(const int* a, const int* b, intptr_t)
+{
+    return *a / 10 - *b / 10;
+}
+int ByKeyDescending(const int* a, const int* b, intptr_t)
+{
+    return *b - *a;
+}
 
 }  // namespace
 
@@ -139,11 +148,8 @@ TEST(nMap, MoveSelectedRelinksAroundTheTarget)
         const char* order;
     };
     const Case cases[] = {
-        {2, true, "ABDCE"},
-        {5, true, "ACEBD"},
-        {9, true, "ACEBD"},
-        {0, true, "BDACE"},
-        {1, false, "ABCDE"},  // the target is selected
+        {2, true, "ABDCE"}, {5, true, "ACEBD"},  {9, true, "ACEBD"},
+        {0, true, "BDACE"}, {1, false, "ABCDE"},  // the target is selected
     };
     for (const Case& c : cases) {
         IntMap map;

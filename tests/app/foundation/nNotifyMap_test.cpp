@@ -169,9 +169,9 @@ TEST(nNotifyMap, SumPropertyAddsSelectedSizes)
     TraceCapture trace;
     EXPECT_TRUE(map.SumProperty(&result, 10, 1));
     EXPECT_EQ(total, 0x100000000LL * 9);
-    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"dispGetPropertyBig(10) = 8589934592",
-                                                       "dispGetPropertyBig(10) = 12884901888",
-                                                       "dispGetPropertyBig(10) = 17179869184"}));
+    EXPECT_EQ(trace.Lines(),
+              (std::vector<std::string>{"dispGetPropertyBig(10) = 8589934592", "dispGetPropertyBig(10) = 12884901888",
+                                        "dispGetPropertyBig(10) = 17179869184"}));
     EXPECT_FALSE(map.SumProperty(&result, 11, 0));  // no row has property 11
 }
 

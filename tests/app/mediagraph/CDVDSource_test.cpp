@@ -145,9 +145,10 @@ TEST(CDVDSource, StoredFormRoundTripsWithoutTheUnstoredFields)
     ar->SerializeItem("m_DVDSource", &dvd);
     std::string xml = Xml(ar.ar);
     EXPECT_NE(xml.find("<countAudioTracks Size=\"4\">03000000</countAudioTracks>"), std::string::npos) << xml;
-    for (const char* child : {"<AudioTracks0>", "<AudioTracks1>", "<AudioTracks2>", "<countVobFiles Size=\"4\">02000000",
-                              "<vobfiles1>VTS_02_2.VOB</vobfiles1>", "<chapterlist Count=\"2\">",
-                              "<isDVDSource Size=\"1\">01</isDVDSource>", "<lengthinbytes Size=\"8\">8967452301000000"})
+    for (const char* child :
+         {"<AudioTracks0>", "<AudioTracks1>", "<AudioTracks2>", "<countVobFiles Size=\"4\">02000000",
+          "<vobfiles1>VTS_02_2.VOB</vobfiles1>", "<chapterlist Count=\"2\">",
+          "<isDVDSource Size=\"1\">01</isDVDSource>", "<lengthinbytes Size=\"8\">8967452301000000"})
         EXPECT_NE(xml.find(child), std::string::npos) << child;
     EXPECT_EQ(xml.find("AudioTracks3"), std::string::npos);
 

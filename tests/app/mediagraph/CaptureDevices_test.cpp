@@ -97,14 +97,21 @@ TEST(AudioCapabilityChoice, SixPassesInOrder)
     } cases[] = {
         {"capability 0 is never a candidate", {Cap(2, 44100, 16, 176400)}, -1},
         {"pass 1 beats an earlier pass-2 match",
-         {Cap(2, 44100, 16, 176400), Cap(2, 44100, 16, 88200), Cap(2, 44100, 16, 176400)}, 2},
+         {Cap(2, 44100, 16, 176400), Cap(2, 44100, 16, 88200), Cap(2, 44100, 16, 176400)},
+         2},
         {"pass 2: the same rate", {AudioCapability(), Cap(2, 22050, 16, 176400), Cap(2, 44100, 16, 88200)}, 2},
-        {"pass 3: 48000 with the same bytes", {AudioCapability(), Cap(2, 32000, 16, 176400), Cap(2, 48000, 16, 176400)}, 2},
-        {"pass 3 is strict: 4000 away waits for pass 4", {AudioCapability(), Cap(2, 48100, 16, 176400), Cap(2, 40200, 16, 176400)}, 2},
+        {"pass 3: 48000 with the same bytes",
+         {AudioCapability(), Cap(2, 32000, 16, 176400), Cap(2, 48000, 16, 176400)},
+         2},
+        {"pass 3 is strict: 4000 away waits for pass 4",
+         {AudioCapability(), Cap(2, 48100, 16, 176400), Cap(2, 40200, 16, 176400)},
+         2},
         {"4000 away in pass 4", {AudioCapability(), Cap(2, 48100, 16, 176400), Cap(2, 38200, 16, 176400)}, 1},
         {"pass 4: under 6000 away", {AudioCapability(), Cap(2, 32000, 16, 176400), Cap(2, 50000, 16, 176400)}, 2},
         {"pass 5: 32000 only by the bytes", {AudioCapability(), Cap(2, 32000, 16, 176400), Cap(2, 11025, 16, 1)}, 1},
-        {"pass 6: anything with the channels", {AudioCapability(), Cap(1, 44100, 16, 176400), Cap(2, 8000, 0, 16000)}, 2},
+        {"pass 6: anything with the channels",
+         {AudioCapability(), Cap(1, 44100, 16, 176400), Cap(2, 8000, 0, 16000)},
+         2},
         {"8 bits never", {AudioCapability(), Cap(2, 44100, 8, 176400)}, -1},
         {"0 bits count as 16", {AudioCapability(), Cap(2, 44100, 0, 176400)}, 1},
         {"no format block", {AudioCapability(), AudioCapability()}, -1},
@@ -186,7 +193,8 @@ TEST(StreamConfig, FormatByIndexSubtypeAndCurrentFormat)
 TEST(StreamConfig, AudioFormatListShowsEveryCapabilityAndTheCurrentOne)
 {
     ComScope com;
-    ConfigPin pin({AudioCapType(2, 44100, 16, 176400), AudioCapType(1, 22050, 16, 44100), AudioCapType(2, 48000, 0, 192000)});
+    ConfigPin pin(
+        {AudioCapType(2, 44100, 16, 176400), AudioCapType(1, 22050, 16, 44100), AudioCapType(2, 48000, 0, 192000)});
     ASSERT_TRUE(pin.Config().SetFormatByIndex(2));
 
     iAMStreamConfig::AudioFormatList formats;

@@ -51,8 +51,7 @@ struct DvdClasses {
         : calls(std::make_shared<std::vector<std::string>>()),
           source(CLSID_MultiFileSource, standin::MultiFileSourceCreator(calls, withInterface)),
           splitter(S::Mpeg2Splitter, standin::SplitterCreator(S::Mpeg2Splitter, Config(std::move(outputs))))
-    {
-    }
+    {}
     static standin::SplitterConfig Config(std::vector<std::vector<CMediaType>> outputs)
     {
         standin::SplitterConfig config;
@@ -87,7 +86,8 @@ TEST(DvdTitleSource, OneAudioTrackIsReadFromTheVobs)
         "AddSubtitleStream(C:\\work\\spu\\DVD_1.spu,34)",
     };
     EXPECT_EQ(*classes.calls, expected) << Join(*classes.calls);
-    EXPECT_EQ(AddedFilters(log), (std::vector<std::string>{"Tervalis Multiple Filesource-Filter", "MPEG-2 Splitter-Filter"}));
+    EXPECT_EQ(AddedFilters(log),
+              (std::vector<std::string>{"Tervalis Multiple Filesource-Filter", "MPEG-2 Splitter-Filter"}));
     EXPECT_TRUE(HasLine(log, "Connecting: Tervalis Multiple Filesource-Filter/Output -> MPEG-2 Splitter-Filter/Input"))
         << Join(Texts(log));
     EXPECT_EQ(OwnerName(video), "MPEG-2 Splitter-Filter");
@@ -105,8 +105,13 @@ TEST(DvdTitleSource, SeveralAudioTracksComeFromTheirExtractedFiles)
     CDVDSource dvd = Title({{1, 0}, {2, 2}}, {});
     ASSERT_TRUE(graph.AddDvdSource("movie", nullptr, &audio, dvd, nullptr));
     std::vector<std::string> expected = {
-        "Load(C:\\work\\movie.lst)", "ResetStreams()", "SetTitle(3)", "SetPgc(1)", "SetReadMode(1)",
-        "AddAudioStream(C:\\work\\ac3\\movie_1.ac3,0,1)", "AddAudioStream(C:\\work\\ac3\\movie_2.ac3,2,2)",
+        "Load(C:\\work\\movie.lst)",
+        "ResetStreams()",
+        "SetTitle(3)",
+        "SetPgc(1)",
+        "SetReadMode(1)",
+        "AddAudioStream(C:\\work\\ac3\\movie_1.ac3,0,1)",
+        "AddAudioStream(C:\\work\\ac3\\movie_2.ac3,2,2)",
     };
     EXPECT_EQ(*classes.calls, expected) << Join(*classes.calls);
     EXPECT_TRUE(audio.IsValid());
@@ -118,7 +123,10 @@ TEST(DvdTitleSource, SubpictureFolderWithOrWithoutBackslash)
         const char* folder;
         const char* first;
     } cases[] = {
-        {"C:\\spu", "C:\\spu\\DVD_0.spu"}, {"C:\\spu\\", "C:\\spu\\DVD_0.spu"}, {"", "\\DVD_0.spu"}, {nullptr, "\\DVD_0.spu"},
+        {"C:\\spu", "C:\\spu\\DVD_0.spu"},
+        {"C:\\spu\\", "C:\\spu\\DVD_0.spu"},
+        {"", "\\DVD_0.spu"},
+        {nullptr, "\\DVD_0.spu"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(DirectShow::SubpictureFileName(c.folder, 0), c.first) << (c.folder ? c.folder : "(null)");
@@ -193,7 +201,8 @@ TEST(DvdTitleSource, MissingFiltersLeaveEmptyPinsOrFail)
 TEST(DvdTitleSource, FirstOutputPinOfTheMajorTypeWins)
 {
     ComScope com;
-    DvdClasses classes(true, {{standin::AudioType()}, {standin::VideoType(MEDIASUBTYPE_MPEG2_VIDEO)},
+    DvdClasses classes(true, {{standin::AudioType()},
+                              {standin::VideoType(MEDIASUBTYPE_MPEG2_VIDEO)},
                               {standin::VideoType(MEDIASUBTYPE_MPEG1Payload)}});
     nFilterGraph graph;
     iPin video, audio;

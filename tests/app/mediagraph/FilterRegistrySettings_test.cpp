@@ -13,8 +13,8 @@ class PrivateUserHive {
 public:
     PrivateUserHive()
     {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Morvantix-Tests\\convert_test", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Morvantix-Tests\\convert_test", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &m_key, nullptr);
         m_ok = m_key && RegOverridePredefKey(HKEY_CURRENT_USER, m_key) == ERROR_SUCCESS;
     }
     ~PrivateUserHive()

@@ -99,8 +99,8 @@ TEST(GraphBuilding, RefusedConnectionLogsConnectingThenConnectFailed)
     EXPECT_TRUE(FAILED(hr));
     char code[16];
     std::snprintf(code, sizeof(code), "%x", static_cast<unsigned>(hr));
-    EXPECT_EQ(failed, "Connect failed. (" + std::string(code) + " . " +
-                          std::string(nDXError::GetErrorDescription(hr)) + ")");
+    EXPECT_EQ(failed,
+              "Connect failed. (" + std::string(code) + " . " + std::string(nDXError::GetErrorDescription(hr)) + ")");
     EXPECT_EQ(FilterNames(graph).size(), 2u);  // both stay, unconnected
     EXPECT_FALSE(source.IsConnected());
 }

@@ -21,9 +21,9 @@ TEST(GuidNames, TableOrderFourCCTextAndUnknowns)
     const Case cases[] = {
         {MEDIATYPE_Video, "MEDIATYPE_Video"},
         {MEDIASUBTYPE_MPEG2_VIDEO, "MEDIASUBTYPE_MPEG2_VIDEO"},
-        {FORMAT_MPEG2Video, "FORMAT_MPEG2_VIDEO"},        // the MPEG list names it first
-        {FORMAT_VideoInfo, "WMFORMAT_VideoInfo"},         // the earlier of two names wins
-        {MEDIATYPE_Audio, "MEDIATYPE_Audio"},             // before WMMEDIATYPE_Audio
+        {FORMAT_MPEG2Video, "FORMAT_MPEG2_VIDEO"},  // the MPEG list names it first
+        {FORMAT_VideoInfo, "WMFORMAT_VideoInfo"},   // the earlier of two names wins
+        {MEDIATYPE_Audio, "MEDIATYPE_Audio"},       // before WMMEDIATYPE_Audio
         {MEDIASUBTYPE_PCM, "MEDIASUBTYPE_PCM"},
         {CLSID_FilterGraph, "CLSID_FilterGraph"},
         {LOOK_UPSTREAM_ONLY, "LOOK_UPSTREAM_ONLY"},
@@ -95,8 +95,8 @@ TEST(CGuidToString, ParsesBracedTextAndRefusesTheRest)
 
     const GUID zero = {};
     const wchar_t* broken[] = {
-        L"{E436EBB3-524F-11CE-9F53-0020AF0BA770",   // closing brace missing
-        L"{E436EBB3-524F-11CE-9F53-0020AF0BA7}",    // ends early
+        L"{E436EBB3-524F-11CE-9F53-0020AF0BA770",  // closing brace missing
+        L"{E436EBB3-524F-11CE-9F53-0020AF0BA7}",   // ends early
         L"{E436EBB3-524F}",
     };
     for (const wchar_t* text : broken) {

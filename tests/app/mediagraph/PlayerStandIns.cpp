@@ -48,8 +48,7 @@ class NullTransform : public CTransformFilter {
 public:
     NullTransform(LPUNKNOWN outer, HRESULT*)
         : CTransformFilter(NAME("Null transform stand-in"), outer, MediaPlayerClass::NullFilter)
-    {
-    }
+    {}
 
     HRESULT CheckInputType(const CMediaType* in) override
     {
@@ -73,8 +72,8 @@ public:
         if (position > 0)
             return VFW_S_NO_MORE_ITEMS;
         const auto* in = reinterpret_cast<const VIDEOINFOHEADER*>(m_pInput->CurrentMediaType().Format());
-        *type = VideoInfoType(MEDIASUBTYPE_RGB24, 24, in->bmiHeader.biWidth, in->bmiHeader.biHeight,
-                              in->AvgTimePerFrame);
+        *type =
+            VideoInfoType(MEDIASUBTYPE_RGB24, 24, in->bmiHeader.biWidth, in->bmiHeader.biHeight, in->AvgTimePerFrame);
         return S_OK;
     }
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override
@@ -104,7 +103,9 @@ public:
 
 class VolumeFilter : public CBaseFilter, public IBasicAudio {
 public:
-    VolumeFilter(LPUNKNOWN outer, HRESULT*) : CBaseFilter(NAME("Volume stand-in"), outer, &m_lock, CLSID_KitVolumeFilter) {}
+    VolumeFilter(LPUNKNOWN outer, HRESULT*)
+        : CBaseFilter(NAME("Volume stand-in"), outer, &m_lock, CLSID_KitVolumeFilter)
+    {}
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
@@ -159,14 +160,16 @@ const CLSID CLSID_KitVolumeFilter = {0x6B5D7C2E, 0x41A0, 0x4C59, {0x9E, 0x11, 0x
 std::function<CUnknown*(LPUNKNOWN, HRESULT*)> VolumeFilterCreator()
 {
     return [](LPUNKNOWN outer, HRESULT* phr) -> CUnknown* {
-        return kit::CreateChecked<VolumeFilter>(phr, [&](HRESULT* h) { return new (std::nothrow) VolumeFilter(outer, h); });
+        return kit::CreateChecked<VolumeFilter>(phr,
+                                                [&](HRESULT* h) { return new (std::nothrow) VolumeFilter(outer, h); });
     };
 }
 
 std::function<CUnknown*(LPUNKNOWN, HRESULT*)> NullTransformCreator()
 {
     return [](LPUNKNOWN outer, HRESULT* phr) -> CUnknown* {
-        return kit::CreateChecked<NullTransform>(phr, [&](HRESULT* h) { return new (std::nothrow) NullTransform(outer, h); });
+        return kit::CreateChecked<NullTransform>(
+            phr, [&](HRESULT* h) { return new (std::nothrow) NullTransform(outer, h); });
     };
 }
 
@@ -177,8 +180,7 @@ std::function<CUnknown*(LPUNKNOWN, HRESULT*)> VideoSourceCreator(kit::PushSource
 
 ScriptedSource::ScriptedSource(const CMediaType& type, std::vector<kit::SampleScript> frames)
     : registration(MediaPlayerClass::M2vSource, VideoSourceCreator(Config(type, std::move(frames))))
-{
-}
+{}
 
 kit::PushSourceConfig ScriptedSource::Config(const CMediaType& type, std::vector<kit::SampleScript> frames)
 {

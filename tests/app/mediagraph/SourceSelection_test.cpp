@@ -113,8 +113,8 @@ TEST(SourceSelection, ExtensionIsLoweredAndTakenFromTheLastComponent)
         const char* file;
         const char* extension;
     } cases[] = {
-        {"C:\\media\\Clip.WMV", ".wmv"}, {"C:\\media\\clip.mpg", ".mpg"}, {"C:\\media.dir\\clip", ""},
-        {"clip", ""},                    {"C:\\a\\b.tar.GZ", ".gz"},     {"C:\\a\\.M2V", ".m2v"},
+        {"C:\\media\\Clip.WMV", ".wmv"}, {"C:\\media\\clip.mpg", ".mpg"}, {"C:\\media.dir\\clip", ""}, {"clip", ""},
+        {"C:\\a\\b.tar.GZ", ".gz"},      {"C:\\a\\.M2V", ".m2v"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(DirectShow::SourceExtension(c.file), c.extension) << c.file;
@@ -138,7 +138,11 @@ TEST(SourceSelection, Mpeg2StreamTakesTheSplitterOfTheChoice)
         {"negative: MS Demuxer", -2, {S::Mpeg2Demultiplexer}, S::Mpeg2Demultiplexer, false},
         {"0 without the demuxer: MS Splitter", 0, {S::Mpeg2Splitter}, S::Mpeg2Splitter, true},
         {"1: MS Splitter", 1, {S::Mpeg2Demultiplexer, S::Mpeg2Splitter, S::MpgSplitter}, S::Mpeg2Splitter, false},
-        {"2: the outside splitter", 2, {S::OutsideSplitter, S::MpgSplitter, S::Mpeg2Splitter}, S::OutsideSplitter, false},
+        {"2: the outside splitter",
+         2,
+         {S::OutsideSplitter, S::MpgSplitter, S::Mpeg2Splitter},
+         S::OutsideSplitter,
+         false},
         {"2 without it: mpgsplitter", 2, {S::MpgSplitter, S::Mpeg2Splitter}, S::MpgSplitter, false},
         {"2 without either: MS Splitter", 2, {S::Mpeg2Splitter}, S::Mpeg2Splitter, false},
         {"3: as 2", 3, {S::OutsideSplitter, S::Mpeg2Splitter}, S::OutsideSplitter, false},
@@ -177,10 +181,10 @@ TEST(SourceSelection, Mpeg2StepWithoutAnySplitterFallsBackAndGivesUp)
     SplitterClasses classes({});  // as on Wine: neither platform filter
     Section section;
     EXPECT_FALSE(section.Open("mpeg2.mpg", 0));
-    EXPECT_TRUE(section.InOrder({"MPEG-2 detected: Using default splitter: ", "MPEG-2 Splitter not found, trying other.",
-                                 "Adding filter: MPEG-2 Splitter", "MPEG-2 Splitter connection not possible.",
-                                 "AutoAddSplitter for MEDIATYPE_Stream  MEDIASUBTYPE_MPEG2_PROGRAM",
-                                 "Error: Auto-find and add splitter"}))
+    EXPECT_TRUE(section.InOrder(
+        {"MPEG-2 detected: Using default splitter: ", "MPEG-2 Splitter not found, trying other.",
+         "Adding filter: MPEG-2 Splitter", "MPEG-2 Splitter connection not possible.",
+         "AutoAddSplitter for MEDIATYPE_Stream  MEDIASUBTYPE_MPEG2_PROGRAM", "Error: Auto-find and add splitter"}))
         << Dump(section.log);
     EXPECT_FALSE(section.Has("MPEG-2 Splitter connected."));
     // The file source of the failed section is taken out again.
@@ -223,8 +227,9 @@ TEST(SourceSelection, AviOpensThroughWinesOwnFilters)
 
     Section section;
     ASSERT_TRUE(section.Open("av.avi", 0)) << Dump(section.log);
-    EXPECT_TRUE(section.InOrder({"AutoAddSplitter for MEDIATYPE_Stream  MEDIASUBTYPE_Avi", "Using splitter: AVI Splitter",
-                                 "Adding filter: AVI Splitter", "ConnectDirect", "Finding Pins..."}))
+    EXPECT_TRUE(
+        section.InOrder({"AutoAddSplitter for MEDIATYPE_Stream  MEDIASUBTYPE_Avi", "Using splitter: AVI Splitter",
+                         "Adding filter: AVI Splitter", "ConnectDirect", "Finding Pins..."}))
         << Dump(section.log);
     EXPECT_FALSE(section.Has("No Video Pin Found!"));
     EXPECT_FALSE(section.Has("No Audio Pin Found!"));
@@ -306,7 +311,8 @@ TEST(SourceSelection, RealMediaAndAc3StepsPlaceTheirSplitters)
             OfferSplitter(S::RealMediaSplitter, {{standin::VideoType()}, {standin::AudioType()}}));
         Section section;
         EXPECT_TRUE(section.Open("noise.rm", 0)) << Dump(section.log);
-        EXPECT_TRUE(section.InOrder({"Detected RealMedia File", "Adding filter: RealMedia Splitter", "Finding Pins..."}));
+        EXPECT_TRUE(
+            section.InOrder({"Detected RealMedia File", "Adding filter: RealMedia Splitter", "Finding Pins..."}));
         EXPECT_FALSE(section.Has("Maybe AC3?"));
         EXPECT_EQ(OwnerName(section.video), "RealMedia Splitter");
         EXPECT_EQ(OwnerName(section.audio), "RealMedia Splitter");
@@ -316,15 +322,17 @@ TEST(SourceSelection, RealMediaAndAc3StepsPlaceTheirSplitters)
         kit::ClassRegistration refused(S::RealMediaSplitter, standin::RefusingCreator());
         Section section;
         EXPECT_FALSE(section.Open("noise.rm", 0));
-        EXPECT_TRUE(section.InOrder({"Detected RealMedia File", "Adding filter: RealMedia Splitter",
-                                     "Error: Auto-find and add splitter"}))
+        EXPECT_TRUE(section.InOrder(
+            {"Detected RealMedia File", "Adding filter: RealMedia Splitter", "Error: Auto-find and add splitter"}))
             << Dump(section.log);
     }
     {
-        std::unique_ptr<kit::ClassRegistration> ac3(OfferSplitter(S::Ac3Parser, {{standin::AudioType(MEDIASUBTYPE_DOLBY_AC3)}}));
+        std::unique_ptr<kit::ClassRegistration> ac3(
+            OfferSplitter(S::Ac3Parser, {{standin::AudioType(MEDIASUBTYPE_DOLBY_AC3)}}));
         Section section;
         EXPECT_TRUE(section.Open("noise.ac3", 0)) << Dump(section.log);
-        EXPECT_TRUE(section.InOrder({"Maybe AC3?", "Adding filter: AC3 Splitter", "Finding Pins...", "No Video Pin Found!"}));
+        EXPECT_TRUE(
+            section.InOrder({"Maybe AC3?", "Adding filter: AC3 Splitter", "Finding Pins...", "No Video Pin Found!"}));
         EXPECT_FALSE(section.video.IsValid());
         EXPECT_EQ(OwnerName(section.audio), "AC3 Splitter");
     }
@@ -334,7 +342,8 @@ TEST(SourceSelection, VobWithoutVideoOrAudioAddsTheEncryptionHint)
 {
     ComScope com;
     // An MPEG-2 splitter that finds nothing but a text stream.
-    std::unique_ptr<kit::ClassRegistration> demux(OfferSplitter(S::Mpeg2Demultiplexer, {{CMediaType(&MEDIATYPE_Text)}}));
+    std::unique_ptr<kit::ClassRegistration> demux(
+        OfferSplitter(S::Mpeg2Demultiplexer, {{CMediaType(&MEDIATYPE_Text)}}));
     for (const char* name : {"mpeg2.vob", "mpeg2.mpg"}) {
         SCOPED_TRACE(name);
         Section section;
@@ -363,11 +372,11 @@ TEST(SourceSelection, WindowsMediaSourceAndItsCodecHandlers)
         kit::ClassRegistration acm(S::WMAcmHandler, standin::RefusingCreator());
         Section section;
         EXPECT_TRUE(section.Open("clip.WMV", 0)) << Dump(section.log);
-        EXPECT_TRUE(section.InOrder({"Adding Windows Media Format Source (AsfReader)", "Incorrect Windows Media Version",
-                                     "Adding filter: Windows Media Source", "Finding Pins...",
-                                     "Trying to connect WM ICM Handler", "Adding filter: WM ICM Handler",
-                                     "Connect Failed", "Trying to connect WM ACM Handler",
-                                     "Adding filter: WM ACM Handler", "Connect Failed"}))
+        EXPECT_TRUE(
+            section.InOrder({"Adding Windows Media Format Source (AsfReader)", "Incorrect Windows Media Version",
+                             "Adding filter: Windows Media Source", "Finding Pins...",
+                             "Trying to connect WM ICM Handler", "Adding filter: WM ICM Handler", "Connect Failed",
+                             "Trying to connect WM ACM Handler", "Adding filter: WM ACM Handler", "Connect Failed"}))
             << Dump(section.log);
         EXPECT_EQ(section.log.Starting("Incorrect Windows Media Version")[0].level, 2);
         EXPECT_EQ(section.log.Starting("Connect Failed")[0].level, 1);
@@ -408,14 +417,14 @@ TEST(SourceSelection, InterleavedDvGetsTheDvSplitterAndASecondPass)
     dv.SetSubtype(&MEDIASUBTYPE_dvsd);
     dv.SetFormatType(&FORMAT_DvInfo);
     std::unique_ptr<kit::ClassRegistration> avi(OfferSplitter(S::AviFileSource, {{dv}}));
-    std::unique_ptr<kit::ClassRegistration> splitter(
-        OfferSplitter(S::DVSplitter, {{standin::VideoType(MEDIASUBTYPE_dvsd)}, {standin::AudioType(MEDIASUBTYPE_PCM)}}));
+    std::unique_ptr<kit::ClassRegistration> splitter(OfferSplitter(
+        S::DVSplitter, {{standin::VideoType(MEDIASUBTYPE_dvsd)}, {standin::AudioType(MEDIASUBTYPE_PCM)}}));
     Section section;
     EXPECT_TRUE(section.Open("clip.avs", 0)) << Dump(section.log);
     EXPECT_TRUE(section.InOrder({"Adding filter: AVI Source", "Finding Pins...",
                                  "MediaType: MEDIATYPE_Interleaved  MEDIASUBTYPE_dvsd - FORMAT_DvInfo - ",
-                                 "No Video Pin Found!", "Trying to connect to DV Splitter", "Adding filter: DV Splitter",
-                                 "Finding Pins..."}))
+                                 "No Video Pin Found!", "Trying to connect to DV Splitter",
+                                 "Adding filter: DV Splitter", "Finding Pins..."}))
         << Dump(section.log);
     EXPECT_FALSE(section.Has("No Audio Pin Found!"));
     EXPECT_TRUE(ClassOf(section.source) == S::DVSplitter);

@@ -38,8 +38,8 @@ SplitterClasses::SplitterClasses(const std::vector<CLSID>& offered)
         bool offer = std::find(offered.begin(), offered.end(), clsid) != offered.end();
         standin::SplitterConfig config;
         config.outputs = {{standin::VideoType()}, {standin::AudioType()}};
-        m_registrations.push_back(new kit::ClassRegistration(
-            clsid, offer ? standin::SplitterCreator(clsid, config) : standin::RefusingCreator()));
+        m_registrations.push_back(new kit::ClassRegistration(clsid, offer ? standin::SplitterCreator(clsid, config)
+                                                                          : standin::RefusingCreator()));
     }
 }
 

@@ -31,7 +31,9 @@ CMediaType AudioType(const GUID& subtype)
 
 class Splitter::InputPin : public CBaseInputPin {
 public:
-    InputPin(Splitter* filter, HRESULT* phr) : CBaseInputPin("stand-in input", filter, &filter->m_lock, phr, L"Input"), m_filter(filter) {}
+    InputPin(Splitter* filter, HRESULT* phr)
+        : CBaseInputPin("stand-in input", filter, &filter->m_lock, phr, L"Input"), m_filter(filter)
+    {}
     HRESULT CheckMediaType(const CMediaType* pmt) override
     {
         const std::vector<GUID>& accepted = m_filter->m_config.inputSubtypes;
@@ -55,8 +57,7 @@ class TypedOutputPin : public CBaseOutputPin {
 public:
     TypedOutputPin(CBaseFilter* filter, CCritSec* lock, std::vector<CMediaType> types, LPCWSTR name, HRESULT* phr)
         : CBaseOutputPin("stand-in output", filter, lock, phr, name), m_types(std::move(types))
-    {
-    }
+    {}
     HRESULT CheckMediaType(const CMediaType* pmt) override
     {
         for (const CMediaType& type : m_types)
@@ -89,7 +90,8 @@ private:
 
 Splitter* Splitter::Create(const CLSID& clsid, const SplitterConfig& config, HRESULT* phr)
 {
-    return kit::CreateChecked<Splitter>(phr, [&](HRESULT* hr) { return new (std::nothrow) Splitter(clsid, config, hr); });
+    return kit::CreateChecked<Splitter>(phr,
+                                        [&](HRESULT* hr) { return new (std::nothrow) Splitter(clsid, config, hr); });
 }
 
 Splitter::Splitter(const CLSID& clsid, const SplitterConfig& config, HRESULT* phr)
@@ -143,10 +145,8 @@ MultiFileSource* MultiFileSource::Create(CallLog log, bool withInterface, HRESUL
 }
 
 MultiFileSource::MultiFileSource(CallLog log, bool withInterface, HRESULT* phr)
-    : CBaseFilter("stand-in multiple-file source", nullptr, &m_lock, CLSID_MultiFileSource, phr),
-      m_log(std::move(log)),
-      m_withInterface(withInterface),
-      m_pPin(nullptr)
+    : CBaseFilter("stand-in multiple-file source", nullptr, &m_lock, CLSID_MultiFileSource, phr), m_log(std::move(log)),
+      m_withInterface(withInterface), m_pPin(nullptr)
 {
     kit::CountConstruction();
     CMediaType stream(&MEDIATYPE_Stream);
@@ -342,8 +342,7 @@ class DeviceEnum : public CUnknown, public ICreateDevEnum {
 public:
     explicit DeviceEnum(std::shared_ptr<FakeDeviceTable> table, HRESULT* phr)
         : CUnknown("stand-in device enumerator", nullptr, phr), m_table(std::move(table))
-    {
-    }
+    {}
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {

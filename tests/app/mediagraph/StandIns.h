@@ -17,10 +17,10 @@
 namespace standin {
 
 // The class ids the source section creates by.
-extern const CLSID CLSID_Mpeg2Demultiplexer;   // {AFB6C280-2C41-11D3-8A60-0000F81E0E4A}
-extern const CLSID CLSID_Mpeg2Splitter;        // {3AE86B20-7BE8-11D1-ABE6-00A0C905F375}
-extern const CLSID CLSID_OutsideSplitter;      // {02CC5F21-B683-4280-ACF2-0692764FA171}
-extern const CLSID CLSID_MpgSplitter;          // {0994D1E8-B697-47DE-B1E3-36D26937D5B4}
+extern const CLSID CLSID_Mpeg2Demultiplexer;  // {AFB6C280-2C41-11D3-8A60-0000F81E0E4A}
+extern const CLSID CLSID_Mpeg2Splitter;       // {3AE86B20-7BE8-11D1-ABE6-00A0C905F375}
+extern const CLSID CLSID_OutsideSplitter;     // {02CC5F21-B683-4280-ACF2-0692764FA171}
+extern const CLSID CLSID_MpgSplitter;         // {0994D1E8-B697-47DE-B1E3-36D26937D5B4}
 
 // A video and an audio type as a splitter's output pins would offer them.
 CMediaType VideoType(const GUID& subtype = MEDIASUBTYPE_MPEG2_VIDEO);

@@ -66,8 +66,8 @@ std::vector<CategoryEntry> Enumerate(const CLSID& category)
                 CoTaskMemFree(name);
             }
             IBaseFilter* filter = nullptr;
-            entry.binds = SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                                          reinterpret_cast<void**>(&filter)));
+            entry.binds =
+                SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
             if (filter)
                 filter->Release();
             entries.push_back(entry);
@@ -95,9 +95,9 @@ TEST(nBaseFilter, VendorWordsInTheFriendlyNameAreRejectedWhenAsked)
     };
     const Case cases[] = {
         {L"Test ELECARD Renderer", "elecard"},
-        {L"Sonyx Filter", "sony"},                   // inside a longer word too
-        {L"Main Concept Decoder", nullptr},          // broken by a blank
-        {L"Clean Renderer", nullptr},                // the description is never looked at
+        {L"Sonyx Filter", "sony"},           // inside a longer word too
+        {L"Main Concept Decoder", nullptr},  // broken by a blank
+        {L"Clean Renderer", nullptr},        // the description is never looked at
     };
     for (const Case& c : cases) {
         RecordingLog log;
@@ -173,15 +173,14 @@ TEST(nBaseFilter, CreateFromCategoryBindsWineMonikersByPositionAndName)
 
     // An index past the end binds nothing either.
     nBaseFilter past;
-    EXPECT_TRUE(past.CreateFromCategory(CLSID_LegacyAmFilterCategory, nullptr, nullptr,
-                                        static_cast<int>(entries.size())));
+    EXPECT_TRUE(
+        past.CreateFromCategory(CLSID_LegacyAmFilterCategory, nullptr, nullptr, static_cast<int>(entries.size())));
     EXPECT_FALSE(past.IsValid());
 
     // The display name of the same moniker leads to the same filter.
     nBaseFilter byDisplayName;
     char display[512];
-    WideCharToMultiByte(CP_ACP, 0, entries[index].displayName.c_str(), -1, display, sizeof(display), nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, 0, entries[index].displayName.c_str(), -1, display, sizeof(display), nullptr, nullptr);
     EXPECT_TRUE(byDisplayName.CreateByDisplayName(display)) << display;
     EXPECT_EQ(std::string(byDisplayName.m_FriendlyName), name);
     EXPECT_FALSE(nBaseFilter().CreateByDisplayName("@device:nonsense"));

@@ -62,9 +62,9 @@ struct WavGraph {
     bool Build(const char* file)
     {
         source = graph.AddSourceFilter(FixturePath(file).c_str(), "Source");
-        return source.IsValid() && parser.IsValid() && renderer.IsValid() &&
-               graph.AddFilter(parser, "Wave Parser") && graph.AddFilter(renderer, "Null Renderer") &&
-               graph.ConnectFilters(source, parser) && graph.ConnectFilters(parser, renderer);
+        return source.IsValid() && parser.IsValid() && renderer.IsValid() && graph.AddFilter(parser, "Wave Parser") &&
+               graph.AddFilter(renderer, "Null Renderer") && graph.ConnectFilters(source, parser) &&
+               graph.ConnectFilters(parser, renderer);
     }
 };
 
@@ -239,9 +239,8 @@ TEST(nFilterGraph, TicksArriveEvery300msWhileRunningAndNoneAfterStop)
     DWORD start = GetTickCount();
     ASSERT_TRUE(wav.graph.Run());
     // About a second, and at least two ticks however slow the machine is.
-    EXPECT_TRUE(PumpMessages(3000, [&] {
-        return recorder.Count(DirectShow::EC_PROGRESS_TICK) >= 2 && GetTickCount() - start >= 1000;
-    }));
+    EXPECT_TRUE(PumpMessages(
+        3000, [&] { return recorder.Count(DirectShow::EC_PROGRESS_TICK) >= 2 && GetTickCount() - start >= 1000; }));
     DWORD elapsed = GetTickCount() - start;
     ASSERT_TRUE(wav.graph.Stop());
     int ticks = recorder.Count(DirectShow::EC_PROGRESS_TICK);
@@ -277,7 +276,8 @@ TEST(nFilterGraph, OneMessageDeliversEveryQueuedEventInOrder)
     Recorder recorder;
     graph.SetNotifyWindow(&recorder, false);
     IMediaEventSink* sink = nullptr;
-    ASSERT_TRUE(SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
+    ASSERT_TRUE(
+        SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
     sink->Notify(EC_USER + 10, 1, 2);
     sink->Notify(EC_USER + 11, 3, -4);
     sink->Release();
@@ -285,8 +285,8 @@ TEST(nFilterGraph, OneMessageDeliversEveryQueuedEventInOrder)
     MSG msg;
     DWORD start = GetTickCount();
     bool got = false;
-    while (!(got = PeekMessageA(&msg, graph.GetNotifyWindow(), DirectShow::WM_GRAPH_NOTIFY,
-                                DirectShow::WM_GRAPH_NOTIFY, PM_REMOVE)) &&
+    while (!(got = PeekMessageA(&msg, graph.GetNotifyWindow(), DirectShow::WM_GRAPH_NOTIFY, DirectShow::WM_GRAPH_NOTIFY,
+                                PM_REMOVE)) &&
            GetTickCount() - start < 2000)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     ASSERT_TRUE(got);
@@ -297,13 +297,14 @@ TEST(nFilterGraph, OneMessageDeliversEveryQueuedEventInOrder)
     EXPECT_EQ(recorder.events[0].param2, 2);
     EXPECT_EQ(recorder.events[1].code, EC_USER + 11);
     EXPECT_EQ(recorder.events[1].param2, -4);  // sign-extended
-    PumpMessages(200);  // a second message finds nothing left
+    PumpMessages(200);                         // a second message finds nothing left
     EXPECT_EQ(recorder.events.size(), 2u);
 
     // A receiver that releases the graph inside the handler stops the pump.
     recorder.events.clear();
     recorder.releaseOn = EC_USER + 12;
-    ASSERT_TRUE(SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
+    ASSERT_TRUE(
+        SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
     sink->Notify(EC_USER + 12, 0, 0);
     sink->Notify(EC_USER + 13, 0, 0);
     sink->Release();
@@ -401,7 +402,7 @@ TEST(nFilterGraph, SavesAGraphFileWithItsGraphStream)
     fake.saveResult = E_FAIL;  // a graph that cannot save itself
     EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
     EXPECT_EQ(ReadGraphStream(file), "graph 2");  // the good file stays
-    EXPECT_EQ(FilesBeside(file), 1);  // no temporary file is left behind
+    EXPECT_EQ(FilesBeside(file), 1);              // no temporary file is left behind
     DeleteFileA(file.c_str());
     EXPECT_FALSE(graph.SaveGraphFile(L"mvx_graph_test.grf"));
     EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);  // no empty graph file
@@ -431,7 +432,8 @@ TEST(nFilterGraph, OwnersWithoutTheNotifyWindowPollEventsThemselves)
     ComScope com;
     nFilterGraph graph;
     IMediaEventSink* sink = nullptr;
-    ASSERT_TRUE(SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
+    ASSERT_TRUE(
+        SUCCEEDED(graph.GetGraphUnknown()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))));
     sink->Notify(EC_USER + 7, 70, 71);
     sink->Release();
     long code = 0;
@@ -467,8 +469,8 @@ TEST(nFilterGraph, OwnerWindowTakesTheVideoFittedIntoItsClientArea)
     ASSERT_TRUE(graph.ConnectFilters(source, renderer));
     EXPECT_EQ(graph.GetVideoSize().cx, 320);
 
-    HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND owner = CreateWindowExA(0, "Static", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr, nullptr,
+                                 nullptr);
     ASSERT_NE(owner, nullptr);
     ASSERT_TRUE(graph.SetOwnerWindow(owner, nullptr, WS_CHILD | WS_CLIPSIBLINGS));
     IVideoWindow* window = graph.iVideoWindow::GetHeld();

@@ -235,7 +235,8 @@ TEST(MediaDetEx, ATimedOutGrabLeavesTheCallersPicture)
     std::vector<BYTE> late(160 * 120 * 3, 0x55);
     det.OnBuffer(0.0, late.data(), static_cast<long>(late.size()));
     EXPECT_EQ(mine.dib->GetWidth(), 2);
-    EXPECT_EQ(std::vector<uint8_t>(mine.dib->GetPixels(), mine.dib->GetPixels() + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(mine.dib->GetPixels(), mine.dib->GetPixels() + 4),
+              (std::vector<uint8_t>{1, 2, 3, 4}));
 
     // Without a picture of its own the caller gets none.
     nMediaDetEx::GrabRequest bare = At(0, "");
@@ -299,8 +300,13 @@ TEST(MediaDetEx, DvdTitleDrivesTheMultipleFileSourceAndClampsToItsLength)
     EXPECT_TRUE(video.IsValid());
     EXPECT_TRUE(audio.IsValid());
     std::vector<std::string> expected = {
-        "Load(C:\\work\\movie.lst)", "ResetStreams()", "SetTitle(3)", "SetPgc(1)", "SetReadMode(1)",
-        "AddAudioStream(<null>,0,1)", "AddSubtitleStream(C:\\work\\spu\\DVD_0.spu,32)",
+        "Load(C:\\work\\movie.lst)",
+        "ResetStreams()",
+        "SetTitle(3)",
+        "SetPgc(1)",
+        "SetReadMode(1)",
+        "AddAudioStream(<null>,0,1)",
+        "AddSubtitleStream(C:\\work\\spu\\DVD_0.spu,32)",
     };
     EXPECT_EQ(*calls, expected);
 

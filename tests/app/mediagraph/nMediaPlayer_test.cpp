@@ -56,7 +56,9 @@ struct TestDialog {
         dialog = CreateWindowExA(0, "MvxPlayerTestDialog", "player", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 500,
                                  nullptr, nullptr, nullptr, nullptr);
         for (int i = 0; i < Ids::Count; ++i) {
-            const char* cls = i == Ids::Position ? TRACKBAR_CLASSA : (i == Ids::PositionText || i == Ids::DurationText) ? "Static" : "Button";
+            const char* cls = i == Ids::Position                                   ? TRACKBAR_CLASSA
+                              : (i == Ids::PositionText || i == Ids::DurationText) ? "Static"
+                                                                                   : "Button";
             DWORD style = WS_CHILD | WS_VISIBLE | (i == Ids::Mute ? BS_AUTOCHECKBOX : 0);
             CreateWindowExA(0, cls, "", style, 420, 10 + 30 * i, 100, 25, dialog,
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstId + i)), nullptr, nullptr);
@@ -426,7 +428,8 @@ TEST(MediaPlayer, DestroyUnhooksItsDialogs)
     EXPECT_EQ(nMediaPlayer::PlayerOf(dialog.dialog), nullptr);
     g_ownMessages = 0;
     SendMessageA(dialog.dialog, WM_COMMAND, MAKEWPARAM(dialog.ids.id[Ids::Play], BN_CLICKED), 0);
-    SendMessageA(dialog.dialog, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(GetDlgItem(dialog.dialog, dialog.ids.id[Ids::Position])));
+    SendMessageA(dialog.dialog, WM_HSCROLL, 0,
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog.dialog, dialog.ids.id[Ids::Position])));
     SendMessageA(dialog.dialog, WM_APP, 0, 0);
     EXPECT_EQ(g_ownMessages, 1);
 }
@@ -452,9 +455,8 @@ TEST(MediaPlayer, GrabbingFallsBackThroughRgb32AndTheNullTransform)
         size_t bytes = static_cast<size_t>(w * h * c.sourceBits / 8);
         standin::ScriptedSource source(c.type, standin::Frames(25, bytes, 0x40));
         std::unique_ptr<kit::ClassRegistration> nullFilter;
-        nullFilter.reset(new kit::ClassRegistration(MediaPlayerClass::NullFilter,
-                                                    c.nullFilter ? standin::NullTransformCreator()
-                                                                 : standin::RefusingCreator()));
+        nullFilter.reset(new kit::ClassRegistration(
+            MediaPlayerClass::NullFilter, c.nullFilter ? standin::NullTransformCreator() : standin::RefusingCreator()));
         TestDialog dialog;
         PlayerPtr player = NewPlayer(dialog);
         RecordingLog log;
@@ -477,8 +479,7 @@ TEST(MediaPlayer, GrabbingFallsBackThroughRgb32AndTheNullTransform)
         bool viaNull = false;
         for (const std::string& name : AddedFilters(log))
             viaNull |= name == "vexaNULL Filter";
-        EXPECT_EQ(viaNull, c.nullFilter && *c.type.Subtype() == standin::MEDIASUBTYPE_KitVideo)
-            << c.name;
+        EXPECT_EQ(viaNull, c.nullFilter && *c.type.Subtype() == standin::MEDIASUBTYPE_KitVideo) << c.name;
     }
 }
 

@@ -156,7 +156,7 @@ TEST(nMediaType, RgbAndPcmBuildersGiveTheExpectedBlocks)
     const Case cases[] = {
         {16, &MEDIASUBTYPE_RGB565, 16, 321, 644 * 2},  // odd width: rows padded to 4 bytes
         {32, &MEDIASUBTYPE_ARGB32, 32, 3, 12 * 2},
-        {8, &MEDIASUBTYPE_RGB24, 24, 5, 16 * 2},       // anything else is 24-bit
+        {8, &MEDIASUBTYPE_RGB24, 24, 5, 16 * 2},  // anything else is 24-bit
     };
     for (const Case& c : cases) {
         nMediaType t;
@@ -322,11 +322,11 @@ TEST(FitRectToAspect, FitsCentredKeepingTheAspect)
         RECT outer, inner, expected;
     };
     const Case cases[] = {
-        {{0, 0, 640, 480}, {0, 0, 720, 576}, {20, 0, 620, 480}},     // wider window: bars left and right
+        {{0, 0, 640, 480}, {0, 0, 720, 576}, {20, 0, 620, 480}},  // wider window: bars left and right
         {{0, 0, 720, 300}, {0, 0, 400, 400}, {210, 0, 510, 300}},
         {{10, 10, 330, 490}, {0, 0, 720, 576}, {10, 122, 330, 378}},  // taller window: bars above and below
-        {{0, 0, 640, 480}, {0, 0, 0, 576}, {320, 0, 320, 480}},      // no picture: no width, centred
-        {{5, 5, 5, 9}, {0, 0, 0, 0}, {5, 5, 5, 9}},                  // neither has an area: the window
+        {{0, 0, 640, 480}, {0, 0, 0, 576}, {320, 0, 320, 480}},       // no picture: no width, centred
+        {{5, 5, 5, 9}, {0, 0, 0, 0}, {5, 5, 5, 9}},                   // neither has an area: the window
     };
     for (const Case& c : cases) {
         RECT r = c.inner;

@@ -17,8 +17,7 @@ public:
     int samples = 0;
 };
 
-template <class T>
-T At(const std::vector<unsigned char>& bytes, size_t offset)
+template <class T> T At(const std::vector<unsigned char>& bytes, size_t offset)
 {
     T value{};
     if (offset + sizeof(T) <= bytes.size())

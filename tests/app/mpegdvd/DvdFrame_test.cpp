@@ -22,7 +22,7 @@ protected:
     void SetUp() override { g_lines.clear(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DvdFrame, VersionIs121)
 {
@@ -103,7 +103,7 @@ int requant(const char* in, const char* out, double factor)
     return 42;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DvdCallbacks, WrappersAreValidExactlyWithAFunctionAndCallIt)
 {
@@ -142,7 +142,7 @@ TEST_F(LogStreamTest, LogWrapperLevelFilterAndLogLine)
     dvdcl::LogCBCallback log(recordLine);
     for (int t = 0; t <= 6; ++t)
         log(static_cast<dvdcl::message_type>(t), "m");
-    EXPECT_EQ(5u, g_lines.size()); // types 0 to 4 pass, 5 and 6 are dropped
+    EXPECT_EQ(5u, g_lines.size());  // types 0 to 4 pass, 5 and 6 are dropped
 
     g_lines.clear();
     dvdcl::LogCBCallback filtered(recordLine);

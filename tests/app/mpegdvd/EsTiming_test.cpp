@@ -47,11 +47,11 @@ std::string codedTypes()
     return s;
 }
 
-} // namespace
+}  // namespace
 
 TEST(StartCodeIndex, SplitPrefixesCapacitiesAndFinish)
 {
-    {   // 00 00 | 01 B3: the sequence header lies 2 bytes before the end of block 1.
+    {  // 00 00 | 01 B3: the sequence header lies 2 bytes before the end of block 1.
         StartCodeIndex idx(1, 1, 1);
         const u8 a[] = {0x12, 0x34, 0x00, 0x00};
         const u8 b[] = {0x01, 0xB3, 0x55};
@@ -65,7 +65,7 @@ TEST(StartCodeIndex, SplitPrefixesCapacitiesAndFinish)
         EXPECT_EQ(5u, idx.sequences[0].length);
         EXPECT_TRUE(idx.pictures.empty());
     }
-    {   // A prefix whose 01 is the last byte of a block is reported at index 0 of the next.
+    {  // A prefix whose 01 is the last byte of a block is reported at index 0 of the next.
         StartCodeIndex idx(4, 4, 4);
         const u8 a[] = {0x00, 0x00, 0x01};
         const u8 b[] = {0xB8, 0x00, 0x00, 0x00, 0x01, 0x00, 0x07};
@@ -74,9 +74,9 @@ TEST(StartCodeIndex, SplitPrefixesCapacitiesAndFinish)
         ASSERT_EQ(1u, idx.gops.size());
         EXPECT_EQ(0, idx.gops[0].position);
         ASSERT_EQ(1u, idx.pictures.size());
-        EXPECT_EQ(5, idx.pictures[0].position); // three zeros: the last two start the prefix
+        EXPECT_EQ(5, idx.pictures[0].position);  // three zeros: the last two start the prefix
     }
-    {   // Capacities 0 count without recording.
+    {  // Capacities 0 count without recording.
         StartCodeIndex idx(0, 0, 0);
         const u8 a[] = {0, 0, 1, 0xB3, 0, 0, 1, 0xB8, 0, 0, 1, 0x00, 0, 0, 1, 0x01};
         EXPECT_EQ(4, idx.feed(a, sizeof a));
@@ -166,7 +166,7 @@ struct Scan {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(VideoTimer, TimesOfTheFirstPictureOfEachBuffer)
 {
@@ -188,7 +188,7 @@ TEST(VideoTimer, TimesOfTheFirstPictureOfEachBuffer)
     EXPECT_EQ(1000 - 3600, first.dtsTicks);
     EXPECT_TRUE(first.hasDts);
     EXPECT_TRUE(first.newGop);
-    EXPECT_EQ(2, t.pictureCount()); // both pictures counted
+    EXPECT_EQ(2, t.pictureCount());  // both pictures counted
     EXPECT_EQ(24500u, t.bitRateValue());
 
     // Frame rate codes 0 and 9 keep the rate; 6 makes it 50.
@@ -196,8 +196,8 @@ TEST(VideoTimer, TimesOfTheFirstPictureOfEachBuffer)
     s.run(t, cat({sequenceHeader(0), picture(1, 3)}));
     EXPECT_DOUBLE_EQ(25.0, t.frameRate());
     EXPECT_FALSE(s.newGop);
-    EXPECT_DOUBLE_EQ(1.0 / 25, s.pts);          // temporal reference 1 + 0 before the GOP
-    EXPECT_DOUBLE_EQ(1.0 / 25, s.dts);          // picture 2 in coded order
+    EXPECT_DOUBLE_EQ(1.0 / 25, s.pts);  // temporal reference 1 + 0 before the GOP
+    EXPECT_DOUBLE_EQ(1.0 / 25, s.dts);  // picture 2 in coded order
     s = Scan();
     s.run(t, cat({sequenceHeader(9), {0, 0, 1, 0xB7}}));
     EXPECT_DOUBLE_EQ(25.0, t.frameRate());
@@ -216,10 +216,10 @@ TEST(VideoTimer, CutHeadersAreCompletedFromTheNextBuffer)
     Scan a, b, c;
     a.run(t, std::vector<u8>(all.begin(), all.begin() + cutSeq));
     b.run(t, std::vector<u8>(all.begin() + cutSeq, all.begin() + cutPic));
-    EXPECT_DOUBLE_EQ(25.0, t.frameRate()); // the completed sequence header took effect
+    EXPECT_DOUBLE_EQ(25.0, t.frameRate());  // the completed sequence header took effect
     EXPECT_EQ(24500u, t.bitRateValue());
-    EXPECT_GE(b.pts, 0); // the times came from the bytes present (the rest counted as zero)
-    EXPECT_FALSE(b.hasDts); // disablesetdts
+    EXPECT_GE(b.pts, 0);     // the times came from the bytes present (the rest counted as zero)
+    EXPECT_FALSE(b.hasDts);  // disablesetdts
     c.run(t, std::vector<u8>(all.begin() + cutPic, all.end()));
     EXPECT_EQ(517u, t.pictureHeader().temporalReference());
     EXPECT_EQ(2u, t.pictureHeader().codingType());

@@ -23,7 +23,7 @@ std::vector<u8> readBack(const std::string& path)
     return mvxtest::readWholeFile(path);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SplitWriter, SplitsAtTheLimitAsItsCasesSay)
 {
@@ -32,7 +32,7 @@ TEST(SplitWriter, SplitsAtTheLimitAsItsCasesSay)
         long long limit;
         int names;
         std::vector<int> writes;
-        std::vector<long long> sizes; // -1: not created
+        std::vector<long long> sizes;  // -1: not created
     };
     const Case cases[] = {
         {"three writes of one pack", 4096, 3, {2048, 2048, 2048}, {4096, 2048, -1}},
@@ -83,7 +83,7 @@ TEST(SplitWriter, APartThatCannotBeCreatedIsReported)
     const std::vector<u8> data = pattern(6000);
     SplitWriter w({dir.file("a.vob"), dir.file("no\\such\\b.vob")}, 4096, true);
     EXPECT_TRUE(w.good());
-    EXPECT_EQ(4096, w.write(data.data(), 6000)); // the 1904 bytes of b are lost
+    EXPECT_EQ(4096, w.write(data.data(), 6000));  // the 1904 bytes of b are lost
     EXPECT_FALSE(w.good());
     EXPECT_EQ(6000u, w.total());
     SplitWriter none({}, 4096, true);

@@ -9,15 +9,14 @@ using namespace qorv;
 
 namespace {
 
-template <class V>
-std::string text(const V& v)
+template <class V> std::string text(const V& v)
 {
     std::ostringstream os;
     os << v;
     return os.str();
 }
 
-} // namespace
+}  // namespace
 
 TEST(HeaderText, SyncedViewsPrintTheirFieldsAndOthersTheirNosyncText)
 {
@@ -44,8 +43,8 @@ TEST(HeaderText, SyncedViewsPrintTheirFieldsAndOthersTheirNosyncText)
     const struct {
         u8 b;
         const char* s;
-    } subs[] = {{0x82, "AC3 2"}, {0x80, "AC3"}, {0x20, "SubPicture"}, {0x3F, "SubPicture 31"},
-                {0xFF, "FREE"},  {0x43, "UNDEFINED 3"}, {0x00, "PCI"}, {0xA1, "PCM 1"}};
+    } subs[] = {{0x82, "AC3 2"}, {0x80, "AC3"},         {0x20, "SubPicture"}, {0x3F, "SubPicture 31"},
+                {0xFF, "FREE"},  {0x43, "UNDEFINED 3"}, {0x00, "PCI"},        {0xA1, "PCM 1"}};
     for (const auto& s : subs)
         EXPECT_EQ(s.s, text(pes::SubstreamId(&s.b)));
     EXPECT_EQ("", text(pes::SubstreamClass(10)));

@@ -75,4 +75,4 @@ long long fileSize(const std::string& path)
     return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

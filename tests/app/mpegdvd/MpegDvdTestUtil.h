@@ -47,7 +47,8 @@ struct MemorySource {
     std::vector<std::uint8_t> bytes;
     std::unique_ptr<qorv::BufferStream> stream;
     explicit MemorySource(std::vector<std::uint8_t> b)
-        : bytes(std::move(b)), stream(new qorv::BufferStream(bytes.data(), int(bytes.size()))) {}
+        : bytes(std::move(b)), stream(new qorv::BufferStream(bytes.data(), int(bytes.size())))
+    {}
     qorv::ReadAheadBuffer* buffer()
     {
         return new qorv::ReadAheadBuffer(stream.get(), qorv::ReadAheadBuffer::kDefaultCapacity);
@@ -60,4 +61,4 @@ std::vector<std::uint8_t> pattern(size_t n);
 bool fileExists(const std::string& path);
 long long fileSize(const std::string& path);
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

@@ -22,9 +22,9 @@ TEST(MpegViews, StreamIdClassificationTable)
         unsigned cls;
     };
     const Row rows[] = {
-        {0xBC, false, false, false, 0xBC}, {0xBD, true, false, false, 0xBD}, {0xBE, false, false, false, 0xBE},
-        {0xBF, false, false, false, 0xBF}, {0xC0, true, true, false, 0xC0},  {0xD3, true, true, false, 0xC0},
-        {0xDF, true, true, false, 0xC0},   {0xE0, true, false, true, 0xE0},  {0xEF, true, false, true, 0xE0},
+        {0xBC, false, false, false, 0xBC}, {0xBD, true, false, false, 0xBD},  {0xBE, false, false, false, 0xBE},
+        {0xBF, false, false, false, 0xBF}, {0xC0, true, true, false, 0xC0},   {0xD3, true, true, false, 0xC0},
+        {0xDF, true, true, false, 0xC0},   {0xE0, true, false, true, 0xE0},   {0xEF, true, false, true, 0xE0},
         {0xF0, false, false, false, 0xF0}, {0xF1, false, false, false, 0xF1}, {0xF2, false, false, false, 0xF2},
         {0xF3, true, false, false, 0xF3},  {0xF8, false, false, false, 0xF8}, {0xFA, true, false, false, 0xFA},
         {0xFF, false, false, false, 0xFF}, {0xBB, true, false, false, 0xBB},
@@ -49,9 +49,8 @@ TEST(MpegViews, SubstreamClassifyAndSetTable)
         int kind, number;
     };
     const Row rows[] = {
-        {0x00, 0, 0}, {0x01, 1, 0}, {0x50, 2, 0}, {0xFF, 8, 0}, {0x20, 3, 0}, {0x3F, 3, 31},
-        {0x80, 4, 0}, {0x87, 4, 7}, {0x8A, 5, 2}, {0x93, 6, 3}, {0xA5, 7, 5}, {0x9F, 9, 7},
-        {0x43, 9, 3}, {0x02, 9, 2}, {0xB0, 9, 0},
+        {0x00, 0, 0}, {0x01, 1, 0}, {0x50, 2, 0}, {0xFF, 8, 0}, {0x20, 3, 0}, {0x3F, 3, 31}, {0x80, 4, 0}, {0x87, 4, 7},
+        {0x8A, 5, 2}, {0x93, 6, 3}, {0xA5, 7, 5}, {0x9F, 9, 7}, {0x43, 9, 3}, {0x02, 9, 2},  {0xB0, 9, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.b));
@@ -100,7 +99,7 @@ TEST(MpegViews, PackHeaderWriteReadRoundTripAndMpeg1Sync)
 TEST(MpegViews, CursorChainsViewsAndStuffingMovesTheFirstPacket)
 {
     u8 pack[64] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xFF};
-    pack[13] = 0xFF; // stuffing length 7
+    pack[13] = 0xFF;  // stuffing length 7
     u8* pes = pack + 14 + 7;
     pes[0] = 0;
     pes[1] = 0;
@@ -223,8 +222,8 @@ TEST(StreamProbes, ProbesRecogniseTheFixturesAndStayInsideTheLength)
         EXPECT_EQ(c.mpeg2, isMpeg2Pack(b.data(), 5));
         // Too short a buffer is no match, and nothing past it is read.
         GuardedBuffer one(bytes.data(), 1);
-        EXPECT_FALSE(isAc3Frame(one.data(), 1) || isMpegAudioFrame(one.data(), 1) ||
-                     isSequenceHeader(one.data(), 1) || isMpeg1Pack(one.data(), 1) || isMpeg2Pack(one.data(), 1));
+        EXPECT_FALSE(isAc3Frame(one.data(), 1) || isMpegAudioFrame(one.data(), 1) || isSequenceHeader(one.data(), 1) ||
+                     isMpeg1Pack(one.data(), 1) || isMpeg2Pack(one.data(), 1));
     }
 }
 
@@ -248,7 +247,7 @@ long countNavPacks(const std::vector<u8>& vob)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(StreamProbes, IsNavPackFindsExactlyTheNavPacksOfTheFixtures)
 {
@@ -264,7 +263,7 @@ TEST(StreamProbes, IsNavPackIsFalseWhenAPacketLiesBeyondTheLengthOrIsNotPrivateS
 {
     const std::vector<u8> vob = mpegdvdtest::loadFixture("program.vob");
     ASSERT_GE(vob.size(), 2048u);
-    ASSERT_TRUE(isNavPack(vob.data(), 2048)); // the first pack of a DVD stream
+    ASSERT_TRUE(isNavPack(vob.data(), 2048));  // the first pack of a DVD stream
     // The DSI header starts at 1024; it must lie wholly inside the length.
     for (int len : {0, 13, 14, 43, 44, 1023, 1024, 1029}) {
         SCOPED_TRACE(len);
@@ -275,10 +274,10 @@ TEST(StreamProbes, IsNavPackIsFalseWhenAPacketLiesBeyondTheLengthOrIsNotPrivateS
     EXPECT_TRUE(isNavPack(exact.data(), 1030));
 
     std::vector<u8> second = std::vector<u8>(vob.begin(), vob.begin() + 2048);
-    second[1024 + 3] = 0xBD; // DSI turned into private stream 1
+    second[1024 + 3] = 0xBD;  // DSI turned into private stream 1
     EXPECT_FALSE(isNavPack(second.data(), 2048));
     std::vector<u8> longFirst = std::vector<u8>(vob.begin(), vob.begin() + 2048);
-    longFirst[38 + 4] = 0x07; // PCI length pushes the second header past the sector
+    longFirst[38 + 4] = 0x07;  // PCI length pushes the second header past the sector
     longFirst[38 + 5] = 0xF8;
     GuardedBuffer g(longFirst.data(), 2048);
     EXPECT_FALSE(isNavPack(g.data(), 2048));

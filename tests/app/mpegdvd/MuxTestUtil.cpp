@@ -77,7 +77,7 @@ bool parsePes(const u8* pack, int at, PesInfo& info, std::string& error)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<PackInfo> parsePacks(const std::vector<u8>& vob)
 {
@@ -140,7 +140,7 @@ ReadAheadBuffer* dummyInput()
     return new ReadAheadBuffer(new BufferStream(&kByte, 1), 16);
 }
 
-} // namespace
+}  // namespace
 
 ReadAheadBuffer* ownedInput(const std::vector<u8>& bytes)
 {
@@ -298,10 +298,9 @@ bool decodeUnit(const u8* unit, int size, int width, int height, std::vector<u8>
     codes.assign(size_t(width) * size_t(height), 0);
     for (int y = 0; y < height; ++y) {
         const std::vector<u8>& f = (y & 1) ? b : t;
-        std::memcpy(codes.data() + size_t(y) * size_t(width), f.data() + size_t(y / 2) * size_t(width),
-                    size_t(width));
+        std::memcpy(codes.data() + size_t(y) * size_t(width), f.data() + size_t(y / 2) * size_t(width), size_t(width));
     }
     return true;
 }
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

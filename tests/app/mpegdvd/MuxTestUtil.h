@@ -16,23 +16,23 @@ namespace mpegdvdtest {
 
 struct PesInfo {
     int streamId = 0;
-    int substreamId = -1;   // private stream 1: the first payload byte
-    int length = 0;         // serialised bytes
+    int substreamId = -1;  // private stream 1: the first payload byte
+    int length = 0;        // serialised bytes
     int headerDataLength = 0;
-    int stuffing = 0;       // 0xFF bytes behind the optional fields
+    int stuffing = 0;  // 0xFF bytes behind the optional fields
     bool pts = false, dts = false, pstd = false;
     long long ptsTicks = 0, dtsTicks = 0;
-    int payloadAt = 0;      // offset in the pack of the elementary-stream bytes
+    int payloadAt = 0;  // offset in the pack of the elementary-stream bytes
     int payloadLength = 0;
 };
 
 struct PackInfo {
-    long long scr = 0;      // 27 MHz
+    long long scr = 0;  // 27 MHz
     unsigned muxRate = 0;
     bool systemHeader = false;
-    bool nav = false;       // PCI and DSI packets
+    bool nav = false;  // PCI and DSI packets
     std::vector<PesInfo> packets;
-    std::string error;      // empty when the pack parsed cleanly to 2048 bytes
+    std::string error;  // empty when the pack parsed cleanly to 2048 bytes
 };
 
 // Key of an elementary stream: stream id, or 0x100 + sub-stream id for
@@ -44,7 +44,7 @@ std::vector<PackInfo> parsePacks(const std::vector<std::uint8_t>& vob);
 // The elementary streams carried in the packs, by key. Private headers
 // (AC-3 3 bytes, LPCM 6 bytes) are left out, as a demultiplexer does.
 std::map<int, std::vector<std::uint8_t>> collectStreams(const std::vector<std::uint8_t>& vob,
-                                                         const std::vector<PackInfo>& packs);
+                                                        const std::vector<PackInfo>& packs);
 
 // A read-ahead buffer over the bytes whose source the multiplexer takes
 // over (the scheduler deletes it); the bytes must outlive the multiplex.
@@ -58,9 +58,9 @@ class ScriptedStream : public qorv::pes::PacketStream {
 public:
     struct Item {
         int size = 2034;
-        long long dts = -1;       // with PTS = DTS; -1 for none
-        unsigned time = 0;        // delivery time without a DTS
-        bool unitStart = false;   // sets the scheduler's unit-start mark
+        long long dts = -1;      // with PTS = DTS; -1 for none
+        unsigned time = 0;       // delivery time without a DTS
+        bool unitStart = false;  // sets the scheduler's unit-start mark
     };
     ScriptedStream(std::vector<Item> items, std::uint8_t tag, int bitRate);
     bool nextPacket(qorv::pes::Packet& packet, int limit, std::uint8_t* flag) override;
@@ -96,4 +96,4 @@ bool decodeField(const std::uint8_t* data, int size, int width, int rows, std::v
 // Decodes a whole sub-picture unit into a width x height bitmap of codes.
 bool decodeUnit(const std::uint8_t* unit, int size, int width, int height, std::vector<std::uint8_t>& codes);
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

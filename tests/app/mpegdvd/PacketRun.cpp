@@ -115,7 +115,7 @@ void appendPack(std::vector<u8>& out, pes::Packet& packet, size_t index)
         out.insert(out.end(), bytes.begin(), bytes.begin() + 2048);
 }
 
-} // namespace
+}  // namespace
 
 PacketRun runPacketStream(pes::PacketStream& stream, int limit, bool makePacks, unsigned char flagIn, int maxPackets)
 {
@@ -171,4 +171,4 @@ PacketRun runPacketStream(pes::PacketStream& stream, int limit, bool makePacks, 
     return run;
 }
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

@@ -12,7 +12,7 @@
 namespace mpegdvdtest {
 
 struct PacketInfo {
-    int size = 0;          // serialised bytes (packet length + 6)
+    int size = 0;  // serialised bytes (packet length + 6)
     int streamId = 0;
     int substreamId = -1;  // first payload byte of private stream 1
     int headerDataLength = 0;
@@ -22,11 +22,11 @@ struct PacketInfo {
     bool pstd = false;
     unsigned pstdScale = 0, pstdSize = 0;
     bool dataAlignment = false;
-    int stuffing = 0;      // 0xFF bytes behind the optional fields
+    int stuffing = 0;             // 0xFF bytes behind the optional fields
     long long payloadOffset = 0;  // in the stream's concatenated payload
     int payloadLength = 0;
-    unsigned time = 0;     // delivery time (low word)
-    bool flag = false;     // the unit-start mark after the call
+    unsigned time = 0;                         // delivery time (low word)
+    bool flag = false;                         // the unit-start mark after the call
     std::vector<unsigned char> privateHeader;  // LPCM or AC-3 header bytes
 };
 
@@ -42,4 +42,4 @@ struct PacketRun {
 PacketRun runPacketStream(qorv::pes::PacketStream& stream, int limit, bool makePacks, unsigned char flagIn = 0,
                           int maxPackets = 100000);
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

@@ -23,7 +23,7 @@ namespace {
 constexpr s32 kStart = 20145;
 constexpr int kLimit = 2034;
 
-} // namespace
+}  // namespace
 
 TEST(VideoStream, EmptyInputEndsAtOnce)
 {
@@ -73,7 +73,7 @@ TEST(VideoStream, FixturePayloadsReadBackAndGopPacketsCarryTheirStamps)
             EXPECT_EQ(1u, p.pstdScale);
             EXPECT_EQ(3u, p.ptsPrefix);
             EXPECT_EQ(1u, p.dtsPrefix);
-            EXPECT_GE(p.ptsTicks, p.dtsTicks); // equal when a B picture comes first
+            EXPECT_GE(p.ptsTicks, p.dtsTicks);  // equal when a B picture comes first
             EXPECT_EQ(unsigned(p.dtsTicks), p.time);
         } else {
             EXPECT_FALSE(p.pts);
@@ -144,8 +144,8 @@ TEST(AudioStream, LosesNoBytesOverDamagedFrames)
     std::vector<u8> bytes = mpegdvdtest::loadFixture("audio.mp2");
     ASSERT_GT(bytes.size(), 20000u);
     for (size_t at = 3000; at < 3100; ++at)
-        bytes[at] = 0x00; // a hole in the middle of a frame and its successor's header
-    bytes.resize(bytes.size() - 300); // and a last frame cut short
+        bytes[at] = 0x00;              // a hole in the middle of a frame and its successor's header
+    bytes.resize(bytes.size() - 300);  // and a last frame cut short
     MemorySource src(bytes);
     pes::AudioStream s(src.buffer(), 0, kStart);
     const PacketRun run = runPacketStream(s, kLimit, false);

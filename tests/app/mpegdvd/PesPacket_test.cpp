@@ -44,7 +44,7 @@ struct Built {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PesPacket, PaddingPacketWritesOnlyHeaderAndPayload)
 {
@@ -59,7 +59,7 @@ TEST(PesPacket, PaddingPacketWritesOnlyHeaderAndPayload)
 
 TEST(PesPacket, OptionalFieldsAndStuffing)
 {
-    {   // DTS flag without PTS: neither time stamp is written.
+    {  // DTS flag without PTS: neither time stamp is written.
         Built b(0xE0, 0x40, 0, 4);
         b.p.setPts(pes::TimestampField(b.h + 9));
         b.p.setPtsDts(pes::TimestampField(b.h + 9), pes::TimestampField(b.h + 14));
@@ -68,7 +68,7 @@ TEST(PesPacket, OptionalFieldsAndStuffing)
         EXPECT_FALSE(b.p.hasPts());
         EXPECT_FALSE(b.p.hasDts());
     }
-    {   // Header data length 10 with a PTS only: 5 stuffing bytes.
+    {  // Header data length 10 with a PTS only: 5 stuffing bytes.
         Built b(0xC0, 0x80, 10, 3);
         pes::TimestampField f(b.h + 9);
         f.write(Timestamp(0, 0));
@@ -77,7 +77,7 @@ TEST(PesPacket, OptionalFieldsAndStuffing)
         const u8 expected[] = {0x21, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 2};
         EXPECT_EQ(0, std::memcmp(out.data() + 9, expected, sizeof expected));
     }
-    {   // Header data length below the fields: no stuffing, length kept.
+    {  // Header data length below the fields: no stuffing, length kept.
         Built b(0xE0, 0xC0, 4, 2);
         pes::TimestampField p(b.h + 9), d(b.h + 14);
         p.write(Timestamp(0, 0));
@@ -94,7 +94,7 @@ TEST(PesPacket, OptionalFieldsAndStuffing)
         EXPECT_TRUE(b.p.timeStamp(t));
         EXPECT_EQ(0u, t.low());
     }
-    {   // Extension with P-STD, then sub-stream id and AC-3 header.
+    {  // Extension with P-STD, then sub-stream id and AC-3 header.
         Built b(0xBD, 0x81, 8, 5);
         u8* o = b.h + 9;
         pes::TimestampField(o).write(Timestamp(90000, 0));
@@ -124,7 +124,7 @@ TEST(PesPacket, AddStuffingKeepsThePacketConsistentAndTooSmallADestinationIsRefu
     EXPECT_EQ(6u, pes::StreamHeader(b.h + 6).headerDataLength());
     EXPECT_EQ(2009u, pes::Header(b.h).packetLength());
     EXPECT_EQ(2015, b.p.serialisedSize());
-    b.p.addStuffing(32); // not below 32: ignored
+    b.p.addStuffing(32);  // not below 32: ignored
     EXPECT_EQ(2015, b.p.serialisedSize());
     std::vector<u8> out(2015 + 8, 0xA5);
     EXPECT_EQ(2015, b.p.read(out.data(), 2015));
@@ -170,7 +170,8 @@ TEST(PrsPack, PackOfOnePacketAndPackWithSystemHeader)
     s.setRateRestriction(false);
     pes::PSTDBuffer(sys + 12).write(0xB9, 1, 232);
     pes::PSTDBuffer(sys + 15).write(0xB8, 0, 32);
-    const u8 expected[] = {0, 0, 1, 0xBB, 0, 12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F, 0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20};
+    const u8 expected[] = {0,    0,    1,    0xBB, 0,    12,   0x80, 0xC4, 0xE1,
+                           0x04, 0xE1, 0x7F, 0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20};
     EXPECT_EQ(0, std::memcmp(sys, expected, sizeof expected));
     EXPECT_EQ(25200u, s.rateBound());
     prs::Pack withSys;

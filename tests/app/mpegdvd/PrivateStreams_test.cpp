@@ -30,7 +30,7 @@ std::vector<u8> unit(int size, u8 fill)
     return u;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SubpictureStream, UnitsArePacketisedWithTheirTimesAndPstdField)
 {
@@ -54,7 +54,8 @@ TEST(SubpictureStream, UnitsArePacketisedWithTheirTimesAndPstdField)
         const int lengths[] = {2016, 984, 500, 40};
         const bool stamped[] = {true, false, true, true};
         // Past the last record the last one's time stays in force.
-        const long long times[] = {withTiming ? 1000 : kStart, 0, withTiming ? 4600 : kStart, withTiming ? 4600 : kStart};
+        const long long times[] = {withTiming ? 1000 : kStart, 0, withTiming ? 4600 : kStart,
+                                   withTiming ? 4600 : kStart};
         for (size_t i = 0; i < 4; ++i) {
             const PacketInfo& p = run.packets[i];
             SCOPED_TRACE(i);

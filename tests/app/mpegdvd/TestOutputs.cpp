@@ -78,4 +78,4 @@ bool writePacketisedStreams(const std::string& dir, std::string& error)
     return true;
 }
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

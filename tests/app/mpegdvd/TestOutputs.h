@@ -15,4 +15,4 @@ bool writeSplitParts(const std::string& dir, std::string& error);
 // (pes_video.mpg, pes_mp2.mpg, pes_ac3.mpg) for ffmpeg to take apart.
 bool writePacketisedStreams(const std::string& dir, std::string& error);
 
-} // namespace mpegdvdtest
+}  // namespace mpegdvdtest

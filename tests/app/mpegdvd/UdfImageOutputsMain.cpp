@@ -10,10 +10,11 @@
 namespace {
 int printLog(int type, const char* text)
 {
-    if (type <= 1) std::fprintf(stderr, "%d: %s\n", type, text);
+    if (type <= 1)
+        std::fprintf(stderr, "%d: %s\n", type, text);
     return 0;
 }
-} // namespace
+}  // namespace
 
 int main()
 {

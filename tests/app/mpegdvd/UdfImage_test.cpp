@@ -27,14 +27,20 @@ int recordLog(int type, const char* text)
     return 0;
 }
 
-s32 fixedClock() { return 0x3f000000; }
+s32 fixedClock()
+{
+    return 0x3f000000;
+}
 
 void writeBytes(const std::string& path, size_t n, u8 fill)
 {
     std::ofstream(path, std::ios::binary) << std::string(n, char(fill));
 }
 
-const u8* sectorOf(const std::vector<u8>& image, int n) { return image.data() + size_t(n) * 2048; }
+const u8* sectorOf(const std::vector<u8>& image, int n)
+{
+    return image.data() + size_t(n) * 2048;
+}
 
 template <class V> std::string dump(const V& v)
 {
@@ -56,7 +62,7 @@ struct SmallDvd {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(UdfStructures, CrcChecksumAndLengths)
 {
@@ -70,7 +76,8 @@ TEST(UdfStructures, CrcChecksumAndLengths)
     EXPECT_EQ(terminator.crc(), 0u);
     unsigned sum = 0;
     for (int i = 0; i < 16; ++i)
-        if (i != 4) sum += header[37 * 2048 + i];
+        if (i != 4)
+            sum += header[37 * 2048 + i];
     EXPECT_EQ(terminator.checksum(), sum & 0xFF);
     EXPECT_EQ(terminator.location(), 37u);
 
@@ -81,7 +88,8 @@ TEST(UdfStructures, CrcChecksumAndLengths)
     // "DVD" as a 32-byte dstring: 08 44 56 44, zeros, 4.
     const u8* volid = header.data() + 32 * 2048 + 24;
     EXPECT_EQ(std::vector<u8>(volid, volid + 4), (std::vector<u8>{8, 'D', 'V', 'D'}));
-    for (int i = 4; i < 31; ++i) EXPECT_EQ(volid[i], 0) << i;
+    for (int i = 4; i < 31; ++i)
+        EXPECT_EQ(volid[i], 0) << i;
     EXPECT_EQ(volid[31], 4);
 
     // A label longer than the field is cut to 30 characters.
@@ -128,13 +136,14 @@ TEST(UdfImage, SmallFolderLayout)
     // F = 3 (README.TXT is not a DVD file): entries 263-265, path tables
     // 266-269, directories 270 and 271, data from 272: 6 + 6 + 2 sectors.
     EXPECT_EQ(N, 272 + 6 + 6 + 2 + 28);
-    for (int s = 263; s <= 265; ++s) EXPECT_EQ(readLE16(sectorOf(image, s)), 261u) << s;
-    EXPECT_EQ(sectorOf(image, 266)[0], 1);             // type L: root
-    EXPECT_EQ(readBE32(sectorOf(image, 268) + 2), 270u); // type M root extent
+    for (int s = 263; s <= 265; ++s)
+        EXPECT_EQ(readLE16(sectorOf(image, s)), 261u) << s;
+    EXPECT_EQ(sectorOf(image, 266)[0], 1);                // type L: root
+    EXPECT_EQ(readBE32(sectorOf(image, 268) + 2), 270u);  // type M root extent
     EXPECT_EQ(sectorOf(image, 270)[0], 34);
-    EXPECT_EQ(sectorOf(image, 272)[0], 0x11); // VIDEO_TS.IFO data
-    EXPECT_EQ(sectorOf(image, 278)[0], 0x22); // VIDEO_TS.BUP after it (IFO, VOB, BUP order)
-    EXPECT_EQ(sectorOf(image, 284)[0], 0x33); // VTS_01_0.IFO: 2049 bytes, two sectors
+    EXPECT_EQ(sectorOf(image, 272)[0], 0x11);  // VIDEO_TS.IFO data
+    EXPECT_EQ(sectorOf(image, 278)[0], 0x22);  // VIDEO_TS.BUP after it (IFO, VOB, BUP order)
+    EXPECT_EQ(sectorOf(image, 284)[0], 0x33);  // VTS_01_0.IFO: 2049 bytes, two sectors
     EXPECT_EQ(sectorOf(image, 285)[0], 0x33);
     EXPECT_EQ(sectorOf(image, 285)[1], 0);
     for (int s = N - 28; s < N; ++s) {
@@ -164,8 +173,8 @@ TEST(UdfImage, SmallFolderLayout)
     // set): 08 44 56 44, zeros, length byte 4.
     const struct {
         int sector, offset, size;
-    } labels[] = {{32, 24, 32},   {48, 24, 32},   {33, 116, 128}, {49, 116, 128},
-                  {35, 84, 128},  {51, 84, 128},  {257, 112, 128}, {257, 304, 32}};
+    } labels[] = {{32, 24, 32},  {48, 24, 32},  {33, 116, 128},  {49, 116, 128},
+                  {35, 84, 128}, {51, 84, 128}, {257, 112, 128}, {257, 304, 32}};
     for (const auto& l : labels) {
         std::vector<u8> want(size_t(l.size), 0);
         want[0] = 8;
@@ -183,7 +192,8 @@ TEST(UdfImage, SmallFolderLayout)
     EXPECT_EQ(sectorOf(image, 32)[72 + 127], 17);
 
     bool finished = false;
-    for (const std::string& line : g_log) finished |= line == "2:udfimage finished.";
+    for (const std::string& line : g_log)
+        finished |= line == "2:udfimage finished.";
     EXPECT_TRUE(finished);
 }
 
@@ -198,7 +208,8 @@ TEST(UdfImage, LowerCaseNamesAreImagedAsUpperCaseOnes)
         if (pass == 1)
             for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO"}) {
                 std::string small = name;
-                for (char& c : small) c = char(std::tolower(static_cast<unsigned char>(c)));
+                for (char& c : small)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
                 const std::string from = dvd.videoTs() + "\\" + name, to = dvd.videoTs() + "\\" + small;
                 ASSERT_TRUE(MoveFileA(from.c_str(), (to + ".tmp").c_str()));
                 ASSERT_TRUE(MoveFileA((to + ".tmp").c_str(), to.c_str()));

@@ -15,12 +15,13 @@ protected:
         app.SetRegistryKey("MvxTest");
         // The host check reads one history after this exe has left it.
         const char* kept = std::getenv("MVX_KEEP_HISTORY");
-        name = kept && *kept ? kept : std::string("History_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        name = kept && *kept ? kept
+                             : std::string("History_") + testing::UnitTest::GetInstance()->current_test_info()->name();
         key = std::string("Software\\MvxTest\\") + app.m_pszProfileName + "\\" + name;
         RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
         parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
-        HWND h = CreateWindowExA(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 200, 200, parent, (HMENU)1,
-                                 nullptr, nullptr);
+        HWND h = CreateWindowExA(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 200, 200, parent, (HMENU)1, nullptr,
+                                 nullptr);
         ASSERT_TRUE(combo.SubclassWindow(h));
     }
     void TearDown() override
@@ -53,7 +54,7 @@ protected:
     CHistoryCombo combo;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(HistoryTest, ElevenAddsKeepTheLastTenInTheListAndTheRegistry)
 {

@@ -130,4 +130,4 @@ TEST_F(HyperLinkTest, ClickOpensTheTargetAndOnlySuccessMarksVisited)
     EXPECT_EQ(link.GetTextColour(), link.GetVisitedColour());
 }
 
-} // namespace
+}  // namespace

@@ -91,7 +91,7 @@ protected:
 
 SkinManager* SkinButtonTest::skins = nullptr;
 
-} // namespace
+}  // namespace
 
 TEST_F(SkinButtonTest, EachStateShowsItsColour)
 {

@@ -20,7 +20,7 @@ void PaintLevels(KitImage& image, const std::vector<std::vector<int>>& rows)
     image.GrayScale();
 }
 
-} // namespace
+}  // namespace
 
 // Found by argument lookup, so beside SkinZone in the global namespace.
 static bool operator==(const SkinZone& a, const SkinZone& b)
@@ -43,9 +43,7 @@ TEST(SkinZones, RectanglesOfHandMadeZoneMaps)
         std::vector<std::vector<int>> rows;  // top-down
         std::vector<SkinZone> zones;         // in the order found
     } cases[] = {
-        {"one-pixel zone",
-         {{0, 0, 0, 0}, {0, 50, 0, 0}, {0, 0, 0, 0}},
-         {{0, 1, 2, 3, 0}, {1, 1, 2, 2, 50}}},
+        {"one-pixel zone", {{0, 0, 0, 0}, {0, 50, 0, 0}, {0, 0, 0, 0}}, {{0, 1, 2, 3, 0}, {1, 1, 2, 2, 50}}},
         {"top row", {{80, 80, 80}, {0, 0, 0}}, {{0, 1, 3, 2, 0}, {0, 0, 0, 1, 80}}},
         {"zone 0 between others", {{10, 0, 0, 10}}, {{0, 0, 3, 1, 10}, {1, 0, 3, 1, 0}}},
     };
@@ -167,7 +165,7 @@ COLORREF Blend(COLORREF source, COLORREF destination, int alpha, int opacity)
                mix(GetBValue(source), GetBValue(destination)));
 }
 
-} // namespace
+}  // namespace
 
 TEST(SkinDrawing, PixelsAreTheBlendOfAlphaAndOpacity)
 {
@@ -221,8 +219,8 @@ TEST(SkinDrawing, ZoneDrawPutsOnlyTheZonesPixelsOverTheGivenBackground)
     KitImage target;
     ASSERT_TRUE(target.Create(4, 1));
     target.FillRect(RECT{0, 0, 4, 1}, RGB(0, 0, 90));
-    SkinZoneDrawRequest request = {target.GetDC(), SKIN_NORMAL, 9, RECT{0, 0, 4, 1}, true, nullptr, {0, 0},
-                                   RGB(0, 60, 0)};
+    SkinZoneDrawRequest request = {target.GetDC(), SKIN_NORMAL, 9,      RECT{0, 0, 4, 1},
+                                   true,           nullptr,     {0, 0}, RGB(0, 60, 0)};
     set.DrawZone(request);
     const COLORREF expected[] = {RGB(0, 0, 90), Blend(RGB(200, 0, 0), RGB(0, 60, 0), 255, 100),
                                  Blend(RGB(200, 0, 0), RGB(0, 60, 0), 255, 100), RGB(0, 0, 90)};

@@ -76,8 +76,11 @@ TEST_F(KnobTest, ValueFromPointInBothDragModes)
         int x, y, value;
         const char* what;
     } angles[] = {
-        {24, 4, 0, "up (dx = 0)"},      {44, 24, 33, "right, 90 degrees"}, {24, 44, 66, "down (dx = 0), 180"},
-        {4, 25, 98, "left, about 267"}, {7, 14, 99, "300: first half of the dead sector"},
+        {24, 4, 0, "up (dx = 0)"},
+        {44, 24, 33, "right, 90 degrees"},
+        {24, 44, 66, "down (dx = 0), 180"},
+        {4, 25, 98, "left, about 267"},
+        {7, 14, 99, "300: first half of the dead sector"},
         {17, 5, 0, "340: second half"},
     };
     for (const Angle& a : angles) {
@@ -167,4 +170,4 @@ TEST(KnobFromEngine, TheEngineConfiguresAKnobThatDeletesItself)
     EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -75,8 +75,8 @@ TEST_F(SkinListTest, ItemsDrawTheirBitmapAndTextByTheirData)
         RECT all = {0, 0, 200, 18};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         int index = list.AddItem(c.data, "WWW");
-        DRAWITEMSTRUCT item = {ODT_LISTBOX, 7564, static_cast<UINT>(index), ODA_DRAWENTIRE, 0, list.m_hWnd, dc, all,
-                               c.data};
+        DRAWITEMSTRUCT item = {ODT_LISTBOX, 7564,  static_cast<UINT>(index), ODA_DRAWENTIRE, 0, list.m_hWnd, dc,
+                               all,         c.data};
         list.DrawItem(&item);
         EXPECT_EQ(GetPixel(dc, 5 + 8, 8) == ItemGreen, c.bitmap) << c.data;
         int first = FirstTextColumn(dc);
@@ -141,10 +141,7 @@ protected:
         drop.GetList().Invalidate();
         PumpSkinMessages();
     }
-    void Press(CSkinScrollBar& bar, int along)
-    {
-        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, along));
-    }
+    void Press(CSkinScrollBar& bar, int along) { bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, along)); }
     CTXConvertProfileList drop{&parent};
     HWND frame = nullptr;
 };
@@ -299,4 +296,4 @@ TEST_F(SkinListTest, ALeftScrollBarSitsLeft)
     DeleteObject(bitmap);
 }
 
-} // namespace
+}  // namespace

@@ -64,7 +64,7 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SkinScan, IndexesCountEverySkippedEntryAndOnlyFoldersWithSkinIniAreSkins)
 {
@@ -248,8 +248,12 @@ TEST(SkinColorParsing, HexadecimalWithOrWithoutPrefixInBlueGreenRedOrder)
     struct Case {
         const char* text;
         COLORREF color;
-    } cases[] = {{"0x0000FF", RGB(255, 0, 0)}, {"0000FF", RGB(255, 0, 0)}, {"FF0000", RGB(0, 0, 255)},
-                 {"0x00FF00", RGB(0, 255, 0)}, {"", 0},                     {nullptr, 0}};
+    } cases[] = {{"0x0000FF", RGB(255, 0, 0)},
+                 {"0000FF", RGB(255, 0, 0)},
+                 {"FF0000", RGB(0, 0, 255)},
+                 {"0x00FF00", RGB(0, 255, 0)},
+                 {"", 0},
+                 {nullptr, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ParseSkinColor(c.text), c.color) << (c.text ? c.text : "(null)");
 }
@@ -292,8 +296,11 @@ TEST(SkinLayout, LargeLayoutOnlyFrom1024By768AndWhenAllowed)
     struct Case {
         int width, height;
         bool allowed, large;
-    } cases[] = {{1024, 768, true, true},  {1280, 1024, true, true},  {1024, 767, true, false},
-                 {1023, 768, true, false}, {1280, 1024, false, false}};
+    } cases[] = {{1024, 768, true, true},
+                 {1280, 1024, true, true},
+                 {1024, 767, true, false},
+                 {1023, 768, true, false},
+                 {1280, 1024, false, false}};
     for (const Case& c : cases)
         EXPECT_EQ(SkinManager::UsesLargeLayout(c.width, c.height, c.allowed), c.large)
             << c.width << "x" << c.height << (c.allowed ? " allowed" : "");
@@ -322,10 +329,9 @@ TEST(SkinLayout, PositionsWithLeftOrTopZeroAreNeverApplied)
     SkinTestFolder skins;
     skins.MakeFolder("s");
     skins.WriteText("s\\skin.ini", "");
-    skins.WriteText("s\\skinpos.ini",
-                    "[10]\r\nLeft=0\r\nTop=5\r\nWidth=50\r\nHeight=50\r\n"
-                    "[11]\r\nLeft=5\r\nWidth=50\r\nHeight=50\r\n"
-                    "[12]\r\nLeft=7\r\nTop=9\r\n");
+    skins.WriteText("s\\skinpos.ini", "[10]\r\nLeft=0\r\nTop=5\r\nWidth=50\r\nHeight=50\r\n"
+                                      "[11]\r\nLeft=5\r\nWidth=50\r\nHeight=50\r\n"
+                                      "[12]\r\nLeft=7\r\nTop=9\r\n");
     SkinManager manager;
     ASSERT_TRUE(manager.Init(skins.Path().c_str()));
     ASSERT_TRUE(manager.LoadSkin("s"));
@@ -343,8 +349,8 @@ TEST_F(GeneratedSkin, ApplyListColorsPaintsARealListOnTheProgramsGrey)
     InitCommonControlsEx(&init);
     ASSERT_TRUE(manager.LoadSkin("german_pro_tv"));
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "lists", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200, nullptr,
-                                nullptr));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "lists", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200, nullptr, nullptr));
     nListCtrl list;
     ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1249));
     EXPECT_EQ(manager.ApplyListColors(&list), 0);

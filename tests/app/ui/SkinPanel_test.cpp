@@ -119,7 +119,10 @@ protected:
         Button(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, x, y);
         Button(right ? WM_RBUTTONUP : WM_LBUTTONUP, x, y);
     }
-    POINT Centre(int zone) { return POINT{(Zone(zone).left + Zone(zone).right) / 2, (Zone(zone).top + Zone(zone).bottom) / 2}; }
+    POINT Centre(int zone)
+    {
+        return POINT{(Zone(zone).left + Zone(zone).right) / 2, (Zone(zone).top + Zone(zone).bottom) / 2};
+    }
 
     static SkinManager* skins;
     Recorder parent;
@@ -205,14 +208,14 @@ TEST_F(SkinPanelTest, SliderHitTestTable)
         bool hit;
         int after;
     } cases[] = {
-        {0, 116, 50, 58, true, true, 50},     // on the thumb: follows the point
-        {0, 116, 50, 8, true, false, 40},     // far left of the thumb: one step down
-        {0, 116, 5, 108, true, false, 15},    // far right: one step up
-        {0, 116, 95, 108, true, true, 100},   // near the thumb at the right end
-        {0, 116, 50, 8, false, false, 0},     // a jump without stepping
-        {0, 116, 50, 3, true, false, 50},     // within the end margin: nothing
-        {0, 12, 50, 8, true, false, 50},      // narrower than its margins: nothing
-        {0, 16, 30, 8, false, true, 0},       // a track of no length: the minimum
+        {0, 116, 50, 58, true, true, 50},    // on the thumb: follows the point
+        {0, 116, 50, 8, true, false, 40},    // far left of the thumb: one step down
+        {0, 116, 5, 108, true, false, 15},   // far right: one step up
+        {0, 116, 95, 108, true, true, 100},  // near the thumb at the right end
+        {0, 116, 50, 8, false, false, 0},    // a jump without stepping
+        {0, 116, 50, 3, true, false, 50},    // within the end margin: nothing
+        {0, 12, 50, 8, true, false, 50},     // narrower than its margins: nothing
+        {0, 16, 30, 8, false, true, 0},      // a track of no length: the minimum
     };
     for (const Case& c : cases) {
         int value = c.value;
@@ -305,4 +308,4 @@ TEST(NullSkinPanel, HandsOutOnePanelWithoutAWindow)
     EXPECT_EQ(static_cast<CSkinPanel*>(panel)->GetItem(ZonePush)->commandId, static_cast<UINT>(CmdPush));
 }
 
-} // namespace
+}  // namespace

@@ -18,12 +18,8 @@ TEST(HsvColor, ConversionsBothWays)
         int h, s, v;
     } cases[] = {
         {RGB(128, 128, 128), 0, 0, 128},  // gray: no saturation, hue 0
-        {RGB(0, 0, 0), 0, 0, 0},
-        {RGB(255, 0, 0), 0, 255, 255},
-        {RGB(0, 255, 0), 120, 255, 255},
-        {RGB(0, 0, 255), 240, 255, 255},
-        {RGB(255, 255, 0), 60, 255, 255},
-        {RGB(255, 0, 255), 300, 255, 255},
+        {RGB(0, 0, 0), 0, 0, 0},         {RGB(255, 0, 0), 0, 255, 255},    {RGB(0, 255, 0), 120, 255, 255},
+        {RGB(0, 0, 255), 240, 255, 255}, {RGB(255, 255, 0), 60, 255, 255}, {RGB(255, 0, 255), 300, 255, 255},
     };
     for (const Case& c : cases) {
         HsvColor hsv = RgbToHsv(c.rgb);
@@ -89,12 +85,11 @@ TEST_F(SkinSliderTest, PressesSetTheValueFromTheirPlace)
         CSkinSlider* slider;
         int x, y, value;
     } cases[] = {
-        {&across, 1, 8, 0},      // left of the track
-        {&across, 125, 8, 100},  // right of it
-        {&across, 63, 8, 50},    // (63 - 3) / 120 of the range
-        {&upright, 8, 2, 50},    // a vertical slider has its maximum at the top
-        {&upright, 8, 118, 0},
-        {&offset, 1, 8, 20},     // a range from 20 maps onto 20..40
+        {&across, 1, 8, 0},                           // left of the track
+        {&across, 125, 8, 100},                       // right of it
+        {&across, 63, 8, 50},                         // (63 - 3) / 120 of the range
+        {&upright, 8, 2, 50},                         // a vertical slider has its maximum at the top
+        {&upright, 8, 118, 0},  {&offset, 1, 8, 20},  // a range from 20 maps onto 20..40
         {&offset, 125, 8, 40},
     };
     for (const Case& c : cases) {
@@ -126,4 +121,4 @@ TEST_F(SkinSliderTest, ThumbIsDrawnForARangeOnly)
     EXPECT_EQ(narrow.GetPos(), 3);
 }
 
-} // namespace
+}  // namespace

@@ -107,4 +107,4 @@ TEST_F(SkinStaticTest, HoveringRepaintsTwentyTimesASecondUntilTheMouseLeaves)
     EXPECT_LE(ErasesDuring(300), 1);
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,7 @@ void RemoveTree(const std::string& folder)
     RemoveDirectoryA(folder.c_str());
 }
 
-} // namespace
+}  // namespace
 
 SkinTestFolder::SkinTestFolder()
 {

@@ -26,8 +26,19 @@ const COLORREF Background = RGB(0x28, 0x2C, 0x34), Marker = RGB(0x1E, 0x90, 0xFF
 const int Tile = 64, MarkerSize = 4;
 
 enum {
-    IdStrip = 1001, IdPlain = 1002, IdPushLike = 1003, IdRadio = 1004, IdCheck = 1005, IdLabel = 1006, IdEdit = 1007,
-    IdTrack = 1008, IdHeldLabel = 1009, IdHeldEdit = 1010, IdGroup = 1011, IdHost = 1012, IdHostLabel = 1013
+    IdStrip = 1001,
+    IdPlain = 1002,
+    IdPushLike = 1003,
+    IdRadio = 1004,
+    IdCheck = 1005,
+    IdLabel = 1006,
+    IdEdit = 1007,
+    IdTrack = 1008,
+    IdHeldLabel = 1009,
+    IdHeldEdit = 1010,
+    IdGroup = 1011,
+    IdHost = 1012,
+    IdHostLabel = 1013
 };
 
 COLORREF Blend(COLORREF source, COLORREF under, int level)
@@ -227,7 +238,8 @@ TEST_F(SkinWindowTest, BackgroundTilesFromTheMainWindowAndGroupBoxesShowTheForeg
     for (const Probe& p : probes) {
         POINT at = PlainNear(p.x, p.y);
         EXPECT_TRUE(NearColor(WindowPixel(dialog.m_hWnd, at.x, at.y), Blend(Foreground, Background, p.alpha)))
-            << p.x << "," << p.y << " alpha " << p.alpha << " got " << std::hex << WindowPixel(dialog.m_hWnd, at.x, at.y);
+            << p.x << "," << p.y << " alpha " << p.alpha << " got " << std::hex
+            << WindowPixel(dialog.m_hWnd, at.x, at.y);
     }
     int full = 0;
     for (int y = 151; y < 165; ++y)
@@ -313,4 +325,4 @@ TEST_F(SkinWindowTest, BackgroundMessagesAnswerAndForwardWithTheOffset)
     EXPECT_EQ(WindowPixel(host, 115, 35), BackgroundAt(285, 135));
 }
 
-} // namespace
+}  // namespace

@@ -10,9 +10,18 @@
 
 namespace {
 
-unsigned char Red(int x, int y) { return static_cast<unsigned char>(x * 40 + y * 7); }
-unsigned char Green(int x, int) { return static_cast<unsigned char>(x * 13 + 100); }
-unsigned char Blue(int x, int y) { return static_cast<unsigned char>(y * 50 + x); }
+unsigned char Red(int x, int y)
+{
+    return static_cast<unsigned char>(x * 40 + y * 7);
+}
+unsigned char Green(int x, int)
+{
+    return static_cast<unsigned char>(x * 13 + 100);
+}
+unsigned char Blue(int x, int y)
+{
+    return static_cast<unsigned char>(y * 50 + x);
+}
 
 bool Write(const std::string& folder, int width, int height, int bits)
 {
@@ -34,8 +43,8 @@ bool Write(const std::string& folder, int width, int height, int bits)
     }
     nDib dib;
     dib.Create(width, height, bits, rows.data());
-    std::string name = folder + "\\dib_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
-                       std::to_string(bits);
+    std::string name =
+        folder + "\\dib_" + std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(bits);
     if (!dib.SaveBmp((name + ".bmp").c_str()))
         return false;
     FILE* raw = std::fopen((name + ".rgb").c_str(), "wb");
@@ -45,7 +54,7 @@ bool Write(const std::string& folder, int width, int height, int bits)
     return std::fclose(raw) == 0 && written;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -15,7 +15,7 @@ public:
     HWND window;
 };
 
-} // namespace
+}  // namespace
 
 TEST(nBmpDC, GradientRingsStopOneStepShortOfTheTargetColour)
 {

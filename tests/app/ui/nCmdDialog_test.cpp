@@ -33,10 +33,10 @@ class RecordingTarget : public CCmdTarget {
 public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override
     {
-        CCmdUI* state = code == CN_UPDATE_COMMAND_UI || (code == CN_COMMAND && extra) ? static_cast<CCmdUI*>(extra)
-                                                                                        : nullptr;
-        calls.push_back(Call{id, code, handlerInfo != nullptr,
-                             state && state->m_pOther ? state->m_pOther->m_hWnd : nullptr});
+        CCmdUI* state =
+            code == CN_UPDATE_COMMAND_UI || (code == CN_COMMAND && extra) ? static_cast<CCmdUI*>(extra) : nullptr;
+        calls.push_back(
+            Call{id, code, handlerInfo != nullptr, state && state->m_pOther ? state->m_pOther->m_hWnd : nullptr});
         if (handlerInfo)
             return TRUE;
         if (code == CN_UPDATE_COMMAND_UI && state && id == checkId)
@@ -75,7 +75,7 @@ protected:
     nCmdDialog dialog;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CmdDialogTest, AModelessPageForwardsOkAndStaysOpen)
 {
@@ -311,7 +311,7 @@ public:
     std::string path;
 };
 
-} // namespace
+}  // namespace
 
 TEST(CmdDialogManagerTest, OnlyTheLastRequestedPageIsShownOverThePlaceholder)
 {
@@ -319,8 +319,8 @@ TEST(CmdDialogManagerTest, OnlyTheLastRequestedPageIsShownOverThePlaceholder)
     InitCommonControlsEx(&init);
     RecordingTarget target;
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "pages", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr,
-                                nullptr));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "pages", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr));
     HWND area = CreateWindowExA(0, "Static", "", WS_CHILD, 20, 30, 300, 200, parent.m_hWnd,
                                 reinterpret_cast<HMENU>(1282), nullptr, nullptr);
     CWnd placeholder(area);

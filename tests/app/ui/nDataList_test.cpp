@@ -12,7 +12,10 @@ namespace {
 
 class Row : public iDisplayItem {
 public:
-    const char* GetText(int column) override { return column == 0 ? static_cast<const char*>(name) : column == 1 ? "second" : ""; }
+    const char* GetText(int column) override
+    {
+        return column == 0 ? static_cast<const char*>(name) : column == 1 ? "second" : "";
+    }
     int GetNumber(int) override { return 0; }
     void Edit(int column) override { editedColumn = column; }
     CString name;
@@ -64,8 +67,8 @@ protected:
         InitCommonControlsEx(&init);
         ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
                                     300, nullptr, nullptr));
-        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 380, 260), &parent,
-                                77));
+        ASSERT_TRUE(
+            list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 380, 260), &parent, 77));
         nListCtrl::InitReportView(&list, false);
         list.AddColumn(1, 100, LVCFMT_LEFT, 0);
         list.AddColumn(2, 100, LVCFMT_LEFT, 1);
@@ -182,9 +185,9 @@ TEST_F(ListTest, SkinnedListPaintsWithGridLines)
     Rows rows;
     Fill(rows, 3);
     rows.AddClient(&list, true);
-    COLORREF colors[nListCtrl::SKIN_COLOR_COUNT] = {RGB(0, 0, 0),     RGB(255, 255, 255), RGB(255, 255, 0),
-                                                   RGB(0, 0, 128),   RGB(255, 0, 0),     RGB(0, 255, 0),
-                                                   RGB(16, 16, 16)};
+    COLORREF colors[nListCtrl::SKIN_COLOR_COUNT] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(255, 255, 0),
+                                                    RGB(0, 0, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+                                                    RGB(16, 16, 16)};
     list.SetSkinColors(colors);
     list.SetBkColor(RGB(32, 32, 32));  // so that background + delta is a colour
     EXPECT_TRUE(list.IsSkinned());
@@ -213,8 +216,8 @@ TEST(ListScrolling, TimerSpeedFollowsTheDistance)
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr,
-                                nullptr));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr));
     nListCtrl list;
     ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 100, 100), &parent, 5));
     list.SetScrollTimer(50);
@@ -312,10 +315,7 @@ TEST_F(ListTest, DraggingOutsideTheRowsScrolls)
     struct Case {
         int x, y, speed;
     } cases[] = {
-        {20, top - 30, 30},
-        {20, top + 5, 0},
-        {20, client.bottom + 40, -40},
-        {client.right + 10, top + 5, 0},
+        {20, top - 30, 30},   {20, top + 5, 0}, {20, client.bottom + 40, -40}, {client.right + 10, top + 5, 0},
         {20, top - 250, 250},
     };
     for (const Case& c : cases) {

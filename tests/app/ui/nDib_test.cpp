@@ -58,7 +58,7 @@ std::unique_ptr<nDib> White2x1()
     return dib;
 }
 
-} // namespace
+}  // namespace
 
 TEST(nDib, CreateSizesRowsToFourBytesAndCopiesExactlyThePictureBytes)
 {

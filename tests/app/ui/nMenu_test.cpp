@@ -44,7 +44,7 @@ std::string Text(HMENU menu, int position)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(nMenu, CommandsGiveItemsWithTheirStringsAndSeparators)
 {
@@ -180,7 +180,7 @@ public:
     int seen = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(nTrayIcon, AMinimisedWindowHidesAndReturnsOnTheIconsClick)
 {

@@ -69,7 +69,8 @@ CMediaType AudioType(WORD tag, int rate, int channels, int bits, const std::vect
     wfx->nBlockAlign = WORD(bits ? channels * bits / 8 : 1);
     wfx->nAvgBytesPerSec = bits ? DWORD(rate * channels * bits / 8) : 0;
     wfx->cbSize = WORD(extra.size());
-    if (!extra.empty()) std::memcpy(p + sizeof(WAVEFORMATEX), extra.data(), extra.size());
+    if (!extra.empty())
+        std::memcpy(p + sizeof(WAVEFORMATEX), extra.data(), extra.size());
     return mt;
 }
 
@@ -81,15 +82,17 @@ std::vector<std::pair<size_t, bool>> ReadIndex(const std::string& path)
     std::string line;
     while (std::getline(in, line)) {
         const size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
+        if (comma == std::string::npos)
+            continue;
         out.emplace_back(size_t(std::stoull(line.substr(0, comma))), line[comma + 1] == 'K');
     }
-    if (!out.empty()) out.front().first = 0;  // whatever leads the first frame goes with it
+    if (!out.empty())
+        out.front().first = 0;  // whatever leads the first frame goes with it
     return out;
 }
 
-void AddSample(kit::PushSourceConfig* c, const std::vector<uint8_t>& data, size_t from, size_t to,
-               REFERENCE_TIME start, bool sync)
+void AddSample(kit::PushSourceConfig* c, const std::vector<uint8_t>& data, size_t from, size_t to, REFERENCE_TIME start,
+               bool sync)
 {
     kit::SampleScript s;
     s.data.assign(data.begin() + long(from), data.begin() + long(to));
@@ -100,7 +103,7 @@ void AddSample(kit::PushSourceConfig* c, const std::vector<uint8_t>& data, size_
     c->bufferSize = std::max<long>(c->bufferSize, long(to - from));
 }
 
-} // namespace
+}  // namespace
 
 std::string IsoFixture(const std::string& name)
 {
@@ -143,7 +146,8 @@ kit::PushSourceConfig LoadStream(const std::string& path, StreamCodec codec)
     }
     case StreamCodec::Aac: {
         // The AudioSpecificConfig after the WAVEFORMATEX, as an encoder gives it.
-        if (data.size() < 7) break;
+        if (data.size() < 7)
+            break;
         const int object = ((data[2] >> 6) & 3) + 1, rateIndex = (data[2] >> 2) & 0xF;
         const int channels = ((data[2] & 1) << 2) | (data[3] >> 6);
         static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
@@ -152,7 +156,8 @@ kit::PushSourceConfig LoadStream(const std::string& path, StreamCodec codec)
         size_t at = 0;
         for (int i = 0; at + 7 <= data.size(); ++i) {
             const size_t len = size_t((data[at + 3] & 3) << 11 | data[at + 4] << 3 | data[at + 5] >> 5);
-            if (len < 7 || at + len > data.size()) break;
+            if (len < 7 || at + len > data.size())
+                break;
             AddSample(&c, data, at, at + len, REFERENCE_TIME(i) * 1024 * 10000000 / rates[rateIndex], true);
             at += len;
         }
@@ -165,7 +170,8 @@ kit::PushSourceConfig LoadStream(const std::string& path, StreamCodec codec)
         size_t from = 0;  // the magic goes with the first frame
         for (int i = 0; at < data.size(); ++i) {
             const size_t len = size_t(sizes[(data[at] >> 3) & 0xF]) + 1;
-            if (at + len > data.size()) break;
+            if (at + len > data.size())
+                break;
             AddSample(&c, data, from, at + len, REFERENCE_TIME(i) * 200000, true);
             at += len;
             from = at;
@@ -185,7 +191,8 @@ kit::PushSourceConfig LoadStream(const std::string& path, StreamCodec codec)
 
 IsoMuxGraph::~IsoMuxGraph()
 {
-    if (m_imux) m_imux->Release();
+    if (m_imux)
+        m_imux->Release();
     if (m_graph) {
         IMediaControl* control = nullptr;
         if (SUCCEEDED(m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)))) {
@@ -194,30 +201,39 @@ IsoMuxGraph::~IsoMuxGraph()
         }
         // A start that failed at the multiplexer leaves Wine's graph
         // stopped but the sources it paused before running: stop them too.
-        for (IBaseFilter* f : m_sources) f->Stop();
-        for (IBaseFilter* f : m_sources) m_graph->RemoveFilter(f);
-        if (m_mux) m_graph->RemoveFilter(m_mux);
+        for (IBaseFilter* f : m_sources)
+            f->Stop();
+        for (IBaseFilter* f : m_sources)
+            m_graph->RemoveFilter(f);
+        if (m_mux)
+            m_graph->RemoveFilter(m_mux);
     }
-    for (IBaseFilter* f : m_sources) f->Release();
-    if (m_mux) m_mux->Release();
-    if (m_graph) m_graph->Release();
+    for (IBaseFilter* f : m_sources)
+        f->Release();
+    if (m_mux)
+        m_mux->Release();
+    if (m_graph)
+        m_graph->Release();
 }
 
 HRESULT IsoMuxGraph::Create(bool inProcess)
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   reinterpret_cast<void**>(&m_graph));
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (inProcess) {
         CUnknown* u = CFilterMP4Muxer::CreateInstance(nullptr, &hr);
-        if (!u) return hr;
+        if (!u)
+            return hr;
         m_object = static_cast<CFilterMP4Muxer*>(u);
         hr = u->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&m_mux));
     } else {
         hr = CoCreateInstance(CLSID_Mp4Muxer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                               reinterpret_cast<void**>(&m_mux));
     }
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return m_graph->AddFilter(m_mux, L"vexaPEG MPEG-4 Muxer");
 }
 
@@ -225,13 +241,16 @@ HRESULT IsoMuxGraph::Connect(const kit::PushSourceConfig& config, bool video)
 {
     HRESULT hr = S_OK;
     kit::PushSource* source = kit::PushSource::Create(config, &hr);
-    if (!source) return hr;
+    if (!source)
+        return hr;
     IBaseFilter* f = nullptr;
     source->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&f));
     m_sources.push_back(f);
-    if (FAILED(hr = m_graph->AddFilter(f, video ? L"Video" : L"Audio"))) return hr;
+    if (FAILED(hr = m_graph->AddFilter(f, video ? L"Video" : L"Audio")))
+        return hr;
     IPin* in = nullptr;
-    if (FAILED(hr = m_mux->FindPin(video ? L"Video In" : L"Audio In", &in))) return hr;
+    if (FAILED(hr = m_mux->FindPin(video ? L"Video In" : L"Audio In", &in)))
+        return hr;
     hr = m_graph->ConnectDirect(source->Pin(), in, nullptr);
     in->Release();
     return hr;
@@ -239,7 +258,8 @@ HRESULT IsoMuxGraph::Connect(const kit::PushSourceConfig& config, bool video)
 
 IMP4Mux* IsoMuxGraph::Mux()
 {
-    if (!m_imux) m_mux->QueryInterface(IID_IMP4Mux, reinterpret_cast<void**>(&m_imux));
+    if (!m_imux)
+        m_mux->QueryInterface(IID_IMP4Mux, reinterpret_cast<void**>(&m_imux));
     return m_imux;
 }
 
@@ -247,7 +267,8 @@ HRESULT IsoMuxGraph::SetFileName(const std::string& path)
 {
     IFileSinkFilter* sink = nullptr;
     HRESULT hr = m_mux->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     std::wstring w(path.begin(), path.end());
     hr = sink->SetFileName(w.c_str(), nullptr);
     sink->Release();
@@ -272,10 +293,12 @@ MuxRun IsoMuxGraph::RunToEnd(DWORD timeoutMs)
                 Sleep(10);
                 continue;
             }
-            if (ev == EC_COMPLETE) ++r.completions;
+            if (ev == EC_COMPLETE)
+                ++r.completions;
             if ((ev == EC_COMPLETE || ev == EC_ERRORABORT) && r.endCode == 0) {
                 r.endCode = ev;
-                if (ev == EC_ERRORABORT) r.endError = HRESULT(p1);
+                if (ev == EC_ERRORABORT)
+                    r.endError = HRESULT(p1);
                 quietUntil = GetTickCount() + 300;  // a second completion would come now
             }
             events->FreeEventParams(ev, p1, p2);
@@ -292,11 +315,15 @@ MuxRun MuxFiles(const std::string& out, int kind, const kit::PushSourceConfig* v
 {
     IsoMuxGraph g;
     MuxRun r;
-    if (FAILED(r.pause = g.Create())) return r;
-    if (video && FAILED(r.pause = g.Connect(*video, true))) return r;
-    if (audio && FAILED(r.pause = g.Connect(*audio, false))) return r;
+    if (FAILED(r.pause = g.Create()))
+        return r;
+    if (video && FAILED(r.pause = g.Connect(*video, true)))
+        return r;
+    if (audio && FAILED(r.pause = g.Connect(*audio, false)))
+        return r;
     g.Mux()->SetOutputFormat(kind);
     g.Mux()->SetAVSync(avSync);
-    if (FAILED(r.pause = g.SetFileName(out))) return r;
+    if (FAILED(r.pause = g.SetFileName(out)))
+        return r;
     return g.RunToEnd();
 }

@@ -63,7 +63,8 @@ int main()
         std::fprintf(stderr, "the PCM pin changed the video file\n");
         ++failures;
     }
-    if (failures) return 1;
+    if (failures)
+        return 1;
     std::printf("outputs written\n");
     return 0;
 }

@@ -4,7 +4,8 @@
 
 uint32_t Be32At(const std::vector<uint8_t>& b, size_t at)
 {
-    if (at + 4 > b.size()) return 0;
+    if (at + 4 > b.size())
+        return 0;
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
@@ -24,7 +25,8 @@ BoxSpan FindChild(const std::vector<uint8_t>& b, size_t from, size_t to, const s
             s.size = size_t(Be64At(b, at + 8));
             s.header = 16;
         }
-        if (s.size < 8 || at + s.size > to) break;
+        if (s.size < 8 || at + s.size > to)
+            break;
         if (std::memcmp(&b[at + 4], type.data(), 4) == 0 && index-- == 0) {
             s.found = true;
             return s;
@@ -41,7 +43,8 @@ BoxSpan FindPath(const std::vector<uint8_t>& b, const std::string& path)
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
+        if (slash == std::string::npos)
+            slash = path.size();
         std::string part = path.substr(start, slash - start);
         int index = 0;
         const size_t bracket = part.find('[');
@@ -50,7 +53,8 @@ BoxSpan FindPath(const std::vector<uint8_t>& b, const std::string& path)
             part = part.substr(0, bracket);
         }
         s = FindChild(b, from, to, part, index);
-        if (!s.found) return s;
+        if (!s.found)
+            return s;
         from = s.body();
         to = s.offset + s.size;
         start = slash + 1;
@@ -61,7 +65,8 @@ BoxSpan FindPath(const std::vector<uint8_t>& b, const std::string& path)
 bool BoxHolds(const std::vector<uint8_t>& b, const BoxSpan& box, const char* fourcc)
 {
     for (size_t at = box.offset; at + 4 <= box.offset + box.size; ++at)
-        if (std::memcmp(&b[at], fourcc, 4) == 0) return true;
+        if (std::memcmp(&b[at], fourcc, 4) == 0)
+            return true;
     return false;
 }
 

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
     const kit::PushSourceConfig audio = LoadStream(argv[2], StreamCodec::Aac);
     double bytes = 0;
     for (const auto* c : {&video, &audio})
-        for (const auto& s : c->samples) bytes += double(s.data.size());
+        for (const auto& s : c->samples)
+            bytes += double(s.data.size());
     for (int sync : {1, 0}) {
         LARGE_INTEGER f, t0, t1;
         QueryPerformanceFrequency(&f);

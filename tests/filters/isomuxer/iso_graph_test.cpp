@@ -141,4 +141,4 @@ TEST(IsoMuxFilter, AFailedWriteAbortsAndLeavesNoFile)
     }
 }
 
-} // namespace
+}  // namespace

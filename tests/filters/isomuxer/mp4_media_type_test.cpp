@@ -68,8 +68,7 @@ TEST(Mp4MediaType, CodecsBySubtypeAndFormatTag)
         const uint32_t want = c.codec ? uint32_t(uint8_t(c.codec[0])) << 24 | uint32_t(uint8_t(c.codec[1])) << 16 |
                                             uint32_t(uint8_t(c.codec[2])) << 8 | uint8_t(c.codec[3])
                                       : 0;
-        EXPECT_EQ(want, GetCodecFromMediaType(&mt)) << (c.codec ? c.codec : "none") << " " << std::hex
-                                                    << c.sub.Data1;
+        EXPECT_EQ(want, GetCodecFromMediaType(&mt)) << (c.codec ? c.codec : "none") << " " << std::hex << c.sub.Data1;
     }
 }
 
@@ -121,4 +120,4 @@ TEST(Mp4MediaType, TrackFormatsFromTheFormatBlocks)
     EXPECT_FALSE(FillTrackFormat(&f, &a));
 }
 
-} // namespace
+}  // namespace

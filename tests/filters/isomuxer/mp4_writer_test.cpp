@@ -51,11 +51,13 @@ std::vector<uint8_t> Write(int kind, const std::vector<TrackFormat>& tracks, con
                            MemoryOutputFile* file = nullptr)
 {
     MemoryOutputFile own;
-    if (!file) file = &own;
+    if (!file)
+        file = &own;
     file->Create("memory");
     Mp4MuxState s;
     s.file = file;
-    for (const TrackFormat& f : tracks) EXPECT_EQ(S_OK, Mp4AddTrack(&s, f));
+    for (const TrackFormat& f : tracks)
+        EXPECT_EQ(S_OK, Mp4AddTrack(&s, f));
     Mp4WriteHeader(&s, kind);
     for (const Sample& x : samples) {
         SampleBuffer* b = SampleBuffer::Create(x.payload.size());
@@ -74,9 +76,8 @@ std::vector<Sample> Frames(int count, int64_t step, const std::vector<int64_t>& 
 {
     std::vector<Sample> out;
     for (int i = 0; i < count; ++i) {
-        const int64_t dts = (order.empty() ? i : order[size_t(i) % order.size()] + i / int(order.size()) *
-                                                                                      int(order.size())) *
-                            step;
+        const int64_t dts =
+            (order.empty() ? i : order[size_t(i) % order.size()] + i / int(order.size()) * int(order.size())) * step;
         out.push_back({0, dts, step, false, {uint8_t(i), 1, 2, 3}});
     }
     out.back().duration = 0;  // as the filter writes its last pending frame
@@ -108,7 +109,8 @@ TEST(Mp4Writer, FramesInDecodingOrderGetTheFrameDistance)
     const auto file = Write(MP4_FORMAT_MP4, {Video(Fcc("mpgv"))}, Frames(60, 40000, {0, 3, 1, 2}));
     const auto d = SttsDurations(file, FindPath(file, "moov/trak/mdia/minf/stbl/stts"));
     ASSERT_EQ(60u, d.size());
-    for (size_t i = 0; i + 4 < d.size(); ++i) EXPECT_TRUE(d[i] == 40 || d[i] == 41) << i << ": " << d[i];
+    for (size_t i = 0; i + 4 < d.size(); ++i)
+        EXPECT_TRUE(d[i] == 40 || d[i] == 41) << i << ": " << d[i];
 }
 
 TEST(Mp4Writer, KeyFramesChunksAndMovieDuration)
@@ -116,7 +118,8 @@ TEST(Mp4Writer, KeyFramesChunksAndMovieDuration)
     std::vector<Sample> samples;
     for (int i = 0; i < 10; ++i) {
         samples.push_back({0, i * 40000, 40000, i % 5 == 0, {1, 2, 3}});
-        if (i % 2 == 1) samples.push_back({1, i * 20000, 20000, false, {9, 9}});
+        if (i % 2 == 1)
+            samples.push_back({1, i * 20000, 20000, false, {9, 9}});
     }
     const auto file = Write(MP4_FORMAT_MP4, {Video(Fcc("mpgv")), Audio(Fcc("mpga"), 48000)}, samples);
     const BoxSpan stss = FindPath(file, "moov/trak/mdia/minf/stbl/stss");
@@ -160,12 +163,13 @@ TEST(Mp4Writer, SampleEntriesByCodecAndKind)
         if (c.objectType) {
             // The decoder configuration descriptor (tag 4, one length byte) follows the ES descriptor's head.
             size_t at = stsd.offset;
-            while (std::memcmp(&file[at], "esds", 4) != 0) ++at;
+            while (std::memcmp(&file[at], "esds", 4) != 0)
+                ++at;
             EXPECT_EQ(4, file[at + 4 + 4 + 5]);
             EXPECT_EQ(c.objectType, file[at + 4 + 4 + 7]);
         }
-        EXPECT_EQ(c.kind == MP4_FORMAT_MOV, FindChild(file, 0, file.size(), "wide").offset == 0 &&
-                                                FindChild(file, 0, file.size(), "wide").found);
+        EXPECT_EQ(c.kind == MP4_FORMAT_MOV,
+                  FindChild(file, 0, file.size(), "wide").offset == 0 && FindChild(file, 0, file.size(), "wide").found);
     }
 }
 
@@ -207,7 +211,7 @@ TEST(Mp4Writer, PayloadsLoseWhatTheBoxesCarry)
     struct Case {
         TrackFormat format;
         std::vector<uint8_t> in, out;
-        const char* box;        // a box the track's set-up goes into
+        const char* box;  // a box the track's set-up goes into
         std::vector<uint8_t> inBox;
     } cases[] = {
         {Video(Fcc("h264")), annexB, stored, "avcC", sps},
@@ -222,8 +226,8 @@ TEST(Mp4Writer, PayloadsLoseWhatTheBoxesCarry)
         const auto file = Write(MP4_FORMAT_MP4, {c.format}, {{0, 0, 40000, true, c.in}});
         const BoxSpan mdat = FindChild(file, 0, file.size(), "mdat");
         ASSERT_TRUE(mdat.found);
-        EXPECT_EQ(c.out, std::vector<uint8_t>(file.begin() + long(mdat.body()),
-                                              file.begin() + long(mdat.offset + mdat.size)));
+        EXPECT_EQ(c.out,
+                  std::vector<uint8_t>(file.begin() + long(mdat.body()), file.begin() + long(mdat.offset + mdat.size)));
         const BoxSpan stsd = FindPath(file, "moov/trak/mdia/minf/stbl/stsd");
         EXPECT_TRUE(BoxHolds(file, stsd, c.box));
         if (!c.inBox.empty()) {
@@ -263,8 +267,10 @@ TEST(Mp4Writer, PastFourGibibytesTheMediaDataHeaderAndOffsetsAre64Bit)
     // The header rewritten at the media-data position, and the index at the end.
     std::vector<uint8_t> head, moov;
     for (const auto& p : file.Pieces()) {
-        if (p.position == s.mdatPosition && p.bytes.size() == 16) head = p.bytes;
-        if (p.position == end) moov = p.bytes;
+        if (p.position == s.mdatPosition && p.bytes.size() == 16)
+            head = p.bytes;
+        if (p.position == end)
+            moov = p.bytes;
     }
     ASSERT_EQ(16u, head.size());
     EXPECT_EQ(1u, Be32At(head, 0));
@@ -316,4 +322,4 @@ TEST(Mp4Writer, RefusedCodecsAddNoTrack)
     EXPECT_TRUE(s.tracks.empty());
 }
 
-} // namespace
+}  // namespace

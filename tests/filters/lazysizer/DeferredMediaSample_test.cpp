@@ -9,7 +9,8 @@ namespace {
 struct CountingScaler : DeferredScaler {
     int calls = 0;
     HRESULT result = S_OK;
-    HRESULT ScaleInto(IMediaSample*, BYTE* output, LONG) override {
+    HRESULT ScaleInto(IMediaSample*, BYTE* output, LONG) override
+    {
         ++calls;
         output[0] = 42;
         return result;
@@ -17,7 +18,8 @@ struct CountingScaler : DeferredScaler {
 };
 
 struct Pool {
-    explicit Pool(CountingScaler* scaler) {
+    explicit Pool(CountingScaler* scaler)
+    {
         HRESULT hr = S_OK;
         alloc = new DeferredMemAlloc(scaler, &hr);
         alloc->AddRef();
@@ -25,11 +27,13 @@ struct Pool {
         EXPECT_EQ(alloc->SetProperties(&want, &got), S_OK);
         EXPECT_EQ(alloc->Commit(), S_OK);
     }
-    ~Pool() {
+    ~Pool()
+    {
         alloc->Decommit();
         alloc->Release();
     }
-    IMediaSample* Get() {
+    IMediaSample* Get()
+    {
         IMediaSample* s = nullptr;
         EXPECT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
         return s;
@@ -37,9 +41,13 @@ struct Pool {
     DeferredMemAlloc* alloc;
 };
 
-DeferredMediaSample* AsDeferred(IMediaSample* s) { return static_cast<DeferredMediaSample*>(static_cast<CMediaSample*>(s)); }
+DeferredMediaSample* AsDeferred(IMediaSample* s)
+{
+    return static_cast<DeferredMediaSample*>(static_cast<CMediaSample*>(s));
+}
 
-TEST(DeferredMediaSample, ScalesOnceOnFirstRead) {
+TEST(DeferredMediaSample, ScalesOnceOnFirstRead)
+{
     CountingScaler scaler;
     Pool pool(&scaler);
     IMediaSample* input = pool.Get();
@@ -57,7 +65,8 @@ TEST(DeferredMediaSample, ScalesOnceOnFirstRead) {
     EXPECT_EQ(pool.alloc->FreeCount(), 2);
 }
 
-TEST(DeferredMediaSample, UnreadSampleNeverScalesAndFailureIsEFail) {
+TEST(DeferredMediaSample, UnreadSampleNeverScalesAndFailureIsEFail)
+{
     CountingScaler scaler;
     Pool pool(&scaler);
     IMediaSample* input = pool.Get();

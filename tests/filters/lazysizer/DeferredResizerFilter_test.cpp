@@ -12,7 +12,8 @@
 namespace {
 
 struct FilterRef {
-    FilterRef() {
+    FilterRef()
+    {
         HRESULT hr = S_OK;
         object = DeferredResizerFilter::CreateInstance(nullptr, &hr);
         object->NonDelegatingAddRef();
@@ -22,12 +23,13 @@ struct FilterRef {
     CUnknown* object;
 };
 
-
-CMediaType RgbType(LONG width, LONG height, WORD bits = 24, DWORD compression = BI_RGB) {
+CMediaType RgbType(LONG width, LONG height, WORD bits = 24, DWORD compression = BI_RGB)
+{
     return VideoInfoType(MEDIASUBTYPE_RGB24, width, height, bits, compression);
 }
 
-TEST(DeferredResizerFilter, SizeBeforeAnyTypeIsRefusedButKeepsTheMode) {
+TEST(DeferredResizerFilter, SizeBeforeAnyTypeIsRefusedButKeepsTheMode)
+{
     FilterRef f;
     EXPECT_EQ(f->put_Size(288, 352, 2), E_UNEXPECTED);
     int h = -5, w = -5;
@@ -38,7 +40,8 @@ TEST(DeferredResizerFilter, SizeBeforeAnyTypeIsRefusedButKeepsTheMode) {
     EXPECT_EQ(f->get_InputSize(&h, &w), E_POINTER);
 }
 
-TEST(DeferredResizerFilter, RequestedTypeHeightFirst) {
+TEST(DeferredResizerFilter, RequestedTypeHeightFirst)
+{
     FilterRef f;
     CMediaType audio;
     audio.SetType(&MEDIATYPE_Audio);
@@ -60,7 +63,8 @@ TEST(DeferredResizerFilter, RequestedTypeHeightFirst) {
     EXPECT_EQ(f->GetMediaType(0, &mt), E_UNEXPECTED);
 }
 
-TEST(DeferredResizerFilter, ScaleStepChecksHeadersAndBufferSizes) {
+TEST(DeferredResizerFilter, ScaleStepChecksHeadersAndBufferSizes)
+{
     struct Case {
         DWORD inCompression;
         size_t inBytes, outBytes;
@@ -81,7 +85,8 @@ TEST(DeferredResizerFilter, ScaleStepChecksHeadersAndBufferSizes) {
         HRESULT hr = S_OK;
         CMediaSample input("in", nullptr, &hr, inBytes.data(), static_cast<LONG>(inBytes.size()));
         EXPECT_EQ(f->ScaleInto(&input, outBytes.data(), static_cast<LONG>(outBytes.size())), c.expected);
-        if (c.expected == S_OK) EXPECT_EQ(outBytes.back(), 9);
+        if (c.expected == S_OK)
+            EXPECT_EQ(outBytes.back(), 9);
     }
 }
 

@@ -14,56 +14,61 @@
 
 namespace {
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return (double)t.QuadPart / (double)frequency.QuadPart;
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart / (double)frequency.QuadPart;
 }
 
 // Decodes the stream again and again for at least the given time.
-double FramesPerSecond(const std::vector<uint8_t>& stream, int threads, double seconds, size_t window) {
-  EngineDriverOptions options;
-  options.parallel = threads > 1;
-  options.threads = threads;
-  options.steps = 2;
-  options.window = window;
-  EngineDriver driver(options);
-  long long frames = 0;
-  const double start = Now();
-  double elapsed = 0;
-  do {
-    driver.Reset();
-    frames += driver.Decode(stream.data(), stream.size(), [](const DisplayedFrame&) {}).frames;
-    elapsed = Now() - start;
-  } while (elapsed < seconds);
-  return frames / elapsed;
+double FramesPerSecond(const std::vector<uint8_t>& stream, int threads, double seconds, size_t window)
+{
+    EngineDriverOptions options;
+    options.parallel = threads > 1;
+    options.threads = threads;
+    options.steps = 2;
+    options.window = window;
+    EngineDriver driver(options);
+    long long frames = 0;
+    const double start = Now();
+    double elapsed = 0;
+    do {
+        driver.Reset();
+        frames += driver.Decode(stream.data(), stream.size(), [](const DisplayedFrame&) {}).frames;
+        elapsed = Now() - start;
+    } while (elapsed < seconds);
+    return frames / elapsed;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  DbgSetModuleName("mp2vdecode_bench_decoder");
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s STREAM [SECONDS] [WINDOW]\n", argv[0]);
-    return 1;
-  }
-  const double seconds = argc > 2 && atof(argv[2]) > 0 ? atof(argv[2]) : 3.0;
-  const size_t window = argc > 3 ? (size_t)strtoul(argv[3], nullptr, 10) : 262144;
-  std::vector<uint8_t> stream;
-  if (!ReadWholeFile(argv[1], stream) || stream.empty()) {
-    fprintf(stderr, "cannot read %s\n", argv[1]);
-    return 2;
-  }
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  int cores = (int)info.dwNumberOfProcessors;
-  if (cores > 4) cores = 4;  // the engine's most
-  printf("threads 1: %.1f fps\n", FramesPerSecond(stream, 1, seconds, window));
-  if (cores > 1) printf("threads %d: %.1f fps\n", cores, FramesPerSecond(stream, cores, seconds, window));
-  return 0;
+int main(int argc, char** argv)
+{
+    DbgSetModuleName("mp2vdecode_bench_decoder");
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s STREAM [SECONDS] [WINDOW]\n", argv[0]);
+        return 1;
+    }
+    const double seconds = argc > 2 && atof(argv[2]) > 0 ? atof(argv[2]) : 3.0;
+    const size_t window = argc > 3 ? (size_t)strtoul(argv[3], nullptr, 10) : 262144;
+    std::vector<uint8_t> stream;
+    if (!ReadWholeFile(argv[1], stream) || stream.empty()) {
+        fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    int cores = (int)info.dwNumberOfProcessors;
+    if (cores > 4)
+        cores = 4;  // the engine's most
+    printf("threads 1: %.1f fps\n", FramesPerSecond(stream, 1, seconds, window));
+    if (cores > 1)
+        printf("threads %d: %.1f fps\n", cores, FramesPerSecond(stream, cores, seconds, window));
+    return 0;
 }

@@ -17,20 +17,36 @@
 extern "C" {
 
 #ifndef FAULT_NO_VERSION
-int __stdcall mpv2engine_DllVersion(void) { return FAULT_VERSION; }
+int __stdcall mpv2engine_DllVersion(void)
+{
+    return FAULT_VERSION;
+}
 #endif
-int __stdcall mpv2engine_Init(m2vEncParams*) { return FAULT_INIT; }
-int __stdcall mpv2engine_Encode(m2vEncParams*) { return 0; }
-int __stdcall mpv2engine_EncodeGop(m2vEncParams*) {
+int __stdcall mpv2engine_Init(m2vEncParams*)
+{
+    return FAULT_INIT;
+}
+int __stdcall mpv2engine_Encode(m2vEncParams*)
+{
+    return 0;
+}
+int __stdcall mpv2engine_EncodeGop(m2vEncParams*)
+{
 #ifdef FAULT_GOP_ERROR
-  return 2;
+    return 2;
 #else
-  return 1;
+    return 1;
 #endif
 }
 #ifndef FAULT_NO_FINISH
-int __stdcall mpv2engine_Finish(m2vEncParams*) { return 0; }
+int __stdcall mpv2engine_Finish(m2vEncParams*)
+{
+    return 0;
+}
 #endif
-int __stdcall mpv2engine_Cmd(m2vEncParams*, int, int) { return -1; }
+int __stdcall mpv2engine_Cmd(m2vEncParams*, int, int)
+{
+    return -1;
+}
 
 }  // extern "C"

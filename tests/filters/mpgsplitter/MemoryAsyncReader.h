@@ -20,18 +20,21 @@ public:
     };
 
     // Growing input: only `available` bytes are there and the total is unknown.
-    void SetGrowing(LONGLONG available) {
+    void SetGrowing(LONGLONG available)
+    {
         m_growing = true;
         m_available = available;
     }
     void SetAvailable(LONGLONG available) { m_available = available; }
     // The whole input has arrived.
-    void Complete() {
+    void Complete()
+    {
         m_growing = false;
         m_available = Size();
     }
     // Reports total > available, never growing (a partly there, sized input).
-    void SetPartial(LONGLONG available) {
+    void SetPartial(LONGLONG available)
+    {
         m_growing = false;
         m_partial = true;
         m_available = available;

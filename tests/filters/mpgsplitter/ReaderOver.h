@@ -7,7 +7,8 @@
 
 struct ReaderOver {
     explicit ReaderOver(std::vector<BYTE> bytes, int cacheSize = 2048)
-        : source(std::move(bytes)), reader(&source, hr, cacheSize, false) {}
+        : source(std::move(bytes)), reader(&source, hr, cacheSize, false)
+    {}
     MemoryAsyncReader source;
     HRESULT hr = E_FAIL;
     MpegHeaderReader reader;

@@ -56,10 +56,11 @@ public:
     // Every sample's bytes of a sink, in arrival order.
     static std::vector<BYTE> Payload(kit::CaptureSink* sink);
 
-    template <class I>
-    I* Splitter(REFIID iid) {
+    template <class I> I* Splitter(REFIID iid)
+    {
         I* p = nullptr;
-        if (splitter) splitter->QueryInterface(iid, reinterpret_cast<void**>(&p));
+        if (splitter)
+            splitter->QueryInterface(iid, reinterpret_cast<void**>(&p));
         return p;
     }
     IBaseFilter* SplitterFilter() const { return splitter; }
@@ -68,7 +69,8 @@ public:
     // Releases the graph and everything in it.
     void Release();
 
-    static kit::CaptureSinkConfig AnyTypeSink() {
+    static kit::CaptureSinkConfig AnyTypeSink()
+    {
         kit::CaptureSinkConfig c;
         c.majortype = GUID_NULL;
         return c;

@@ -16,21 +16,28 @@ struct MpegAudio {
 };
 
 // Coded layer: 3 for Layer I, 2 for II, 1 for III.
-std::vector<BYTE> MpegAudioFrame(const MpegAudio& a, int leading = 0) {
+std::vector<BYTE> MpegAudioFrame(const MpegAudio& a, int leading = 0)
+{
     BitWriter w;
     w.Zeros(static_cast<size_t>(leading));
     w.Bits(0x7FF, 11).Bits(static_cast<unsigned>(a.version), 2).Bits(static_cast<unsigned>(4 - a.layer), 2);
-    w.Bit(a.protection).Bits(static_cast<unsigned>(a.bitRateIndex), 4).Bits(static_cast<unsigned>(a.sampleRateIndex), 2);
+    w.Bit(a.protection)
+        .Bits(static_cast<unsigned>(a.bitRateIndex), 4)
+        .Bits(static_cast<unsigned>(a.sampleRateIndex), 2);
     w.Bit(a.padding).Bit(a.privateBit).Bits(static_cast<unsigned>(a.mode), 2).Bits(1, 2).Bit(a.copyright);
     w.Bit(a.original).Bits(static_cast<unsigned>(a.emphasis), 2).Zeros(20);
     return w.Data();
 }
 
-const WAVEFORMATEX* Wave(const CMediaType& mt) { return reinterpret_cast<const WAVEFORMATEX*>(mt.Format()); }
+const WAVEFORMATEX* Wave(const CMediaType& mt)
+{
+    return reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
+}
 
 }  // namespace
 
-TEST(MpegAudioHeader, FrameSizesRatesAndTypes) {
+TEST(MpegAudioHeader, FrameSizesRatesAndTypes)
+{
     struct Case {
         MpegAudio a;
         int frameSize, byteRate;
@@ -90,7 +97,8 @@ TEST(MpegAudioHeader, FrameSizesRatesAndTypes) {
     EXPECT_EQ(m->fwHeadFlags, 0x10 | 0x04);
 }
 
-TEST(MpegAudioHeader, InvalidFieldsAndSyncWidths) {
+TEST(MpegAudioHeader, InvalidFieldsAndSyncWidths)
+{
     auto with = [](void (*change)(MpegAudio&)) {
         MpegAudio a;
         change(a);
@@ -98,10 +106,8 @@ TEST(MpegAudioHeader, InvalidFieldsAndSyncWidths) {
     };
     const std::vector<std::vector<BYTE>> refused = {
         with([](MpegAudio& a) { a.bitRateIndex = 0; }),  // free format
-        with([](MpegAudio& a) { a.bitRateIndex = 15; }),
-        with([](MpegAudio& a) { a.sampleRateIndex = 3; }),
-        with([](MpegAudio& a) { a.emphasis = 2; }),
-        with([](MpegAudio& a) { a.version = 1; }),
+        with([](MpegAudio& a) { a.bitRateIndex = 15; }), with([](MpegAudio& a) { a.sampleRateIndex = 3; }),
+        with([](MpegAudio& a) { a.emphasis = 2; }),      with([](MpegAudio& a) { a.version = 1; }),
         with([](MpegAudio& a) { a.layer = 4; }),  // coded 0
     };
     for (size_t i = 0; i < refused.size(); ++i) {
@@ -127,20 +133,25 @@ TEST(MpegAudioHeader, InvalidFieldsAndSyncWidths) {
 
 namespace {
 
-std::vector<BYTE> Ac3Frame(int fscod, int frmsizecod, int bsid, int acmod, int lfeon) {
+std::vector<BYTE> Ac3Frame(int fscod, int frmsizecod, int bsid, int acmod, int lfeon)
+{
     BitWriter w;
     w.Bytes({0x0B, 0x77, 0x00, 0x00}).Bits(static_cast<unsigned>(fscod), 2).Bits(static_cast<unsigned>(frmsizecod), 6);
     w.Bits(static_cast<unsigned>(bsid), 5).Bits(0, 3).Bits(static_cast<unsigned>(acmod), 3);
-    if ((acmod & 1) && acmod != 1) w.Bits(0, 2);
-    if (acmod & 4) w.Bits(0, 2);
-    if (acmod == 2) w.Bits(0, 2);
+    if ((acmod & 1) && acmod != 1)
+        w.Bits(0, 2);
+    if (acmod & 4)
+        w.Bits(0, 2);
+    if (acmod == 2)
+        w.Bits(0, 2);
     w.Bit(lfeon).Align().Zeros(16);
     return w.Data();
 }
 
 }  // namespace
 
-TEST(Ac3Header, ChannelsRatesAndRefusals) {
+TEST(Ac3Header, ChannelsRatesAndRefusals)
+{
     struct Case {
         int fscod, frmsizecod, bsid, acmod, lfeon;
         WORD channels;
@@ -165,14 +176,16 @@ TEST(Ac3Header, ChannelsRatesAndRefusals) {
         EXPECT_EQ(wf->nAvgBytesPerSec, c.byteRate);
         EXPECT_EQ(wf->nBlockAlign, c.blockAlign);
     }
-    for (const std::vector<BYTE>& bad : {Ac3Frame(3, 10, 8, 2, 0), Ac3Frame(0, 38, 8, 2, 0), Ac3Frame(0, 10, 12, 2, 0)}) {
+    for (const std::vector<BYTE>& bad :
+         {Ac3Frame(3, 10, 8, 2, 0), Ac3Frame(0, 38, 8, 2, 0), Ac3Frame(0, 10, 12, 2, 0)}) {
         ReaderOver in(bad);
         Ac3Header h;
         EXPECT_FALSE(in.reader.ReadAc3Header(h, 20, nullptr));
     }
 }
 
-TEST(DtsHeader, TablesAndUnknownCodes) {
+TEST(DtsHeader, TablesAndUnknownCodes)
+{
     struct Case {
         int amode, sfreq, rate;
         WORD channels;
@@ -198,24 +211,26 @@ TEST(DtsHeader, TablesAndUnknownCodes) {
     }
 }
 
-TEST(LpcmHeader, AlwaysSixteenBitsAndAtMostThreeChannels) {
+TEST(LpcmHeader, AlwaysSixteenBitsAndAtMostThreeChannels)
+{
     struct Case {
         BYTE second;
         bool ok;
         WORD channels;
         DWORD rate;
     } cases[] = {
-        {0x81, true, 2, 48000},   // 24-bit quantisation, delivered as 16
+        {0x81, true, 2, 48000},  // 24-bit quantisation, delivered as 16
         {0x12, true, 3, 96000},
-        {0x03, false, 0, 0},      // four channels
-        {0x09, false, 0, 0},      // reserved bit
+        {0x03, false, 0, 0},  // four channels
+        {0x09, false, 0, 0},  // reserved bit
     };
     for (const Case& c : cases) {
         ReaderOver in({0x01, c.second, 0x80});
         LpcmHeader h;
         CMediaType mt;
         ASSERT_EQ(in.reader.ReadLpcmHeader(h, &mt), c.ok);
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         const WAVEFORMATEX* wf = Wave(mt);
         EXPECT_EQ(mt.subtype, MEDIASUBTYPE_DVD_LPCM_AUDIO);
         EXPECT_EQ(wf->nChannels, c.channels);
@@ -228,7 +243,8 @@ TEST(LpcmHeader, AlwaysSixteenBitsAndAtMostThreeChannels) {
     EXPECT_FALSE(reservedFirst.reader.ReadLpcmHeader(h, nullptr));
 }
 
-TEST(SsAudioHeader, ChunksAndTheirMediaType) {
+TEST(SsAudioHeader, ChunksAndTheirMediaType)
+{
     BitWriter w;
     w.Bytes({'S', 'S', 'h', 'd', 0, 0, 0, 16});
     w.Bytes({1, 0, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 0, 0, 0x00, 0x10, 0, 0});
@@ -259,7 +275,8 @@ TEST(SsAudioHeader, ChunksAndTheirMediaType) {
     EXPECT_FALSE(notSs.reader.ReadSsAudioHeader(h, nullptr));
 }
 
-TEST(AacConfig, AudioSpecificConfigBytes) {
+TEST(AacConfig, AudioSpecificConfigBytes)
+{
     struct Case {
         int profile, rate, channels;
         BYTE b0, b1;
@@ -277,19 +294,22 @@ TEST(AacConfig, AudioSpecificConfigBytes) {
 
 namespace {
 
-std::vector<BYTE> Adts(int profile, int rateIndex, int channels, int frameLength, bool crc) {
+std::vector<BYTE> Adts(int profile, int rateIndex, int channels, int frameLength, bool crc)
+{
     BitWriter w;
     w.Bits(0xFFF, 12).Bit(0).Bits(0, 2).Bit(!crc).Bits(static_cast<unsigned>(profile), 2);
     w.Bits(static_cast<unsigned>(rateIndex), 4).Bit(0).Bits(static_cast<unsigned>(channels), 3).Bits(0, 4);
     w.Bits(static_cast<unsigned>(frameLength), 13).Bits(0x7FF, 11).Bits(0, 2);
-    if (crc) w.Bits(0x1234, 16);
+    if (crc)
+        w.Bits(0x1234, 16);
     w.Zeros(8);
     return w.Data();
 }
 
 }  // namespace
 
-TEST(AacHeader, FramesAndTheirType) {
+TEST(AacHeader, FramesAndTheirType)
+{
     ReaderOver in(Adts(1, 3, 2, 768, false));
     AacHeader h;
     CMediaType mt;
@@ -317,7 +337,8 @@ TEST(AacHeader, FramesAndTheirType) {
     ReaderOver withCrc(Adts(1, 3, 2, 10, true));
     ASSERT_TRUE(withCrc.reader.ReadAacHeader(h, 20, nullptr));
     EXPECT_EQ(h.frameSize, 1);
-    for (const std::vector<BYTE>& bad : {Adts(1, 3, 2, 9, true), Adts(1, 12, 2, 768, false), Adts(1, 15, 2, 768, false)}) {
+    for (const std::vector<BYTE>& bad :
+         {Adts(1, 3, 2, 9, true), Adts(1, 12, 2, 768, false), Adts(1, 15, 2, 768, false)}) {
         ReaderOver refused(bad);
         EXPECT_FALSE(refused.reader.ReadAacHeader(h, 20, nullptr));
     }

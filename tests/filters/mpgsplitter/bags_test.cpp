@@ -13,8 +13,10 @@ namespace {
 // An owner in the way the filter is one: it answers the bags' interfaces.
 class Owner : public IUnknown {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IUnknown) {
             *ppv = static_cast<IUnknown*>(this);
             AddRef();
@@ -22,7 +24,8 @@ public:
         }
         for (HRESULT hr : {properties.QueryBagInterface(riid, ppv), resources.QueryBagInterface(riid, ppv),
                            chapters.QueryBagInterface(riid, ppv)})
-            if (hr == S_OK) return S_OK;
+            if (hr == S_OK)
+                return S_OK;
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
@@ -35,7 +38,8 @@ public:
     SplitterChapterBag chapters{this};
 };
 
-std::wstring Take(BSTR s) {
+std::wstring Take(BSTR s)
+{
     std::wstring out = s ? std::wstring(s, SysStringLen(s)) : std::wstring();
     SysFreeString(s);
     return out;
@@ -45,7 +49,8 @@ constexpr REFERENCE_TIME kSecond = 10000000;
 
 }  // namespace
 
-TEST(PropertyBag, InterfacesBelongToTheOwner) {
+TEST(PropertyBag, InterfacesBelongToTheOwner)
+{
     Owner owner;
     ISplitterPropertyBag* bag = nullptr;
     ASSERT_EQ(owner.QueryInterface(IID_ISplitterPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
@@ -63,7 +68,8 @@ TEST(PropertyBag, InterfacesBelongToTheOwner) {
     EXPECT_EQ(owner.QueryInterface(IID_IPersist, &none), E_NOINTERFACE);
 }
 
-TEST(PropertyBag, StringPropertiesAndTheMediaContentKeys) {
+TEST(PropertyBag, StringPropertiesAndTheMediaContentKeys)
+{
     Owner owner;
     SplitterPropertyBag& bag = owner.properties;
     BSTR value = nullptr;
@@ -97,7 +103,8 @@ TEST(PropertyBag, StringPropertiesAndTheMediaContentKeys) {
     EXPECT_EQ(count, 0u);
 }
 
-TEST(PropertyBag, VariantAccess) {
+TEST(PropertyBag, VariantAccess)
+{
     Owner owner;
     SplitterPropertyBag& bag = owner.properties;
     VARIANT v;
@@ -150,7 +157,8 @@ TEST(PropertyBag, VariantAccess) {
     EXPECT_EQ(bag.LoadObject(L"x", 0, nullptr, nullptr), E_NOTIMPL);
 }
 
-TEST(ResourceBag, ResourcesByIndexAndTag) {
+TEST(ResourceBag, ResourcesByIndexAndTag)
+{
     Owner owner;
     SplitterResourceBag& bag = owner.resources;
     const BYTE cover[] = {1, 2, 3, 4};
@@ -196,7 +204,8 @@ TEST(ResourceBag, ResourcesByIndexAndTag) {
     EXPECT_EQ(bag.GetResourceCount(), 0u);
 }
 
-TEST(ChapterBag, SortingAndSearch) {
+TEST(ChapterBag, SortingAndSearch)
+{
     Owner owner;
     SplitterChapterBag& bag = owner.chapters;
     bag.AppendChapter(30 * kSecond, L"three");
@@ -231,7 +240,8 @@ TEST(ChapterBag, SortingAndSearch) {
     EXPECT_EQ(bag.FindChapter(&t, nullptr), -1);
 }
 
-TEST(ChapterBag, SearchAgreesWithALinearWalk) {
+TEST(ChapterBag, SearchAgreesWithALinearWalk)
+{
     std::mt19937 random(12);
     for (int round = 0; round < 40; ++round) {
         Owner owner;

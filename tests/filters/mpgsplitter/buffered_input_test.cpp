@@ -11,9 +11,11 @@ using mvxtest::BitWriter;
 
 namespace {
 
-std::vector<BYTE> Counting(size_t n) {
+std::vector<BYTE> Counting(size_t n)
+{
     std::vector<BYTE> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(i * 7 + i / 256);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<BYTE>(i * 7 + i / 256);
     return v;
 }
 
@@ -22,7 +24,8 @@ struct ReadOf {
     LONG length;
 };
 
-void ExpectReads(const MemoryAsyncReader& source, std::initializer_list<ReadOf> expected) {
+void ExpectReads(const MemoryAsyncReader& source, std::initializer_list<ReadOf> expected)
+{
     ASSERT_EQ(source.Reads().size(), expected.size());
     size_t i = 0;
     for (const ReadOf& r : expected) {
@@ -36,8 +39,10 @@ void ExpectReads(const MemoryAsyncReader& source, std::initializer_list<ReadOf> 
 class CompletionWatcher : public BufferedInputReader {
 public:
     CompletionWatcher(IAsyncReader* r, HRESULT& hr, MemoryAsyncReader& source)
-        : BufferedInputReader(r, hr, 2048, false), m_source(source) {}
-    void OnInputComplete() override {
+        : BufferedInputReader(r, hr, 2048, false), m_source(source)
+    {}
+    void OnInputComplete() override
+    {
         ++calls;
         readsAtCompletion = m_source.Reads().size();
     }
@@ -50,7 +55,8 @@ private:
 
 }  // namespace
 
-TEST(BufferedInput, SmallReadsAreServedFromOneCacheFill) {
+TEST(BufferedInput, SmallReadsAreServedFromOneCacheFill)
+{
     const std::vector<BYTE> data = Counting(6000);
     ReaderOver in(data);
     ASSERT_EQ(in.hr, S_OK);
@@ -63,7 +69,8 @@ TEST(BufferedInput, SmallReadsAreServedFromOneCacheFill) {
     ExpectReads(in.source, {{10, 2048}});
 }
 
-TEST(BufferedInput, LargeReadsBypassTheCacheInWholeChunks) {
+TEST(BufferedInput, LargeReadsBypassTheCacheInWholeChunks)
+{
     const std::vector<BYTE> data = Counting(6000);
     ReaderOver in(data);
     std::vector<BYTE> buf(5000);
@@ -73,7 +80,8 @@ TEST(BufferedInput, LargeReadsBypassTheCacheInWholeChunks) {
     EXPECT_EQ(in.reader.GetPosition(), 5000);
 }
 
-TEST(BufferedInput, AReadThatLeavesTheCacheCopiesTheCachedPartFirst) {
+TEST(BufferedInput, AReadThatLeavesTheCacheCopiesTheCachedPartFirst)
+{
     const std::vector<BYTE> data = Counting(6000);
     ReaderOver in(data);
     BYTE one;
@@ -85,7 +93,8 @@ TEST(BufferedInput, AReadThatLeavesTheCacheCopiesTheCachedPartFirst) {
     ExpectReads(in.source, {{0, 2048}, {2048, 2048}});
 }
 
-TEST(BufferedInput, AReadPastTheEndCopiesWhatIsThereAndReportsFalse) {
+TEST(BufferedInput, AReadPastTheEndCopiesWhatIsThereAndReportsFalse)
+{
     const std::vector<BYTE> data = Counting(1000);
     ReaderOver in(data);
     in.reader.Seek(995);
@@ -97,7 +106,8 @@ TEST(BufferedInput, AReadPastTheEndCopiesWhatIsThereAndReportsFalse) {
     EXPECT_EQ(in.reader.GetPosition(), 1000);
 }
 
-TEST(BufferedInput, SeekClampsToTheInput) {
+TEST(BufferedInput, SeekClampsToTheInput)
+{
     ReaderOver in(Counting(1000));
     in.reader.Seek(-1);
     EXPECT_EQ(in.reader.GetPosition(), 0);
@@ -105,7 +115,8 @@ TEST(BufferedInput, SeekClampsToTheInput) {
     EXPECT_EQ(in.reader.GetPosition(), 1000);
 }
 
-TEST(BufferedInput, ReaderFailuresPassThrough) {
+TEST(BufferedInput, ReaderFailuresPassThrough)
+{
     ReaderOver in(Counting(1000));
     in.source.FailReadsFrom(100);
     BYTE buf[8];
@@ -114,14 +125,19 @@ TEST(BufferedInput, ReaderFailuresPassThrough) {
     EXPECT_EQ(in.reader.GetPosition(), 0);
 }
 
-TEST(BufferedInput, ConstructionRefusesInputsItCannotUse) {
+TEST(BufferedInput, ConstructionRefusesInputsItCannotUse)
+{
     HRESULT hr = S_OK;
-    { BufferedInputReader r(nullptr, hr, 2048, false); }
+    {
+        BufferedInputReader r(nullptr, hr, 2048, false);
+    }
     EXPECT_EQ(hr, E_UNEXPECTED);
 
     MemoryAsyncReader growing(Counting(100));
     growing.SetGrowing(50);
-    { BufferedInputReader r(&growing, hr, 2048, true); }
+    {
+        BufferedInputReader r(&growing, hr, 2048, true);
+    }
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(growing.References(), 0);
     {
@@ -134,7 +150,8 @@ TEST(BufferedInput, ConstructionRefusesInputsItCannotUse) {
     EXPECT_EQ(growing.References(), 0);
 }
 
-TEST(BufferedInput, WaitsForAGrowingInputAndEndsACompleteOne) {
+TEST(BufferedInput, WaitsForAGrowingInputAndEndsACompleteOne)
+{
     MemoryAsyncReader source(Counting(1000));
     source.SetGrowing(200);
     HRESULT hr = E_FAIL;
@@ -161,7 +178,8 @@ TEST(BufferedInput, WaitsForAGrowingInputAndEndsACompleteOne) {
     EXPECT_EQ(complete.reader.HasMoreData(1, 0), E_FAIL);
 }
 
-TEST(BufferedInput, CompletionIsToldOnceBeforeTheNextReadCopies) {
+TEST(BufferedInput, CompletionIsToldOnceBeforeTheNextReadCopies)
+{
     MemoryAsyncReader source(Counting(1000));
     source.SetGrowing(500);
     HRESULT hr = E_FAIL;
@@ -182,7 +200,8 @@ TEST(BufferedInput, CompletionIsToldOnceBeforeTheNextReadCopies) {
     EXPECT_EQ(reader.calls, 1);
 }
 
-TEST(BitReader, ReadsAndPeeksAcrossBytes) {
+TEST(BitReader, ReadsAndPeeksAcrossBytes)
+{
     ReaderOver in({0xA5, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE});
     EXPECT_EQ(in.reader.ReadBits(3), 0x5u);         // 101
     EXPECT_EQ(in.reader.ReadBits(9, true), 0x50u);  // 00101 0000
@@ -201,7 +220,8 @@ TEST(BitReader, ReadsAndPeeksAcrossBytes) {
     EXPECT_EQ(two[0], 0xF0);
 }
 
-TEST(BitReader, ExpGolombCodesAndTheirEnd) {
+TEST(BitReader, ExpGolombCodesAndTheirEnd)
+{
     // 1 010 011 00100 -> 0 1 -1 2 (signed); then unsigned 0001000 = 7.
     ReaderOver in(BitWriter().Bits(0b1010011001000001000ull, 19).Align().Data());
     EXPECT_EQ(in.reader.ReadSignedExpGolomb(), 0);
@@ -221,7 +241,8 @@ TEST(BitReader, ExpGolombCodesAndTheirEnd) {
     EXPECT_FALSE(zeros.reader.HasBits(1));
 }
 
-TEST(BitReader, NextStartCode) {
+TEST(BitReader, NextStartCode)
+{
     ReaderOver in({0x00, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x01});
     BYTE code = 0;
     ASSERT_TRUE(in.reader.NextStartCode(code, 100));

@@ -21,10 +21,10 @@ struct Fixture {
 };
 
 // Loads a fixture and its ffprobe view, or fails the calling test.
-#define LOAD_FIXTURE(var, name)                                                        \
-    Fixture var;                                                                       \
-    var.data = LoadFixture(name);                                                      \
-    ASSERT_FALSE(var.data.empty()) << "missing fixture " << (name) << " in " << FixturePath(""); \
+#define LOAD_FIXTURE(var, name)                                                                                        \
+    Fixture var;                                                                                                       \
+    var.data = LoadFixture(name);                                                                                      \
+    ASSERT_FALSE(var.data.empty()) << "missing fixture " << (name) << " in " << FixturePath("");                       \
     ASSERT_TRUE(var.probe.Load(name)) << "missing ffprobe output of " << (name)
 
 struct ReaderOn {
@@ -34,16 +34,18 @@ struct ReaderOn {
     MpegHeaderReader reader;
 };
 
-int ProfileCode(const std::string& name) {
-    static const std::map<std::string, int> mpeg2 = {{"High", 1}, {"Spatially Scalable", 2}, {"SNR Scalable", 3},
-                                                     {"Main", 4}, {"Simple", 5}};
+int ProfileCode(const std::string& name)
+{
+    static const std::map<std::string, int> mpeg2 = {
+        {"High", 1}, {"Spatially Scalable", 2}, {"SNR Scalable", 3}, {"Main", 4}, {"Simple", 5}};
     const auto it = mpeg2.find(name);
     return it == mpeg2.end() ? -1 : it->second;
 }
 
-int AvcProfileCode(const std::string& name) {
-    static const std::map<std::string, int> avc = {{"Baseline", 66}, {"Constrained Baseline", 66}, {"Main", 77},
-                                                   {"High", 100}};
+int AvcProfileCode(const std::string& name)
+{
+    static const std::map<std::string, int> avc = {
+        {"Baseline", 66}, {"Constrained Baseline", 66}, {"Main", 77}, {"High", 100}};
     const auto it = avc.find(name);
     return it == avc.end() ? -1 : it->second;
 }
@@ -55,7 +57,8 @@ struct VideoFacts {
     DWORD profile = 0, level = 0;
 };
 
-VideoFacts FactsOf(const CMediaType& mt) {
+VideoFacts FactsOf(const CMediaType& mt)
+{
     VideoFacts f;
     if (mt.formattype == FORMAT_MPEG2Video) {
         const MPEG2VIDEOINFO* info = reinterpret_cast<const MPEG2VIDEOINFO*>(mt.Format());
@@ -77,7 +80,8 @@ VideoFacts FactsOf(const CMediaType& mt) {
 }
 
 // ffprobe's facts of stream `i` against a media type the parser built.
-void ExpectStreamMatches(const ProbeReference& probe, int i, const CMediaType& mt) {
+void ExpectStreamMatches(const ProbeReference& probe, int i, const CMediaType& mt)
+{
     const std::string type = probe.Stream(i, "codec_type");
     const std::string codec = probe.Stream(i, "codec_name");
     SCOPED_TRACE("stream " + std::to_string(i) + " " + codec);
@@ -110,8 +114,8 @@ void ExpectStreamMatches(const ProbeReference& probe, int i, const CMediaType& m
         const WAVEFORMATEX* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
         EXPECT_EQ(static_cast<long long>(wf->nSamplesPerSec), std::atoll(probe.Stream(i, "sample_rate").c_str()));
         EXPECT_EQ(wf->nChannels, probe.StreamInt(i, "channels"));
-        static const std::map<std::string, WORD> tags = {{"mp2", 0x50}, {"mp3", 0x55}, {"ac3", 0x2000},
-                                                         {"dts", 0x2001}, {"aac", 0xFF}};
+        static const std::map<std::string, WORD> tags = {
+            {"mp2", 0x50}, {"mp3", 0x55}, {"ac3", 0x2000}, {"dts", 0x2001}, {"aac", 0xFF}};
         ASSERT_EQ(tags.count(codec), 1u);
         EXPECT_EQ(wf->wFormatTag, tags.at(codec));
         const long long bitRate = std::atoll(probe.Stream(i, "bit_rate").c_str());
@@ -127,8 +131,9 @@ void ExpectStreamMatches(const ProbeReference& probe, int i, const CMediaType& m
 
 }  // namespace
 
-TEST(FfmpegFixtures, ElementaryStreamHeadersMatchFfprobe) {
-    const char* files[] = {"video_mpeg2.m2v", "video_mpeg1.m1v", "video_h264.h264", "audio_layer2.mp2",
+TEST(FfmpegFixtures, ElementaryStreamHeadersMatchFfprobe)
+{
+    const char* files[] = {"video_mpeg2.m2v",  "video_mpeg1.m1v", "video_h264.h264", "audio_layer2.mp2",
                            "audio_layer3.mp3", "audio.ac3",       "audio.dts",       "audio.aac"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
@@ -166,28 +171,33 @@ TEST(FfmpegFixtures, ElementaryStreamHeadersMatchFfprobe) {
 namespace {
 
 // The track number a stream of ffprobe's list has in the parser.
-DWORD ExpectedTrack(const ProbeReference& probe, int i, bool transport) {
+DWORD ExpectedTrack(const ProbeReference& probe, int i, bool transport)
+{
     const long long id = probe.StreamInt(i, "id");
-    if (transport) return static_cast<DWORD>(id);
+    if (transport)
+        return static_cast<DWORD>(id);
     return id >= 0x100 ? static_cast<DWORD>((id & 0xFF) << 8) : static_cast<DWORD>(0xBD00 | id);
 }
 
 // Every entry of the parser's lists by track number, without the empty
 // sub-picture entry.
-std::map<DWORD, std::pair<MpegStreamKind, MpegStreamEntry>> Entries(MpegStreamParser& parser) {
+std::map<DWORD, std::pair<MpegStreamKind, MpegStreamEntry>> Entries(MpegStreamParser& parser)
+{
     std::map<DWORD, std::pair<MpegStreamKind, MpegStreamEntry>> out;
     for (int k = 0; k < kMpegStreamKindCount; ++k) {
         const MpegStreamKind kind = static_cast<MpegStreamKind>(k);
         MpegStreamEntry e;
         for (size_t i = 0; parser.GetStream(kind, i, e); ++i)
-            if (StreamTrackId(e)) out[StreamTrackId(e)] = {kind, e};
+            if (StreamTrackId(e))
+                out[StreamTrackId(e)] = {kind, e};
     }
     return out;
 }
 
 }  // namespace
 
-TEST(FfmpegFixtures, StreamListsProgramsAndDurationMatchFfprobe) {
+TEST(FfmpegFixtures, StreamListsProgramsAndDurationMatchFfprobe)
+{
     struct Case {
         const char* name;
         MpegContainerType type;
@@ -243,10 +253,9 @@ TEST(FfmpegFixtures, StreamListsProgramsAndDurationMatchFfprobe) {
             EXPECT_EQ(programs[pmt].number, std::atoi(f.probe.Program(p, "program_num").c_str()));
             const int n = std::atoi(f.probe.Program(p, "nb_streams").c_str());
             for (int s = 0; s < 16; ++s) {
-                const long long id =
-                    s < n ? f.probe.GetInt("programs.program." + std::to_string(p) + ".streams.stream." +
-                                           std::to_string(s) + ".id")
-                          : 0;
+                const long long id = s < n ? f.probe.GetInt("programs.program." + std::to_string(p) +
+                                                            ".streams.stream." + std::to_string(s) + ".id")
+                                           : 0;
                 EXPECT_EQ(programs[pmt].pids[s], id) << "program " << p << " slot " << s;
             }
         }
@@ -259,9 +268,10 @@ TEST(FfmpegFixtures, StreamListsProgramsAndDurationMatchFfprobe) {
     }
 }
 
-TEST(FfmpegFixtures, DamagedAndTruncatedInputsParseWithoutFault) {
-    const char* files[] = {"mpeg1_system.mpg", "mpeg2_program.mpg", "transport_188.ts", "transport_192.m2ts",
-                           "transport_two_programs.ts", "transport_h264.ts", "video_h264.h264", "audio.aac"};
+TEST(FfmpegFixtures, DamagedAndTruncatedInputsParseWithoutFault)
+{
+    const char* files[] = {"mpeg1_system.mpg",          "mpeg2_program.mpg", "transport_188.ts", "transport_192.m2ts",
+                           "transport_two_programs.ts", "transport_h264.ts", "video_h264.h264",  "audio.aac"};
     std::mt19937 random(20);
     for (const char* name : files) {
         SCOPED_TRACE(name);
@@ -279,7 +289,8 @@ TEST(FfmpegFixtures, DamagedAndTruncatedInputsParseWithoutFault) {
             if (hr == S_OK) {
                 // What the demultiplexer and a seek would do next.
                 std::set<DWORD> tracks;
-                for (const auto& e : Entries(parser)) tracks.insert(e.first);
+                for (const auto& e : Entries(parser))
+                    tracks.insert(e.first);
                 for (DWORD track : tracks) {
                     parser.Seek(static_cast<LONGLONG>(random() % (damaged.size() + 1)));
                     parser.FindNextTimestamp(track);
@@ -289,15 +300,18 @@ TEST(FfmpegFixtures, DamagedAndTruncatedInputsParseWithoutFault) {
                     TransportPacketHeader h;
                     BYTE code;
                     if (parser.GetContainerType() == MpegContainerType::TransportStream) {
-                        if (!parser.ReadTransportPacketHeader(h, true)) continue;
+                        if (!parser.ReadTransportPacketHeader(h, true))
+                            continue;
                         const LONGLONG payload = parser.GetPosition();
-                        if (h.payloadUnitStart) parser.ParseProgramTables(h);
+                        if (h.payloadUnitStart)
+                            parser.ParseProgramTables(h);
                         parser.Seek(payload);
                         parser.IdentifyStream(h.pid, 0, h.payloadBytes);
                         parser.Seek(h.nextPacketPos);
                     } else if (parser.NextStartCode(code, 65536)) {
                         PesHeader pes;
-                        if (parser.ReadPesHeader(pes, code)) parser.IdentifyStream(0, code, pes.length);
+                        if (parser.ReadPesHeader(pes, code))
+                            parser.IdentifyStream(0, code, pes.length);
                     }
                 }
             }

@@ -31,7 +31,8 @@ struct Scripted {
     std::function<void()> before;
 };
 
-Scripted At(REFERENCE_TIME start, std::vector<BYTE> data, DWORD track = 1) {
+Scripted At(REFERENCE_TIME start, std::vector<BYTE> data, DWORD track = 1)
+{
     Scripted s;
     s.track = track;
     s.data = std::move(data);
@@ -40,9 +41,11 @@ Scripted At(REFERENCE_TIME start, std::vector<BYTE> data, DWORD track = 1) {
     return s;
 }
 
-std::vector<BYTE> Bytes(size_t n, BYTE seed) {
+std::vector<BYTE> Bytes(size_t n, BYTE seed)
+{
     std::vector<BYTE> b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<BYTE>(seed + i);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<BYTE>(seed + i);
     return b;
 }
 
@@ -56,22 +59,25 @@ public:
 
     ScriptedDemux(std::vector<PinSpec> pins, std::vector<std::vector<Scripted>> segments, HRESULT* phr)
         : DemuxFilterBase("ScriptedDemux", nullptr, phr, GUID_NULL), m_pins(std::move(pins)),
-          m_segments(std::move(segments)) {}
+          m_segments(std::move(segments))
+    {}
     ~ScriptedDemux() override { EndParseThread(); }
 
     using DemuxFilterBase::RebindOutputPin;
     std::vector<HRESULT> results;  // of DeliverPacket, in script order
 
 protected:
-    HRESULT BuildOutputPins(IAsyncReader*) override {
+    HRESULT BuildOutputPins(IAsyncReader*) override
+    {
         int n = 0;
         for (PinSpec& spec : m_pins) {
             HRESULT hr = S_OK;
             const std::wstring name = L"Out" + std::to_wstring(n++);
-            DemuxOutputPin* pin =
-                spec.mpeg ? new MpegDemuxOutputPin(&spec.type, 1, name.c_str(), this, FilterLock(), &hr)
-                          : new DemuxOutputPin(&spec.type, 1, name.c_str(), this, FilterLock(), &hr, 0);
-            if (FAILED(hr = RegisterOutputPin(spec.track, pin))) return hr;
+            DemuxOutputPin* pin = spec.mpeg
+                                      ? new MpegDemuxOutputPin(&spec.type, 1, name.c_str(), this, FilterLock(), &hr)
+                                      : new DemuxOutputPin(&spec.type, 1, name.c_str(), this, FilterLock(), &hr, 0);
+            if (FAILED(hr = RegisterOutputPin(spec.track, pin)))
+                return hr;
         }
         duration = 10 * kSecond;
         segmentStop = newStop = duration;
@@ -79,10 +85,12 @@ protected:
     }
     bool InitDemux() override { return true; }
     void SeekDemux(REFERENCE_TIME) override {}
-    bool RunDemux() override {
+    bool RunDemux() override
+    {
         if (m_segment < m_segments.size()) {
             for (const Scripted& s : m_segments[m_segment]) {
-                if (s.before) s.before();
+                if (s.before)
+                    s.before();
                 DemuxPacket* p = new DemuxPacket;
                 p->trackNumber = s.track;
                 p->AppendData(s.data.data(), s.data.size());
@@ -91,7 +99,8 @@ protected:
                 p->syncPoint = s.start != kNone;
                 p->discontinuity = s.discontinuity;
                 p->appendable = s.appendable;
-                if (s.type) p->SetMediaType(CreateMediaType(s.type.get()));
+                if (s.type)
+                    p->SetMediaType(CreateMediaType(s.type.get()));
                 results.push_back(DeliverPacket(p));
             }
         }
@@ -109,7 +118,8 @@ class ScriptedDemuxTest : public SplitterGraphTest {
 protected:
     // Builds memory source -> scripted demultiplexer -> one sink per pin and runs it.
     void RunScript(std::vector<ScriptedDemux::PinSpec> pins, std::vector<std::vector<Scripted>> segments,
-                   double rate = 1.0) {
+                   double rate = 1.0)
+    {
         HRESULT hr = S_OK;
         demux = new ScriptedDemux(std::move(pins), std::move(segments), &hr);
         IBaseFilter* splitter = nullptr;
@@ -130,17 +140,20 @@ protected:
     ScriptedDemux* demux = nullptr;  // owned by the graph
 };
 
-ScriptedDemux::PinSpec KitPin(DWORD track = 1) {
+ScriptedDemux::PinSpec KitPin(DWORD track = 1)
+{
     return {track, kit::MakeType(kit::MEDIASUBTYPE_KitA), false};
 }
 
-CMediaType AudioType(const GUID& subtype) {
+CMediaType AudioType(const GUID& subtype)
+{
     CMediaType mt(&MEDIATYPE_Audio);
     mt.SetSubtype(&subtype);
     return mt;
 }
 
-TEST(DemuxPacketQueue, MergesTimelessAppendablePacketsIntoATimedPredecessor) {
+TEST(DemuxPacketQueue, MergesTimelessAppendablePacketsIntoATimedPredecessor)
+{
     auto packet = [](size_t n, REFERENCE_TIME start, bool appendable) {
         DemuxPacket* p = new DemuxPacket;
         p->AppendData(Bytes(n, 0).data(), n);
@@ -181,7 +194,8 @@ TEST(DemuxPacketQueue, MergesTimelessAppendablePacketsIntoATimedPredecessor) {
     EXPECT_EQ(DemuxPacket::LiveCount(), 0);  // the queue deleted what it still held
 }
 
-TEST_F(ScriptedDemuxTest, PacketsBecomeSamplesWithTheirTimesFlagsAndTypes) {
+TEST_F(ScriptedDemuxTest, PacketsBecomeSamplesWithTheirTimesFlagsAndTypes)
+{
     auto changed = std::make_shared<CMediaType>(kit::MakeType(kit::MEDIASUBTYPE_KitB));
     Scripted typed = At(2 * kSecond, Bytes(30, 4));
     typed.type = changed;
@@ -219,9 +233,11 @@ TEST_F(ScriptedDemuxTest, PacketsBecomeSamplesWithTheirTimesFlagsAndTypes) {
     EXPECT_EQ(events.back().kind, kit::EventKind::EndOfStream);
 }
 
-TEST_F(ScriptedDemuxTest, RateDividesTimesAndBitRateCountsFromTheSegmentStart) {
+TEST_F(ScriptedDemuxTest, RateDividesTimesAndBitRateCountsFromTheSegmentStart)
+{
     std::vector<Scripted> packets;
-    for (int i = 0; i < 4; ++i) packets.push_back(At(i * kSecond / 2, Bytes(1000, static_cast<BYTE>(i))));
+    for (int i = 0; i < 4; ++i)
+        packets.push_back(At(i * kSecond / 2, Bytes(1000, static_cast<BYTE>(i))));
     RunScript({KitPin()}, {packets}, 2.0);
     const std::vector<kit::CapturedSample> s = Samples(0);
     ASSERT_EQ(s.size(), 4u);
@@ -240,15 +256,15 @@ TEST_F(ScriptedDemuxTest, RateDividesTimesAndBitRateCountsFromTheSegmentStart) {
     pin->Release();
 }
 
-TEST_F(ScriptedDemuxTest, RebindingMovesAPinToAnotherTrackWithItsNewType) {
+TEST_F(ScriptedDemuxTest, RebindingMovesAPinToAnotherTrackWithItsNewType)
+{
     auto changed = std::make_shared<CMediaType>(kit::MakeType(kit::MEDIASUBTYPE_KitB));
     Scripted rebind = At(kSecond, Bytes(20, 1), 2);
     rebind.before = [this, changed] { EXPECT_EQ(demux->RebindOutputPin(1, 2, changed.get()), S_OK); };
     Scripted missing = At(3 * kSecond, Bytes(5, 9), 7);
     missing.before = [this] { EXPECT_EQ(demux->RebindOutputPin(5, 6, nullptr), E_FAIL); };
-    RunScript({KitPin(1), KitPin(3)},
-              {{At(0, Bytes(10, 0), 1), rebind, At(2 * kSecond, Bytes(30, 2), 2), At(kSecond, Bytes(4, 3), 1),
-                At(kSecond, Bytes(4, 3), 3), missing}});
+    RunScript({KitPin(1), KitPin(3)}, {{At(0, Bytes(10, 0), 1), rebind, At(2 * kSecond, Bytes(30, 2), 2),
+                                        At(kSecond, Bytes(4, 3), 1), At(kSecond, Bytes(4, 3), 3), missing}});
     EXPECT_EQ(demux->results, (std::vector<HRESULT>{S_OK, S_OK, S_OK, S_FALSE, S_OK, S_FALSE}));
     const std::vector<kit::CapturedSample> s = Samples(0);
     ASSERT_EQ(s.size(), 3u);
@@ -261,7 +277,8 @@ TEST_F(ScriptedDemuxTest, RebindingMovesAPinToAnotherTrackWithItsNewType) {
     EXPECT_TRUE(Samples(1)[0].discontinuity);
 }
 
-TEST_F(ScriptedDemuxTest, MpegPinHidesTimeJumpsOfMoreThanFiveSeconds) {
+TEST_F(ScriptedDemuxTest, MpegPinHidesTimeJumpsOfMoreThanFiveSeconds)
+{
     const ScriptedDemux::PinSpec pin = {1, AudioType(MEDIASUBTYPE_MPEG1AudioPayload), true};
     RunScript({pin}, {{At(0, Bytes(4, 0)), At(400000, Bytes(4, 1)), At(20 * kSecond, Bytes(4, 2)),
                        At(20 * kSecond + 400000, Bytes(4, 3)), At(25 * kSecond + 400000, Bytes(4, 4))}});
@@ -275,24 +292,34 @@ TEST_F(ScriptedDemuxTest, MpegPinHidesTimeJumpsOfMoreThanFiveSeconds) {
 }
 
 // An ADTS frame: 7-byte header without CRC, or 9 bytes with one.
-std::vector<BYTE> AdtsFrame(size_t payload, BYTE seed, bool crc = false) {
+std::vector<BYTE> AdtsFrame(size_t payload, BYTE seed, bool crc = false)
+{
     const size_t header = crc ? 9 : 7;
     const size_t length = header + payload;
-    std::vector<BYTE> f = {0xFF, static_cast<BYTE>(crc ? 0xF0 : 0xF1), 0x50, static_cast<BYTE>(0x80 | (length >> 11)),
-                           static_cast<BYTE>(length >> 3), static_cast<BYTE>(((length & 7) << 5) | 0x1F), 0xFC};
-    if (crc) f.insert(f.end(), {0xAB, 0xCD});
+    std::vector<BYTE> f = {0xFF,
+                           static_cast<BYTE>(crc ? 0xF0 : 0xF1),
+                           0x50,
+                           static_cast<BYTE>(0x80 | (length >> 11)),
+                           static_cast<BYTE>(length >> 3),
+                           static_cast<BYTE>(((length & 7) << 5) | 0x1F),
+                           0xFC};
+    if (crc)
+        f.insert(f.end(), {0xAB, 0xCD});
     const std::vector<BYTE> body = Bytes(payload, seed);
     f.insert(f.end(), body.begin(), body.end());
     return f;
 }
 
-std::vector<BYTE> Join(std::initializer_list<std::vector<BYTE>> parts) {
+std::vector<BYTE> Join(std::initializer_list<std::vector<BYTE>> parts)
+{
     std::vector<BYTE> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-TEST_F(ScriptedDemuxTest, AdtsIsCutIntoRawFrames) {
+TEST_F(ScriptedDemuxTest, AdtsIsCutIntoRawFrames)
+{
     const std::vector<BYTE> a = AdtsFrame(20, 0x10), b = AdtsFrame(30, 0x20, true), c = AdtsFrame(12, 0x30);
     const std::vector<BYTE> d = AdtsFrame(16, 0x40), e = AdtsFrame(18, 0x50);
     const std::vector<BYTE> first = Join({{0x12, 0x34, 0xFF}, a, std::vector<BYTE>(b.begin(), b.begin() + 5)});
@@ -303,8 +330,8 @@ TEST_F(ScriptedDemuxTest, AdtsIsCutIntoRawFrames) {
     const std::vector<BYTE> fourth = Join({d, {0xFF}});
     const std::vector<BYTE> fifth = Join({{0x00, 0x11}, e});
     const ScriptedDemux::PinSpec pin = {1, AudioType(MEDIASUBTYPE_AAC), true};
-    RunScript({pin}, {{At(0, first), At(kSecond, second), At(2 * kSecond, third), At(kNone, fourth),
-                       At(4 * kSecond, fifth)}});
+    RunScript({pin},
+              {{At(0, first), At(kSecond, second), At(2 * kSecond, third), At(kNone, fourth), At(4 * kSecond, fifth)}});
     const std::vector<kit::CapturedSample> s = Samples(0);
     ASSERT_EQ(s.size(), 5u);
     EXPECT_TRUE(s[0].data == Bytes(20, 0x10));
@@ -320,7 +347,8 @@ TEST_F(ScriptedDemuxTest, AdtsIsCutIntoRawFrames) {
     EXPECT_EQ(s[4].start, 4 * kSecond);
 }
 
-TEST_F(ScriptedDemuxTest, BrokenAdtsDropsTheBufferedBytes) {
+TEST_F(ScriptedDemuxTest, BrokenAdtsDropsTheBufferedBytes)
+{
     std::vector<BYTE> bad = AdtsFrame(20, 0x10);
     bad.insert(bad.end(), {0x12, 0x34, 0x56});  // no frame start after the frame
     const ScriptedDemux::PinSpec pin = {1, AudioType(MEDIASUBTYPE_AAC), true};
@@ -334,7 +362,8 @@ TEST_F(ScriptedDemuxTest, BrokenAdtsDropsTheBufferedBytes) {
 // A pin switched to a stream of another coding keeps its connection type;
 // the framing follows the type the switch brought. Pin 0 goes from MPEG
 // audio to AAC, pin 1 the other way round.
-TEST_F(ScriptedDemuxTest, AStreamSwitchBringsTheFramingOfItsType) {
+TEST_F(ScriptedDemuxTest, AStreamSwitchBringsTheFramingOfItsType)
+{
     auto aac = std::make_shared<CMediaType>(AudioType(MEDIASUBTYPE_AAC));
     auto mpa = std::make_shared<CMediaType>(AudioType(MEDIASUBTYPE_MPEG1AudioPayload));
     const std::vector<BYTE> mp2 = {0xFF, 0xFD, 0xA4, 0x00, 1, 2, 3, 4};
@@ -357,18 +386,21 @@ TEST_F(ScriptedDemuxTest, AStreamSwitchBringsTheFramingOfItsType) {
     EXPECT_TRUE(toPlain[1].data == mp2);
 }
 
-std::vector<BYTE> Nal(BYTE header, size_t n, BYTE seed) {
+std::vector<BYTE> Nal(BYTE header, size_t n, BYTE seed)
+{
     return Join({{0, 0, 0, 1, header}, Bytes(n, seed)});
 }
 
 // A NAL unit as it leaves the pin: a four-byte length instead of the start code.
-std::vector<BYTE> Prefixed(const std::vector<BYTE>& nal) {
+std::vector<BYTE> Prefixed(const std::vector<BYTE>& nal)
+{
     const size_t n = nal.size() - 4;
-    return Join({{0, 0, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)},
-                 std::vector<BYTE>(nal.begin() + 4, nal.end())});
+    return Join(
+        {{0, 0, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)}, std::vector<BYTE>(nal.begin() + 4, nal.end())});
 }
 
-TEST_F(ScriptedDemuxTest, AvcWithDelimitersBecomesOneAccessUnitPerPicture) {
+TEST_F(ScriptedDemuxTest, AvcWithDelimitersBecomesOneAccessUnitPerPicture)
+{
     const std::vector<BYTE> aud = Nal(0x09, 1, 0xF0), sps = Nal(0x67, 6, 1), pps = Nal(0x68, 3, 2);
     // A three-byte start code splits units like a four-byte one, and the
     // zeros in front of a code belong to neither unit; the second picture's
@@ -391,7 +423,8 @@ TEST_F(ScriptedDemuxTest, AvcWithDelimitersBecomesOneAccessUnitPerPicture) {
     EXPECT_FALSE(s[1].sync) << "a time stamp alone makes no key frame";
 }
 
-TEST_F(ScriptedDemuxTest, AvcWithoutDelimitersSplitsAtTimedUnits) {
+TEST_F(ScriptedDemuxTest, AvcWithoutDelimitersSplitsAtTimedUnits)
+{
     const std::vector<BYTE> sps = Nal(0x67, 6, 1), pps = Nal(0x68, 3, 2);
     const std::vector<BYTE> s1 = Nal(0x65, 9, 3), s2 = Nal(0x41, 5, 4), s3 = Nal(0x41, 4, 5);
     const ScriptedDemux::PinSpec pin = {1, AudioType(MEDIASUBTYPE_avc1), true};
@@ -404,4 +437,4 @@ TEST_F(ScriptedDemuxTest, AvcWithoutDelimitersSplitsAtTimedUnits) {
     EXPECT_EQ(s[1].start, 400000);
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,8 @@ namespace {
 // ffprobe's packet times of one stream, as sample times: (pts - first) in
 // 100 ns units, where first is the time stamp that comes first in the file
 // (ffprobe lists packets in its own order; their byte positions tell).
-std::set<REFERENCE_TIME> ReferenceTimes(const std::string& input, int stream) {
+std::set<REFERENCE_TIME> ReferenceTimes(const std::string& input, int stream)
+{
     std::ifstream f(FilterFixturePath(input + ".packets"));
     std::vector<std::pair<int, long long>> packets;
     long long first = 0, firstPos = -1;
@@ -30,7 +31,8 @@ std::set<REFERENCE_TIME> ReferenceTimes(const std::string& input, int stream) {
         int index = -1;
         long long pts = 0, pos = -1;
         const int fields = std::sscanf(line.c_str(), "%d,%lld,%lld", &index, &pts, &pos);
-        if (fields < 2) continue;
+        if (fields < 2)
+            continue;
         packets.emplace_back(index, pts);
         if (fields == 3 && (firstPos < 0 || pos < firstPos)) {
             firstPos = pos;
@@ -39,7 +41,8 @@ std::set<REFERENCE_TIME> ReferenceTimes(const std::string& input, int stream) {
     }
     std::set<REFERENCE_TIME> times;
     for (const auto& p : packets)
-        if (p.first == stream) times.insert((p.second - first) * 10000 / 90);
+        if (p.first == stream)
+            times.insert((p.second - first) * 10000 / 90);
     return times;
 }
 
@@ -51,7 +54,8 @@ struct DeliveryCase {
 
 class SplitterDelivery : public SplitterGraphTest, public ::testing::WithParamInterface<DeliveryCase> {};
 
-TEST_P(SplitterDelivery, PayloadsAndTimesMatchFfmpeg) {
+TEST_P(SplitterDelivery, PayloadsAndTimesMatchFfmpeg)
+{
     const DeliveryCase& c = GetParam();
     ASSERT_EQ(graph.Open(FixturePath(c.input)), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), S_OK);
@@ -77,7 +81,8 @@ TEST_P(SplitterDelivery, PayloadsAndTimesMatchFfmpeg) {
         EXPECT_TRUE(samples.front().discontinuity);
         int timed = 0;
         for (const kit::CapturedSample& s : samples) {
-            if (!s.hasTime) continue;
+            if (!s.hasTime)
+                continue;
             ++timed;
             // The splitter converts each time stamp on its own, so a
             // difference may round one unit apart.
@@ -108,25 +113,28 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SplitterDelivery,
                              return name;
                          });
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // The frames of an ADTS stream without their headers.
-std::vector<std::vector<BYTE>> AdtsPayloads(const std::vector<BYTE>& adts) {
+std::vector<std::vector<BYTE>> AdtsPayloads(const std::vector<BYTE>& adts)
+{
     std::vector<std::vector<BYTE>> frames;
     size_t i = 0;
     while (i + 7 <= adts.size() && adts[i] == 0xFF && (adts[i + 1] & 0xF6) == 0xF0) {
         const size_t length = ((adts[i + 3] & 3) << 11) | (adts[i + 4] << 3) | (adts[i + 5] >> 5);
         const size_t header = (adts[i + 1] & 1) ? 7 : 9;
-        if (length <= header || i + length > adts.size()) break;
+        if (length <= header || i + length > adts.size())
+            break;
         frames.emplace_back(adts.begin() + i + header, adts.begin() + i + length);
         i += length;
     }
     return frames;
 }
 
-TEST_F(SplitterGraphTest, AacComesAsRawFramesAndAvcAsLengthPrefixedAccessUnits) {
+TEST_F(SplitterGraphTest, AacComesAsRawFramesAndAvcAsLengthPrefixedAccessUnits)
+{
     ASSERT_EQ(graph.Open(FixturePath("transport_h264.ts")), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), S_OK);
 
@@ -134,7 +142,8 @@ TEST_F(SplitterGraphTest, AacComesAsRawFramesAndAvcAsLengthPrefixedAccessUnits) 
     ASSERT_GT(frames.size(), 100u);
     const std::vector<kit::CapturedSample> audio = graph.Sink(L"Audio")->Samples();
     ASSERT_EQ(audio.size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(audio[i].data == frames[i]) << "frame " << i;
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_TRUE(audio[i].data == frames[i]) << "frame " << i;
     EXPECT_TRUE(audio[0].hasTime && audio[0].sync && audio[0].discontinuity);
 
     // The access units hold the units of the stream as ffmpeg copies it,
@@ -162,4 +171,4 @@ TEST_F(SplitterGraphTest, AacComesAsRawFramesAndAvcAsLengthPrefixedAccessUnits) 
     EXPECT_GT(idrUnits, 0);
 }
 
-} // namespace
+}  // namespace

@@ -19,9 +19,11 @@ namespace {
 
 constexpr REFERENCE_TIME kSecond = 10000000;
 
-std::string RegistryString(const char* key, const char* value) {
+std::string RegistryString(const char* key, const char* value)
+{
     HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return "<missing>";
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return "<missing>";
     char text[MAX_PATH] = {};
     DWORD size = sizeof text - 1;
     const LONG rc = RegQueryValueExA(h, value, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
@@ -31,7 +33,8 @@ std::string RegistryString(const char* key, const char* value) {
 
 // Whether the filter mapper offers the splitter for a stream of `subtype`
 // at the given merit or above.
-bool MapperFinds(const GUID& subtype, DWORD merit) {
+bool MapperFinds(const GUID& subtype, DWORD merit)
+{
     IFilterMapper2* mapper = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                 reinterpret_cast<void**>(&mapper))))
@@ -39,8 +42,8 @@ bool MapperFinds(const GUID& subtype, DWORD merit) {
     const GUID types[2] = {MEDIATYPE_Stream, subtype};
     IEnumMoniker* found = nullptr;
     bool match = false;
-    if (SUCCEEDED(mapper->EnumMatchingFilters(&found, 0, TRUE, merit, TRUE, 1, types, nullptr, nullptr, FALSE, FALSE,
-                                              0, nullptr, nullptr, nullptr)) &&
+    if (SUCCEEDED(mapper->EnumMatchingFilters(&found, 0, TRUE, merit, TRUE, 1, types, nullptr, nullptr, FALSE, FALSE, 0,
+                                              nullptr, nullptr, nullptr)) &&
         found) {
         IMoniker* m = nullptr;
         while (!match && found->Next(1, &m, nullptr) == S_OK) {
@@ -49,7 +52,8 @@ bool MapperFinds(const GUID& subtype, DWORD merit) {
                 VARIANT v;
                 VariantInit(&v);
                 CLSID clsid = GUID_NULL;
-                if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR) CLSIDFromString(v.bstrVal, &clsid);
+                if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR)
+                    CLSIDFromString(v.bstrVal, &clsid);
                 VariantClear(&v);
                 match = clsid == CLSID_MpegSplitter;
                 bag->Release();
@@ -62,7 +66,8 @@ bool MapperFinds(const GUID& subtype, DWORD merit) {
     return match;
 }
 
-TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes) {
+TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes)
+{
     ComScope com;
     const char* clsidKey = "CLSID\\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}";
     EXPECT_EQ(RegistryString(clsidKey, nullptr), "Tervalis MPEG Splitter");
@@ -70,8 +75,8 @@ TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes) {
     ASSERT_GE(server.size(), 15u);
     EXPECT_EQ(server.substr(server.size() - 15), "mpgsplitter.dll");
     EXPECT_EQ(RegistryString((std::string(clsidKey) + "\\InprocServer32").c_str(), "ThreadingModel"), "Both");
-    for (const GUID* subtype : {&MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG2_PROGRAM, &MEDIASUBTYPE_MPEG2_TRANSPORT,
-                                &MEDIASUBTYPE_PVA}) {
+    for (const GUID* subtype :
+         {&MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG2_PROGRAM, &MEDIASUBTYPE_MPEG2_TRANSPORT, &MEDIASUBTYPE_PVA}) {
         EXPECT_TRUE(MapperFinds(*subtype, 0x200000));
         EXPECT_FALSE(MapperFinds(*subtype, 0x200001));
     }
@@ -79,7 +84,8 @@ TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes) {
 
 // Registration takes away a ".ts" extension mapping only when its source
 // filter is gone; a working mapping belongs to another product and stays.
-TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved) {
+TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved)
+{
     ComScope com;
     const std::string server = RegistryString("CLSID\\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}\\InprocServer32", nullptr);
     HMODULE module = LoadLibraryA(server.c_str());
@@ -118,11 +124,13 @@ TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved) {
     }
 
     RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
-    if (before != "<missing>") map(before.c_str());
+    if (before != "<missing>")
+        map(before.c_str());
     FreeLibrary(module);
 }
 
-TEST_F(SplitterGraphTest, RegisteredModuleSplitsAndUnloads) {
+TEST_F(SplitterGraphTest, RegisteredModuleSplitsAndUnloads)
+{
     ASSERT_EQ(graph.Open(FixturePath("mpeg2_program.mpg"), true), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), S_OK);
     EXPECT_TRUE(SplitterGraph::Payload(graph.Sink(L"Video")) == LoadFilterFixture("mpeg2_program.mpg.video.es"));
@@ -134,7 +142,8 @@ TEST_F(SplitterGraphTest, RegisteredModuleSplitsAndUnloads) {
     EXPECT_EQ(canUnload(), S_OK);  // every object of the module is gone
 }
 
-TEST_F(SplitterGraphTest, FilterInterfacesAndSeekingState) {
+TEST_F(SplitterGraphTest, FilterInterfacesAndSeekingState)
+{
     ASSERT_EQ(graph.Open(FixturePath("mpeg2_program.mpg")), S_OK);
     IBaseFilter* filter = graph.SplitterFilter();
     IUnknown* none = nullptr;
@@ -224,11 +233,13 @@ TEST_F(SplitterGraphTest, FilterInterfacesAndSeekingState) {
     bitRate->Release();
     ISplitterPropertyBag* pinBag = nullptr;
     EXPECT_EQ(video->QueryInterface(IID_ISplitterPropertyBag, reinterpret_cast<void**>(&pinBag)), S_OK);
-    if (pinBag) pinBag->Release();
+    if (pinBag)
+        pinBag->Release();
     video->Release();
 }
 
-TEST_F(SplitterGraphTest, ChaptersAndMediaContentComeFromTheBags) {
+TEST_F(SplitterGraphTest, ChaptersAndMediaContentComeFromTheBags)
+{
     ASSERT_EQ(graph.Open(FixturePath("mpeg2_program.mpg")), S_OK);
     IAMExtendedSeeking* markers = graph.Splitter<IAMExtendedSeeking>(IID_IAMExtendedSeeking);
     ISplitterChapterBag* chapters = graph.Splitter<ISplitterChapterBag>(IID_ISplitterChapterBag);
@@ -278,7 +289,8 @@ TEST_F(SplitterGraphTest, ChaptersAndMediaContentComeFromTheBags) {
 
 // The video sink keeps every sample, so the splitter's queues fill up and
 // its parsing thread waits for room; stopping must not wait for it.
-TEST_F(SplitterGraphTest, StopWhileTheParsingThreadWaitsReturnsQuickly) {
+TEST_F(SplitterGraphTest, StopWhileTheParsingThreadWaitsReturnsQuickly)
+{
     ASSERT_EQ(graph.Open(FilterFixturePath("large.mpg"), false, false), S_OK);
     kit::CaptureSinkConfig holding = SplitterGraph::AnyTypeSink();
     holding.holdSamples = 1 << 30;
@@ -306,7 +318,8 @@ TEST_F(SplitterGraphTest, StopWhileTheParsingThreadWaitsReturnsQuickly) {
 // Damaged inputs through an in-memory source: the graph completes, and
 // nothing is read for a transport packet whose PES header claims more
 // bytes than the packet holds.
-TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault) {
+TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault)
+{
     std::vector<BYTE> ts = LoadFixture("transport_188.ts");
     ASSERT_FALSE(ts.empty());
     std::vector<std::vector<BYTE>> inputs;
@@ -317,7 +330,8 @@ TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault) {
     for (size_t i = 0; i + 188 <= overlong.size(); i += 188) {
         BYTE* p = &overlong[i];
         const int pid = ((p[1] & 0x1F) << 8) | p[2];
-        if (pid != 0x100 || !(p[1] & 0x40)) continue;
+        if (pid != 0x100 || !(p[1] & 0x40))
+            continue;
         size_t at = 4 + ((p[3] & 0x20) ? 1 + p[4] : 0);
         ASSERT_TRUE(p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1 && p[at + 3] == 0xE0);
         p[at + 8] = 0xFF;
@@ -335,7 +349,8 @@ TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault) {
     for (int copy = 0; copy < 2; ++copy) {
         std::vector<BYTE>& base = copy ? ps : ts;
         std::vector<BYTE> noisy = base;
-        for (size_t i = 4096; i < noisy.size(); i += 1000 + random() % 3000) noisy[i] = static_cast<BYTE>(random());
+        for (size_t i = 4096; i < noisy.size(); i += 1000 + random() % 3000)
+            noisy[i] = static_cast<BYTE>(random());
         inputs.push_back(noisy);
     }
     inputs.push_back(std::vector<BYTE>(ps.begin(), ps.begin() + 100000 + 13));
@@ -366,7 +381,8 @@ TEST_F(SplitterGraphTest, DamagedInputCompletesWithoutFault) {
 // A PVA input: each pin gets its stream's payloads whole; a packet of
 // stream number 0, which is no stream of the input's, reaches no pin (the
 // sub-picture pin stands on the empty entry, track 0).
-TEST_F(SplitterGraphTest, PvaPayloadsReachTheirPinsAndNothingElseDoes) {
+TEST_F(SplitterGraphTest, PvaPayloadsReachTheirPinsAndNothingElseDoes)
+{
     using namespace mpegtest;
     const std::vector<BYTE> stray = PvaPacket(0, false, 0, std::vector<BYTE>(40, 0x77));
     std::vector<BYTE> input = PvaVideoAudio(2);
@@ -395,10 +411,12 @@ TEST_F(SplitterGraphTest, PvaPayloadsReachTheirPinsAndNothingElseDoes) {
 // An input the parser does not recognise fails the connection (the graph
 // reports its own code for the refused types) and leaves the filter with
 // its input pin only.
-TEST_F(SplitterGraphTest, UnrecognisedInputFailsTheConnection) {
+TEST_F(SplitterGraphTest, UnrecognisedInputFailsTheConnection)
+{
     std::vector<BYTE> noise(200000);
     std::mt19937 random(7);
-    for (BYTE& b : noise) b = static_cast<BYTE>(random() & 0x7F);  // never a start code or sync byte
+    for (BYTE& b : noise)
+        b = static_cast<BYTE>(random() & 0x7F);  // never a start code or sync byte
     IBaseFilter* source = MemorySource(noise);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(FAILED(graph.OpenSource(source)));
@@ -406,4 +424,4 @@ TEST_F(SplitterGraphTest, UnrecognisedInputFailsTheConnection) {
     EXPECT_TRUE(graph.OutputPinNames().empty());
 }
 
-} // namespace
+}  // namespace

@@ -15,16 +15,19 @@ namespace {
 
 constexpr REFERENCE_TIME kSecond = 10000000;
 
-bool EndsWith(const std::vector<BYTE>& whole, const std::vector<BYTE>& tail) {
+bool EndsWith(const std::vector<BYTE>& whole, const std::vector<BYTE>& tail)
+{
     return tail.size() <= whole.size() && std::equal(tail.begin(), tail.end(), whole.end() - tail.size());
 }
 
-int CountEvents(const std::vector<kit::SinkEvent>& events, kit::EventKind kind) {
+int CountEvents(const std::vector<kit::SinkEvent>& events, kit::EventKind kind)
+{
     return static_cast<int>(
         std::count_if(events.begin(), events.end(), [kind](const kit::SinkEvent& e) { return e.kind == kind; }));
 }
 
-TEST_F(SplitterGraphTest, SeekUpToOneSecondStartsAtTheBeginning) {
+TEST_F(SplitterGraphTest, SeekUpToOneSecondStartsAtTheBeginning)
+{
     for (REFERENCE_TIME position : {kSecond / 2, kSecond}) {
         SCOPED_TRACE(position);
         ASSERT_EQ(graph.Open(FixturePath("mpeg2_program.mpg")), S_OK);
@@ -53,7 +56,8 @@ struct SeekCase {
 
 class SplitterSeek : public SplitterGraphTest, public ::testing::WithParamInterface<SeekCase> {};
 
-TEST_P(SplitterSeek, StartsAtATimeStampJustBeforeThePosition) {
+TEST_P(SplitterSeek, StartsAtATimeStampJustBeforeThePosition)
+{
     const SeekCase& c = GetParam();
     ASSERT_EQ(graph.Open(FixturePath(c.input)), S_OK);
     ASSERT_EQ(SeekGraph(graph.Graph(), c.position), S_OK);
@@ -92,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SplitterSeek,
 // The time stamps of the second half repeat those of the first, so no
 // probe lands in the window before 6 s: the splitter goes to the byte
 // position of 5 s and lets the first time stamp there stand for 5 s.
-TEST_F(SplitterGraphTest, SeekFallsBackToTheBytePositionWhenNoTimeStampFits) {
+TEST_F(SplitterGraphTest, SeekFallsBackToTheBytePositionWhenNoTimeStampFits)
+{
     ASSERT_EQ(graph.Open(FilterFixturePath("restarting.mpg")), S_OK);
     ASSERT_EQ(SeekGraph(graph.Graph(), 6 * kSecond), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), S_OK);
@@ -110,14 +115,16 @@ TEST_F(SplitterGraphTest, SeekFallsBackToTheBytePositionWhenNoTimeStampFits) {
     // Later time stamps run on from there.
     REFERENCE_TIME last = first->start;
     for (const kit::CapturedSample& s : samples)
-        if (s.hasTime) last = std::max(last, s.start);
+        if (s.hasTime)
+            last = std::max(last, s.start);
     EXPECT_GT(last, kSecond);
 }
 
 // A PVA input whose audio runs 3 s ahead of its video in the file: the
 // seek finds each connected stream's own time stamp before the position,
 // so the audio starts there too instead of 3 s late at the video's.
-TEST_F(SplitterGraphTest, PvaSeekProbesEachConnectedStreamByItsOwnTimeStamps) {
+TEST_F(SplitterGraphTest, PvaSeekProbesEachConnectedStreamByItsOwnTimeStamps)
+{
     using namespace mpegtest;
     std::vector<BYTE> input;
     // Every half second: a picture with its stamp, an audio frame stamped
@@ -146,7 +153,8 @@ TEST_F(SplitterGraphTest, PvaSeekProbesEachConnectedStreamByItsOwnTimeStamps) {
     }
 }
 
-TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
+TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment)
+{
     ASSERT_EQ(graph.Open(FilterFixturePath("large.mpg")), S_OK);
     ASSERT_EQ(graph.Pause(), S_OK);
     kit::CaptureSink* video = graph.Sink(L"Video");
@@ -160,17 +168,18 @@ TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
     EXPECT_EQ(CountEvents(events, kit::EventKind::BeginFlush), 1);
     EXPECT_EQ(CountEvents(events, kit::EventKind::EndFlush), 1);
     ASSERT_EQ(CountEvents(events, kit::EventKind::NewSegment), 2);
-    const auto segment = std::find_if(events.rbegin(), events.rend(), [](const kit::SinkEvent& e) {
-                             return e.kind == kit::EventKind::NewSegment;
-                         }).base() - 1;
+    const auto segment = std::find_if(events.rbegin(), events.rend(),
+                                      [](const kit::SinkEvent& e) { return e.kind == kit::EventKind::NewSegment; })
+                             .base() -
+                         1;
     EXPECT_EQ(segment->start, 4 * kSecond);
-    const auto flushEnd = std::find_if(events.begin(), events.end(), [](const kit::SinkEvent& e) {
-        return e.kind == kit::EventKind::EndFlush;
-    });
+    const auto flushEnd = std::find_if(events.begin(), events.end(),
+                                       [](const kit::SinkEvent& e) { return e.kind == kit::EventKind::EndFlush; });
     ASSERT_TRUE(flushEnd < segment);
     // Nothing arrives between the flush and the new segment; after it one
     // run of samples that starts with a discontinuity, then one end of stream.
-    for (auto e = flushEnd + 1; e != segment; ++e) EXPECT_NE(e->kind, kit::EventKind::Sample);
+    for (auto e = flushEnd + 1; e != segment; ++e)
+        EXPECT_NE(e->kind, kit::EventKind::Sample);
     ASSERT_GT(events.end() - segment, 2);
     const kit::SinkEvent& firstAfter = *(segment + 1);
     ASSERT_EQ(firstAfter.kind, kit::EventKind::Sample);
@@ -181,4 +190,4 @@ TEST_F(SplitterGraphTest, SeekWhileStreamingFlushesAndStartsANewSegment) {
     ASSERT_TRUE(lastSample.hasTime || samples.size() > 1);
 }
 
-} // namespace
+}  // namespace

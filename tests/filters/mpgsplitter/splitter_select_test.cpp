@@ -20,7 +20,8 @@ struct StreamInfo {
     bool typed = false;
 };
 
-StreamInfo InfoOf(IAMStreamSelect* select, long index) {
+StreamInfo InfoOf(IAMStreamSelect* select, long index)
+{
     StreamInfo info;
     AM_MEDIA_TYPE* mt = nullptr;
     WCHAR* name = nullptr;
@@ -39,7 +40,8 @@ StreamInfo InfoOf(IAMStreamSelect* select, long index) {
     return info;
 }
 
-TEST_F(SplitterGraphTest, ProgramStreamWithTwoAudioStreamsOffersOnePinPerKind) {
+TEST_F(SplitterGraphTest, ProgramStreamWithTwoAudioStreamsOffersOnePinPerKind)
+{
     ASSERT_EQ(graph.Open(FixturePath("mpeg2_two_audio.mpg")), S_OK);
     const std::vector<std::wstring> names = graph.OutputPinNames();
     ASSERT_EQ(names, (std::vector<std::wstring>{L"Video", L"Audio", L"Subtitle"}));
@@ -52,10 +54,12 @@ TEST_F(SplitterGraphTest, ProgramStreamWithTwoAudioStreamsOffersOnePinPerKind) {
     pins->Release();
     EXPECT_EQ(fetched, 4u);  // the input pin comes last
     PIN_DIRECTION dir = PINDIR_OUTPUT;
-    if (fetched == 4) all[3]->QueryDirection(&dir);
+    if (fetched == 4)
+        all[3]->QueryDirection(&dir);
     EXPECT_EQ(dir, PINDIR_INPUT);
     for (IPin* p : all)
-        if (p) p->Release();
+        if (p)
+            p->Release();
 
     IAMStreamSelect* select = graph.Splitter<IAMStreamSelect>(IID_IAMStreamSelect);
     ASSERT_NE(select, nullptr);
@@ -104,14 +108,16 @@ TEST_F(SplitterGraphTest, ProgramStreamWithTwoAudioStreamsOffersOnePinPerKind) {
     ASSERT_FALSE(audio.empty());
     EXPECT_TRUE(audio[0].typeChanged);
     EXPECT_TRUE(audio[0].discontinuity);
-    for (size_t i = 1; i < audio.size(); ++i) EXPECT_FALSE(audio[i].typeChanged);
+    for (size_t i = 1; i < audio.size(); ++i)
+        EXPECT_FALSE(audio[i].typeChanged);
     EXPECT_TRUE(SplitterGraph::Payload(graph.Sink(L"Audio")) == LoadFilterFixture("mpeg2_two_audio.mpg.audio1.es"));
     // The empty sub-picture entry gets no packets; its pin only ends.
     EXPECT_TRUE(graph.Sink(L"Subtitle")->Samples().empty());
     EXPECT_TRUE(graph.Sink(L"Subtitle")->EndOfStreamSeen());
 }
 
-TEST_F(SplitterGraphTest, SelectingAudioOfAnotherProgramMovesTheVideoPinThere) {
+TEST_F(SplitterGraphTest, SelectingAudioOfAnotherProgramMovesTheVideoPinThere)
+{
     ASSERT_EQ(graph.Open(FixturePath("transport_two_programs.ts")), S_OK);
     IAMStreamSelect* select = graph.Splitter<IAMStreamSelect>(IID_IAMStreamSelect);
     ASSERT_NE(select, nullptr);
@@ -135,7 +141,8 @@ TEST_F(SplitterGraphTest, SelectingAudioOfAnotherProgramMovesTheVideoPinThere) {
 
 // Before an input is connected there is no parser: nothing to count, name
 // or enable, and nothing is touched.
-TEST(SplitterStreamSelect, AnswersWithoutAnInput) {
+TEST(SplitterStreamSelect, AnswersWithoutAnInput)
+{
     ComScope com;
     {
         HRESULT hr = E_FAIL;
@@ -154,4 +161,4 @@ TEST(SplitterStreamSelect, AnswersWithoutAnInput) {
     EXPECT_EQ(DemuxFilterBase::LiveCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -24,40 +24,51 @@ struct ParserOver {
     MpegStreamParser parser;
 };
 
-std::vector<BYTE> Cat(std::initializer_list<std::vector<BYTE>> parts) {
+std::vector<BYTE> Cat(std::initializer_list<std::vector<BYTE>> parts)
+{
     std::vector<BYTE> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-std::vector<BYTE> Pack() { return PackHeader2(0, 0, 25200); }
+std::vector<BYTE> Pack()
+{
+    return PackHeader2(0, 0, 25200);
+}
 
-std::vector<BYTE> Payload(std::initializer_list<int> head, const std::vector<BYTE>& tail = {}) {
+std::vector<BYTE> Payload(std::initializer_list<int> head, const std::vector<BYTE>& tail = {})
+{
     std::vector<BYTE> p;
-    for (int b : head) p.push_back(static_cast<BYTE>(b));
+    for (int b : head)
+        p.push_back(static_cast<BYTE>(b));
     p.insert(p.end(), tail.begin(), tail.end());
     return p;
 }
 
-std::vector<DWORD> Tracks(MpegStreamParser& parser, MpegStreamKind kind) {
+std::vector<DWORD> Tracks(MpegStreamParser& parser, MpegStreamKind kind)
+{
     std::vector<DWORD> tracks;
     MpegStreamEntry e;
-    for (size_t i = 0; parser.GetStream(kind, i, e); ++i) tracks.push_back(StreamTrackId(e));
+    for (size_t i = 0; parser.GetStream(kind, i, e); ++i)
+        tracks.push_back(StreamTrackId(e));
     return tracks;
 }
 
 const std::vector<BYTE> kVideo = Mpeg2SequenceStart();
-const std::vector<BYTE> kSsAudio = Payload({0xFF, 0xA0, 0x00, 0x01, 'S', 'S', 'h', 'd', 0, 0, 0, 16, 1, 0, 0, 0,
-                                            0x80, 0xBB, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'S', 'S', 'b', 'd', 0, 0, 0, 0});
+const std::vector<BYTE> kSsAudio =
+    Payload({0xFF, 0xA0, 0x00, 0x01, 'S', 'S', 'h', 'd', 0, 0, 0,   16,  1,   0,   0, 0, 0x80, 0xBB,
+             0,    0,    2,    0,    0,   0,   0,   0,   0, 0, 'S', 'S', 'b', 'd', 0, 0, 0,    0});
 
 }  // namespace
 
-TEST(StreamParser, IdentifiesTheStreamsOfAProgramStream) {
-    const std::vector<BYTE> head = Cat({
-        Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xC1, Mp2Frame(), 91000), Pes2(0xC0, Mp2Frame(), 92000),
-        Pes2(0xBD, Payload({0x80, 1, 0, 1}, Ac3Frame()), 93000),
-        Pes2(0xBD, Payload({0xA0, 1, 0, 4, 0x01, 0x81, 0x80, 0, 0, 0, 0}), 93500),
-        Pes2(0xBD, Payload({0x21, 0, 0x10, 0, 0, 0}), 94000), Pack(), Pes2(0xBD, kSsAudio, 94500)});
+TEST(StreamParser, IdentifiesTheStreamsOfAProgramStream)
+{
+    const std::vector<BYTE> head =
+        Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xC1, Mp2Frame(), 91000), Pes2(0xC0, Mp2Frame(), 92000),
+             Pes2(0xBD, Payload({0x80, 1, 0, 1}, Ac3Frame()), 93000),
+             Pes2(0xBD, Payload({0xA0, 1, 0, 4, 0x01, 0x81, 0x80, 0, 0, 0, 0}), 93500),
+             Pes2(0xBD, Payload({0x21, 0, 0x10, 0, 0, 0}), 94000), Pack(), Pes2(0xBD, kSsAudio, 94500)});
     const std::vector<BYTE> data = Cat({head, Pes2(0xE0, std::vector<BYTE>(40, 0), 180000)});
     ParserOver in(data);
     ASSERT_EQ(in.hr, S_OK);
@@ -87,24 +98,25 @@ TEST(StreamParser, IdentifiesTheStreamsOfAProgramStream) {
     EXPECT_FALSE(in.parser.GetStream(MpegStreamKind::Subpicture, 2, e));
 }
 
-TEST(StreamParser, PrivateStreamFormsAndWhatTheyConsume) {
+TEST(StreamParser, PrivateStreamFormsAndWhatTheyConsume)
+{
     // Raw payloads behind a small program stream; IdentifyStream is called
     // at each of them as the demultiplexer would.
-    const std::vector<BYTE> base = Cat({Pack(), Pes2(0xE0, kVideo, 90000),
-                                        Pes2(0xBD, Payload({0x80, 1, 0, 1}, Ac3Frame()), 91000),
-                                        Pes2(0xBD, Payload({0xA0, 1, 0, 4, 0x01, 0x81, 0x80, 0, 0}), 91500),
-                                        Pes2(0xBD, Payload({0x20, 0, 0}), 92000), Pes2(0xE0, {0, 0}, 180000)});
+    const std::vector<BYTE> base =
+        Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xBD, Payload({0x80, 1, 0, 1}, Ac3Frame()), 91000),
+             Pes2(0xBD, Payload({0xA0, 1, 0, 4, 0x01, 0x81, 0x80, 0, 0}), 91500),
+             Pes2(0xBD, Payload({0x20, 0, 0}), 92000), Pes2(0xE0, {0, 0}, 180000)});
     struct Case {
         std::vector<BYTE> payload;
         DWORD track;
         LONGLONG consumed;  // -1: not checked
         MpegStreamKind kind;
-        bool listed;        // in its list afterwards
+        bool listed;  // in its list afterwards
     };
     std::vector<BYTE> ff90Ac3 = Payload({0xFF, 0x90, 0x00, 0x02}, Ac3Frame());
     const Case cases[] = {
-        {Payload({0x80, 0, 0, 0, 0}), 0xBD80, 4, MpegStreamKind::Audio, true},      // known: no probe
-        {Payload({0x0B, 0x77, 0, 0, 0}), 0xBD80, 0, MpegStreamKind::Audio, true},   // bare AC-3
+        {Payload({0x80, 0, 0, 0, 0}), 0xBD80, 4, MpegStreamKind::Audio, true},     // known: no probe
+        {Payload({0x0B, 0x77, 0, 0, 0}), 0xBD80, 0, MpegStreamKind::Audio, true},  // bare AC-3
         {Payload({0x20, 0, 0, 0, 0}), 0xBD20, 1, MpegStreamKind::Subpicture, true},
         {Payload({0xA0, 0, 0, 0, 0x03, 0x03, 0}), 0xBDA0, 7, MpegStreamKind::Audio, true},  // probed first
         {Payload({0xFF, 0x90, 0x00, 0x02, 0x12, 0x34, 0, 0}), 0x9002, -1, MpegStreamKind::Audio, false},
@@ -135,26 +147,31 @@ TEST(StreamParser, PrivateStreamFormsAndWhatTheyConsume) {
 
 namespace {
 
-std::vector<BYTE> TsPes(int pid, int streamId, const std::vector<BYTE>& payload, long long pts, int cc = 0) {
+std::vector<BYTE> TsPes(int pid, int streamId, const std::vector<BYTE>& payload, long long pts, int cc = 0)
+{
     return TsPacket(pid, true, Pes2(streamId, payload, pts), cc);
 }
 
-std::vector<Elementary> ManyStreams(int count) {
+std::vector<Elementary> ManyStreams(int count)
+{
     std::vector<Elementary> s;
-    for (int i = 0; i < count; ++i) s.push_back({2, 0x100 + i});
+    for (int i = 0; i < count; ++i)
+        s.push_back({2, 0x100 + i});
     return s;
 }
 
-std::vector<BYTE> TransportBase() {
+std::vector<BYTE> TransportBase()
+{
     return Cat({TsPacket(0, true, Pat({{1, 0x1000}})), TsPacket(0x1000, true, Pmt(1, ManyStreams(20))),
                 TsPes(0x101, 0xE0, kVideo, 90000), TsPes(0x100, 0xBD, Ac3Frame(), 99000),
                 TsPacket(0x100, false, std::vector<BYTE>(184, 0x00), 1),
-                TsPes(0x101, 0xC0, Mp2Frame(), 135000, 1),                  // the video PID, now audio
-                TsPes(0x102, 0xE0, std::vector<BYTE>(20, 0), 144000),       // nothing to recognise yet
+                TsPes(0x101, 0xC0, Mp2Frame(), 135000, 1),             // the video PID, now audio
+                TsPes(0x102, 0xE0, std::vector<BYTE>(20, 0), 144000),  // nothing to recognise yet
                 TsPes(0x102, 0xE0, kVideo, 180000, 1)});
 }
 
-std::map<WORD, MpegProgram> Programs(MpegStreamParser& parser) {
+std::map<WORD, MpegProgram> Programs(MpegStreamParser& parser)
+{
     std::map<WORD, MpegProgram> out;
     parser.ForEachProgram([&](WORD pid, const MpegProgram& p) { out[pid] = p; });
     return out;
@@ -162,7 +179,8 @@ std::map<WORD, MpegProgram> Programs(MpegStreamParser& parser) {
 
 }  // namespace
 
-TEST(StreamParser, TransportStreamStreamsAndProgramMap) {
+TEST(StreamParser, TransportStreamStreamsAndProgramMap)
+{
     ParserOver in(TransportBase());
     ASSERT_EQ(in.hr, S_OK);
     EXPECT_EQ(in.parser.GetContainerType(), MpegContainerType::TransportStream);
@@ -181,7 +199,8 @@ TEST(StreamParser, TransportStreamStreamsAndProgramMap) {
     ASSERT_EQ(programs.size(), 1u);
     const MpegProgram& p = programs.at(0x1000);
     EXPECT_EQ(p.number, 1);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(p.pids[i], 0x100 + i);  // 16 of the 20 streams
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p.pids[i], 0x100 + i);  // 16 of the 20 streams
     MpegProgram found;
     EXPECT_TRUE(in.parser.FindProgramOfPid(0x10F, found));
     EXPECT_EQ(found.number, 1);
@@ -191,7 +210,8 @@ TEST(StreamParser, TransportStreamStreamsAndProgramMap) {
 // A packet whose transport header marks it scrambled is skipped by the
 // scan and the time-stamp search as the demultiplexer skips it: its PID
 // is no stream and its stamp no time.
-TEST(StreamParser, TransportScrambledPacketsAreSkippedByEveryWalk) {
+TEST(StreamParser, TransportScrambledPacketsAreSkippedByEveryWalk)
+{
     std::vector<BYTE> scrambled = TsPes(0x103, 0xC0, Mp2Frame(), 170000);
     scrambled[3] |= 0x80;
     ParserOver in(Cat({TransportBase(), scrambled}));
@@ -201,10 +221,12 @@ TEST(StreamParser, TransportScrambledPacketsAreSkippedByEveryWalk) {
     EXPECT_EQ(in.parser.FindNextTimestamp(0x103), -1);
     scrambled[3] &= 0x3F;
     ParserOver clear(Cat({TransportBase(), scrambled}));
-    EXPECT_EQ(Tracks(clear.parser, MpegStreamKind::Audio), (std::vector<DWORD>{0x100, 0x103})) << "the same packet in the clear";
+    EXPECT_EQ(Tracks(clear.parser, MpegStreamKind::Audio), (std::vector<DWORD>{0x100, 0x103}))
+        << "the same packet in the clear";
 }
 
-TEST(StreamParser, ProgramAssociationChanges) {
+TEST(StreamParser, ProgramAssociationChanges)
+{
     const std::vector<BYTE> two = Cat({TransportBase(), TsPacket(0, true, Pat({{1, 0x1000}, {2, 0x1001}})),
                                        TsPacket(0x1001, true, Pmt(2, {{3, 0x200}}))});
     {
@@ -240,7 +262,8 @@ TEST(StreamParser, ProgramAssociationChanges) {
     }
 }
 
-TEST(StreamParser, TransportDetection) {
+TEST(StreamParser, TransportDetection)
+{
     std::vector<BYTE> recorder(1660, 0x00);
     recorder[0] = 'T';
     recorder[1] = 'F';
@@ -258,10 +281,12 @@ TEST(StreamParser, TransportDetection) {
     EXPECT_EQ(short3.hr, E_FAIL);
 }
 
-TEST(StreamParser, ProgramStreamDetectionWindow) {
+TEST(StreamParser, ProgramStreamDetectionWindow)
+{
     auto endCode = [] { return std::vector<BYTE>{0, 0, 1, 0xB9}; };
     auto at = [](std::vector<BYTE>& data, size_t pos, const std::vector<BYTE>& what) {
-        if (data.size() < pos) data.resize(pos, 0xAA);
+        if (data.size() < pos)
+            data.resize(pos, 0xAA);
         data.insert(data.end(), what.begin(), what.end());
     };
     const std::vector<BYTE> stream = Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xE0, {0}, 180000)});
@@ -276,7 +301,8 @@ TEST(StreamParser, ProgramStreamDetectionWindow) {
     }
     {
         std::vector<BYTE> data;  // six start codes, the last behind 65536: detection gives up
-        for (size_t pos : {10000, 20000, 30000, 40000, 60000, 66000}) at(data, pos, endCode());
+        for (size_t pos : {10000, 20000, 30000, 40000, 60000, 66000})
+            at(data, pos, endCode());
         at(data, 70000, stream);
         ParserOver in(data);
         EXPECT_EQ(in.hr, E_FAIL);
@@ -295,7 +321,8 @@ TEST(StreamParser, ProgramStreamDetectionWindow) {
     }
 }
 
-TEST(StreamParser, PvaStreamsAreKeyedByTheirStreamNumber) {
+TEST(StreamParser, PvaStreamsAreKeyedByTheirStreamNumber)
+{
     ParserOver in(PvaVideoAudio(3));
     ASSERT_EQ(in.hr, S_OK);
     EXPECT_EQ(in.parser.GetContainerType(), MpegContainerType::PvaStream);
@@ -306,7 +333,8 @@ TEST(StreamParser, PvaStreamsAreKeyedByTheirStreamNumber) {
     EXPECT_EQ(in.parser.GetLastTimestamp(), 3 * kSecond);
 }
 
-TEST(StreamParser, TimeStampsDecideWhetherTheInputIsUsable) {
+TEST(StreamParser, TimeStampsDecideWhetherTheInputIsUsable)
+{
     struct Case {
         std::vector<long long> stamps;
         HRESULT hr;
@@ -325,39 +353,44 @@ TEST(StreamParser, TimeStampsDecideWhetherTheInputIsUsable) {
         }
         ParserOver in(data);
         EXPECT_EQ(in.hr, c.hr);
-        if (c.hr != S_OK) continue;
+        if (c.hr != S_OK)
+            continue;
         EXPECT_EQ(in.parser.GetFirstTimestamp(), c.first);
         EXPECT_EQ(in.parser.GetLastTimestamp(), c.last);
     }
 }
 
-TEST(StreamParser, ScrambledInputIsRejected) {
-    ParserOver in(Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xE0, {1, 2, 3}, 100000, 1), Pes2(0xE0, kVideo, 180000)}));
+TEST(StreamParser, ScrambledInputIsRejected)
+{
+    ParserOver in(
+        Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xE0, {1, 2, 3}, 100000, 1), Pes2(0xE0, kVideo, 180000)}));
     EXPECT_EQ(in.hr, E_FAIL);
 }
 
-TEST(StreamParser, EmptySubpictureEntryOnlyWithVideo) {
+TEST(StreamParser, EmptySubpictureEntryOnlyWithVideo)
+{
     ParserOver audio(Cat({Pack(), Pes2(0xC0, Mp2Frame(), 90000), Pes2(0xC0, Mp2Frame(), 180000)}));
     ASSERT_EQ(audio.hr, S_OK);
     EXPECT_EQ(audio.parser.GetStreamCount(MpegStreamKind::Subpicture), 0u);
     EXPECT_EQ(audio.parser.GetStreamCount(MpegStreamKind::Audio), 1u);
 }
 
-TEST(ByteRate, MeasuredRateAgainstThePackRate) {
+TEST(ByteRate, MeasuredRateAgainstThePackRate)
+{
     EXPECT_EQ(ChooseByteRate(1260000, 1300000), 1300000);  // ratio below 1.1
     EXPECT_EQ(ChooseByteRate(1260000, 1500000), 1260000);  // 1.19 and 240000 apart
     EXPECT_EQ(ChooseByteRate(1260000, 600000), 600000);
-    EXPECT_EQ(ChooseByteRate(100000, 150000), 150000);     // less than 51200 apart
+    EXPECT_EQ(ChooseByteRate(100000, 150000), 150000);  // less than 51200 apart
     EXPECT_EQ(ChooseByteRate(0, 777), 777);
 }
 
 // Two stamps one 90 kHz tick apart with 35000 bytes between them measure
 // about 3.2 GB/s, more than the 32-bit rate holds: that is no rate, and the
 // input keeps the one it had (none without packs, the pack rate with them).
-TEST(ByteRate, AMeasurementTooLargeForTheRateIsNotTaken) {
+TEST(ByteRate, AMeasurementTooLargeForTheRateIsNotTaken)
+{
     const std::vector<BYTE> gap(35000, 0x11);
-    const std::vector<BYTE> body =
-        Cat({Pes2(0xE0, kVideo, 90000), Pes2(0xE0, gap), Pes2(0xE0, kVideo, 90001)});
+    const std::vector<BYTE> body = Cat({Pes2(0xE0, kVideo, 90000), Pes2(0xE0, gap), Pes2(0xE0, kVideo, 90001)});
     struct Case {
         bool packs;
         LONG rate;
@@ -369,12 +402,14 @@ TEST(ByteRate, AMeasurementTooLargeForTheRateIsNotTaken) {
     }
 }
 
-TEST(StreamParser, FindNextTimestampPerTrack) {
+TEST(StreamParser, FindNextTimestampPerTrack)
+{
     const std::vector<BYTE> data = Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xE0, {0, 0}, 99000),
                                         Pes2(0xC0, Mp2Frame(), 108000), Pes2(0xE0, kVideo, 180000)});
     ParserOver in(data);
     ASSERT_EQ(in.hr, S_OK);
-    const LONGLONG audioPes = static_cast<LONGLONG>(Pack().size() + Pes2(0xE0, kVideo, 0).size() + Pes2(0xE0, {0, 0}, 0).size());
+    const LONGLONG audioPes =
+        static_cast<LONGLONG>(Pack().size() + Pes2(0xE0, kVideo, 0).size() + Pes2(0xE0, {0, 0}, 0).size());
     EXPECT_EQ(in.parser.FindNextTimestamp(0xC000), 2000000);  // 1.2 s after the first stamp
     EXPECT_EQ(in.parser.GetPosition(), audioPes);
     EXPECT_EQ(in.parser.FindNextTimestamp(0xC000), 2000000);  // found again from its start code
@@ -385,7 +420,8 @@ TEST(StreamParser, FindNextTimestampPerTrack) {
 
 // PVA too: the stamp of the track asked for, not of the next packet, and
 // the reader at the start of the packet that carried it.
-TEST(StreamParser, FindNextTimestampPerTrackInPva) {
+TEST(StreamParser, FindNextTimestampPerTrackInPva)
+{
     const std::vector<BYTE> video = PvaPacket(1, true, 90000, Mpeg2SequenceStart());
     const std::vector<BYTE> audio = PvaPacket(2, false, 0, Pes2(0xC0, Mp2Frame(), 360000));
     ParserOver in(Cat({video, audio, PvaPacket(1, true, 180000, Mpeg2SequenceStart()), audio}));
@@ -398,7 +434,8 @@ TEST(StreamParser, FindNextTimestampPerTrackInPva) {
     EXPECT_EQ(in.parser.GetPosition(), static_cast<LONGLONG>(video.size() + audio.size()));
 }
 
-TEST(StreamParser, AGrowingInputIsRescannedWhenComplete) {
+TEST(StreamParser, AGrowingInputIsRescannedWhenComplete)
+{
     std::vector<BYTE> padding(65000, 0xFF);
     const std::vector<BYTE> first = Cat({Pack(), Pes2(0xE0, kVideo, 90000), Pes2(0xC0, Mp2Frame(), 90000),
                                          Pes2(0xBE, padding), Pes2(0xBE, padding), Pes2(0xE0, kVideo, 270000)});
@@ -421,7 +458,8 @@ TEST(StreamParser, AGrowingInputIsRescannedWhenComplete) {
     EXPECT_EQ(parser.GetLastTimestamp(), 50000000);
 }
 
-TEST(StreamParser, ALargeInputIsSampledNotReadThrough) {
+TEST(StreamParser, ALargeInputIsSampledNotReadThrough)
+{
     // 24 MB of program stream: a pack and a 64 KB video packet 25 times a
     // second, the pack headers telling that rate.
     std::vector<BYTE> data;
@@ -449,7 +487,8 @@ TEST(StreamParser, ALargeInputIsSampledNotReadThrough) {
     for (const auto& r : in.source.Reads()) {
         total += r.length;
         bool inside = false;
-        for (const auto& range : ranges) inside |= r.position >= range[0] && r.position < range[1] + slack;
+        for (const auto& range : ranges)
+            inside |= r.position >= range[0] && r.position < range[1] + slack;
         EXPECT_TRUE(inside) << "read at " << r.position;
     }
     EXPECT_LT(total, mb5 + 5 * kb128);
@@ -459,7 +498,8 @@ TEST(StreamParser, ALargeInputIsSampledNotReadThrough) {
     EXPECT_NEAR(seconds, expected, expected * 0.01);
 }
 
-TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded) {
+TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded)
+{
     const std::vector<BYTE> data = TransportBase();
     ParserOver in(data);
     ASSERT_EQ(in.hr, S_OK);
@@ -489,7 +529,8 @@ TEST(StreamParser, StreamListsCanBeReadWhileStreamsAreAdded) {
             ++walks;
         }
     });
-    while (walks == 0) Sleep(1);  // the reader walks while streams are added
+    while (walks == 0)
+        Sleep(1);  // the reader walks while streams are added
     for (int i = 0; i < 400; ++i) {
         in.parser.Seek(payload);
         in.parser.IdentifyStream(static_cast<WORD>(0x1200 + (i * 7919) % 4000), 0xE0, h.payloadBytes);

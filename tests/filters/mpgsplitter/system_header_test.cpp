@@ -17,7 +17,8 @@ struct BehindStartCode : ReaderOver {
 
 }  // namespace
 
-TEST(PackHeader, BothPackTypes) {
+TEST(PackHeader, BothPackTypes)
+{
     {
         BehindStartCode in(PackHeader2(0x123456789ULL, 299, 25200, 3));
         PackHeader h;
@@ -46,12 +47,14 @@ TEST(PackHeader, BothPackTypes) {
     }
 }
 
-TEST(SystemHeader, StreamEntriesAreSkipped) {
+TEST(SystemHeader, StreamEntriesAreSkipped)
+{
     for (int entries : {0, 2}) {
         BitWriter w;
         w.Bytes({0, 0, 1, 0xBB}).Bits(static_cast<unsigned>(6 + 3 * entries), 16);
         w.Bit(1).Bits(50000, 22).Bit(1).Bits(1, 6).Bits(0, 4).Bit(1).Bits(1, 5).Byte(0xFF);
-        for (int i = 0; i < entries; ++i) w.Bytes({0xE0, 0xE0, 0xE8});
+        for (int i = 0; i < entries; ++i)
+            w.Bytes({0xE0, 0xE0, 0xE8});
         w.Bytes({0, 0, 1, 0xE0});
         BehindStartCode in(w.Data());
         SystemHeader h;
@@ -61,7 +64,8 @@ TEST(SystemHeader, StreamEntriesAreSkipped) {
     }
 }
 
-TEST(PesHeader, Mpeg2TimeStampsAndLengths) {
+TEST(PesHeader, Mpeg2TimeStampsAndLengths)
+{
     // PTS only, header data length 5: length - 8, nothing skipped.
     {
         BehindStartCode in(Pes2(0xE0, std::vector<BYTE>(100, 0x55), 900000));
@@ -99,7 +103,8 @@ TEST(PesHeader, Mpeg2TimeStampsAndLengths) {
     }
 }
 
-TEST(PesHeader, Mpeg1Syntax) {
+TEST(PesHeader, Mpeg1Syntax)
+{
     // 0x0F after stuffing: no time stamps, length - 1 (stuffing counted too).
     {
         BehindStartCode in({0, 0, 1, 0xE0, 0, 20, 0xFF, 0xFF, 0x0F, 1, 2, 3});
@@ -135,7 +140,8 @@ TEST(PesHeader, Mpeg1Syntax) {
     }
 }
 
-TEST(PesHeader, StreamIdsAndDamagedLengths) {
+TEST(PesHeader, StreamIdsAndDamagedLengths)
+{
     PesHeader h;
     for (BYTE id : {0xBC, 0xBB, 0xF0, 0xFF}) {
         BehindStartCode in({0, 0, 1, id, 0, 10, 0x80, 0, 0});
@@ -154,10 +160,12 @@ TEST(PesHeader, StreamIdsAndDamagedLengths) {
 
 namespace {
 
-std::vector<BYTE> Packets(int count, int stride, const std::vector<BYTE>& lead = {}) {
+std::vector<BYTE> Packets(int count, int stride, const std::vector<BYTE>& lead = {})
+{
     std::vector<BYTE> data = lead;
     for (int i = 0; i < count; ++i) {
-        if (stride == 192) data.insert(data.end(), {0x00, 0x11, 0x22, 0x33});
+        if (stride == 192)
+            data.insert(data.end(), {0x00, 0x11, 0x22, 0x33});
         const std::vector<BYTE> p = TsPacket(0x100 + i, true, std::vector<BYTE>(100, 0x11));
         data.insert(data.end(), p.begin(), p.end());
     }
@@ -166,7 +174,8 @@ std::vector<BYTE> Packets(int count, int stride, const std::vector<BYTE>& lead =
 
 }  // namespace
 
-TEST(TransportPacket, DetectsThePacketLength) {
+TEST(TransportPacket, DetectsThePacketLength)
+{
     for (int stride : {188, 192}) {
         ReaderOver in(Packets(3, stride, {0x01, 0x02, 0x03}));
         TransportPacketHeader h;
@@ -184,7 +193,8 @@ TEST(TransportPacket, DetectsThePacketLength) {
     EXPECT_EQ(none.reader.GetTransportPacketLength(), 0);
 }
 
-TEST(TransportPacket, StraySyncBytesArePassedOverByAWholePacket) {
+TEST(TransportPacket, StraySyncBytesArePassedOverByAWholePacket)
+{
     // A 0x47 at 1 without a follower: detection goes on at 1 + 193, the
     // sync search at 1 + 188 + 1, so the packet at 3 is passed over too.
     ReaderOver in(Packets(6, 188, {0x10, 0x47, 0x20}));
@@ -203,7 +213,8 @@ TEST(TransportPacket, StraySyncBytesArePassedOverByAWholePacket) {
     EXPECT_FALSE(in.reader.ReadTransportPacketHeader(h, false));
 }
 
-TEST(TransportPacket, AdaptationFieldLengths) {
+TEST(TransportPacket, AdaptationFieldLengths)
+{
     for (int field : {183, 184}) {
         std::vector<BYTE> p = {0x47, 0x41, 0x00, 0x30, static_cast<BYTE>(field)};
         p.resize(188 * 3, 0xFF);
@@ -220,7 +231,8 @@ TEST(TransportPacket, AdaptationFieldLengths) {
     }
 }
 
-TEST(SectionHeader, ReadsBehindThePointerField) {
+TEST(SectionHeader, ReadsBehindThePointerField)
+{
     ReaderOver in(Pat({{1, 0x1000}}));
     SectionHeader h;
     ASSERT_TRUE(in.reader.ReadSectionHeader(h));
@@ -236,7 +248,8 @@ TEST(SectionHeader, ReadsBehindThePointerField) {
     EXPECT_FALSE(noSyntax.reader.ReadSectionHeader(h));
 }
 
-TEST(PvaHeader, VideoAndAudioPackets) {
+TEST(PvaHeader, VideoAndAudioPackets)
+{
     {
         ReaderOver in(PvaPacket(1, true, 90000, std::vector<BYTE>(50, 0x12)));
         PvaHeader h;

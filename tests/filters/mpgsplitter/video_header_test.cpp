@@ -18,16 +18,19 @@ struct Sequence {
     bool intra = false, nonIntra = false, marker = true;
 };
 
-void WriteSequenceHeader(BitWriter& w, const Sequence& s) {
+void WriteSequenceHeader(BitWriter& w, const Sequence& s)
+{
     w.Bytes({0x00, 0x00, 0x01, 0xB3});
     w.Bits(s.width, 12).Bits(s.height, 12).Bits(s.aspect, 4).Bits(s.frameRate, 4);
     w.Bits(s.bitRate, 18).Bit(s.marker).Bits(s.vbv, 10).Bit(0);
     w.Bit(s.intra);
     if (s.intra)
-        for (int i = 0; i < 64; ++i) w.Byte(8 + i);
+        for (int i = 0; i < 64; ++i)
+            w.Byte(8 + i);
     w.Bit(s.nonIntra);
     if (s.nonIntra)
-        for (int i = 0; i < 64; ++i) w.Byte(100 + i);
+        for (int i = 0; i < 64; ++i)
+            w.Byte(100 + i);
     w.Align();
 }
 
@@ -37,21 +40,24 @@ struct Extension {
     bool marker = true;
 };
 
-void WriteSequenceExtension(BitWriter& w, const Extension& e) {
+void WriteSequenceExtension(BitWriter& w, const Extension& e)
+{
     w.Bytes({0x00, 0x00, 0x01, 0xB5});
     w.Bits(1, 4).Bit(0).Bits(e.profile, 3).Bits(e.level, 4).Bit(1).Bits(1, 2);
     w.Bits(0, 2).Bits(0, 2).Bits(e.bitRateExtension, 12).Bit(e.marker).Bits(0, 8).Bit(0);
     w.Bits(e.n, 2).Bits(e.d, 5);
 }
 
-std::vector<BYTE> Mpeg1(const Sequence& s) {
+std::vector<BYTE> Mpeg1(const Sequence& s)
+{
     BitWriter w;
     WriteSequenceHeader(w, s);
     w.Bytes({0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x00});  // a GOP header follows
     return w.Data();
 }
 
-std::vector<BYTE> Mpeg2(const Sequence& s, const Extension& e = Extension()) {
+std::vector<BYTE> Mpeg2(const Sequence& s, const Extension& e = Extension())
+{
     BitWriter w;
     WriteSequenceHeader(w, s);
     WriteSequenceExtension(w, e);
@@ -59,12 +65,19 @@ std::vector<BYTE> Mpeg2(const Sequence& s, const Extension& e = Extension()) {
     return w.Data();
 }
 
-const MPEG1VIDEOINFO* Mpeg1Info(const CMediaType& mt) { return reinterpret_cast<const MPEG1VIDEOINFO*>(mt.Format()); }
-const MPEG2VIDEOINFO* Mpeg2Info(const CMediaType& mt) { return reinterpret_cast<const MPEG2VIDEOINFO*>(mt.Format()); }
+const MPEG1VIDEOINFO* Mpeg1Info(const CMediaType& mt)
+{
+    return reinterpret_cast<const MPEG1VIDEOINFO*>(mt.Format());
+}
+const MPEG2VIDEOINFO* Mpeg2Info(const CMediaType& mt)
+{
+    return reinterpret_cast<const MPEG2VIDEOINFO*>(mt.Format());
+}
 
 }  // namespace
 
-TEST(SequenceHeader, NoLimitMeansNoRead) {
+TEST(SequenceHeader, NoLimitMeansNoRead)
+{
     for (int limit : {0, -5}) {
         ReaderOver in(Mpeg1(Sequence()));
         SequenceHeader h;
@@ -73,7 +86,8 @@ TEST(SequenceHeader, NoLimitMeansNoRead) {
     }
 }
 
-TEST(SequenceHeader, Mpeg1TypeWithPelAspect) {
+TEST(SequenceHeader, Mpeg1TypeWithPelAspect)
+{
     Sequence s;
     s.width = 352;
     s.height = 288;
@@ -102,7 +116,8 @@ TEST(SequenceHeader, Mpeg1TypeWithPelAspect) {
     EXPECT_EQ(0, std::memcmp(info->bSequenceHeader, w.Data().data() + 5, 12));
 }
 
-TEST(SequenceHeader, Mpeg2AspectCodes) {
+TEST(SequenceHeader, Mpeg2AspectCodes)
+{
     struct Case {
         int code;
         DWORD x, y;
@@ -126,7 +141,8 @@ TEST(SequenceHeader, Mpeg2AspectCodes) {
     }
 }
 
-TEST(SequenceHeader, FrameRatesAndBitRates) {
+TEST(SequenceHeader, FrameRatesAndBitRates)
+{
     struct Case {
         int code, n, d;
         bool mpeg2;
@@ -135,7 +151,7 @@ TEST(SequenceHeader, FrameRatesAndBitRates) {
         DWORD bitsPerSecond;
     } cases[] = {
         {4, 0, 0, false, 0x3FFFF, 0, 333666, 104857200},  // the 18-bit maximum is a rate
-        {4, 1, 0, true, 0x3FFFF, 0xFFF, 166833, 0},      // all 30 bits set: unknown
+        {4, 1, 0, true, 0x3FFFF, 0xFFF, 166833, 0},       // all 30 bits set: unknown
         {1, 0, 0, false, 1, 0, 417083, 400},
         {8, 0, 0, true, 2, 1, 166666, (2u + (1u << 18)) * 400u},
         {0, 0, 0, false, 1, 0, 0, 400},
@@ -157,7 +173,8 @@ TEST(SequenceHeader, FrameRatesAndBitRates) {
     }
 }
 
-TEST(SequenceHeader, QuantiserMatricesAreCarried) {
+TEST(SequenceHeader, QuantiserMatricesAreCarried)
+{
     Sequence s;
     s.intra = s.nonIntra = true;
     for (bool mpeg2 : {false, true}) {
@@ -170,13 +187,14 @@ TEST(SequenceHeader, QuantiserMatricesAreCarried) {
         EXPECT_EQ(h.nonIntraMatrix[0], 100);
         const DWORD length = mpeg2 ? Mpeg2Info(mt)->cbSequenceHeader : Mpeg1Info(mt)->cbSequenceHeader;
         EXPECT_EQ(length, mpeg2 ? 150u : 140u);
-        const BYTE* raw = mpeg2 ? reinterpret_cast<const BYTE*>(Mpeg2Info(mt)->dwSequenceHeader)
-                                : Mpeg1Info(mt)->bSequenceHeader;
+        const BYTE* raw =
+            mpeg2 ? reinterpret_cast<const BYTE*>(Mpeg2Info(mt)->dwSequenceHeader) : Mpeg1Info(mt)->bSequenceHeader;
         EXPECT_EQ(0, std::memcmp(raw, data.data(), length));
     }
 }
 
-TEST(SequenceHeader, BrokenMarkersAndDistantExtensions) {
+TEST(SequenceHeader, BrokenMarkersAndDistantExtensions)
+{
     Sequence bad;
     bad.marker = false;
     ReaderOver badHeader(Mpeg1(bad));
@@ -209,7 +227,8 @@ struct Sps {
 };
 
 // 00 00 00 01 and an SPS NAL unit (header byte 0x67).
-void WriteSps(BitWriter& w, const Sps& s) {
+void WriteSps(BitWriter& w, const Sps& s)
+{
     w.Bytes({0, 0, 0, 1, 0x67}).Byte(s.profile).Byte(0).Byte(s.level).ExpGolomb(0);
     if (s.profile >= 100) {
         w.ExpGolomb(1).ExpGolomb(0).ExpGolomb(0).Bit(0).Bit(s.scaling8x8);
@@ -217,15 +236,18 @@ void WriteSps(BitWriter& w, const Sps& s) {
             for (int list = 0; list < 8; ++list) {
                 w.Bit(list == 6);
                 if (list == 6)
-                    for (int j = 0; j < 64; ++j) w.SignedExpGolomb(1);
+                    for (int j = 0; j < 64; ++j)
+                        w.SignedExpGolomb(1);
             }
         }
     }
     w.ExpGolomb(0).ExpGolomb(static_cast<unsigned>(s.pocType));
-    if (s.pocType == 0) w.ExpGolomb(2);
+    if (s.pocType == 0)
+        w.ExpGolomb(2);
     if (s.pocType == 1) {
         w.Bit(0).SignedExpGolomb(-1).SignedExpGolomb(2).ExpGolomb(static_cast<unsigned>(s.pocCycle));
-        for (int i = 0; i < s.pocCycle && i < 8; ++i) w.SignedExpGolomb(i);
+        for (int i = 0; i < s.pocCycle && i < 8; ++i)
+            w.SignedExpGolomb(i);
     }
     w.ExpGolomb(1).Bit(0).ExpGolomb(static_cast<unsigned>(s.widthMbs - 1));
     w.ExpGolomb(static_cast<unsigned>(s.heightUnits - 1)).Bit(s.frameMbsOnly).Bit(1).Align();
@@ -234,17 +256,20 @@ void WriteSps(BitWriter& w, const Sps& s) {
 const std::vector<BYTE> kPps = {0, 0, 0, 1, 0x68, 0xCE, 0x38, 0x80};
 const std::vector<BYTE> kSlice = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
 
-std::vector<BYTE> AvcWindow(const Sps& s, const std::vector<BYTE>& pps = kPps, bool slice = true) {
+std::vector<BYTE> AvcWindow(const Sps& s, const std::vector<BYTE>& pps = kPps, bool slice = true)
+{
     BitWriter w;
     WriteSps(w, s);
     w.Append(pps);
-    if (slice) w.Append(kSlice);
+    if (slice)
+        w.Append(kSlice);
     return w.Data();
 }
 
 }  // namespace
 
-TEST(AvcHeader, ParameterSetsGoIntoTheFormatBlock) {
+TEST(AvcHeader, ParameterSetsGoIntoTheFormatBlock)
+{
     const std::vector<BYTE> data = AvcWindow(Sps());
     ReaderOver in(data);
     AvcHeader h;
@@ -269,7 +294,8 @@ TEST(AvcHeader, ParameterSetsGoIntoTheFormatBlock) {
     EXPECT_EQ(0, std::memcmp(seq + 4 + spsUnit, kPps.data() + 4, 4));
 }
 
-TEST(AvcHeader, AThreeByteStartCodeEndsAParameterSet) {
+TEST(AvcHeader, AThreeByteStartCodeEndsAParameterSet)
+{
     // An SEI behind a three-byte start code right after the PPS (as x264
     // writes it) ends the PPS; no four-byte code needs to follow in the window.
     BitWriter w;
@@ -286,7 +312,8 @@ TEST(AvcHeader, AThreeByteStartCodeEndsAParameterSet) {
     EXPECT_EQ(info->cbSequenceHeader, spsUnit + 2 + 4 + 2);
 }
 
-TEST(AvcHeader, SizesFromTheSequenceParameterSet) {
+TEST(AvcHeader, SizesFromTheSequenceParameterSet)
+{
     struct Case {
         Sps sps;
         int width, height;
@@ -316,7 +343,8 @@ TEST(AvcHeader, SizesFromTheSequenceParameterSet) {
     }
 }
 
-TEST(AvcHeader, IncompleteOrUnusableWindowsAreRefused) {
+TEST(AvcHeader, IncompleteOrUnusableWindowsAreRefused)
+{
     Sps hugeCycle;
     hugeCycle.pocType = 1;
     hugeCycle.pocCycle = 300;  // beyond any picture-order cycle
@@ -337,11 +365,13 @@ TEST(AvcHeader, IncompleteOrUnusableWindowsAreRefused) {
     }
 }
 
-TEST(AvcHeader, AParameterSetTooLongForItsLengthFieldIsRefused) {
+TEST(AvcHeader, AParameterSetTooLongForItsLengthFieldIsRefused)
+{
     BitWriter w;
     WriteSps(w, Sps());
     w.Append(kPps);
-    for (int i = 0; i < 70000; ++i) w.Byte(0x11);  // the PPS runs on past 65535 bytes
+    for (int i = 0; i < 70000; ++i)
+        w.Byte(0x11);  // the PPS runs on past 65535 bytes
     w.Append(kSlice);
     ReaderOver in(w.Data());
     AvcHeader h;
@@ -353,7 +383,8 @@ TEST(AvcHeader, AParameterSetTooLongForItsLengthFieldIsRefused) {
     EXPECT_EQ(mt.FormatLength(), 0u);
 }
 
-TEST(SubpictureTypes, TypeOnlyReaders) {
+TEST(SubpictureTypes, TypeOnlyReaders)
+{
     struct Case {
         bool (MpegHeaderReader::*read)(SubpictureHeader&, CMediaType*);
         GUID major, subtype;

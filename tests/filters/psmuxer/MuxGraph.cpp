@@ -46,10 +46,7 @@ private:
 class SlowSinkPin : public CBaseInputPin {
 public:
     SlowSinkPin(SlowSink* f, CCritSec* lock, HRESULT* phr) : CBaseInputPin("slow", f, lock, phr, L"In"), sink_(f) {}
-    HRESULT CheckMediaType(const CMediaType* pmt) override
-    {
-        return *pmt->Type() == MEDIATYPE_Stream ? S_OK : S_FALSE;
-    }
+    HRESULT CheckMediaType(const CMediaType* pmt) override { return *pmt->Type() == MEDIATYPE_Stream ? S_OK : S_FALSE; }
     STDMETHODIMP Receive(IMediaSample* s) override
     {
         const HRESULT hr = CBaseInputPin::Receive(s);
@@ -195,7 +192,7 @@ template <class T> IBaseFilter* FilterOf(T* p)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 MuxGraph::~MuxGraph()
 {
@@ -203,9 +200,9 @@ MuxGraph::~MuxGraph()
         Stop();
     if (mux_)
         mux_->Release();
-    for (IUnknown* u : {static_cast<IUnknown*>(video_), static_cast<IUnknown*>(audio_),
-                        static_cast<IUnknown*>(muxFilter_), static_cast<IUnknown*>(sinkFilter_),
-                        static_cast<IUnknown*>(graph_)})
+    for (IUnknown* u :
+         {static_cast<IUnknown*>(video_), static_cast<IUnknown*>(audio_), static_cast<IUnknown*>(muxFilter_),
+          static_cast<IUnknown*>(sinkFilter_), static_cast<IUnknown*>(graph_)})
         if (u)
             u->Release();
 }

@@ -27,8 +27,7 @@ int PsFixtureCount(const std::string& name)
 VectorSource::VectorSource(std::vector<BYTE> data, std::vector<int> pieces, long stallAfter)
     : data_(std::move(data)), pieces_(std::move(pieces)), stallAfter_(stallAfter),
       release_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
-{
-}
+{}
 
 VectorSource::~VectorSource()
 {
@@ -87,11 +86,11 @@ namespace {
 
 int64_t ReadTimestamp(const BYTE* p)
 {
-    return (int64_t(p[0] & 0x0E) << 29) | (int64_t(p[1]) << 22) | (int64_t(p[2] & 0xFE) << 14) |
-           (int64_t(p[3]) << 7) | (p[4] >> 1);
+    return (int64_t(p[0] & 0x0E) << 29) | (int64_t(p[1]) << 22) | (int64_t(p[2] & 0xFE) << 14) | (int64_t(p[3]) << 7) |
+           (p[4] >> 1);
 }
 
-} // namespace
+}  // namespace
 
 PsContents ReadProgramStream(const std::vector<BYTE>& s)
 {

@@ -21,8 +21,7 @@ class VectorSource : public IDataSource {
 public:
     // Pieces cycle through the given sizes; stallAfter >= 0 stops delivering
     // after that many bytes until Release().
-    explicit VectorSource(std::vector<BYTE> data, std::vector<int> pieces = {1001, 4093, 517},
-                          long stallAfter = -1);
+    explicit VectorSource(std::vector<BYTE> data, std::vector<int> pieces = {1001, 4093, 517}, long stallAfter = -1);
     ~VectorSource();
     int GetData(const BYTE** data, long* length, int64_t* time) override;
     void Release();

@@ -74,9 +74,12 @@ enum class Kind { Video, Mpeg, Ac3 };
 std::unique_ptr<CInputHandler> MakeHandler(Kind kind, IDataSource* source, IMPEGMux* engine)
 {
     switch (kind) {
-    case Kind::Video: return std::make_unique<CMPEGVideoHandler>(source, 0, engine);
-    case Kind::Mpeg: return std::make_unique<CMPEG1AudioHandler>(source, 1, engine);
-    default: return std::make_unique<CAC3AudioHandler>(source, 1, engine);
+    case Kind::Video:
+        return std::make_unique<CMPEGVideoHandler>(source, 0, engine);
+    case Kind::Mpeg:
+        return std::make_unique<CMPEG1AudioHandler>(source, 1, engine);
+    default:
+        return std::make_unique<CAC3AudioHandler>(source, 1, engine);
     }
 }
 
@@ -89,8 +92,8 @@ struct PassResult {
 };
 
 // One whole pass of the engine over two elementary-stream fixtures.
-PassResult RunPass(int standard, const std::string& video, const std::string& audio, bool ac3, int bitrate,
-                   int force, long stallVideo = -1, long stallAudio = -1)
+PassResult RunPass(int standard, const std::string& video, const std::string& audio, bool ac3, int bitrate, int force,
+                   long stallVideo = -1, long stallAudio = -1)
 {
     VectorSource v(LoadPsFixture(video), {1001, 4093, 517}, stallVideo);
     VectorSource a(LoadPsFixture(audio), {1001, 4093, 517, 2999}, stallAudio);
@@ -134,7 +137,7 @@ bool IsPrefix(const std::vector<BYTE>& part, const std::vector<BYTE>& whole)
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-} // namespace
+}  // namespace
 
 TEST(MuxInputHandlers, AccessUnitsAsFfprobeCountsThem)
 {
@@ -145,7 +148,7 @@ TEST(MuxInputHandlers, AccessUnitsAsFfprobeCountsThem)
     } cases[] = {
         {"dvd.m2v", Kind::Video, kKindMpeg2Video}, {"svcd.m2v", Kind::Video, kKindMpeg2Video},
         {"vcd.m1v", Kind::Video, kKindMpeg1Video}, {"big.m2v", Kind::Video, kKindMpeg2Video},
-        {"dvd.mp2", Kind::Mpeg, kKindMpeg1Audio}, {"vcd.mp2", Kind::Mpeg, kKindMpeg1Audio},
+        {"dvd.mp2", Kind::Mpeg, kKindMpeg1Audio},  {"vcd.mp2", Kind::Mpeg, kKindMpeg1Audio},
         {"dvd.ac3", Kind::Ac3, kKindAc3},
     };
     for (const auto& c : cases) {
@@ -254,7 +257,7 @@ TEST(MuxEngine, PassesGiveTheElementaryStreamsBack)
         int bitrate;
         int packSize;  // 0: packs of any size
         bool bothWhole;
-        bool timely;   // the streams fit the mux rate
+        bool timely;  // the streams fit the mux rate
     } cases[] = {
         {kMuxDvd, "dvd.m2v", "dvd.mp2", false, 10080000, 2048, false, true},
         {kMuxDvd, "dvd.m2v", "dvd.ac3", true, 10080000, 2048, false, true},
@@ -342,8 +345,8 @@ TEST(MuxEngine, StalledInputEndsThePass)
 {
     for (bool video : {true, false}) {
         const auto start = std::chrono::steady_clock::now();
-        const PassResult r = RunPass(kMuxSvcd, "svcd.m2v", "vcd.mp2", false, 2788800, 1, video ? 300000 : -1,
-                                     video ? -1 : 40000);
+        const PassResult r =
+            RunPass(kMuxSvcd, "svcd.m2v", "vcd.mp2", false, 2788800, 1, video ? 300000 : -1, video ? -1 : 40000);
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.lastError, video ? RC_VIDEO_FAILED : RC_AUDIO_FAILED);
         EXPECT_LT(seconds, 15.0);

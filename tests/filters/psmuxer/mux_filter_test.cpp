@@ -35,7 +35,7 @@ struct MuxRun {
 };
 
 MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int bitrate, int force, int delay = 0,
-              bool slow = false, bool pauseMidway = false)
+                 bool slow = false, bool pauseMidway = false)
 {
     MuxRun r;
     MuxGraph g;
@@ -70,7 +70,7 @@ bool IsPrefix(const std::vector<BYTE>& part, const std::vector<BYTE>& whole)
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-} // namespace
+}  // namespace
 
 TEST(MuxFilter, EveryStandardFromOddSizedSamples)
 {
@@ -217,8 +217,8 @@ TEST(MuxFilter, DefaultsAndSavedState)
         int expected;
     } defaults[] = {
         {&IMux::GetVersion, 1200}, {&IMux::get_Bitrate, 50000000}, {&IMux::get_MaxDelay, 100000},
-        {&IMux::get_Delay, 0}, {&IMux::get_Force, 1}, {&IMux::get_Cbr, 1}, {&IMux::get_Standard, 1},
-        {&IMux::get_MuxRate, 0}, {&IMux::get_TimeStampMode, 0},
+        {&IMux::get_Delay, 0},     {&IMux::get_Force, 1},          {&IMux::get_Cbr, 1},
+        {&IMux::get_Standard, 1},  {&IMux::get_MuxRate, 0},        {&IMux::get_TimeStampMode, 0},
     };
     for (const auto& d : defaults) {
         EXPECT_EQ((mux->*d.get)(&v), S_OK);

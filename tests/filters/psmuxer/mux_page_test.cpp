@@ -63,7 +63,7 @@ void Pump()
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(MuxPropertyPage, EditsTheFilterAndCancelRestores)
 {

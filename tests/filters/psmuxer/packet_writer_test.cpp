@@ -23,7 +23,7 @@ struct Recorder : IEventSink {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PsPacketWriter, TimestampFieldOfZero)
 {
@@ -99,8 +99,8 @@ TEST(PsPacketWriter, NavigationPackAndSystemHeaders)
     const std::vector<BYTE> b = r.All();
     ASSERT_EQ(b.size(), 2048u);
     const std::vector<BYTE> header(b.begin() + 14, b.begin() + 38);
-    EXPECT_EQ(header, (std::vector<BYTE>{0, 0, 1, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x80, 0xE1, 0x7F, 0xB9, 0xE0,
-                                         0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02}));
+    EXPECT_EQ(header, (std::vector<BYTE>{0,    0,    1,    0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x80, 0xE1, 0x7F,
+                                         0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02}));
     EXPECT_EQ(std::vector<BYTE>(b.begin() + 38, b.begin() + 44), (std::vector<BYTE>{0, 0, 1, 0xBF, 0x03, 0xD4}));
     EXPECT_EQ(std::vector<BYTE>(b.begin() + 1024, b.begin() + 1030), (std::vector<BYTE>{0, 0, 1, 0xBF, 0x03, 0xFA}));
 
@@ -111,12 +111,12 @@ TEST(PsPacketWriter, NavigationPackAndSystemHeaders)
     w2.WriteSystemHeader();
     const std::vector<BYTE> s = r2.All();
     ASSERT_EQ(s.size(), 18u);
-    EXPECT_EQ(s[5], 12);                                       // header length
+    EXPECT_EQ(s[5], 12);  // header length
     EXPECT_EQ(((s[6] & 0x7F) << 15) | (s[7] << 7) | (s[8] >> 1), 2788800 / 400);
-    EXPECT_EQ(s[9] >> 2, 1);                                   // audio bound
-    EXPECT_EQ(s[10] & 0x1F, 1);                                // video bound
+    EXPECT_EQ(s[9] >> 2, 1);     // audio bound
+    EXPECT_EQ(s[10] & 0x1F, 1);  // video bound
     EXPECT_EQ(s[12], 0xE0);
-    EXPECT_EQ(((s[13] & 0x1F) << 8) | s[14], 235520 / 1024);   // scale 1: kilobytes
+    EXPECT_EQ(((s[13] & 0x1F) << 8) | s[14], 235520 / 1024);  // scale 1: kilobytes
     EXPECT_EQ(s[13] & 0x20, 0x20);
     EXPECT_EQ(((s[16] & 0x1F) << 8) | s[17], 4096 / 128);
 

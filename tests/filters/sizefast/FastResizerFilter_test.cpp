@@ -17,7 +17,8 @@
 namespace {
 
 struct FilterRef {
-    FilterRef() {
+    FilterRef()
+    {
         HRESULT hr = S_OK;
         object = FastResizerFilter::CreateInstance(nullptr, &hr);
         object->NonDelegatingAddRef();
@@ -27,8 +28,8 @@ struct FilterRef {
     CUnknown* object;
 };
 
-
-TEST(FastResizerFilter, NewFilterSettings) {
+TEST(FastResizerFilter, NewFilterSettings)
+{
     FilterRef f;
     int w = 0, h = 0;
     long mode = 7;
@@ -47,7 +48,8 @@ TEST(FastResizerFilter, NewFilterSettings) {
     EXPECT_EQ(f->put_MediaType(&mt), E_NOTIMPL);
 }
 
-TEST(FastResizerFilter, PutSizeChangesOnlyPositiveSides) {
+TEST(FastResizerFilter, PutSizeChangesOnlyPositiveSides)
+{
     FilterRef f;
     ASSERT_EQ(f->put_Size(352, 288, 2), S_OK);
     EXPECT_EQ(f->put_Size(0, 0, 3), S_OK);
@@ -63,7 +65,8 @@ TEST(FastResizerFilter, PutSizeChangesOnlyPositiveSides) {
     EXPECT_EQ(h, 288);
 }
 
-TEST(FastResizerFilter, AcceptedPairsAndChromaSwap) {
+TEST(FastResizerFilter, AcceptedPairsAndChromaSwap)
+{
     const GUID* subtypes[] = {&MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_IYUV, &MEDIASUBTYPE_YUY2,
                               &MEDIASUBTYPE_RGB24};
     // accepted[in][out], swap[in][out] in the order above.
@@ -72,13 +75,15 @@ TEST(FastResizerFilter, AcceptedPairsAndChromaSwap) {
     FilterRef f;
     for (int i = 0; i < 5; ++i)
         for (int o = 0; o < 5; ++o) {
-            const CMediaType in = VideoInfoType(*subtypes[i], 720, 576, 12), out = VideoInfoType(*subtypes[o], 352, 288, 12);
+            const CMediaType in = VideoInfoType(*subtypes[i], 720, 576, 12),
+                             out = VideoInfoType(*subtypes[o], 352, 288, 12);
             EXPECT_EQ(f->CheckTransform(&in, &out) == S_OK, accepted[i][o]) << i << " -> " << o;
             EXPECT_EQ(f->ChromaSwap(), swap[i][o]) << i << " -> " << o;
         }
 }
 
-TEST(FastResizerFilter, InputChecks) {
+TEST(FastResizerFilter, InputChecks)
+{
     FilterRef f;
     const CMediaType topDownI420 = VideoInfoType(MEDIASUBTYPE_I420, 720, -576, 12);
     const CMediaType topDownYv12 = VideoInfoType(MEDIASUBTYPE_YV12, 720, -576, 12);
@@ -88,7 +93,8 @@ TEST(FastResizerFilter, InputChecks) {
     EXPECT_EQ(f->CheckInputType(&rgb32), VFW_E_TYPE_NOT_ACCEPTED);
 }
 
-TEST(FastResizerFilter, OnePropertyPage) {
+TEST(FastResizerFilter, OnePropertyPage)
+{
     FilterRef f;
     CAUUID pages = {};
     ASSERT_EQ(f->GetPages(&pages), S_OK);
@@ -105,8 +111,10 @@ namespace {
 // exactly 720 x 576 -> 352 x 288, once per media type; samples shorter than
 // their frames are refused.
 struct FrameSamples {
-    FrameSamples() : in("in", nullptr, &hr, inBytes.data(), static_cast<LONG>(inBytes.size())),
-                     out("out", nullptr, &hr, outBytes.data(), static_cast<LONG>(outBytes.size())) {}
+    FrameSamples()
+        : in("in", nullptr, &hr, inBytes.data(), static_cast<LONG>(inBytes.size())),
+          out("out", nullptr, &hr, outBytes.data(), static_cast<LONG>(outBytes.size()))
+    {}
     HRESULT hr = S_OK;
     std::vector<BYTE> inBytes = std::vector<BYTE>(720 * 576 * 3 / 2, 128);
     std::vector<BYTE> outBytes = std::vector<BYTE>(352 * 288 * 3 / 2 * 2, 0);
@@ -114,8 +122,10 @@ struct FrameSamples {
     CMediaSample out;
 };
 
-TEST(FastResizerFilter, PalToSifRuleOncePerMediaTypeAndShortSamplesRefused) {
-    const CMediaType pal = VideoInfoType(MEDIASUBTYPE_I420, 720, 576, 12), sif = VideoInfoType(MEDIASUBTYPE_I420, 352, 288, 12);
+TEST(FastResizerFilter, PalToSifRuleOncePerMediaTypeAndShortSamplesRefused)
+{
+    const CMediaType pal = VideoInfoType(MEDIASUBTYPE_I420, 720, 576, 12),
+                     sif = VideoInfoType(MEDIASUBTYPE_I420, 352, 288, 12);
     const CMediaType other = VideoInfoType(MEDIASUBTYPE_I420, 704, 576, 12);
     FrameSamples s;
     FilterRef f;

@@ -8,14 +8,17 @@
 #include <PushSource.h>
 
 // The first pin of a direction on a filter (a reference).
-inline IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir) {
+inline IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
+{
     IEnumPins* e = nullptr;
     IPin* pin = nullptr;
-    if (FAILED(f->EnumPins(&e))) return nullptr;
+    if (FAILED(f->EnumPins(&e)))
+        return nullptr;
     while (e->Next(1, &pin, nullptr) == S_OK) {
         PIN_DIRECTION d;
         pin->QueryDirection(&d);
-        if (d == dir) break;
+        if (d == dir)
+            break;
         pin->Release();
         pin = nullptr;
     }
@@ -25,16 +28,20 @@ inline IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir) {
 
 struct FilterChain {
     // S_OK when the graph, the three filters and their four pins exist.
-    HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc, REFCLSID filterClass) {
+    HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc, REFCLSID filterClass)
+    {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(&graph));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         source = kit::PushSource::Create(sc, &hr);
         sink = kit::CaptureSink::Create(kc, &hr);
-        if (!source || !sink) return E_FAIL;
+        if (!source || !sink)
+            return E_FAIL;
         hr = CoCreateInstance(filterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                               reinterpret_cast<void**>(&filter));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         graph->AddFilter(static_cast<IBaseFilter*>(source), L"Source");
         graph->AddFilter(filter, L"Filter");
         graph->AddFilter(static_cast<IBaseFilter*>(sink), L"Sink");
@@ -46,7 +53,8 @@ struct FilterChain {
     }
 
     // Runs until the sink has n samples, then stops.
-    bool RunFor(int n) {
+    bool RunFor(int n)
+    {
         IMediaControl* control = nullptr;
         graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
         const bool ok = SUCCEEDED(control->Run()) && sink->WaitForSamples(n, 10000);
@@ -55,11 +63,13 @@ struct FilterChain {
         return ok;
     }
 
-    ~FilterChain() {
-        for (IUnknown* p : {static_cast<IUnknown*>(sourceOut), static_cast<IUnknown*>(filterIn),
-                            static_cast<IUnknown*>(filterOut), static_cast<IUnknown*>(sinkIn),
-                            static_cast<IUnknown*>(filter), static_cast<IUnknown*>(graph)})
-            if (p) p->Release();
+    ~FilterChain()
+    {
+        for (IUnknown* p :
+             {static_cast<IUnknown*>(sourceOut), static_cast<IUnknown*>(filterIn), static_cast<IUnknown*>(filterOut),
+              static_cast<IUnknown*>(sinkIn), static_cast<IUnknown*>(filter), static_cast<IUnknown*>(graph)})
+            if (p)
+                p->Release();
     }
 
     IGraphBuilder* graph = nullptr;

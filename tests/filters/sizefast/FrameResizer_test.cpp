@@ -11,7 +11,8 @@
 namespace {
 
 // A planar 4:2:0 frame of flat planes: luma 200, first chroma 50, second 90.
-std::vector<uint8_t> FlatFrame(int w, int h, uint8_t y = 200, uint8_t c1 = 50, uint8_t c2 = 90) {
+std::vector<uint8_t> FlatFrame(int w, int h, uint8_t y = 200, uint8_t c1 = 50, uint8_t c2 = 90)
+{
     std::vector<uint8_t> f(static_cast<size_t>(w) * h * 3 / 2);
     std::fill(f.begin(), f.begin() + w * h, y);
     std::fill(f.begin() + w * h, f.begin() + w * h + w * h / 4, c1);
@@ -19,7 +20,8 @@ std::vector<uint8_t> FlatFrame(int w, int h, uint8_t y = 200, uint8_t c1 = 50, u
     return f;
 }
 
-FrameResizeParams Params(int iw, int ih, int ow, int oh, long mode) {
+FrameResizeParams Params(int iw, int ih, int ow, int oh, long mode)
+{
     FrameResizeParams p;
     p.inWidth = iw;
     p.inHeight = ih;
@@ -32,17 +34,20 @@ FrameResizeParams Params(int iw, int ih, int ow, int oh, long mode) {
 }
 
 // First and last picture row of a plane: the rows holding `value`.
-std::pair<int, int> RowsHolding(const uint8_t* plane, int pitch, int rows, int column, uint8_t value) {
+std::pair<int, int> RowsHolding(const uint8_t* plane, int pitch, int rows, int column, uint8_t value)
+{
     int first = -1, last = -1;
     for (int r = 0; r < rows; ++r)
         if (plane[r * pitch + column] == value) {
-            if (first < 0) first = r;
+            if (first < 0)
+                first = r;
             last = r;
         }
     return {first, last};
 }
 
-TEST(FrameResizer, LetterboxBarsAboveAndBelow) {
+TEST(FrameResizer, LetterboxBarsAboveAndBelow)
+{
     const auto in = FlatFrame(720, 576);
     std::vector<uint8_t> out(352 * 288 * 3 / 2, 0xEE);
     std::vector<uint8_t> conv;
@@ -59,7 +64,8 @@ TEST(FrameResizer, LetterboxBarsAboveAndBelow) {
     EXPECT_EQ(v[176 * 144 - 1], 127);
 }
 
-TEST(FrameResizer, PillarboxClearsWholePlanes) {
+TEST(FrameResizer, PillarboxClearsWholePlanes)
+{
     const auto in = FlatFrame(720, 576);
     std::vector<uint8_t> out(720 * 480 * 3 / 2, 0xEE);
     ResizePlanarFrame(in.data(), out.data(), nullptr, Params(720, 576, 720, 480, 2));
@@ -76,9 +82,11 @@ TEST(FrameResizer, PillarboxClearsWholePlanes) {
     EXPECT_EQ(u[330], 127);
 }
 
-TEST(FrameResizer, UnscaledCopyIsExact) {
+TEST(FrameResizer, UnscaledCopyIsExact)
+{
     auto in = FlatFrame(64, 32);
-    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<uint8_t>(i * 7);
     for (int interpolation : {1, 2, 4, 8}) {
         std::vector<uint8_t> out(in.size(), 0);
         FrameResizeParams p = Params(64, 32, 64, 32, 1);
@@ -88,7 +96,8 @@ TEST(FrameResizer, UnscaledCopyIsExact) {
     }
 }
 
-TEST(FrameResizer, ChromaSwapCrossesThePlanes) {
+TEST(FrameResizer, ChromaSwapCrossesThePlanes)
+{
     const auto in = FlatFrame(32, 16);
     for (bool swap : {false, true}) {
         std::vector<uint8_t> out(32 * 16 * 3 / 2, 0);
@@ -100,7 +109,8 @@ TEST(FrameResizer, ChromaSwapCrossesThePlanes) {
     }
 }
 
-TEST(FrameResizer, OddOutputHeightKeepsChromaInItsPlane) {
+TEST(FrameResizer, OddOutputHeightKeepsChromaInItsPlane)
+{
     const auto in = FlatFrame(32, 16);
     const int ow = 32, oh = 15;
     // Planes laid out as the output frame's: second chroma (stride / 2) * oh / 2 after the first.
@@ -108,12 +118,15 @@ TEST(FrameResizer, OddOutputHeightKeepsChromaInItsPlane) {
     ResizePlanarFrame(in.data(), out.data(), nullptr, Params(32, 16, ow, oh, 0));
     const uint8_t* u = out.data() + ow * oh;
     const uint8_t* v = u + (ow / 2) * oh / 2;
-    for (int i = 0; i < (ow / 2) * (oh / 2); ++i) ASSERT_EQ(u[i], 50) << i;
-    for (int i = 0; i < (ow / 2) * (oh / 2); ++i) ASSERT_EQ(v[i], 90) << i;
+    for (int i = 0; i < (ow / 2) * (oh / 2); ++i)
+        ASSERT_EQ(u[i], 50) << i;
+    for (int i = 0; i < (ow / 2) * (oh / 2); ++i)
+        ASSERT_EQ(v[i], 90) << i;
     EXPECT_EQ(v[(ow / 2) * (oh / 2)], 0xEE);
 }
 
-TEST(FrameResizer, Yuy2InputIsSplitToPlanar) {
+TEST(FrameResizer, Yuy2InputIsSplitToPlanar)
+{
     const int w = 16, h = 8;
     std::vector<uint8_t> packed(w * h * 2);
     for (size_t i = 0; i < packed.size(); i += 4) {
@@ -135,7 +148,8 @@ TEST(FrameResizer, Yuy2InputIsSplitToPlanar) {
     }
 }
 
-TEST(FrameResizer, RgbKeepsWhatTheBarsHeld) {
+TEST(FrameResizer, RgbKeepsWhatTheBarsHeld)
+{
     std::vector<uint8_t> in(8 * 8 * 3, 9);
     std::vector<uint8_t> out(16 * 8 * 3, 0xEE);
     ResizeRgbFrame(in.data(), out.data(), Params(8, 8, 16, 8, 2));  // pillarbox: 8 wide at offset 4

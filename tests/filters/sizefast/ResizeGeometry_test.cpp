@@ -26,7 +26,8 @@ const Case kCases[] = {
     {720, 576, 352, 480, 9, 352.0 / 720, 480.0 / 576, 0, 0, 0, 0, 0, 0},
 };
 
-TEST(ResizeGeometry, Table) {
+TEST(ResizeGeometry, Table)
+{
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.iw << "x" << c.ih << " -> " << c.ow << "x" << c.oh << " mode " << c.mode);
         const ResizeGeometry g = ComputeResizeGeometry(c.iw, c.ih, c.ow, c.oh, c.ow, c.mode);

@@ -9,10 +9,11 @@
 
 namespace {
 
-template <typename E>
-std::vector<E> Items(const CAtlList<E>& list) {
+template <typename E> std::vector<E> Items(const CAtlList<E>& list)
+{
     std::vector<E> out;
-    for (POSITION pos = list.GetHeadPosition(); pos;) out.push_back(list.GetNext(pos));
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        out.push_back(list.GetNext(pos));
     return out;
 }
 
@@ -31,7 +32,8 @@ int Tracked::live = 0;
 
 }  // namespace
 
-TEST(AtlList, KeepsOrderThroughInsertsAndRemovals) {
+TEST(AtlList, KeepsOrderThroughInsertsAndRemovals)
+{
     CAtlList<int> list;
     EXPECT_TRUE(list.IsEmpty());
     list.AddTail(2);
@@ -54,16 +56,21 @@ TEST(AtlList, KeepsOrderThroughInsertsAndRemovals) {
 
     POSITION back = list.GetTailPosition();
     std::vector<int> reversed;
-    while (back) reversed.push_back(list.GetPrev(back));
+    while (back)
+        reversed.push_back(list.GetPrev(back));
     EXPECT_EQ(reversed, (std::vector<int>{3, 2, 1}));
 }
 
-TEST(AtlList, DestroysEveryElementAcrossManyBlocks) {
+TEST(AtlList, DestroysEveryElementAcrossManyBlocks)
+{
     {
         CAtlList<Tracked> list;
-        for (int i = 0; i < 95; ++i) list.AddTail(Tracked(i));
-        for (int i = 0; i < 40; ++i) list.RemoveHeadNoReturn();
-        for (int i = 0; i < 30; ++i) list.AddHead(Tracked(-i));
+        for (int i = 0; i < 95; ++i)
+            list.AddTail(Tracked(i));
+        for (int i = 0; i < 40; ++i)
+            list.RemoveHeadNoReturn();
+        for (int i = 0; i < 30; ++i)
+            list.AddHead(Tracked(-i));
         EXPECT_EQ(list.GetCount(), 85u);
         EXPECT_EQ(Tracked::live, 85);
         list.RemoveAll();
@@ -73,7 +80,8 @@ TEST(AtlList, DestroysEveryElementAcrossManyBlocks) {
     EXPECT_EQ(Tracked::live, 0);
 }
 
-TEST(AtlMap, BehavesLikeAReferenceMapThroughGrowthAndShrinking) {
+TEST(AtlMap, BehavesLikeAReferenceMapThroughGrowthAndShrinking)
+{
     CAtlMap<WORD, int> map;
     std::map<WORD, int> reference;
     std::mt19937 random(7);
@@ -103,13 +111,15 @@ TEST(AtlMap, BehavesLikeAReferenceMapThroughGrowthAndShrinking) {
     }
     EXPECT_EQ(seen, reference);
 
-    for (const auto& kv : reference) map.RemoveKey(kv.first);
+    for (const auto& kv : reference)
+        map.RemoveKey(kv.first);
     EXPECT_TRUE(map.IsEmpty());
     EXPECT_EQ(map.GetHashTableSize(), 17u);  // shrunk back
     EXPECT_EQ(map.Lookup(3), nullptr);
 }
 
-TEST(AtlMap, PairsGiveKeysAndWritableValues) {
+TEST(AtlMap, PairsGiveKeysAndWritableValues)
+{
     CAtlMap<WORD, std::string> map;
     map.SetAt(0x100, "video");
     map.SetAt(0x101, "audio");
@@ -129,10 +139,12 @@ TEST(AtlMap, PairsGiveKeysAndWritableValues) {
     EXPECT_EQ(map.GetCount(), 1u);
 }
 
-TEST(AtlArray, GrowsInsertsAndRemovesWithoutLeaks) {
+TEST(AtlArray, GrowsInsertsAndRemovesWithoutLeaks)
+{
     {
         CAtlArray<Tracked> array;
-        for (int i = 0; i < 50; ++i) EXPECT_EQ(array.Add(Tracked(i)), static_cast<size_t>(i));
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(array.Add(Tracked(i)), static_cast<size_t>(i));
         EXPECT_TRUE(array.InsertAt(0, Tracked(-1)));
         array.RemoveAt(10, 5);
         EXPECT_EQ(array.GetCount(), 46u);
@@ -151,13 +163,15 @@ TEST(AtlArray, GrowsInsertsAndRemovesWithoutLeaks) {
     EXPECT_EQ(Tracked::live, 0);
 }
 
-TEST(AtlArray, RefusesACountItCannotHold) {
+TEST(AtlArray, RefusesACountItCannotHold)
+{
     CAtlArray<int> array;
     EXPECT_FALSE(array.SetCount(static_cast<size_t>(-1) / 2));
     EXPECT_TRUE(array.IsEmpty());
 }
 
-TEST(AutoPtr, ListOwnsAndHandsBackItsObjects) {
+TEST(AutoPtr, ListOwnsAndHandsBackItsObjects)
+{
     {
         CAutoPtrList<Tracked> list;
         CAutoPtr<Tracked> a(new Tracked(1));
@@ -176,7 +190,8 @@ TEST(AutoPtr, ListOwnsAndHandsBackItsObjects) {
     EXPECT_EQ(Tracked::live, 0);
 }
 
-TEST(CritSecLock, LocksForItsScope) {
+TEST(CritSecLock, LocksForItsScope)
+{
     CComAutoCriticalSection cs;
     {
         CComCritSecLock<CComAutoCriticalSection> lock(cs);
@@ -191,7 +206,8 @@ TEST(CritSecLock, LocksForItsScope) {
 // The MFC layer declares POSITION too; both layers work in one file.
 #include <AfxDefs.h>
 
-TEST(AtlList, PositionIsTheMfcLayersType) {
+TEST(AtlList, PositionIsTheMfcLayersType)
+{
     CAtlList<int> list;
     const POSITION pos = list.AddTail(1);
     EXPECT_EQ(list.GetAt(pos), 1);

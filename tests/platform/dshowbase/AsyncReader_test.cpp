@@ -12,7 +12,8 @@ namespace {
 std::vector<BYTE> Pattern(size_t n)
 {
     std::vector<BYTE> v(n);
-    for (size_t i = 0; i < n; i++) v[i] = static_cast<BYTE>((i * 7 + i / 251) & 0xFF);
+    for (size_t i = 0; i < n; i++)
+        v[i] = static_cast<BYTE>((i * 7 + i / 251) & 0xFF);
     return v;
 }
 
@@ -31,26 +32,31 @@ struct PullGraph {
     {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(&graph));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         CMediaType type(&MEDIATYPE_Stream);
         type.SetSubtype(&MEDIASUBTYPE_MPEG2_PROGRAM);
         reader = kit::MemoryReader::Create(Pattern(kSize), kAlign, type, &hr);
-        if (!reader) return hr;
+        if (!reader)
+            return hr;
         fReader = AsFilter(reader);
         puller = kit::AsyncPuller::Create(&hr);
-        if (!puller) return hr;
+        if (!puller)
+            return hr;
         fPuller = AsFilter(puller);
         graph->AddFilter(fReader, L"Reader");
         graph->AddFilter(fPuller, L"Puller");
         hr = graph->ConnectDirect(reader->GetPin(0), puller->GetPin(0), nullptr);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         // The puller offers its own allocator, without alignment.
         IMemAllocator* preferred = nullptr;
         CreateMemoryAllocator(&preferred);
         ALLOCATOR_PROPERTIES props = {8, static_cast<long>(kAlign) * 2, 1, 0};
         hr = puller->Pin()->Reader()->RequestAllocator(preferred, &props, &alloc);
         preferred->Release();
-        if (SUCCEEDED(hr)) hr = alloc->Commit();
+        if (SUCCEEDED(hr))
+            hr = alloc->Commit();
         return hr;
     }
 
@@ -66,7 +72,8 @@ struct PullGraph {
     IMediaSample* Sample(LONGLONG pos, LONGLONG length)
     {
         IMediaSample* s = nullptr;
-        if (FAILED(alloc->GetBuffer(&s, nullptr, nullptr, 0))) return nullptr;
+        if (FAILED(alloc->GetBuffer(&s, nullptr, nullptr, 0)))
+            return nullptr;
         REFERENCE_TIME start = pos * 10000000, stop = (pos + length) * 10000000;
         s->SetTime(&start, &stop);
         return s;
@@ -74,14 +81,16 @@ struct PullGraph {
 
     ~PullGraph()
     {
-        if (graph) SetState(false);
+        if (graph)
+            SetState(false);
         if (alloc) {
             alloc->Decommit();
             alloc->Release();
         }
-        for (IUnknown* p : {static_cast<IUnknown*>(fReader), static_cast<IUnknown*>(fPuller),
-                            static_cast<IUnknown*>(graph)})
-            if (p) p->Release();
+        for (IUnknown* p :
+             {static_cast<IUnknown*>(fReader), static_cast<IUnknown*>(fPuller), static_cast<IUnknown*>(graph)})
+            if (p)
+                p->Release();
     }
 };
 
@@ -93,7 +102,7 @@ bool SameBytes(IMediaSample* s, size_t pos, size_t n)
     return static_cast<size_t>(s->GetActualDataLength()) == n && memcmp(p, all.data() + pos, n) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DShowAsyncReader, ServesAlignedRequestsAndRefusesMisalignedOnes)
 {
@@ -141,7 +150,8 @@ TEST(DShowAsyncReader, ServesAlignedRequestsAndRefusesMisalignedOnes)
         EXPECT_EQ(r->SyncRead(1001, 300, buffer), S_OK);
         EXPECT_EQ(memcmp(buffer, Pattern(kSize).data() + 1001, 300), 0);
         EXPECT_EQ(r->SyncRead(kSize - 10, 20, buffer), S_FALSE);
-        for (IMediaSample* s : {a, b, bad, odd, c}) s->Release();
+        for (IMediaSample* s : {a, b, bad, odd, c})
+            s->Release();
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }
@@ -207,7 +217,8 @@ TEST(DShowAsyncReader, RefusesPinsThatDoNotAskForAsyncReader)
         kit::AsyncPuller* puller = kit::AsyncPuller::Create(&hr);
         IBaseFilter* fPuller = AsFilter(puller);
         EXPECT_TRUE(FAILED(empty->GetPin(0)->Connect(puller->GetPin(0), nullptr)));
-        for (IBaseFilter* f : {fReader, fSink, fEmpty, fPuller}) f->Release();
+        for (IBaseFilter* f : {fReader, fSink, fEmpty, fPuller})
+            f->Release();
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }

@@ -32,7 +32,8 @@ struct TestModule {
     HMODULE h = LoadLibraryA("dshowbase_testfilters.dll");
     ~TestModule()
     {
-        if (h) FreeLibrary(h);
+        if (h)
+            FreeLibrary(h);
     }
     template <class F> F* Export(const char* name)
     {
@@ -41,7 +42,7 @@ struct TestModule {
     HRESULT CanUnloadNow() { return Export<HRESULT WINAPI()>("DllCanUnloadNow")(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DShowComServer, AggregatedFilterDelegatesToItsOuterObject)
 {

@@ -18,7 +18,8 @@ namespace {
 HRESULT TestModuleCanUnload()
 {
     HMODULE h = GetModuleHandleA("dshowbase_testfilters.dll");
-    if (!h) return S_OK;  // never loaded or already unloaded
+    if (!h)
+        return S_OK;  // never loaded or already unloaded
     auto fn = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(h, "DllCanUnloadNow"));
     return fn ? fn() : E_FAIL;
 }
@@ -41,19 +42,26 @@ struct Chain {
     {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(&graph));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         source = kit::PushSource::Create(sc, &hr);
-        if (!source) return hr;
+        if (!source)
+            return hr;
         fSource = AsFilter(source);
         sink = kit::CaptureSink::Create(kc, &hr);
-        if (!sink) return hr;
+        if (!sink)
+            return hr;
         fSink = AsFilter(sink);
         hr = CoCreateInstance(CLSID_TestInvertFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                               reinterpret_cast<void**>(&fTransform));
-        if (FAILED(hr)) return hr;
-        if (FAILED(hr = graph->AddFilter(fSource, L"Source"))) return hr;
-        if (FAILED(hr = graph->AddFilter(fTransform, L"Invert"))) return hr;
-        if (FAILED(hr = graph->AddFilter(fSink, L"Sink"))) return hr;
+        if (FAILED(hr))
+            return hr;
+        if (FAILED(hr = graph->AddFilter(fSource, L"Source")))
+            return hr;
+        if (FAILED(hr = graph->AddFilter(fTransform, L"Invert")))
+            return hr;
+        if (FAILED(hr = graph->AddFilter(fSink, L"Sink")))
+            return hr;
         return S_OK;
     }
 
@@ -64,9 +72,11 @@ struct Chain {
         IPin* c = PinOf(fTransform, PINDIR_OUTPUT);
         IPin* d = PinOf(fSink, PINDIR_INPUT);
         HRESULT hr = graph->Connect(a, b);
-        if (SUCCEEDED(hr)) hr = graph->Connect(c, d);
+        if (SUCCEEDED(hr))
+            hr = graph->Connect(c, d);
         for (IPin* p : {a, b, c, d})
-            if (p) p->Release();
+            if (p)
+                p->Release();
         return hr;
     }
 
@@ -79,7 +89,8 @@ struct Chain {
         // Events of an earlier run stay queued until taken.
         long ev = 0;
         LONG_PTR p1 = 0, p2 = 0;
-        while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) events->FreeEventParams(ev, p1, p2);
+        while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK)
+            events->FreeEventParams(ev, p1, p2);
         HRESULT hr = control->Run();
         control->Release();
         events->Release();
@@ -112,7 +123,8 @@ struct Chain {
     {
         for (IUnknown** pp : {reinterpret_cast<IUnknown**>(&fSource), reinterpret_cast<IUnknown**>(&fTransform),
                               reinterpret_cast<IUnknown**>(&fSink), reinterpret_cast<IUnknown**>(&graph)}) {
-            if (*pp) (*pp)->Release();
+            if (*pp)
+                (*pp)->Release();
             *pp = nullptr;
         }
         source = nullptr;
@@ -120,7 +132,8 @@ struct Chain {
     }
     ~Chain()
     {
-        if (graph) Stop();
+        if (graph)
+            Stop();
         Release();
     }
 };
@@ -131,10 +144,14 @@ kit::PushSourceConfig CountingSource(int count, int size)
     c.types.push_back(kit::MakeType(kit::MEDIASUBTYPE_KitA, static_cast<ULONG>(size)));
     c.samples = kit::CountingSamples(count, size, 400000);
     // Flags on the samples that exist (short scripts have fewer than eight).
-    if (count > 4) c.samples[4].discontinuity = true;
-    if (count > 5) c.samples[5].hasStop = false;
-    if (count > 6) c.samples[6].preroll = true;
-    if (count > 7) c.samples[7].hasTime = false;
+    if (count > 4)
+        c.samples[4].discontinuity = true;
+    if (count > 5)
+        c.samples[5].hasStop = false;
+    if (count > 6)
+        c.samples[6].preroll = true;
+    if (count > 7)
+        c.samples[7].hasTime = false;
     return c;
 }
 
@@ -146,7 +163,8 @@ void ExpectInvertedCopies(const std::vector<kit::SampleScript>& sent, const std:
         const kit::SampleScript& s = sent[i];
         const kit::CapturedSample& g = got[i];
         ASSERT_EQ(g.data.size(), s.data.size());
-        for (size_t k = 0; k < s.data.size(); k++) ASSERT_EQ(g.data[k], static_cast<BYTE>(~s.data[k]));
+        for (size_t k = 0; k < s.data.size(); k++)
+            ASSERT_EQ(g.data[k], static_cast<BYTE>(~s.data[k]));
         EXPECT_EQ(g.hasTime, s.hasTime);
         if (s.hasTime) {
             EXPECT_EQ(g.start, s.start);
@@ -161,7 +179,7 @@ void ExpectInvertedCopies(const std::vector<kit::SampleScript>& sent, const std:
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(DShowGraph, SourceInvertSinkRunsToCompletionTwice)
 {
@@ -209,7 +227,8 @@ TEST(DShowGraph, RefusedTypeMakesConnectFailWithVfwError)
         IPin* peer = nullptr;
         EXPECT_EQ(c->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
         EXPECT_EQ(peer, nullptr);
-        for (IPin* p : {a, b, c, d}) p->Release();
+        for (IPin* p : {a, b, c, d})
+            p->Release();
     }
     EXPECT_EQ(kit::LiveObjects(), 0);
 }
@@ -234,8 +253,7 @@ TEST(DShowGraph, FlushDuringRunDropsQueuedSamples)
         IMediaSeeking* seeking = nullptr;
         ASSERT_EQ(chain.source->Pin()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
         LONGLONG pos = sc.samples[5].start;
-        EXPECT_EQ(seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
-                  S_OK);
+        EXPECT_EQ(seeking->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
         seeking->Release();
 
         long code = 0;
@@ -345,12 +363,15 @@ struct Pair {
     {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(&graph));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         source = kit::PushSource::Create(sc, &hr);
-        if (!source) return hr;
+        if (!source)
+            return hr;
         fSource = AsFilter(source);
         sink = kit::CaptureSink::Create(kc, &hr);
-        if (!sink) return hr;
+        if (!sink)
+            return hr;
         fSink = AsFilter(sink);
         graph->AddFilter(fSource, L"Source");
         graph->AddFilter(fSink, L"Sink");
@@ -362,13 +383,14 @@ struct Pair {
     ~Pair()
     {
         runner.Stop();
-        for (IUnknown* p : {static_cast<IUnknown*>(fSource), static_cast<IUnknown*>(fSink),
-                            static_cast<IUnknown*>(graph)})
-            if (p) p->Release();
+        for (IUnknown* p :
+             {static_cast<IUnknown*>(fSource), static_cast<IUnknown*>(fSink), static_cast<IUnknown*>(graph)})
+            if (p)
+                p->Release();
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DShowGraph, SampleTypeChangesAreCheckedByTheInputPin)
 {
@@ -431,8 +453,7 @@ TEST(DShowGraph, SourceOptionsAndSinkAllocatorRequirements)
 
         // The stream configuration narrows the pin's proposals to one type.
         IAMStreamConfig* config = nullptr;
-        ASSERT_EQ(pair.source->GetPin(0)->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)),
-                  S_OK);
+        ASSERT_EQ(pair.source->GetPin(0)->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)), S_OK);
         int count = 0, size = 0;
         EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
         EXPECT_EQ(count, 2);

@@ -70,8 +70,7 @@ TEST(DShowMediaType, BitmapHeaderOfEveryVideoFormat)
     struct Case {
         const GUID* format;
         ULONG offset;
-    } cases[] = {
-        {&FORMAT_VideoInfo, 48}, {&FORMAT_MPEGVideo, 48}, {&FORMAT_VideoInfo2, 72}, {&FORMAT_MPEG2Video, 72}};
+    } cases[] = {{&FORMAT_VideoInfo, 48}, {&FORMAT_MPEGVideo, 48}, {&FORMAT_VideoInfo2, 72}, {&FORMAT_MPEG2Video, 72}};
     for (const Case& c : cases) {
         CMediaType mt(&MEDIATYPE_Video);
         mt.SetFormatType(c.format);

@@ -48,7 +48,7 @@ LONG ReadLevel(kit::PropertyBag* bag)
     return SUCCEEDED(bag->Read(L"Level", &v, nullptr)) ? V_I4(&v) : -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DShowPropertyPage, ActivateEditApplyAndDisconnect)
 {

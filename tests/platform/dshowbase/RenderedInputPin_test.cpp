@@ -28,7 +28,8 @@ public:
     CBasePin* GetPin(int n) override { return n == 0 ? m_pin : nullptr; }
     HRESULT NotifyEvent(long code, LONG_PTR, LONG_PTR) override
     {
-        if (code == EC_COMPLETE) ++completions;
+        if (code == EC_COMPLETE)
+            ++completions;
         return S_OK;
     }
 
@@ -106,4 +107,4 @@ TEST(RenderedInputPin, EndOfStreamAndCompletionThroughRunFlushAndRestart)
     graph->Release();
 }
 
-} // namespace
+}  // namespace

@@ -13,19 +13,21 @@ struct Allocator {
     Allocator() { CreateMemoryAllocator(&a); }
     ~Allocator()
     {
-        if (a) a->Release();
+        if (a)
+            a->Release();
     }
     HRESULT Set(long count, long size, long align = 1, long prefix = 0, ALLOCATOR_PROPERTIES* actual = nullptr)
     {
         ALLOCATOR_PROPERTIES req = {count, size, align, prefix};
         ALLOCATOR_PROPERTIES got = {};
         HRESULT hr = a->SetProperties(&req, &got);
-        if (actual) *actual = got;
+        if (actual)
+            *actual = got;
         return hr;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DShowAllocator, PropertiesAreRoundedToTheAlignment)
 {

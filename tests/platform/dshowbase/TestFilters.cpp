@@ -34,7 +34,7 @@ CUnknown* CALLBACK CreateInvertFilter(LPUNKNOWN pUnk, HRESULT* phr)
     return kit::ByteTransform::Create(config, pUnk, TEST_FILTER_CLSID, phr);
 }
 
-} // namespace
+}  // namespace
 
 // Counts the module's attach and detach calls of the template init routine.
 static LONG g_initCalls;
@@ -44,7 +44,10 @@ static void WINAPI CountInit(BOOL loading, const CLSID*)
     InterlockedIncrement(loading ? &g_initCalls : &g_exitCalls);
 }
 
-extern "C" LONG WINAPI TestInitCalls() { return g_initCalls; }
+extern "C" LONG WINAPI TestInitCalls()
+{
+    return g_initCalls;
+}
 
 CFactoryTemplate g_Templates[] = {
     {TEST_FILTER_NAME, &TEST_FILTER_CLSID, CreateInvertFilter, CountInit, &sudFilter},

@@ -23,12 +23,14 @@ template <class T> IBaseFilter* AsFilter(T* p)
 inline IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
 {
     IEnumPins* e = nullptr;
-    if (FAILED(f->EnumPins(&e))) return nullptr;
+    if (FAILED(f->EnumPins(&e)))
+        return nullptr;
     IPin* p = nullptr;
     while (e->Next(1, &p, nullptr) == S_OK) {
         PIN_DIRECTION d;
         p->QueryDirection(&d);
-        if (d == dir) break;
+        if (d == dir)
+            break;
         p->Release();
         p = nullptr;
     }

@@ -8,18 +8,19 @@
 TestPage::TestPage(LPUNKNOWN pUnk)
     : CBasePropertyPage(NAME("Test property page"), pUnk, IDD_TESTPAGE, IDS_TESTPAGE_TITLE), m_pBag(nullptr),
       m_bLoading(false)
-{
-}
+{}
 
 TestPage::~TestPage()
 {
-    if (m_pBag) m_pBag->Release();
+    if (m_pBag)
+        m_pBag->Release();
 }
 
 CUnknown* CALLBACK TestPage::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 {
     CUnknown* p = new (std::nothrow) TestPage(pUnk);
-    if (!p && phr) *phr = E_OUTOFMEMORY;
+    if (!p && phr)
+        *phr = E_OUTOFMEMORY;
     return p;
 }
 
@@ -52,7 +53,8 @@ HRESULT TestPage::OnActivate()
 INT_PTR TestPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg == WM_COMMAND && LOWORD(wParam) == IDC_LEVEL && HIWORD(wParam) == EN_CHANGE) {
-        if (!m_bLoading) SetDirty();
+        if (!m_bLoading)
+            SetDirty();
         return TRUE;
     }
     return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
@@ -62,7 +64,8 @@ HRESULT TestPage::OnApplyChanges()
 {
     BOOL ok = FALSE;
     INT level = static_cast<INT>(GetDlgItemInt(m_hwnd, IDC_LEVEL, &ok, TRUE));
-    if (!ok) return E_INVALIDARG;
+    if (!ok)
+        return E_INVALIDARG;
     VARIANT v;
     V_VT(&v) = VT_I4;
     V_I4(&v) = level;

@@ -67,7 +67,7 @@ IStream* StreamOf(const std::vector<BYTE>& bytes)
     return stm;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DShowSync, CriticalSectionIsReentrantAndEventsSignal)
 {
@@ -106,7 +106,8 @@ TEST(DShowSync, WorkerThreadCommandsAndReplies)
     // A posted command stays pending (its handle signalled) until answered,
     // so a working thread can notice it and then take it.
     EXPECT_EQ(w.CallWorker(Worker::CMD_LOOP), static_cast<DWORD>(S_OK));
-    while (w.loops < 3) Sleep(1);
+    while (w.loops < 3)
+        Sleep(1);
     EXPECT_EQ(WaitForSingleObject(w.GetRequestHandle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(w.CallWorker(Worker::CMD_ADD), 3u);
     EXPECT_EQ(WaitForSingleObject(w.GetRequestHandle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -164,7 +165,7 @@ TEST(DShowPersistStream, RoundTripWithTextVersionHeader)
     } bad[] = {
         {L"00000000003 00000000001 ", VFW_E_INVALID_FILE_VERSION},  // another version
         {L"0000000000x 00000000001 ", VFW_E_INVALID_FILE_FORMAT},
-        {L"00000000002 00000000099 ", VFW_E_INVALID_FILE_FORMAT},   // index beyond the samples
+        {L"00000000002 00000000099 ", VFW_E_INVALID_FILE_FORMAT},  // index beyond the samples
         {L"000000000", VFW_E_FILE_TOO_SHORT},
     };
     for (const Bad& b : bad) {

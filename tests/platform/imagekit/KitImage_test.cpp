@@ -45,7 +45,7 @@ void Paint(KitImage& image)
             image.SetPixel(x, y, RGB(x * 50, 7, y * 100));
 }
 
-} // namespace
+}  // namespace
 
 TEST(KitImage, BmpRoundTripInColourAndGrayWithTheExtensionRetry)
 {
@@ -96,7 +96,11 @@ TEST(KitImage, DamagedFilesAreRefusedAndLeaveThePictureEmpty)
         {"header size past the end", [](std::vector<BYTE>& b) { Put32(b, 14, 0xFFFFFFF0); }},
         {"compressed", [](std::vector<BYTE>& b) { Put32(b, 30, BI_RLE8); }},
         {"odd depth", [](std::vector<BYTE>& b) { b[28] = 7; }},
-        {"palette past the end", [](std::vector<BYTE>& b) { b[28] = 8; Put32(b, 46, 256); }},
+        {"palette past the end",
+         [](std::vector<BYTE>& b) {
+             b[28] = 8;
+             Put32(b, 46, 256);
+         }},
     };
     for (const Case& c : cases) {
         std::vector<BYTE> bytes = sound;

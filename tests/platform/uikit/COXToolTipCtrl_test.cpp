@@ -9,8 +9,8 @@ TEST(COXToolTipCtrl, ShowsAWindowsToolTextAtAPointAndHidesIt)
     INITCOMMONCONTROLSEX init = {sizeof init, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&init);
     CWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "hints", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                nullptr));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "hints", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
     CButton button, other;
     ASSERT_TRUE(button.Create("Burn", WS_CHILD | WS_VISIBLE, CRect(10, 10, 80, 30), &parent, 1));
     ASSERT_TRUE(other.Create("Other", WS_CHILD | WS_VISIBLE, CRect(10, 40, 80, 60), &parent, 2));

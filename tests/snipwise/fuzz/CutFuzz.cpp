@@ -15,7 +15,7 @@ bool goOn(const char*, const char*)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void DriveCut(const std::uint8_t* data, std::size_t size, const char* extension)
 {

@@ -34,15 +34,18 @@ void MakeIndexSeeds(mvxfuzz::SeedList& seeds)
         if (v[i] || v[i + 1] || v[i + 2] != 1 || v[i + 3] != 0)
             continue;
         const int type = (v[i + 5] >> 3) & 7;
-        text += std::to_string(number++) + " " + (type == 1 ? "I" : type == 2 ? "P" : "B") + " " +
-                std::to_string(i) + " " + std::to_string(i + 4) + "\n";
+        text += std::to_string(number++) + " " +
+                (type == 1   ? "I"
+                 : type == 2 ? "P"
+                             : "B") +
+                " " + std::to_string(i) + " " + std::to_string(i + 4) + "\n";
     }
     seeds.push_back(std::vector<std::uint8_t>(text.begin(), text.end()));
     const std::string small = "# Tervalis MPEG index file\n# Version 1.2\n0 I 0 0\n1 B 100 0\n2 P 200 0\n";
     seeds.push_back(std::vector<std::uint8_t>(small.begin(), small.end()));
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeIndexSeeds);
 

@@ -34,7 +34,7 @@ SeedMaker& extraSeeds()
     return maker;
 }
 
-} // namespace mvxfuzz
+}  // namespace mvxfuzz
 
 namespace {
 
@@ -44,10 +44,10 @@ std::string g_findings = ".";
 FILE* g_log = stderr;  // the loop's own messages; the target's output goes to NUL
 const Bytes* g_current = nullptr;
 volatile LONG g_reported = 0;
-volatile DWORD g_inputStart = 0;   // tick count when the running input started; 0 between inputs
+volatile DWORD g_inputStart = 0;  // tick count when the running input started; 0 between inputs
 DWORD g_timeoutMs = 20000;
-volatile long long g_done = 0;     // inputs run to their end so far
-DWORD g_started = 0;               // tick count at the first input
+volatile long long g_done = 0;  // inputs run to their end so far
+DWORD g_started = 0;            // tick count at the first input
 
 std::uint64_t fnv1a(const Bytes& data)
 {
@@ -86,8 +86,8 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* info)
     const EXCEPTION_RECORD* r = info->ExceptionRecord;
     if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2)
         std::snprintf(detail, sizeof detail, "access violation, %s of %p at %p",
-                      r->ExceptionInformation[0] ? "write" : "read", reinterpret_cast<void*>(r->ExceptionInformation[1]),
-                      r->ExceptionAddress);
+                      r->ExceptionInformation[0] ? "write" : "read",
+                      reinterpret_cast<void*>(r->ExceptionInformation[1]), r->ExceptionAddress);
     else
         std::snprintf(detail, sizeof detail, "exception %08lx at %p", static_cast<unsigned long>(r->ExceptionCode),
                       r->ExceptionAddress);
@@ -176,7 +176,7 @@ int usage()
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -106,7 +106,10 @@ public:
         path_ = "/tmp/mvxfuzz-" + std::to_string(getpid()) + "-" + name;
 #endif
     }
-    ~ScratchFile() { std::remove(path_.c_str()); }
+    ~ScratchFile()
+    {
+        std::remove(path_.c_str());
+    }
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
@@ -119,26 +122,28 @@ public:
         const bool whole = !size || std::fwrite(data, 1, size, f) == size;
         return std::fclose(f) == 0 && whole;
     }
-    const char* path() const { return path_.c_str(); }
+    const char* path() const
+    {
+        return path_.c_str();
+    }
 
 private:
     std::string path_;
 };
 
-} // namespace mvxfuzz
+}  // namespace mvxfuzz
 
 #define MVX_FUZZ_SEEDS_CAT2(a, b) a##b
 #define MVX_FUZZ_SEEDS_CAT(a, b) MVX_FUZZ_SEEDS_CAT2(a, b)
 // MVX_FUZZ_SEEDS(makeSeeds): makeSeeds(SeedList&) adds seeds of its own.
 #ifdef MVX_FUZZ_LIBFUZZER
-#define MVX_FUZZ_SEEDS(maker)                                          \
-    extern "C" int LLVMFuzzerInitialize(int*, char***)                 \
-    {                                                                  \
-        ::mvxfuzz::writeMadeSeeds(maker);                              \
-        return 0;                                                      \
-    }                                                                  \
+#define MVX_FUZZ_SEEDS(maker)                                                                                          \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                                                                 \
+    {                                                                                                                  \
+        ::mvxfuzz::writeMadeSeeds(maker);                                                                              \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
     static_assert(true, "")
 #else
-#define MVX_FUZZ_SEEDS(maker) \
-    static const ::mvxfuzz::SeedRegistration MVX_FUZZ_SEEDS_CAT(mvxFuzzSeeds, __LINE__)(maker)
+#define MVX_FUZZ_SEEDS(maker) static const ::mvxfuzz::SeedRegistration MVX_FUZZ_SEEDS_CAT(mvxFuzzSeeds, __LINE__)(maker)
 #endif

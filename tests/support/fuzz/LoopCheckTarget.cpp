@@ -13,7 +13,7 @@ void MakeSeeds(mvxfuzz::SeedList& seeds)
     seeds.push_back(std::vector<std::uint8_t>(seed, seed + 9));
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeSeeds);
 

@@ -30,26 +30,26 @@ void putValue(Bytes& data, std::size_t at, std::uint32_t value, int width, bool 
     }
 }
 
-} // namespace
+}  // namespace
 
 void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
 {
     Random& r = random_;
     const std::size_t size = data.size();
     switch (r.below(12)) {
-    case 0: // truncate: most inputs end somewhere in the middle of a structure
+    case 0:  // truncate: most inputs end somewhere in the middle of a structure
         if (size)
             data.resize(r.below(size));
         break;
-    case 1: // flip a few bits
+    case 1:  // flip a few bits
         for (std::size_t i = 0, n = 1 + r.below(8); size && i < n; ++i)
             data[r.below(size)] ^= std::uint8_t(1u << r.below(8));
         break;
-    case 2: // random bytes in random places
+    case 2:  // random bytes in random places
         for (std::size_t i = 0, n = 1 + r.below(16); size && i < n; ++i)
             data[r.below(size)] = std::uint8_t(r.next());
         break;
-    case 3: { // a run of one value
+    case 3: {  // a run of one value
         if (!size)
             break;
         const std::size_t at = r.below(size);
@@ -58,7 +58,7 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
         std::memset(data.data() + at, values[r.below(5)], length);
         break;
     }
-    case 4: { // swap two blocks
+    case 4: {  // swap two blocks
         if (size < 2)
             break;
         const std::size_t length = 1 + r.below(std::min<std::size_t>(size / 2, 2048));
@@ -67,7 +67,7 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
             std::swap(data[a + i], data[b + i]);
         break;
     }
-    case 5: { // copy a block over another place
+    case 5: {  // copy a block over another place
         if (size < 2)
             break;
         const std::size_t length = 1 + r.below(std::min<std::size_t>(size, 2048));
@@ -75,10 +75,11 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
         std::memmove(data.data() + to, data.data() + from, length);
         break;
     }
-    case 6: { // insert a copied block (grows the input)
+    case 6: {  // insert a copied block (grows the input)
         if (!size)
             break;
-        const std::size_t length = std::min(1 + r.below(std::min<std::size_t>(size, 1024)), maxLength - std::min(maxLength, size));
+        const std::size_t length =
+            std::min(1 + r.below(std::min<std::size_t>(size, 1024)), maxLength - std::min(maxLength, size));
         if (!length)
             break;
         const std::size_t from = r.below(size - std::min(size, length) + 1);
@@ -86,7 +87,7 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
         data.insert(data.begin() + r.below(size + 1), block.begin(), block.end());
         break;
     }
-    case 7: { // delete a block
+    case 7: {  // delete a block
         if (!size)
             break;
         const std::size_t at = r.below(size);
@@ -96,7 +97,7 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
     }
     case 8:
     case 9:
-    case 10: { // a length, count or offset field set to an extreme
+    case 10: {  // a length, count or offset field set to an extreme
         if (!size)
             break;
         const int widths[] = {1, 2, 4};
@@ -112,7 +113,7 @@ void Mutator::damageOnce(Bytes& data, std::size_t maxLength)
                  r.chance(75));
         break;
     }
-    default: { // a start code where none belongs (or where one was)
+    default: {  // a start code where none belongs (or where one was)
         if (size < 4)
             break;
         const std::uint8_t codes[] = {0x00, 0xB3, 0xB5, 0xB7, 0xB8, 0xBA, 0xBB, 0xBD, 0xBE, 0xC0, 0xE0, 0x01, 0xB9};
@@ -148,4 +149,4 @@ void Mutator::splice(Bytes& data, const Bytes& other, std::size_t maxLength)
         data.resize(maxLength);
 }
 
-} // namespace mvxfuzz
+}  // namespace mvxfuzz

@@ -38,4 +38,4 @@ private:
     Random random_;
 };
 
-} // namespace mvxfuzz
+}  // namespace mvxfuzz

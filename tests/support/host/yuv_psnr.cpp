@@ -9,49 +9,53 @@
 
 #include <vector>
 
-static bool ReadAll(const char* path, std::vector<unsigned char>& out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char buffer[1 << 16];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-  fclose(f);
-  return true;
+static bool ReadAll(const char* path, std::vector<unsigned char>& out)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return false;
+    unsigned char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    fclose(f);
+    return true;
 }
 
-int main(int argc, char** argv) {
-  if (argc != 6) {
-    fprintf(stderr, "usage: %s WIDTH HEIGHT OURS REFERENCE MIN_Y_PSNR\n", argv[0]);
-    return 2;
-  }
-  const long w = atol(argv[1]), h = atol(argv[2]);
-  const double bound = atof(argv[5]);
-  std::vector<unsigned char> a, b;
-  if (w <= 0 || h <= 0 || !ReadAll(argv[3], a) || !ReadAll(argv[4], b)) {
-    fprintf(stderr, "cannot read the inputs\n");
-    return 2;
-  }
-  const size_t frameSize = (size_t)(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2));
-  const size_t framesA = a.size() / frameSize, framesB = b.size() / frameSize;
-  double lowest = 99.0;
-  size_t lowestFrame = 0;
-  for (size_t f = 0; f < framesA && f < framesB; ++f) {
-    double sum = 0;
-    const unsigned char* p = &a[f * frameSize];
-    const unsigned char* q = &b[f * frameSize];
-    for (long i = 0; i < w * h; ++i) {
-      const double d = (double)p[i] - (double)q[i];
-      sum += d * d;
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        fprintf(stderr, "usage: %s WIDTH HEIGHT OURS REFERENCE MIN_Y_PSNR\n", argv[0]);
+        return 2;
     }
-    const double mse = sum / (double)(w * h);
-    const double psnr = mse == 0 ? 99.0 : 10.0 * log10(255.0 * 255.0 / mse);
-    if (psnr < lowest) {
-      lowest = psnr;
-      lowestFrame = f;
+    const long w = atol(argv[1]), h = atol(argv[2]);
+    const double bound = atof(argv[5]);
+    std::vector<unsigned char> a, b;
+    if (w <= 0 || h <= 0 || !ReadAll(argv[3], a) || !ReadAll(argv[4], b)) {
+        fprintf(stderr, "cannot read the inputs\n");
+        return 2;
     }
-  }
-  printf("frames %zu / %zu, lowest Y PSNR %.2f dB (frame %zu), bound %.2f\n", framesA, framesB, lowest,
-         lowestFrame, bound);
-  const bool sized = a.size() % frameSize == 0 && b.size() % frameSize == 0;
-  return framesA == framesB && sized && framesA > 0 && lowest >= bound ? 0 : 1;
+    const size_t frameSize = (size_t)(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2));
+    const size_t framesA = a.size() / frameSize, framesB = b.size() / frameSize;
+    double lowest = 99.0;
+    size_t lowestFrame = 0;
+    for (size_t f = 0; f < framesA && f < framesB; ++f) {
+        double sum = 0;
+        const unsigned char* p = &a[f * frameSize];
+        const unsigned char* q = &b[f * frameSize];
+        for (long i = 0; i < w * h; ++i) {
+            const double d = (double)p[i] - (double)q[i];
+            sum += d * d;
+        }
+        const double mse = sum / (double)(w * h);
+        const double psnr = mse == 0 ? 99.0 : 10.0 * log10(255.0 * 255.0 / mse);
+        if (psnr < lowest) {
+            lowest = psnr;
+            lowestFrame = f;
+        }
+    }
+    printf("frames %zu / %zu, lowest Y PSNR %.2f dB (frame %zu), bound %.2f\n", framesA, framesB, lowest, lowestFrame,
+           bound);
+    const bool sized = a.size() % frameSize == 0 && b.size() % frameSize == 0;
+    return framesA == framesB && sized && framesA > 0 && lowest >= bound ? 0 : 1;
 }

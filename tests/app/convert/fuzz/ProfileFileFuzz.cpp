@@ -22,7 +22,7 @@ QuietHost& quietHost()
     return host;
 }
 
-const int kFormats[] = {kstCompressProfile::FormatVCD, kstCompressProfile::FormatDVD, kstCompressProfile::FormatAVI,
+const int kFormats[] = {kstCompressProfile::FormatVCD, kstCompressProfile::FormatDVD,  kstCompressProfile::FormatAVI,
                         kstCompressProfile::FormatWMV, kstCompressProfile::FormatREAL, kstCompressProfile::FormatMP4};
 
 void MakeProfileSeeds(mvxfuzz::SeedList& seeds)
@@ -37,7 +37,7 @@ void MakeProfileSeeds(mvxfuzz::SeedList& seeds)
     }
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeProfileSeeds);
 

@@ -28,7 +28,7 @@ void MakeSettingsSeeds(mvxfuzz::SeedList& seeds)
     archive->Release();
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeSettingsSeeds);
 

@@ -28,7 +28,7 @@ void MakeIniSeeds(mvxfuzz::SeedList& seeds)
     seeds.push_back(std::vector<std::uint8_t>(longValue.begin(), longValue.end()));
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeIniSeeds);
 

@@ -23,7 +23,7 @@ void MakeItemSeeds(mvxfuzz::SeedList& seeds)
     }
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeItemSeeds);
 

@@ -29,7 +29,7 @@ void MakeLanguageSeeds(mvxfuzz::SeedList& seeds)
     seeds.push_back(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeLanguageSeeds);
 

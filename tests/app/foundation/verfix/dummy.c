@@ -1,1 +1,4 @@
-int verfix_dummy(void) { return 0; }
+int verfix_dummy(void)
+{
+    return 0;
+}

@@ -36,7 +36,7 @@ int fail(const char* what)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

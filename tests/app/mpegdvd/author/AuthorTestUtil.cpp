@@ -14,10 +14,12 @@
 
 namespace authortest {
 
-std::string input(const std::string& name) { return mpegdvdtest::fixture("author\\" + name); }
+std::string input(const std::string& name)
+{
+    return mpegdvdtest::fixture("author\\" + name);
+}
 
-bool scanFile(qorv::VobScanner& scanner, const std::string& path, const std::vector<qorv::u32>& chapters,
-              bool lastFile)
+bool scanFile(qorv::VobScanner& scanner, const std::string& path, const std::vector<qorv::u32>& chapters, bool lastFile)
 {
     qorv::IFileStream in(path.c_str());
     if (!in.isOpen())
@@ -48,7 +50,7 @@ DvdMenuButton button(int x0, int y0, int x1, int y1, int title)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 DvdAuthorParams twoTitleDisc(const std::string& workFolder, const std::string& dvdFolder)
 {
@@ -114,7 +116,7 @@ int pesPacket(qorv::u8* pack, int at, unsigned id, long long pts)
     return at + 9 + fields;
 }
 
-} // namespace
+}  // namespace
 
 VobBuilder& VobBuilder::nav()
 {
@@ -219,4 +221,4 @@ std::string logText()
     return s;
 }
 
-} // namespace authortest
+}  // namespace authortest

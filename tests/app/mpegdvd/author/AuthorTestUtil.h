@@ -62,4 +62,4 @@ private:
 // message with its type first.
 std::string logText();
 
-} // namespace authortest
+}  // namespace authortest

@@ -52,7 +52,7 @@ struct Sources {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DvdCreate, WritesTheFolderAndPicksANewOneWhenVideoTsExists)
 {
@@ -92,9 +92,11 @@ TEST(DvdCreate, WritesTheFolderAndPicksANewOneWhenVideoTsExists)
     s.params.dvdFolder = dvd + "/";
     ASSERT_EQ(DVDCREATE_OK, dvdcreate(&s.params, &s.vobs)) << authortest::logText();
     EXPECT_EQ(dvd + "1", s.params.dvdFolder);
-    EXPECT_EQ(2, LogCapture::find("a file named \"" + dvd + "/VIDEO_TS\" exists, using \"" + dvd + "1/VIDEO_TS\" instead."));
+    EXPECT_EQ(
+        2, LogCapture::find("a file named \"" + dvd + "/VIDEO_TS\" exists, using \"" + dvd + "1/VIDEO_TS\" instead."));
     EXPECT_TRUE(mpegdvdtest::fileExists(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
-    EXPECT_TRUE(mvxtest::readWholeFile(vts + "VTS_01_0.IFO") == mvxtest::readWholeFile(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
+    EXPECT_TRUE(mvxtest::readWholeFile(vts + "VTS_01_0.IFO") ==
+                mvxtest::readWholeFile(dvd + "1/VIDEO_TS/VTS_01_0.IFO"));
 }
 
 TEST(DvdCreate, AMissingSourceOrAFolderThatCannotBeMadeIsAnError)
@@ -155,8 +157,11 @@ TEST(DvdCreate, ATitleVobIsRewrittenFromItsFirstNavigationPackAndOneWithoutAnyIs
 namespace {
 int calls = 0;
 int stopAt = 0;
-int stopOnCall(int, int) { return ++calls == stopAt ? -1 : 0; }
-} // namespace
+int stopOnCall(int, int)
+{
+    return ++calls == stopAt ? -1 : 0;
+}
+}  // namespace
 
 TEST(DvdCreate, AStopByTheProgressFunctionEndsTheRun)
 {

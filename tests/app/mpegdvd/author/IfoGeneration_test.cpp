@@ -106,7 +106,10 @@ Bytes bytesOf(const std::vector<qorv::ifo::Command>& commands)
     return b;
 }
 
-Bytes hex(std::initializer_list<unsigned> v) { return Bytes(v.begin(), v.end()); }
+Bytes hex(std::initializer_list<unsigned> v)
+{
+    return Bytes(v.begin(), v.end());
+}
 
 const Bytes kC1 = hex({0x71, 0, 0, 0, 0, 0, 0, 0});
 const Bytes kC2 = hex({0x71, 0, 0, 1, 0, 1, 0, 0});
@@ -124,7 +127,7 @@ Bytes join(std::initializer_list<Bytes> parts)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(IfoGeneration, FirstPlayAndVideoManagerMenuCommands)
 {

@@ -22,7 +22,9 @@ TEST(CellTime, PicturesAtAFrameRate)
         int pictures;
         double rate;
         int h, m, s, f;
-    } cases[] = {{1000, 25.0, 0, 0, 40, 0}, {1001, 29.97, 0, 0, 33, 12}, {25 * 3725 + 3, 25.0, 1, 2, 5, 3},
+    } cases[] = {{1000, 25.0, 0, 0, 40, 0},
+                 {1001, 29.97, 0, 0, 33, 12},
+                 {25 * 3725 + 3, 25.0, 1, 2, 5, 3},
                  {50, 0.0, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         const qorv::CellTime t(c.pictures, c.rate);
@@ -102,8 +104,8 @@ struct Rewritten {
         EXPECT_TRUE(authortest::scanFile(scan, path, {0}));
         before = b.bytes();
         qorv::MenuHighlight none;
-        result = qorv::writeNavPacks(&scan.result(), hl ? hl : &none, 0, int(scan.result().navPacks.size()), path,
-                                      nullptr);
+        result =
+            qorv::writeNavPacks(&scan.result(), hl ? hl : &none, 0, int(scan.result().navPacks.size()), path, nullptr);
         after = mvxtest::readWholeFile(path);
     }
     const qorv::u8* pack(int n) const { return after.data() + 2048 * n; }
@@ -111,7 +113,7 @@ struct Rewritten {
     qorv::ifo::Dsi dsi(int n) const { return qorv::ifo::Dsi(pack(n) + 1031); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(NavPackWriter, OneVobuFile)
 {

@@ -32,7 +32,10 @@ std::vector<testsupport::NavVobu> vobusOf(const std::vector<std::uint8_t>& bytes
     return testsupport::ReadNavigation(bytes, testsupport::ReadPlayerClock(bytes));
 }
 
-size_t be32(const std::uint8_t* p) { return (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3]; }
+size_t be32(const std::uint8_t* p)
+{
+    return (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3];
+}
 
 DvdAuthorParams ntscDisc(const std::string& work, const std::string& dvd)
 {
@@ -50,7 +53,7 @@ DvdAuthorParams ntscDisc(const std::string& work, const std::string& dvd)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NavigationTimes, AuthoredDiscsReadAsAPlayerPacedByTheirNavigation)
 {

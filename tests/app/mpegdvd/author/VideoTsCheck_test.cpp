@@ -40,7 +40,7 @@ std::string copyFixture(const mpegdvdtest::TempDir& dir)
     return to;
 }
 
-} // namespace
+}  // namespace
 
 TEST(VideoTsCheck, RefusesAnIncompleteVideoManager)
 {

@@ -33,7 +33,7 @@ struct Scan {
     const qorv::NavPack& nav(size_t i) const { return scanner.result().navPacks.at(i); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(VideoParser, CountsPicturesAndGopsAndReadsTheSequenceHeader)
 {
@@ -257,8 +257,11 @@ TEST(VobScanner, TwoFilesNumberPacksOnAndCompleteTheLastVobuAtTheNextFile)
 }
 
 namespace {
-int stopAtOnce(int, int) { return -1; }
-} // namespace
+int stopAtOnce(int, int)
+{
+    return -1;
+}
+}  // namespace
 
 TEST(VobScanner, EmptyFileStopAndDamagedBlocks)
 {

@@ -22,7 +22,8 @@ int main(int argc, char** argv)
     QueryPerformanceCounter(&start);
     int result = udfimage(&params);
     QueryPerformanceCounter(&end);
-    if (result != 0) return 1;
+    if (result != 0)
+        return 1;
     double seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
     WIN32_FILE_ATTRIBUTE_DATA data;
     GetFileAttributesExA(argv[2], GetFileExInfoStandard, &data);

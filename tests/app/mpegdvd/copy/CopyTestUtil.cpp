@@ -96,4 +96,4 @@ std::vector<qorv::u8> titleVobs(const std::string& videoTs, int vts)
     return all;
 }
 
-} // namespace copytest
+}  // namespace copytest

@@ -12,7 +12,7 @@
 
 namespace copytest {
 
-std::string folder(const std::string& name);       // a VIDEO_TS folder of mpegdvd_copy
+std::string folder(const std::string& name);        // a VIDEO_TS folder of mpegdvd_copy
 std::string outputFolder(const std::string& name);  // a fresh folder under mpegdvd_copy/out
 
 // cell sectors (first, last) of the checker's report, by (vts, pgc), 1-based.
@@ -31,4 +31,4 @@ bool fileExists(const std::string& path);
 void removeTree(const std::string& path);
 void copyTree(const std::string& from, const std::string& to);
 
-} // namespace copytest
+}  // namespace copytest

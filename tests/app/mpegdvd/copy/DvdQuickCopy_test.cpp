@@ -45,15 +45,12 @@ std::string PartFolder(const std::string& dst, int k)
 struct Progress {
     static int calls;
     static int stopAt;
-    static int fn(int, int)
-    {
-        return ++calls >= stopAt ? 1 : 0;
-    }
+    static int fn(int, int) { return ++calls >= stopAt ? 1 : 0; }
 };
 int Progress::calls = 0;
 int Progress::stopAt = 1 << 30;
 
-} // namespace
+}  // namespace
 
 TEST(DvdQuickCopy, SplitOfCellsByPartSize)
 {
@@ -63,11 +60,11 @@ TEST(DvdQuickCopy, SplitOfCellsByPartSize)
         s64 limit;
         Parts parts;
     } cases[] = {
-        {{300, 300, 500}, 600, {{1, 2}, {3, 3}}},        // 600 fit exactly
-        {{300, 300, 500}, 200, {{1, 1}, {2, 2}, {3, 3}}}, // no empty part before a large first cell
-        {{100, 900, 100}, 500, {{1, 1}, {2, 2}, {3, 3}}}, // a large cell alone between small ones
-        {{100, 200, 300}, 5000, {{1, 3}}},               // everything fits
-        {{100, 200}, 0, {{1, 1}, {2, 2}}},               // no limit: a cell a part
+        {{300, 300, 500}, 600, {{1, 2}, {3, 3}}},          // 600 fit exactly
+        {{300, 300, 500}, 200, {{1, 1}, {2, 2}, {3, 3}}},  // no empty part before a large first cell
+        {{100, 900, 100}, 500, {{1, 1}, {2, 2}, {3, 3}}},  // a large cell alone between small ones
+        {{100, 200, 300}, 5000, {{1, 3}}},                 // everything fits
+        {{100, 200}, 0, {{1, 1}, {2, 2}}},                 // no limit: a cell a part
         {{100, 200}, -5, {{1, 1}, {2, 2}}},
     };
     for (const auto& c : cases)
@@ -177,8 +174,7 @@ TEST(DvdQuickCopy, FailuresGiveZero)
         CloseHandle(h);
     }
     Log::lines.clear();
-    EXPECT_EQ(quickcopydvd(src.c_str(), (blocker + "\\dst").c_str(), 2, 2, 1 << 30, &Log::record, nullptr, nullptr),
-              0);
+    EXPECT_EQ(quickcopydvd(src.c_str(), (blocker + "\\dst").c_str(), 2, 2, 1 << 30, &Log::record, nullptr, nullptr), 0);
     EXPECT_TRUE(Log::has(0, "could not"));
     DeleteFileA(blocker.c_str());
 }

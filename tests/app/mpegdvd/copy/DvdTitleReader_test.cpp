@@ -80,7 +80,7 @@ std::string SyntheticFolder()
     return dir;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DvdTitleReader, RangesAndBytesFollowTheCells)
 {

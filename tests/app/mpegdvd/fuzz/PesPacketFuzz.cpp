@@ -90,7 +90,7 @@ void readPack(const u8* pack)
         dropData(video.payload, video.payloadLength);
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakePackSeeds);
 

@@ -41,7 +41,7 @@ bool endsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeFolderSeeds);
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 4)
         return 0;
-    const size_t split = std::min<size_t>(size - 4, u32(data[0]) | u32(data[1]) << 8 | u32(data[2]) << 16 |
-                                                         u32(data[3]) << 24);
+    const size_t split =
+        std::min<size_t>(size - 4, u32(data[0]) | u32(data[1]) << 8 | u32(data[2]) << 16 | u32(data[3]) << 24);
     const u8* vmg = data + 4;
     const u8* vts = vmg + split;
     const size_t vtsSize = size - 4 - split;

@@ -38,7 +38,7 @@ void MakeNavigationSeeds(mvxfuzz::SeedList& seeds)
     }
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakeNavigationSeeds);
 
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ostringstream log;
         s64 position = -1;
         int audioKind = 0;
-        demuxProgramStream(in, buffer, {&video, &audio, &ac3, &lpcm}, talk ? &log : nullptr, nullptr, nullptr, &position,
-                           &audioKind, nullptr, &quietLog);
+        demuxProgramStream(in, buffer, {&video, &audio, &ac3, &lpcm}, talk ? &log : nullptr, nullptr, nullptr,
+                           &position, &audioKind, nullptr, &quietLog);
     }
     return 0;
 }

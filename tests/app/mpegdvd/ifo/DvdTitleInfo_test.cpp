@@ -138,7 +138,7 @@ VtsInfo oneTitle()
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DvdTitleInfo, FixtureAgreesWithLsdvd)
 {
@@ -164,8 +164,8 @@ TEST(DvdTitleInfo, FixtureAgreesWithLsdvd)
         for (std::size_t c = 0; c < pgc.cells.size(); ++c) {
             const DvdTitleInfo::Cell& cell = pgc.cells[c];
             EXPECT_EQ(0x40, cell.frameRateCode);
-            EXPECT_EQ(lsdvd[t].cellMs[c], ((cell.hours * 60 + cell.minutes) * 60 + cell.seconds) * 1000L +
-                                              cell.frames * 1000L / 25);
+            EXPECT_EQ(lsdvd[t].cellMs[c],
+                      ((cell.hours * 60 + cell.minutes) * 60 + cell.seconds) * 1000L + cell.frames * 1000L / 25);
             EXPECT_GT(cell.firstVobuIndex, 0);
             EXPECT_GE(cell.lastVobuIndex, cell.firstVobuIndex);
         }

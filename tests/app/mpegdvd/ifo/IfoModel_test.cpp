@@ -17,7 +17,10 @@ using ifotest::Bytes;
 
 namespace {
 
-u32 be32(const Bytes& b, std::size_t at) { return readBE32(b.data() + at); }
+u32 be32(const Bytes& b, std::size_t at)
+{
+    return readBE32(b.data() + at);
+}
 
 // The bytes of sector 0 (header and attributes) that differ.
 std::map<std::size_t, std::pair<int, int>> headerDifferences(const Bytes& a, const Bytes& b)
@@ -151,7 +154,8 @@ VmgInfo richVideoManager()
     m.vtsattrs[1].menu.tvsystem = 1;
     m.firstplaypgc.hascmdt = 1;
     m.firstplaypgc.framerate = 25;
-    m.firstplaypgc.precommands = {CommandInfo(3, false, 0, false, 0, 1, 0, 0, 0), CommandInfo(1, true, 0, false, 0, 2, 0, 1, 0)};
+    m.firstplaypgc.precommands = {CommandInfo(3, false, 0, false, 0, 1, 0, 0, 0),
+                                  CommandInfo(1, true, 0, false, 0, 2, 0, 1, 0)};
     m.titles = {TitleInfo(0x3C, 1, 3, 0, 1, 1, 999), TitleInfo(0x3C, 1, 2, 0, 1, 2, 999)};
     m.menupgciut = richTitleSet().menupgciut;
     m.menucelladdresses = {CellAddressInfo(1, 1, 0, 24)};
@@ -159,7 +163,7 @@ VmgInfo richVideoManager()
     return m;
 }
 
-} // namespace
+}  // namespace
 
 TEST(IfoModel, TitleSetOfTheFixtureWrittenBackTableByTable)
 {
@@ -180,11 +184,11 @@ TEST(IfoModel, TitleSetOfTheFixtureWrittenBackTableByTable)
         const bool layout = (at >= 0x0C && at < 0x10) || (at >= 0x1C && at < 0x20) || (at >= 0xC0 && at < 0xE8);
         EXPECT_TRUE(layout) << "header byte " << at << ": " << d.second.first << " became " << d.second.second;
     }
-    EXPECT_EQ(943 + 2 * s - 1, be32(rewritten, 0x0C));   // last sector of the title set
-    EXPECT_EQ(s - 1, be32(rewritten, 0x1C));             // last sector of the VTSI
-    EXPECT_EQ(0u, be32(original, 0xC0));                 // no menu VOB...
-    EXPECT_EQ(s, be32(rewritten, 0xC0));                 // ...its start is written all the same
-    EXPECT_EQ(s, be32(rewritten, 0xC4));                 // title VOBs
+    EXPECT_EQ(943 + 2 * s - 1, be32(rewritten, 0x0C));  // last sector of the title set
+    EXPECT_EQ(s - 1, be32(rewritten, 0x1C));            // last sector of the VTSI
+    EXPECT_EQ(0u, be32(original, 0xC0));                // no menu VOB...
+    EXPECT_EQ(s, be32(rewritten, 0xC0));                // ...its start is written all the same
+    EXPECT_EQ(s, be32(rewritten, 0xC4));                // title VOBs
     EXPECT_EQ(be32(original, 0x0C) + 1 - 2 * be32(original, 0xC4), be32(rewritten, 0x0C) + 1 - 2 * s);
 
     expectSameTable(original, rewritten, 0xC8, 4, "VTS_PTT_SRPT");

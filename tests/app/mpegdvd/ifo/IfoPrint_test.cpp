@@ -20,7 +20,7 @@ std::size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(IfoPrint, VideoManagerDump)
 {

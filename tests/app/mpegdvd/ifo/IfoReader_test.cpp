@@ -137,7 +137,7 @@ void useImage(const Bytes& bytes, std::size_t length)
     printVmgInfo(dump, &vmg);
 }
 
-} // namespace
+}  // namespace
 
 TEST(IfoReader, TitleSetOfTheFixtureAsTheCheckerReportsIt)
 {
@@ -168,7 +168,7 @@ TEST(IfoReader, TitleSetOfTheFixtureAsTheCheckerReportsIt)
         EXPECT_EQ(mpegdvdtest::reportValue(line, "programs"), long(d.pgc.numPrograms())) << line;
         EXPECT_EQ(mpegdvdtest::reportValue(line, "cells"), long(d.cells.size())) << line;
         EXPECT_NE(std::string::npos, line.find(time(d.pgc.playbackHours(), d.pgc.playbackMinutes(),
-                                                     d.pgc.playbackSeconds(), d.pgc.playbackFrames())))
+                                                    d.pgc.playbackSeconds(), d.pgc.playbackFrames())))
             << line;
     }
     const std::vector<std::string> cells = checkReport("cell");
@@ -179,8 +179,8 @@ TEST(IfoReader, TitleSetOfTheFixtureAsTheCheckerReportsIt)
         EXPECT_EQ(mpegdvdtest::reportValue(line, "first_ilvu_end"), long(c.firstIlvuEnd())) << line;
         EXPECT_EQ(mpegdvdtest::reportValue(line, "last_vobu_start"), long(c.lastVobuStart())) << line;
         EXPECT_EQ(mpegdvdtest::reportValue(line, "last"), long(c.lastVobuEnd())) << line;
-        EXPECT_NE(std::string::npos, line.find(time(c.playbackHours(), c.playbackMinutes(), c.playbackSeconds(),
-                                                     c.playbackFrames())))
+        EXPECT_NE(std::string::npos,
+                  line.find(time(c.playbackHours(), c.playbackMinutes(), c.playbackSeconds(), c.playbackFrames())))
             << line;
     }
     const std::vector<VobuAdr> vobus = vtsi.titleVobus();
@@ -399,27 +399,27 @@ TEST(IfoReader, DamagedPointersCountsAndOffsetsStayInsideTheImage)
         std::size_t offset;
         std::initializer_list<int> bytes;
     } damages[] = {
-        {&vts, 0xC8, {0xFF, 0xFF, 0xFF, 0xFF}},   // sector pointer far outside
-        {&vts, 0xCC, {0x00, 0x00, 0x00, 0x05}},   // PGCIT pointer onto the VOBU map
-        {&vts, 0x800, {0xFF, 0xFF}},              // 65535 title units
-        {&vts, 0x804, {0xFF, 0xFF, 0xFF, 0xFF}},  // part-of-title last byte
-        {&vts, 0x808, {0xFF, 0xFF, 0xFF, 0xF0}},  // title unit offset
-        {&vts, 0x1000, {0xFF, 0xFF}},             // 65535 PGCs
-        {&vts, 0x1014, {0x7F, 0xFF, 0xFF, 0xFF}}, // PGC start byte
-        {&vts, 0x101B, {0xFF}},                   // 255 cells
-        {&vts, 0x1104, {0xFF, 0xFF, 0xFF, 0xFF}}, // command counts
-        {&vts, 0x10FC, {0xFF, 0xFF, 0xFF, 0xFF}}, // command table and program map offsets
-        {&vts, 0x1800, {0xFF, 0xFF}},             // 65535 time maps
-        {&vts, 0x1812, {0xFF, 0xFF}},             // time map entries
-        {&vts, 0x2004, {0xFF, 0xFF, 0xFF, 0xFF}}, // cell address last byte
-        {&vts, 0x2800, {0xFF, 0xFF, 0xFF, 0xFF}}, // VOBU map last byte
-        {&vts, 0x202, {0xFF, 0xFF}},              // audio count above 8
-        {&vts, 0x254, {0xFF, 0xFF}},              // sub-picture count above 32
-        {&vmg, 0x800, {0xFF, 0xFF}},              // 65535 titles
-        {&vmg, 0x1001, {0xFF}},                   // 63 title sets
-        {&vmg, 0xC8, {0x00, 0x00, 0x00, 0x01}},   // PGCI_UT pointer onto TT_SRPT
-        {&vmg, 0xDC, {0x00, 0x00, 0x00, 0x02}},   // VOBU map onto VTS_ATRT
-        {&vmg, 0x4E4, {0xFF, 0xFF}},              // first-play command table offset
+        {&vts, 0xC8, {0xFF, 0xFF, 0xFF, 0xFF}},    // sector pointer far outside
+        {&vts, 0xCC, {0x00, 0x00, 0x00, 0x05}},    // PGCIT pointer onto the VOBU map
+        {&vts, 0x800, {0xFF, 0xFF}},               // 65535 title units
+        {&vts, 0x804, {0xFF, 0xFF, 0xFF, 0xFF}},   // part-of-title last byte
+        {&vts, 0x808, {0xFF, 0xFF, 0xFF, 0xF0}},   // title unit offset
+        {&vts, 0x1000, {0xFF, 0xFF}},              // 65535 PGCs
+        {&vts, 0x1014, {0x7F, 0xFF, 0xFF, 0xFF}},  // PGC start byte
+        {&vts, 0x101B, {0xFF}},                    // 255 cells
+        {&vts, 0x1104, {0xFF, 0xFF, 0xFF, 0xFF}},  // command counts
+        {&vts, 0x10FC, {0xFF, 0xFF, 0xFF, 0xFF}},  // command table and program map offsets
+        {&vts, 0x1800, {0xFF, 0xFF}},              // 65535 time maps
+        {&vts, 0x1812, {0xFF, 0xFF}},              // time map entries
+        {&vts, 0x2004, {0xFF, 0xFF, 0xFF, 0xFF}},  // cell address last byte
+        {&vts, 0x2800, {0xFF, 0xFF, 0xFF, 0xFF}},  // VOBU map last byte
+        {&vts, 0x202, {0xFF, 0xFF}},               // audio count above 8
+        {&vts, 0x254, {0xFF, 0xFF}},               // sub-picture count above 32
+        {&vmg, 0x800, {0xFF, 0xFF}},               // 65535 titles
+        {&vmg, 0x1001, {0xFF}},                    // 63 title sets
+        {&vmg, 0xC8, {0x00, 0x00, 0x00, 0x01}},    // PGCI_UT pointer onto TT_SRPT
+        {&vmg, 0xDC, {0x00, 0x00, 0x00, 0x02}},    // VOBU map onto VTS_ATRT
+        {&vmg, 0x4E4, {0xFF, 0xFF}},               // first-play command table offset
     };
     for (const Damage& d : damages) {
         Bytes image = *d.image;
@@ -469,7 +469,7 @@ TEST(IfoReader, TablesAfterTheSpentBudgetAreAbsent)
     // the cell and VOBU tables behind them are then treated as absent.
     const u32 size = 1000000;
     const u32 pgcAt = 8 + 8 * 0xFFFF;
-    const u32 late = 400; // a sector behind the PGC table
+    const u32 late = 400;  // a sector behind the PGC table
     auto fill = [&](u8* p, const char* id, u8* t) {
         std::memcpy(p, id, 12);
         writeBE16(t, 0xFFFF);
@@ -479,16 +479,16 @@ TEST(IfoReader, TablesAfterTheSpentBudgetAreAbsent)
         pgc[3] = 255;
         writeBE16(pgc + 0xE8, 0xEC);
         for (u32 i = 0; i < 2; ++i)
-            writeBE32(p + late * 2048 + 2048 * i + 4, 2047); // table ends
+            writeBE32(p + late * 2048 + 2048 * i + 4, 2047);  // table ends
     };
     {
         mvxtest::GuardedBuffer image(size);
         u8* p = image.data();
-        writeBE32(p + 0xCC, 1);    // title PGCs
-        writeBE32(p + 0xD4, late); // time maps
-        writeBE32(p + 0xD8, late); // menu cells
+        writeBE32(p + 0xCC, 1);     // title PGCs
+        writeBE32(p + 0xD4, late);  // time maps
+        writeBE32(p + 0xD8, late);  // menu cells
         writeBE32(p + 0xDC, late + 1);
-        writeBE32(p + 0xE0, late); // title cells
+        writeBE32(p + 0xE0, late);  // title cells
         writeBE32(p + 0xE4, late + 1);
         fill(p, "DVDVIDEO-VTS", p + 2048);
         Vtsi vtsi;
@@ -504,13 +504,13 @@ TEST(IfoReader, TablesAfterTheSpentBudgetAreAbsent)
     {
         mvxtest::GuardedBuffer image(size);
         u8* p = image.data();
-        writeBE32(p + 0xC8, 1);    // menu PGCI units
-        writeBE32(p + 0xD0, late); // title set attributes
-        writeBE32(p + 0xD8, late); // menu cells
+        writeBE32(p + 0xC8, 1);     // menu PGCI units
+        writeBE32(p + 0xD0, late);  // title set attributes
+        writeBE32(p + 0xD8, late);  // menu cells
         writeBE32(p + 0xDC, late + 1);
         u8* ut = p + 2048;
-        writeBE16(ut, 1);       // one language unit
-        writeBE32(ut + 12, 16); // starting 16 bytes in
+        writeBE16(ut, 1);        // one language unit
+        writeBE32(ut + 12, 16);  // starting 16 bytes in
         fill(p, "DVDVIDEO-VMG", ut + 16);
         Vmgi vmgi;
         vmgi.parse(p, size);

@@ -6,9 +6,15 @@
 
 namespace ifotest {
 
-std::string dvdFile(const std::string& name) { return mvxtest::fixtureDir() + "mpegdvd\\dvd\\VIDEO_TS\\" + name; }
+std::string dvdFile(const std::string& name)
+{
+    return mvxtest::fixtureDir() + "mpegdvd\\dvd\\VIDEO_TS\\" + name;
+}
 
-std::string ifoFixture(const std::string& name) { return mvxtest::fixtureDir() + "mpegdvd_ifo\\" + name; }
+std::string ifoFixture(const std::string& name)
+{
+    return mvxtest::fixtureDir() + "mpegdvd_ifo\\" + name;
+}
 
 namespace {
 
@@ -20,7 +26,7 @@ Bytes take(Bytes& buffer, const qorv::ByteCursor& cursor, bool ok)
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 Bytes writeModel(const qorv::ifo::VmgInfo& info, std::uint32_t capacity)
 {
@@ -82,4 +88,4 @@ bool writeRewrittenFolder(const std::string& folder, std::string& error)
     return true;
 }
 
-} // namespace ifotest
+}  // namespace ifotest

@@ -32,4 +32,4 @@ Bytes writeModel(const qorv::ifo::VtsInfo& info, std::uint32_t capacity = 300000
 // reason on failure.
 bool writeRewrittenFolder(const std::string& folder, std::string& error);
 
-} // namespace ifotest
+}  // namespace ifotest

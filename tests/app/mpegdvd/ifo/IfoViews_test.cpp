@@ -24,7 +24,7 @@ void put(Bytes& b, std::size_t at, std::initializer_list<int> values)
         b[at++] = u8(v);
 }
 
-} // namespace
+}  // namespace
 
 TEST(IfoViews, HeaderIdentifiersAndMatFields)
 {
@@ -72,11 +72,11 @@ TEST(IfoViews, HeaderIdentifiersAndMatFields)
 TEST(IfoViews, AttributeBlockFields)
 {
     Bytes b(AttrSet::kExtent, 0);
-    put(b, 0, {0x5C, 0x0C, 0x00, 0x03});       // MPEG-2, PAL, 16:9; picture size code 3; 3 audio
-    put(b, 4, {0x00, 0x05, 'e', 'n'});         // AC-3, 48 kHz, 6 channels
-    put(b, 12, {0x80, 0x11, 'd', 'e'});        // LPCM, 96 kHz, 2 channels
-    put(b, 20, {0x40, 0x21, 'f', 'r'});        // MPEG-1, sampling code 2
-    put(b, 0x54, {0x00, 0x21});                // 33 sub-pictures: more than the block holds
+    put(b, 0, {0x5C, 0x0C, 0x00, 0x03});  // MPEG-2, PAL, 16:9; picture size code 3; 3 audio
+    put(b, 4, {0x00, 0x05, 'e', 'n'});    // AC-3, 48 kHz, 6 channels
+    put(b, 12, {0x80, 0x11, 'd', 'e'});   // LPCM, 96 kHz, 2 channels
+    put(b, 20, {0x40, 0x21, 'f', 'r'});   // MPEG-1, sampling code 2
+    put(b, 0x54, {0x00, 0x21});           // 33 sub-pictures: more than the block holds
     put(b, 0x56 + 6 * 31, {0x00, 0x00, 'i', 't'});
     const AttrSet a(b.data());
     EXPECT_EQ(3u, a.numAudioStreams());
@@ -117,7 +117,7 @@ TEST(IfoViews, PgcAndCellPlaybackTimesAndStreams)
 {
     Bytes b(Pgc::kSize, 0);
     put(b, 2, {0x05, 0x03, 0x01, 0x02, 0x03, 0xE9});
-    put(b, 0x0C, {0x80, 0, 0, 0, 0x83, 0});     // audio 0 stream 0, audio 2 stream 3
+    put(b, 0x0C, {0x80, 0, 0, 0, 0x83, 0});  // audio 0 stream 0, audio 2 stream 3
     put(b, 0x1C + 4 * 5, {0x81, 0x02, 0x03, 0x04});
     put(b, 0xE4, {0x00, 0xEC, 0x00, 0xF8, 0x01, 0x00, 0x01, 0x30});
     const Pgc p(b.data());
@@ -216,14 +216,14 @@ Bytes pesPack(u8 streamId, u8 firstPayloadByte)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(NavViews, ClassifyPackTypesOffsetsAndLengths)
 {
     struct Case {
         u8 id, sub;
         unsigned type;
-    } cases[] = {{0xE0, 0x00, PACK_VIDEO}, {0xC0, 0xFF, PACK_AUDIO},  {0xBD, 0x80, PACK_AUDIO},
+    } cases[] = {{0xE0, 0x00, PACK_VIDEO},      {0xC0, 0xFF, PACK_AUDIO}, {0xBD, 0x80, PACK_AUDIO},
                  {0xBD, 0x21, PACK_SUBPICTURE}, {0xBD, 0xA0, PACK_OTHER}, {0xBD, 0x88, PACK_OTHER}};
     for (const Case& c : cases) {
         const Bytes p = pesPack(c.id, c.sub);

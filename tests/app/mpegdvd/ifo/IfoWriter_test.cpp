@@ -14,8 +14,14 @@ using ifotest::Bytes;
 
 namespace {
 
-u32 be32(const Bytes& b, std::size_t at) { return readBE32(b.data() + at); }
-unsigned be16(const Bytes& b, std::size_t at) { return readBE16(b.data() + at); }
+u32 be32(const Bytes& b, std::size_t at)
+{
+    return readBE32(b.data() + at);
+}
+unsigned be16(const Bytes& b, std::size_t at)
+{
+    return readBE16(b.data() + at);
+}
 
 VtsInfo onePgc(const PgcInfo& p)
 {
@@ -32,7 +38,7 @@ std::size_t firstPgc(const Bytes& image)
     return t + be32(image, t + 8 + 4);
 }
 
-} // namespace
+}  // namespace
 
 TEST(IfoWriter, VideoManagerOfOneTitleTakesSixSectors)
 {
@@ -66,8 +72,8 @@ TEST(IfoWriter, VideoManagerOfOneTitleTakesSixSectors)
     EXPECT_EQ(1u, be16(image, 4096 + 16));
     EXPECT_EQ(0x82, image[4096 + 24]);
     EXPECT_EQ(16u, be32(image, 4096 + 28));
-    EXPECT_EQ(16u + 236 - 1, be32(image, 4096 + 20));  // end address of the unit table
-    EXPECT_EQ(16u + 8 + 8 + 236 - 1, be32(image, 4096 + 4));   // end address of the whole table
+    EXPECT_EQ(16u + 236 - 1, be32(image, 4096 + 20));         // end address of the unit table
+    EXPECT_EQ(16u + 8 + 8 + 236 - 1, be32(image, 4096 + 4));  // end address of the whole table
     // VTS_ATRT is written with a zero record even without a title set.
     EXPECT_EQ(0, image[3 * 2048 + 1]);
     EXPECT_EQ(0x313u, be32(image, 3 * 2048 + 4));

@@ -60,8 +60,8 @@ TEST(MultiFileStream, ReadsAcrossTheSplitTitleVob)
 {
     const Bytes whole = mvxtest::readWholeFile(ifotest::dvdFile("VTS_01_1.VOB"));
     ASSERT_FALSE(whole.empty());
-    MultiFileStream s({ifotest::ifoFixture("split\\VIDEO_TS\\VTS_01_1.VOB"),
-                       ifotest::ifoFixture("split\\VIDEO_TS\\VTS_01_2.VOB")});
+    MultiFileStream s(
+        {ifotest::ifoFixture("split\\VIDEO_TS\\VTS_01_1.VOB"), ifotest::ifoFixture("split\\VIDEO_TS\\VTS_01_2.VOB")});
     ASSERT_EQ(s64(whole.size()), s.size());
     EXPECT_EQ(1000000, s.members()[1].start);
 

@@ -66,8 +66,8 @@ DemuxRun demux(const std::string& input, const TempDir& dir, DemuxProgressFn pro
         ac3.data = &collectAc3;
         std::ostringstream log;
         s64 position = -1;
-        r.result = demuxProgramStream(in, buffer, {&v, &a, &ac3}, &log, &notePack, &r.packs, &position,
-                                      &r.audioKind, progress, &LogCapture::fn);
+        r.result = demuxProgramStream(in, buffer, {&v, &a, &ac3}, &log, &notePack, &r.packs, &position, &r.audioKind,
+                                      progress, &LogCapture::fn);
         r.log = log.str();
     }
     r.video = mvxtest::readWholeFile(videoName);
@@ -90,7 +90,7 @@ bool isPrefix(const std::vector<u8>& part, const std::vector<u8>& whole)
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-} // namespace
+}  // namespace
 
 TEST(Demux, DvdProgramStreamGivesWhatFfmpegExtracts)
 {
@@ -144,7 +144,7 @@ TEST(Demux, DamagedInputsEndCleanly)
     cases.push_back({"garbage", garbage});
     std::vector<u8> longPacket(vob.begin(), vob.begin() + 2048 * 4);
     const size_t last = firstPacket(longPacket, 3);
-    longPacket[last + 4] = 0xFF; // the first packet of the last pack claims 65 kB
+    longPacket[last + 4] = 0xFF;  // the first packet of the last pack claims 65 kB
     longPacket[last + 5] = 0xFF;
     cases.push_back({"packet longer than the file", longPacket});
     std::vector<u8> badHeader(vob.begin(), vob.begin() + 2048 * 6);

@@ -18,8 +18,7 @@ struct Vob {
     std::map<int, std::vector<u8>> streams;
     explicit Vob(const std::string& name)
         : bytes(mvxtest::readWholeFile(name)), packs(parsePacks(bytes)), streams(collectStreams(bytes, packs))
-    {
-    }
+    {}
     bool clean() const
     {
         for (const PackInfo& p : packs)
@@ -37,7 +36,7 @@ struct Vob {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(DvdCreateMux, MultiplexFilesWritesTheMenusAndTitlesAndListsThem)
 {
@@ -63,9 +62,9 @@ TEST(DvdCreateMux, MultiplexFilesWritesTheMenusAndTitlesAndListsThem)
     const std::string work = params.workFolder;
     EXPECT_EQ(work + "/video_ts.vob", vobs.vmgMenuVob);
     EXPECT_EQ((std::vector<std::string>{work + "/menu0.vob", work + "/menu1.vob"}), vobs.menuVobs);
-    EXPECT_EQ((std::vector<std::string>{"kept.vob", work + "/track0.vob", fixture("program.vob"),
-                                        work + "/track2.vob"}),
-              vobs.titleVobs);
+    EXPECT_EQ(
+        (std::vector<std::string>{"kept.vob", work + "/track0.vob", fixture("program.vob"), work + "/track2.vob"}),
+        vobs.titleVobs);
     EXPECT_EQ(2, LogCapture::find("creating menu"));
     EXPECT_EQ(2, LogCapture::find("creating movie"));
 
@@ -227,12 +226,12 @@ TEST(DvdCreateMux, InputAndOutputChecksWarn)
         EXPECT_EQ(1, l.first);
         texts.push_back(l.second);
     }
-    EXPECT_EQ((std::vector<std::string>{"File \"" + fixture("audio.mp2") + "\" is not a m2v file.",
-                                        "File \"" + fixture("audio.ac3") + "\" is not a mpa file.",
-                                        "File \"" + fixture("audio.mp2") + "\" is not a ac3 file.",
-                                        "File \"" + missing + "\" does not exist.", "DTS unsupported",
-                                        "SDDS unsupported"}),
-              texts);
+    EXPECT_EQ(
+        (std::vector<std::string>{"File \"" + fixture("audio.mp2") + "\" is not a m2v file.",
+                                  "File \"" + fixture("audio.ac3") + "\" is not a mpa file.",
+                                  "File \"" + fixture("audio.mp2") + "\" is not a ac3 file.",
+                                  "File \"" + missing + "\" does not exist.", "DTS unsupported", "SDDS unsupported"}),
+        texts);
 
     DvdAuthorParams params;
     params.log = &LogCapture::fn;

@@ -56,7 +56,7 @@ MuxRun mux(const MuxConfig& config, DvdProgressFn progress = nullptr, const std:
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DvdMuxer, VideoMp2AndAc3FilesGiveBackEveryByteInWholePacks)
 {
@@ -123,8 +123,8 @@ TEST(DvdMuxer, StreamsAreNumberedPerTypeAndMemoryBlocksAreRead)
     a.data = video.data();
     config.inputs.push_back(a);
     config.inputs.emplace_back(MUX_AC3, fixture("audio.ac3"), 20145);
-    config.inputs.emplace_back(99, fixture("audio.ac3"), 20145); // unknown: no stream
-    config.inputs.emplace_back(MUX_LPCM, std::string(), 20145);  // no source: skipped
+    config.inputs.emplace_back(99, fixture("audio.ac3"), 20145);  // unknown: no stream
+    config.inputs.emplace_back(MUX_LPCM, std::string(), 20145);   // no source: skipped
     const MuxRun r = mux(config);
     EXPECT_EQ(0, r.setup);
     const auto streams = collectStreams(r.vob, r.info);
@@ -144,8 +144,8 @@ TEST(DvdMuxer, SubpictureUnitIsAppendedAsPrivateStreamPacks)
         std::vector<int> payloads;
     };
     const Case kCases[] = {
-        {53220, {}},           // 2016, 25 x 2024, 604
-        {2016 + 2024 - 3, {2016, 2021}}, // 3 bytes free: header stuffing instead of padding
+        {53220, {}},                      // 2016, 25 x 2024, 604
+        {2016 + 2024 - 3, {2016, 2021}},  // 3 bytes free: header stuffing instead of padding
         {100, {100}},
     };
     for (const Case& c : kCases) {
@@ -208,14 +208,11 @@ TEST(DvdMuxer, FindStartCodeCountsLeadingZeros)
     struct Case {
         std::vector<u8> bytes;
         int zeros;
-        int start; // offset of the 00 00 01 found, or 0 for the pointer itself
+        int start;  // offset of the 00 00 01 found, or 0 for the pointer itself
     };
     const Case kCases[] = {
-        {{0, 0, 1, 0xB3}, 2, 0},
-        {{0, 0, 0, 0, 1, 0xBA}, 4, 2},
-        {{0, 0, 2}, 2, 0},
-        {{0, 1}, 1, 0},
-        {{0, 0, 0}, 3, 0}, // no 01 inside the length
+        {{0, 0, 1, 0xB3}, 2, 0}, {{0, 0, 0, 0, 1, 0xBA}, 4, 2}, {{0, 0, 2}, 2, 0}, {{0, 1}, 1, 0},
+        {{0, 0, 0}, 3, 0},  // no 01 inside the length
         {{7, 0, 0, 1}, 0, 0},
     };
     for (const Case& c : kCases) {

@@ -58,7 +58,7 @@ int count(const std::vector<u8>& bytes, const u8* pattern, size_t n)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PackScheduler, FirstPackIsTheNavigationPackByteForByte)
 {
@@ -70,10 +70,9 @@ TEST(PackScheduler, FirstPackIsTheNavigationPackByteForByte)
     const std::vector<u8> vob = runScheduler(s);
     ASSERT_EQ(2u * 2048, vob.size());
 
-    static const u8 kHeaders[38] = {
-        0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8,
-        0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F,
-        0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+    static const u8 kHeaders[38] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3,
+                                    0xF8, 0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F,
+                                    0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
     std::vector<u8> want(2048, 0);
     std::memcpy(want.data(), kHeaders, sizeof kHeaders);
     static const u8 kPci[7] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
@@ -138,8 +137,8 @@ TEST(PackScheduler, EqualTimesGoToTheStreamAddedFirstAndEarlierTimesGoFirst)
     PackScheduler s;
     std::vector<ScriptedStream::Item> a = items({1000, 1000, 1000});
     std::vector<ScriptedStream::Item> b = items({1000, 1000});
-    b[0].time = 100; // before everything of the first stream
-    b[1].time = 200; // the time of the first stream's first packet
+    b[0].time = 100;  // before everything of the first stream
+    b[1].time = 200;  // the time of the first stream's first packet
     s.addStream(new ScriptedStream(a, 'A', 1000000));
     s.addStream(new ScriptedStream(b, 'B', 1000000));
     const std::vector<u8> vob = runScheduler(s);
@@ -194,7 +193,7 @@ TEST(PackScheduler, NavigationPackBeforeEveryGroupOfPicturesAlsoAfterTheAudioEnd
 {
     const std::vector<u8> video = loadFixture("video.m2v");
     std::vector<u8> audio = loadFixture("audio.mp2");
-    audio.resize(audio.size() / 5); // the audio ends early
+    audio.resize(audio.size() / 5);  // the audio ends early
     PackScheduler s;
     s.addStream(new pes::VideoStream(ownedInput(video), 0, 20145, 0, nullptr, nullptr));
     s.addStream(new pes::AudioStream(ownedInput(audio), 0, 20145));

@@ -35,20 +35,20 @@ void writeText(const std::string& path, const std::string& header, const std::ve
     std::fclose(f);
 }
 
-} // namespace
+}  // namespace
 
 TEST(BitWriter, WritesMostSignificantBitFirstAndRefusesToPassItsLimit)
 {
     mvxtest::GuardedBuffer buffer(2);
     BitWriter w(buffer.data(), 2);
-    EXPECT_TRUE(w.write(0x5, 3));   // 101
-    EXPECT_TRUE(w.write(0x1, 2));   // 01
+    EXPECT_TRUE(w.write(0x5, 3));  // 101
+    EXPECT_TRUE(w.write(0x1, 2));  // 01
     EXPECT_EQ(0, w.size());
     w.align();
     EXPECT_EQ(1, w.size());
     EXPECT_EQ(0xA8, buffer.data()[0]);
     EXPECT_TRUE(w.write(0xFF, 8));
-    EXPECT_FALSE(w.write(1, 1)); // would reach past the second byte
+    EXPECT_FALSE(w.write(1, 1));  // would reach past the second byte
     EXPECT_EQ(2, w.size());
 }
 
@@ -64,10 +64,10 @@ TEST(SubpictureEncoder, EmptyBitmapGivesTheSmallestUnit)
     // Each row is one end-of-row code of 16 zero bits; the gap is zero too.
     for (int i = 4; i < 1164; ++i)
         ASSERT_EQ(0, unit[size_t(i)]) << "byte " << i;
-    EXPECT_EQ(bytes({0x00, 0x00, 0x04, 0x8C, 0x03, 0x80, 0xFB, 0x04, 0x00, 0x00, 0x05, 0x00, 0x02, 0xCF, 0x00,
-                     0x21, 0xDF, 0x06, 0x00, 0x04, 0x02, 0xAC, 0x00, 0xFF}),
+    EXPECT_EQ(bytes({0x00, 0x00, 0x04, 0x8C, 0x03, 0x80, 0xFB, 0x04, 0x00, 0x00, 0x05, 0x00,
+                     0x02, 0xCF, 0x00, 0x21, 0xDF, 0x06, 0x00, 0x04, 0x02, 0xAC, 0x00, 0xFF}),
               std::vector<u8>(unit.begin() + 1164, unit.begin() + 1188));
-    EXPECT_EQ(0, unit[1188]); // the rest of the buffer is cleared
+    EXPECT_EQ(0, unit[1188]);  // the rest of the buffer is cleared
     EXPECT_EQ(3, LogCapture::find("dcsqstart = 1164"));
     std::vector<u8> codes;
     ASSERT_TRUE(decodeUnit(unit.data(), size, 720, 480, codes));
@@ -83,15 +83,15 @@ TEST(SubpictureEncoder, RunLengthCodes)
         std::vector<u8> coded;
     };
     const Case kCases[] = {
-        {1, bytes({0x50, 0x00, 0x20})},          // 01 01 (4 bits)
-        {3, bytes({0xD0, 0x00, 0x20})},          // 11 01
-        {4, bytes({0x11, 0x00, 0x02})},          // 00 0100 01 (8 bits)
-        {15, bytes({0x3D, 0x00, 0x02})},         // 00 1111 01
-        {16, bytes({0x04, 0x10, 0x00, 0x20})},   // 0000 010000 01 (12 bits)
-        {63, bytes({0x0F, 0xD0, 0x00, 0x20})},   // 0000 111111 01
-        {64, bytes({0x01, 0x01, 0x00, 0x02})},   // 000000 01000000 01 (16 bits)
-        {255, bytes({0x03, 0xFD, 0x00, 0x02})},  // 000000 11111111 01
-        {256, bytes({0x03, 0xFD, 0x50, 0x00, 0x20})}, // 255, then a run of 1
+        {1, bytes({0x50, 0x00, 0x20})},                // 01 01 (4 bits)
+        {3, bytes({0xD0, 0x00, 0x20})},                // 11 01
+        {4, bytes({0x11, 0x00, 0x02})},                // 00 0100 01 (8 bits)
+        {15, bytes({0x3D, 0x00, 0x02})},               // 00 1111 01
+        {16, bytes({0x04, 0x10, 0x00, 0x20})},         // 0000 010000 01 (12 bits)
+        {63, bytes({0x0F, 0xD0, 0x00, 0x20})},         // 0000 111111 01
+        {64, bytes({0x01, 0x01, 0x00, 0x02})},         // 000000 01000000 01 (16 bits)
+        {255, bytes({0x03, 0xFD, 0x00, 0x02})},        // 000000 11111111 01
+        {256, bytes({0x03, 0xFD, 0x50, 0x00, 0x20})},  // 255, then a run of 1
     };
     for (const Case& c : kCases) {
         std::vector<u8> row(size_t(c.n) + 1, 0x40);
@@ -138,10 +138,10 @@ TEST(SubpictureEncoder, LongRowsAreWarnedAboutAndTheBufferLimitHolds)
 TEST(SubpictureEncoder, CreatespuPaintsTheClippedRectangles)
 {
     const std::vector<DvdMenuButton> rects = {
-        makeButton(10, 20, 100, 40, 0x80),  // columns 10-99, rows 20-40
-        makeButton(300, 100, 300, 200, 0xC0), // x0 = x1: nothing
-        makeButton(650, 460, 900, 700, 0x40), // clipped: columns 650-718, rows 460-479
-        makeButton(-5, -5, 3, 2, 0xC0),     // clipped at the top left
+        makeButton(10, 20, 100, 40, 0x80),     // columns 10-99, rows 20-40
+        makeButton(300, 100, 300, 200, 0xC0),  // x0 = x1: nothing
+        makeButton(650, 460, 900, 700, 0x40),  // clipped: columns 650-718, rows 460-479
+        makeButton(-5, -5, 3, 2, 0xC0),        // clipped at the top left
     };
     std::vector<u8> unit(kSpuBufferSize);
     const int size = createspu(unit.data(), int(unit.size()), rects, 720, 480, nullptr);
@@ -200,7 +200,7 @@ TEST(SubpictureEncoder, ReadspuReadsBinaryPgmAndNeverPastItsBitmap)
     ASSERT_EQ(1188, size);
     ASSERT_TRUE(decodeUnit(unit.data(), size, 721, 480, codes));
     EXPECT_EQ(std::vector<u8>(721 * 480, 0), codes);
-    EXPECT_EQ(0x02, unit[1164 + 12]); // display area x1 = 720
+    EXPECT_EQ(0x02, unit[1164 + 12]);  // display area x1 = 720
     EXPECT_EQ(0xD0, unit[1164 + 13]);
 
     // A short raster leaves the rest transparent; stated sizes that no

@@ -39,7 +39,10 @@
  * standard error instead. */
 static FILE* rep;
 
-static unsigned bcd(uint8_t v) { return (v >> 4) * 10u + (v & 15u); }
+static unsigned bcd(uint8_t v)
+{
+    return (v >> 4) * 10u + (v & 15u);
+}
 
 static void print_time(const dvd_time_t* t)
 {
@@ -103,12 +106,12 @@ static int report_vts(dvd_reader_t* dvd, int v)
     const pgcit_t* pgcit = ifo->vts_pgcit;
     const vts_ptt_srpt_t* ptt = ifo->vts_ptt_srpt;
     fprintf(rep, "vts %d titles=%u pgcs=%u menu_vobu_admap=%u menu_c_adt_cells=%u vobu_admap=%u c_adt_cells=%u\n", v,
-           ptt ? ptt->nr_of_srpts : 0u, pgcit ? pgcit->nr_of_pgci_srp : 0u, admap_count(ifo->menu_vobu_admap),
-           cadt_count(ifo->menu_c_adt), admap_count(ifo->vts_vobu_admap), cadt_count(ifo->vts_c_adt));
+            ptt ? ptt->nr_of_srpts : 0u, pgcit ? pgcit->nr_of_pgci_srp : 0u, admap_count(ifo->menu_vobu_admap),
+            cadt_count(ifo->menu_c_adt), admap_count(ifo->vts_vobu_admap), cadt_count(ifo->vts_c_adt));
     for (unsigned t = 0; ptt && t < ptt->nr_of_srpts; ++t)
         for (unsigned c = 0; c < ptt->title[t].nr_of_ptts; ++c)
             fprintf(rep, "ptt %d %u %u pgc=%u pg=%u\n", v, t + 1, c + 1, ptt->title[t].ptt[c].pgcn,
-                   ptt->title[t].ptt[c].pgn);
+                    ptt->title[t].ptt[c].pgn);
     for (unsigned p = 0; pgcit && p < pgcit->nr_of_pgci_srp; ++p) {
         const pgc_t* pgc = pgcit->pgci_srp[p].pgc;
         if (!pgc)
@@ -119,7 +122,7 @@ static int report_vts(dvd_reader_t* dvd, int v)
         for (unsigned c = 0; pgc->cell_playback && c < pgc->nr_of_cells; ++c) {
             const cell_playback_t* cp = &pgc->cell_playback[c];
             fprintf(rep, "cell %d %u %u first=%u first_ilvu_end=%u last_vobu_start=%u last=%u ", v, p + 1, c + 1,
-                   cp->first_sector, cp->first_ilvu_end_sector, cp->last_vobu_start_sector, cp->last_sector);
+                    cp->first_sector, cp->first_ilvu_end_sector, cp->last_vobu_start_sector, cp->last_sector);
             print_time(&cp->playback_time);
             fprintf(rep, "\n");
         }
@@ -156,10 +159,11 @@ int main(int argc, char** argv)
     const tt_srpt_t* tt = vmg->tt_srpt;
     const int sets = vmg->vmgi_mat->vmg_nr_of_title_sets;
     fprintf(rep, "vmg titlesets=%d titles=%u vobu_admap=%u c_adt_cells=%u\n", sets, tt ? tt->nr_of_srpts : 0u,
-           admap_count(vmg->menu_vobu_admap), cadt_count(vmg->menu_c_adt));
+            admap_count(vmg->menu_vobu_admap), cadt_count(vmg->menu_c_adt));
     for (unsigned t = 0; tt && t < tt->nr_of_srpts; ++t)
         fprintf(rep, "title %u vts=%u ttn=%u chapters=%u angles=%u start_sector=%u\n", t + 1, tt->title[t].title_set_nr,
-               tt->title[t].vts_ttn, tt->title[t].nr_of_ptts, tt->title[t].nr_of_angles, tt->title[t].title_set_sector);
+                tt->title[t].vts_ttn, tt->title[t].nr_of_ptts, tt->title[t].nr_of_angles,
+                tt->title[t].title_set_sector);
     ifoClose(vmg);
     int rc = 0;
     for (int v = 1; v <= sets; ++v)

@@ -25,15 +25,18 @@ void WriteAs(uint32_t codec, int kind, bool video, const std::uint8_t* data, std
     f.sampleRate = video ? 0 : 48000;
     f.channels = 2;
     f.extra.assign(data, data + std::min<std::size_t>(size, 64));
-    if (codec == Fcc("mp4v")) f.extra.clear();  // taken from the first sample instead
-    if (Mp4AddTrack(&s, f) != S_OK) return;
+    if (codec == Fcc("mp4v"))
+        f.extra.clear();  // taken from the first sample instead
+    if (Mp4AddTrack(&s, f) != S_OK)
+        return;
     Mp4WriteHeader(&s, kind);
     static const std::size_t pieces[] = {1, 7, 600, 3, 4000, 13};
     std::size_t at = 0;
     for (int i = 0; at < size; ++i) {
         const std::size_t n = std::min(pieces[i % 6], size - at);
         SampleBuffer* b = SampleBuffer::Create(n);
-        if (!b) return;
+        if (!b)
+            return;
         std::memcpy(b->Data(), data + at, n);
         b->dts = int64_t(i % 5) * 40000 - 40000;  // stamps that step back and repeat
         b->duration = int64_t(i % 3) * 20000 - 20000;
@@ -44,7 +47,7 @@ void WriteAs(uint32_t codec, int kind, bool video, const std::uint8_t* data, std
     Mp4WriteTrailer(&s);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

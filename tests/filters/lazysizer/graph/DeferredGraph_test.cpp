@@ -20,7 +20,8 @@ struct ComScope {
     ~ComScope() { CoUninitialize(); }
 };
 
-TEST(DeferredGraph, SinkReadDoublesA16BitFrame) {
+TEST(DeferredGraph, SinkReadDoublesA16BitFrame)
+{
     ComScope com;
     const int iw = 352, ih = 288, ow = 704, oh = 576;
     CMediaType in = VideoInfoType(MEDIASUBTYPE_RGB555, iw, ih, 16);
@@ -31,7 +32,8 @@ TEST(DeferredGraph, SinkReadDoublesA16BitFrame) {
     sc.bufferSize = iw * ih * 2;
     kit::SampleScript frame;
     frame.data.resize(iw * ih * 2);
-    for (size_t i = 0; i < frame.data.size(); ++i) frame.data[i] = static_cast<BYTE>(i * 7 + i / 704);
+    for (size_t i = 0; i < frame.data.size(); ++i)
+        frame.data[i] = static_cast<BYTE>(i * 7 + i / 704);
     frame.stop = 400000;
     frame.sync = true;
     sc.samples = {frame};
@@ -52,7 +54,8 @@ TEST(DeferredGraph, SinkReadDoublesA16BitFrame) {
     ASSERT_EQ(out.size(), static_cast<size_t>(ow * oh * 2));
     for (int y = 0; y < oh; y += 37)
         for (int x = 0; x < ow; x += 29)
-            ASSERT_EQ(0, std::memcmp(&out[(y * ow + x) * 2], &frame.data[((y / 2) * iw + x / 2) * 2], 2)) << x << "," << y;
+            ASSERT_EQ(0, std::memcmp(&out[(y * ow + x) * 2], &frame.data[((y / 2) * iw + x / 2) * 2], 2))
+                << x << "," << y;
 
     resize->Release();
 }

@@ -25,7 +25,7 @@ void decode(const std::uint8_t* data, std::size_t size, const EngineDriverOption
     (void)sum;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

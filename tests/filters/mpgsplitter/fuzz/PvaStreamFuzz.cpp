@@ -37,7 +37,7 @@ void MakePvaSeeds(mvxfuzz::SeedList& seeds)
     seeds.push_back(small);
 }
 
-} // namespace
+}  // namespace
 
 MVX_FUZZ_SEEDS(MakePvaSeeds);
 

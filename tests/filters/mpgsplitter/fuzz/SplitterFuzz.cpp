@@ -31,7 +31,7 @@ private:
     std::vector<BYTE> payload_;
 };
 
-} // namespace
+}  // namespace
 
 void DriveSplitter(const std::uint8_t* data, std::size_t size)
 {

@@ -45,7 +45,7 @@ void RunPass(const std::vector<BYTE>& video, const std::vector<BYTE>& audio, int
     delete mux;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -22,23 +22,26 @@ struct ComScope {
     ~ComScope() { CoUninitialize(); }
 };
 
-
-CMediaType I420(LONG width, LONG height) {
+CMediaType I420(LONG width, LONG height)
+{
     CMediaType mt = VideoInfoType(MEDIASUBTYPE_I420, width, height, 12, MAKEFOURCC('I', '4', '2', '0'));
     reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = width * height * 3 / 2;
     mt.SetSampleSize(width * height * 3 / 2);
     return mt;
 }
 
-LONG ConnectedWidth(IPin* pin) {
+LONG ConnectedWidth(IPin* pin)
+{
     AM_MEDIA_TYPE mt = {};
-    if (pin->ConnectionMediaType(&mt) != S_OK) return -1;
+    if (pin->ConnectionMediaType(&mt) != S_OK)
+        return -1;
     const LONG w = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biWidth;
     FreeMediaType(mt);
     return w;
 }
 
-TEST(ResizerGraph, LetterboxedFrameAndReconnection) {
+TEST(ResizerGraph, LetterboxedFrameAndReconnection)
+{
     ComScope com;
     const int iw = 720, ih = 576;
     kit::PushSourceConfig sc;
@@ -78,8 +81,10 @@ TEST(ResizerGraph, LetterboxedFrameAndReconnection) {
     const std::vector<BYTE>& out = samples[0].data;
     ASSERT_GE(out.size(), 352u * 288 * 3 / 2);
     // 282 picture rows after 3 bar rows; chroma 141 rows after one.
-    for (int r : {0, 2, 285, 287}) EXPECT_EQ(out[r * 352 + 100], 0) << r;
-    for (int r : {3, 284}) EXPECT_EQ(out[r * 352 + 100], 200) << r;
+    for (int r : {0, 2, 285, 287})
+        EXPECT_EQ(out[r * 352 + 100], 0) << r;
+    for (int r : {3, 284})
+        EXPECT_EQ(out[r * 352 + 100], 200) << r;
     const BYTE* u = out.data() + 352 * 288;
     EXPECT_EQ(u[50], 127);
     EXPECT_EQ(u[176 + 50], 90);

@@ -77,4 +77,4 @@ s64 FileWriter::size()
     return end;
 }
 
-} // namespace qorv
+}  // namespace qorv

@@ -73,4 +73,4 @@ s64 IFileStream::seek(s64 position)
     return 0;
 }
 
-} // namespace qorv
+}  // namespace qorv
