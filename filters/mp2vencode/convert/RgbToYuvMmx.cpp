@@ -41,15 +41,32 @@ inline __m64 PairSums(__m64 m, __m64 n)
     return _mm_add_pi32(_mm_unpacklo_pi32(m, n), _mm_unpackhi_pi32(m, n));
 }
 
+// Luma of one line's four pixels; adds the pixels of each 2 x 2 block to
+// its sum.
+template <bool Rgb24> inline __m64 LineLuma(const MvxByte* s, __m64& left, __m64& right)
+{
+    const __m64 zero = _mm_setzero_si64();
+    const __m64 coefficients = _mm_set_pi16(0, 1053, 2077, 401);
+    const FourPixels q = Rgb24 ? LoadRgb24(s, zero) : LoadRgb32(s, zero);
+    left = _mm_add_pi16(left, _mm_add_pi16(q.p[0], q.p[1]));
+    right = _mm_add_pi16(right, _mm_add_pi16(q.p[2], q.p[3]));
+    const __m64 offset = _mm_set1_pi32(65536);
+    const __m64 y01 = PairSums(_mm_madd_pi16(q.p[0], coefficients), _mm_madd_pi16(q.p[1], coefficients));
+    const __m64 y23 = PairSums(_mm_madd_pi16(q.p[2], coefficients), _mm_madd_pi16(q.p[3], coefficients));
+    return _mm_packs_pi32(_mm_srai_pi32(_mm_add_pi32(y01, offset), 12), _mm_srai_pi32(_mm_add_pi32(y23, offset), 12));
+}
+
+// One chroma component of the two blocks, as two words in the low half.
+inline int BlockChroma(__m64 left, __m64 right, __m64 coefficients)
+{
+    const __m64 sums = PairSums(_mm_madd_pi16(left, coefficients), _mm_madd_pi16(right, coefficients));
+    const __m64 c = _mm_srai_pi32(_mm_add_pi32(sums, _mm_set1_pi32(2097152)), 14);
+    return _mm_cvtsi64_si32(_mm_packs_pi32(c, c));
+}
+
 template <bool Rgb24>
 void RgbTo420Mmx(int width, int height, const MvxByte* source, MvxWord* y, MvxWord* u, MvxWord* v, int stride)
 {
-    const __m64 zero = _mm_setzero_si64();
-    const __m64 lumaCoefficients = _mm_set_pi16(0, 1053, 2077, 401);
-    const __m64 uCoefficients = _mm_set_pi16(0, -606, -1192, 1798);
-    const __m64 vCoefficients = _mm_set_pi16(0, 1798, -1507, -291);
-    const __m64 lumaOffset = _mm_set1_pi32(65536);
-    const __m64 chromaOffset = _mm_set1_pi32(2097152);
     const int pixelBytes = Rgb24 ? 3 : 4;
     const int half = width / 2;
     for (int k = 0; k < height / 2; ++k) {
@@ -60,35 +77,11 @@ void RgbTo420Mmx(int width, int height, const MvxByte* source, MvxWord* y, MvxWo
         MvxWord* uk = u + (ptrdiff_t)k * half;
         MvxWord* vk = v + (ptrdiff_t)k * half;
         for (int x = 0; x + 4 <= width; x += 4) {
-            const FourPixels t =
-                Rgb24 ? LoadRgb24(upper + x * pixelBytes, zero) : LoadRgb32(upper + x * pixelBytes, zero);
-            const FourPixels b =
-                Rgb24 ? LoadRgb24(lower + x * pixelBytes, zero) : LoadRgb32(lower + x * pixelBytes, zero);
-            const FourPixels* lines[2] = {&t, &b};
-            MvxWord* rows[2] = {y0, y1};
-            for (int l = 0; l < 2; ++l) {
-                const __m64* p = lines[l]->p;
-                const __m64 y01 =
-                    PairSums(_mm_madd_pi16(p[0], lumaCoefficients), _mm_madd_pi16(p[1], lumaCoefficients));
-                const __m64 y23 =
-                    PairSums(_mm_madd_pi16(p[2], lumaCoefficients), _mm_madd_pi16(p[3], lumaCoefficients));
-                const __m64 luma = _mm_packs_pi32(_mm_srai_pi32(_mm_add_pi32(y01, lumaOffset), 12),
-                                                  _mm_srai_pi32(_mm_add_pi32(y23, lumaOffset), 12));
-                *reinterpret_cast<UnalignedM64*>(rows[l] + x) = luma;
-            }
-            // Block sums of the two 2 x 2 blocks.
-            const __m64 left = _mm_add_pi16(_mm_add_pi16(t.p[0], t.p[1]), _mm_add_pi16(b.p[0], b.p[1]));
-            const __m64 right = _mm_add_pi16(_mm_add_pi16(t.p[2], t.p[3]), _mm_add_pi16(b.p[2], b.p[3]));
-            const __m64 us = _mm_srai_pi32(
-                _mm_add_pi32(PairSums(_mm_madd_pi16(left, uCoefficients), _mm_madd_pi16(right, uCoefficients)),
-                             chromaOffset),
-                14);
-            const __m64 vs = _mm_srai_pi32(
-                _mm_add_pi32(PairSums(_mm_madd_pi16(left, vCoefficients), _mm_madd_pi16(right, vCoefficients)),
-                             chromaOffset),
-                14);
-            const int uPair = _mm_cvtsi64_si32(_mm_packs_pi32(us, us));
-            const int vPair = _mm_cvtsi64_si32(_mm_packs_pi32(vs, vs));
+            __m64 left = _mm_setzero_si64(), right = _mm_setzero_si64();
+            *reinterpret_cast<UnalignedM64*>(y0 + x) = LineLuma<Rgb24>(upper + x * pixelBytes, left, right);
+            *reinterpret_cast<UnalignedM64*>(y1 + x) = LineLuma<Rgb24>(lower + x * pixelBytes, left, right);
+            const int uPair = BlockChroma(left, right, _mm_set_pi16(0, -606, -1192, 1798));
+            const int vPair = BlockChroma(left, right, _mm_set_pi16(0, 1798, -1507, -291));
             memcpy(uk + x / 2, &uPair, 4);
             memcpy(vk + x / 2, &vPair, 4);
         }
