@@ -135,6 +135,8 @@ extern "C" int qorvConvertToYUV(GUID subtype, int chroma422, int interlaced, int
     if (IsEqualGUID(subtype, MEDIASUBTYPE_YUV420SE)) {
         // The buffer is 4:2:0 whatever the engine is set to.
         g_lastConverter = "copy";
+        if (width <= 0 || height <= 0)
+            return 0;
         const size_t luma = (size_t)width * height, chroma = luma / 4;
         memcpy(y, source, luma * 2);
         memcpy(u, source + luma * 2, chroma * 2);

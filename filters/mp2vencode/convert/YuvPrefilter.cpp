@@ -5,6 +5,8 @@
 
 extern "C" void qorvPreFilterYUV(int a, int b, const MvxWord* const source[3], MvxWord* const destination[3])
 {
+    if (a <= 0 || b <= 0)
+        return;
     const size_t luma = (size_t)a * b;
     memcpy(destination[0], source[0], luma * 2);
     memcpy(destination[1], source[1], luma / 4 * 2);
