@@ -29,8 +29,9 @@ extern "C" void convertI420ToYUV422SE(int width, int height, const MvxByte* sour
 {
     const mp2vconvert::Planar420 p = mp2vconvert::SplitPlanar420(source, width, height, false);
     Widen(y, p.y, p.lumaCount);
-    // Every chroma sample twice in a row, in plane order.
-    const int count = (int)((long long)width * height / 2);
+    // Every chroma sample twice in a row, in plane order, filling the
+    // (w/2) x h destination plane.
+    const int count = (width / 2) * height;
     for (int i = 0; i < count; ++i) {
         u[i] = p.u[i / 2];
         v[i] = p.v[i / 2];

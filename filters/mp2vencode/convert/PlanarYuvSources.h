@@ -11,14 +11,16 @@ struct Planar420 {
 };
 
 // I420 (and IYUV): Y, U, V; YV12 (vFirst): Y, V, U. The second plane starts
-// at w x h, the third (w x h)/4 after it.
+// at w x h, the third (w x h)/4 after it. Each chroma plane gives the
+// (w/2) x (h/2) samples of the destination plane: for odd sizes that is
+// fewer than (w x h)/4, which would run past it.
 inline Planar420 SplitPlanar420(const MvxByte* source, int width, int height, bool vFirst)
 {
     Planar420 p;
     p.lumaCount = width * height;
-    p.chromaCount = p.lumaCount / 4;
+    p.chromaCount = (width / 2) * (height / 2);
     const MvxByte* second = source + p.lumaCount;
-    const MvxByte* third = second + p.chromaCount;
+    const MvxByte* third = second + p.lumaCount / 4;
     p.y = source;
     p.u = vFirst ? third : second;
     p.v = vFirst ? second : third;

@@ -51,9 +51,11 @@ extern "C" void convertYV12ToYUV420SE_MMX(int width, int height, const MvxByte* 
 extern "C" void convertI420ToYUV422SE_MMX(int width, int height, const MvxByte* source, MvxWord* y, MvxWord* u,
                                           MvxWord* v)
 {
-    // The source is planar 4:2:2: chroma planes of w x h / 2 samples each.
-    const int luma = width * height, chroma = luma / 2;
+    // The source is planar 4:2:2: chroma planes of w x h / 2 bytes each,
+    // of which the (w/2) x h destination plane takes its samples.
+    const int luma = width * height;
+    const int chroma = (width / 2) * height;
     expandBytesToWords_MMX(y, source, luma);
     expandBytesToWords_MMX(u, source + luma, chroma);
-    expandBytesToWords_MMX(v, source + luma + chroma, chroma);
+    expandBytesToWords_MMX(v, source + luma + luma / 2, chroma);
 }

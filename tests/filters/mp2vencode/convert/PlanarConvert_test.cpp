@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConvertTestSupport.h"
+#include "GuardedBuffer.h"
 #include "PlanarYuvConverters.h"
 #include "TestRegistry.h"
 
@@ -268,6 +269,46 @@ TEST(PlanarConvert, WidthsOffSixteenStayInsideThePicture)
     ASSERT_EQ(
         0, qorvConvertToYUV2(0, 32, 0, 0, w, h, topDown.data(), general.y.data(), general.u.data(), general.v.data()));
     ExpectSamePlanes(table, general, "general converter at width 20");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlanarConvert, DispatcherStaysInsideSourceAndPlanesOfAnySize)
+{
+    // Every buffer ends right before an inaccessible page: a conversion
+    // that reads past the source or writes past a plane faults.
+    const struct {
+        const char* name;
+        GUID subtype;
+        int bytesNum, bytesDen;  // source bytes per pixel
+    } formats[] = {
+        {"RGB24", kRgb24, 3, 1},
+        {"RGB32", kRgb32, 4, 1},
+        {"YUY2", FourccSubtype("YUY2"), 2, 1},
+        {"UYVY", FourccSubtype("UYVY"), 2, 1},
+        {"YV12", FourccSubtype("YV12"), 3, 2},
+        {"I420", FourccSubtype("I420"), 3, 2},
+    };
+    const struct {
+        int w, h;
+    } sizes[] = {{20, 4}, {18, 6}, {16, 2}, {720, 576}, {22, 3}, {21, 4}};
+    for (const auto& f : formats)
+        for (const auto& z : sizes)
+            for (int chroma422 : {0, 1})
+                for (int bottomUp : {0, 1}) {
+                    const size_t pixels = (size_t)z.w * z.h;
+                    mvxtest::GuardedBuffer source(pixels * f.bytesNum / f.bytesDen);
+                    RandomBytes(source.data(), source.size(), z.w);
+                    const size_t chroma = (size_t)(z.w / 2) * (chroma422 ? z.h : z.h / 2);
+                    mvxtest::GuardedBuffer y(pixels * 2), u(chroma * 2), v(chroma * 2);
+                    EXPECT_EQ(0, qorvConvertToYUV(f.subtype, chroma422, 1, z.w, z.h, source.data(),
+                                                  reinterpret_cast<MvxWord*>(y.data()),
+                                                  reinterpret_cast<MvxWord*>(u.data()),
+                                                  reinterpret_cast<MvxWord*>(v.data()), bottomUp))
+                        << f.name << " " << z.w << " x " << z.h;
+                }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <math.h>
 
+#include <functional>
+#include <memory>
+
 #include "ConvertTestSupport.h"
+#include "GuardedBuffer.h"
 #include "PlanarYuvConverters.h"
 
 using namespace convtest;
@@ -313,6 +317,59 @@ TEST(SimdConvert, Rgb32StrideZeroMeansSixteenPixelRows)
     RgbMmxExpected(w, h, rgb.data(), stride, 4, want);
     convertRGB32ToYUV420SE_MMX(0, w, h, rgb.data(), got.y.data(), got.u.data(), got.v.data(), 0);
     ExpectSamePlanes(want, got, "stride 0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimdConvert, MembersStayInsideExactBuffers)
+{
+    // Source and planes end right before an inaccessible page.
+    const int w = 48, h = 6;
+    const size_t pixels = (size_t)w * h;
+    auto planes = [&](size_t chroma) {
+        return std::vector<std::shared_ptr<mvxtest::GuardedBuffer>>{
+            std::make_shared<mvxtest::GuardedBuffer>(pixels * 2), std::make_shared<mvxtest::GuardedBuffer>(chroma * 2),
+            std::make_shared<mvxtest::GuardedBuffer>(chroma * 2)};
+    };
+    auto words = [](const std::shared_ptr<mvxtest::GuardedBuffer>& b) { return reinterpret_cast<MvxWord*>(b->data()); };
+    const struct {
+        const char* name;
+        size_t sourceBytes;
+        bool is422;
+        std::function<void(const MvxByte*, MvxWord*, MvxWord*, MvxWord*)> run;
+    } members[] = {
+        {"YUY2 MMX", pixels * 2, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) { convertYUY2ToYUV420SE_MMX(0, w, h, s, y, u, v); }},
+        {"YUY2 nofilter MMX", pixels * 2, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) {
+             convertYUY2ToYUV420SE_nofilter_MMX(w, h, s, y, u, v);
+         }},
+        {"UYVY MMX", pixels * 2, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) { convertUYVYToYUV420SE_MMX(0, w, h, s, y, u, v); }},
+        {"I420 SSE", pixels * 3 / 2, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) { convertI420ToYUV420SE_SSE(w, h, s, y, u, v); }},
+        {"YV12 MMX", pixels * 3 / 2, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) { convertYV12ToYUV420SE_MMX(w, h, s, y, u, v); }},
+        {"planar 4:2:2 MMX", pixels * 2, true,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) { convertI420ToYUV422SE_MMX(w, h, s, y, u, v); }},
+        {"RGB24 MMX", pixels * 3, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) {
+             convertRGB24ToYUV420SE_MMX(0, w, h, s, y, u, v, 3 * w);
+         }},
+        {"RGB32 MMX", pixels * 4, false,
+         [&](const MvxByte* s, MvxWord* y, MvxWord* u, MvxWord* v) {
+             convertRGB32ToYUV420SE_MMX(0, w, h, s, y, u, v, 4 * w);
+         }},
+    };
+    for (const auto& m : members) {
+        mvxtest::GuardedBuffer source(m.sourceBytes);
+        RandomBytes(source.data(), source.size(), 9);
+        const auto p = planes(m.is422 ? pixels / 2 : pixels / 4);
+        m.run(source.data(), words(p[0]), words(p[1]), words(p[2]));
+        EXPECT_TRUE(FloatingPointWorks()) << m.name;
+    }
 }
 
 }  // namespace
