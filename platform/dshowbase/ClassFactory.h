@@ -72,6 +72,12 @@ STDAPI DllCanUnloadNow();
 STDAPI AMovieDllRegisterServer2(BOOL bRegister);
 STDAPI AMovieDllRegisterServer();
 STDAPI AMovieDllUnregisterServer();
+// For modules that stand in for a platform class: registers (or removes)
+// only the classes that no other module serves, so that the platform's own
+// or another vendor's registration always wins and is never removed. A
+// class already served by a module of this module's file name counts as
+// ours (a rebuilt or moved copy).
+STDAPI AMovieDllRegisterServerIfAbsent(BOOL bRegister);
 
 // The single steps, for modules that register more than the table says.
 STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,
