@@ -7,14 +7,6 @@
 
 #include <cmath>
 
-CUnknown* WINAPI AudioEnhancerFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    auto* f = new (std::nothrow) AudioEnhancerFilter(outer);
-    if (phr)
-        *phr = f ? S_OK : E_OUTOFMEMORY;
-    return f;
-}
-
 AudioEnhancerFilter::AudioEnhancerFilter(LPUNKNOWN outer)
     : CSameTypeTransform(NAME("vexaPEG AudioEnh"), outer, CLSID_AudioEnhancer)
 {}

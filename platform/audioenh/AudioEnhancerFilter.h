@@ -3,11 +3,10 @@
 #pragma once
 
 #include <DShowBase.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 class AudioEnhancerFilter : public CSameTypeTransform, public IAudioEnhancer {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit AudioEnhancerFilter(LPUNKNOWN outer);
 
     DECLARE_IUNKNOWN

@@ -15,24 +15,7 @@ bool IsOutputSubtype(const GUID& subtype)
     return false;
 }
 
-REFERENCE_TIME AvgTimePerFrame(const CMediaType& mt)
-{
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
-        return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo2) && mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
-        return reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->AvgTimePerFrame;
-    return 0;
-}
-
 }  // namespace
-
-CUnknown* WINAPI ColourSpaceFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    auto* f = new (std::nothrow) ColourSpaceFilter(outer);
-    if (phr)
-        *phr = f ? S_OK : E_OUTOFMEMORY;
-    return f;
-}
 
 ColourSpaceFilter::ColourSpaceFilter(LPUNKNOWN outer)
     : CTransformFilter(NAME("Color Space Converter"), outer, CLSID_Colour)
@@ -65,7 +48,7 @@ HRESULT ColourSpaceFilter::GetMediaType(int iPosition, CMediaType* pMediaType)
     VideoFrameLayout l;
     if (!DescribeVideoFrame(&in, &l))
         return E_UNEXPECTED;
-    *pMediaType = MakeVideoInfoType(*kOutputs[iPosition], l.width, l.height, AvgTimePerFrame(in));
+    *pMediaType = MakeVideoInfoType(*kOutputs[iPosition], l.width, l.height, AvgTimePerFrameOf(&in));
     return S_OK;
 }
 
@@ -74,15 +57,7 @@ HRESULT ColourSpaceFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR
     VideoFrameLayout out;
     if (!DescribeVideoFrame(&OutputPin()->CurrentMediaType(), &out))
         return E_UNEXPECTED;
-    pprop->cBuffers = pprop->cBuffers > 0 ? pprop->cBuffers : 1;
-    pprop->cbBuffer = pprop->cbBuffer > out.frameBytes ? pprop->cbBuffer : out.frameBytes;
-    if (pprop->cbAlign <= 0)
-        pprop->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < out.frameBytes ? E_FAIL : S_OK;
+    return SetBufferSize(pAllocator, pprop, out.frameBytes);
 }
 
 HRESULT ColourSpaceFilter::StartStreaming()

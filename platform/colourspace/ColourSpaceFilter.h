@@ -9,7 +9,6 @@
 
 class ColourSpaceFilter : public CTransformFilter {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit ColourSpaceFilter(LPUNKNOWN outer);
 
     HRESULT CheckInputType(const CMediaType* mtIn) override;

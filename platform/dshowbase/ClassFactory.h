@@ -9,6 +9,9 @@
 
 #include "ComBase.h"
 
+#include <new>
+#include <type_traits>
+
 // Registration description of a filter, in the form IFilterMapper2 takes
 // (pin and type records are the system's REGFILTERPINS and REGPINTYPES).
 typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
@@ -61,6 +64,25 @@ private:
 // runs the templates' load routines. A module whose DllMain is not its own
 // gets one that calls this.
 extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID pv);
+
+// The creation function of a template for a class constructed from its
+// outer unknown (and, where it has one, an HRESULT it reports through).
+template <class T> CUnknown* WINAPI CreateInstanceOf(LPUNKNOWN outer, HRESULT* phr)
+{
+    HRESULT hr = S_OK;
+    T* object;
+    if constexpr (std::is_constructible<T, LPUNKNOWN, HRESULT*>::value)
+        object = new (std::nothrow) T(outer, &hr);
+    else
+        object = new (std::nothrow) T(outer);
+    if (object && FAILED(hr)) {
+        delete object;
+        object = nullptr;
+    }
+    if (phr)
+        *phr = object ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
+    return object;
+}
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** pv);
 STDAPI DllCanUnloadNow();

@@ -49,17 +49,7 @@ HRESULT CSameTypeTransform::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
     if (IMemAllocator* a = m_pInput->Allocator())
         if (SUCCEEDED(a->GetProperties(&upstream)))
             size = std::max(size, upstream.cbBuffer);
-    if (size <= 0)
-        size = 64 * 1024;
-    pprop->cBuffers = std::max(pprop->cBuffers, 1L);
-    pprop->cbBuffer = std::max(pprop->cbBuffer, size);
-    if (pprop->cbAlign <= 0)
-        pprop->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetBufferSize(pAllocator, pprop, size > 0 ? size : 64 * 1024);
 }
 
 bool CSameTypeTransform::CopySample(IMediaSample* pIn, IMediaSample* pOut)

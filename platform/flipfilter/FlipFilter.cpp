@@ -3,14 +3,6 @@
 #include <dvdmedia.h>
 #include <uuids.h>
 
-CUnknown* WINAPI FlipFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    auto* f = new (std::nothrow) FlipFilter(outer);
-    if (phr)
-        *phr = f ? S_OK : E_OUTOFMEMORY;
-    return f;
-}
-
 FlipFilter::FlipFilter(LPUNKNOWN outer) : CTransformFilter(NAME("FlipFilter"), outer, CLSID_FlipFilter) {}
 
 STDMETHODIMP FlipFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -77,14 +69,7 @@ STDMETHODIMP FlipFilter::SetAngle(int degrees)
     CMediaType proposed;
     if (GetMediaType(0, &proposed) != S_OK)
         return E_FAIL;
-    IPin* peer = OutputPin()->GetConnected();
-    if (peer->QueryAccept(&proposed) == S_OK)
-        return ReconnectPin(OutputPin(), &proposed);
-    peer->AddRef();
-    OutputPin()->Disconnect();
-    peer->Disconnect();
-    peer->Release();
-    return S_OK;
+    return ReconnectOrRelease(OutputPin(), &proposed);
 }
 
 bool FlipFilter::OutputSize(int* width, int* height)
@@ -131,12 +116,7 @@ HRESULT FlipFilter::GetMediaType(int iPosition, CMediaType* pMediaType)
     int w = 0, h = 0;
     if (!OutputSize(&w, &h))
         return E_UNEXPECTED;
-    REFERENCE_TIME avg = 0;
-    if (IsEqualGUID(in.formattype, FORMAT_VideoInfo))
-        avg = reinterpret_cast<const VIDEOINFOHEADER*>(in.pbFormat)->AvgTimePerFrame;
-    else if (IsEqualGUID(in.formattype, FORMAT_VideoInfo2))
-        avg = reinterpret_cast<const VIDEOINFOHEADER2*>(in.pbFormat)->AvgTimePerFrame;
-    *pMediaType = MakeVideoInfoType(in.subtype, w, h, avg);
+    *pMediaType = MakeVideoInfoType(in.subtype, w, h, AvgTimePerFrameOf(&in));
     return S_OK;
 }
 
@@ -145,15 +125,7 @@ HRESULT FlipFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPER
     VideoFrameLayout out;
     if (!DescribeVideoFrame(&OutputPin()->CurrentMediaType(), &out))
         return E_UNEXPECTED;
-    pprop->cBuffers = pprop->cBuffers > 0 ? pprop->cBuffers : 1;
-    pprop->cbBuffer = pprop->cbBuffer > out.frameBytes ? pprop->cbBuffer : out.frameBytes;
-    if (pprop->cbAlign <= 0)
-        pprop->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < out.frameBytes ? E_FAIL : S_OK;
+    return SetBufferSize(pAllocator, pprop, out.frameBytes);
 }
 
 HRESULT FlipFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)

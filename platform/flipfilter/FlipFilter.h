@@ -4,13 +4,12 @@
 #pragma once
 
 #include <DShowBase.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 #include "PictureTurn.h"
 
 class FlipFilter : public CTransformFilter, public IFlipFilter {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit FlipFilter(LPUNKNOWN outer);
 
     DECLARE_IUNKNOWN

@@ -7,27 +7,6 @@
 
 #include <cstring>
 
-namespace {
-
-REFERENCE_TIME* AvgTimePerFrameOf(CMediaType& mt)
-{
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
-        return &reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo2) && mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
-        return &reinterpret_cast<VIDEOINFOHEADER2*>(mt.pbFormat)->AvgTimePerFrame;
-    return nullptr;
-}
-
-}  // namespace
-
-CUnknown* WINAPI FrameRateFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    auto* f = new (std::nothrow) FrameRateFilter(outer);
-    if (phr)
-        *phr = f ? S_OK : E_OUTOFMEMORY;
-    return f;
-}
-
 FrameRateFilter::FrameRateFilter(LPUNKNOWN outer)
     : CSameTypeTransform(NAME("Frame Rate Converter"), outer, CLSID_FrameRateConverter)
 {}
@@ -64,24 +43,15 @@ STDMETHODIMP FrameRateFilter::SetTarget(unsigned long rate100, unsigned long lon
     // A connected output learns the new frame duration.
     if (rateChanged && OutputPin() && OutputPin()->IsConnected()) {
         CMediaType proposed;
-        if (GetMediaType(0, &proposed) == S_OK && OutputPin()->GetConnected()->QueryAccept(&proposed) == S_OK)
-            return ReconnectPin(OutputPin(), &proposed);
+        if (GetMediaType(0, &proposed) == S_OK)
+            return ReconnectOrRelease(OutputPin(), &proposed);
     }
     return S_OK;
 }
 
 STDMETHODIMP FrameRateFilter::GetPages(CAUUID* pPages)
 {
-    if (!pPages)
-        return E_POINTER;
-    pPages->cElems = 1;
-    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pPages->pElems) {
-        pPages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pPages->pElems[0] = CLSID_FrameRatePage;
-    return S_OK;
+    return GetSinglePage(pPages, CLSID_FrameRatePage);
 }
 
 HRESULT FrameRateFilter::CheckInputType(const CMediaType* mtIn)
@@ -96,7 +66,7 @@ HRESULT FrameRateFilter::OutputTypeFor(const CMediaType& in, CMediaType* out)
     if (FAILED(hr))
         return hr;
     if (m_rate100)
-        if (REFERENCE_TIME* avg = AvgTimePerFrameOf(*out))
+        if (REFERENCE_TIME* avg = AvgTimePerFrameField(out))
             *avg = FrameRatePlan(m_rate100, 0).OutputDuration();
     return S_OK;
 }
@@ -105,9 +75,9 @@ HRESULT FrameRateFilter::StartStreaming()
 {
     m_plan.reset(m_rate100 ? new FrameRatePlan(m_rate100, m_lengthMs) : nullptr);
     m_picture.clear();
-    CMediaType in = InputPin()->CurrentMediaType();
-    const REFERENCE_TIME* avg = AvgTimePerFrameOf(in);
-    m_inputFrame = avg && *avg > 0 ? *avg : 400000;
+    const REFERENCE_TIME avg = AvgTimePerFrameOf(&InputPin()->CurrentMediaType());
+    // Untimed frames of a type without a duration: PAL's.
+    m_inputFrame = avg > 0 ? avg : 400000;
     m_nextInputStart = 0;
     m_discontinuity = true;
     return S_OK;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <DShowBase.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 #include "FrameRatePlan.h"
 
@@ -29,7 +29,6 @@ public:
 
 class FrameRateFilter : public CSameTypeTransform, public IFrameRateSettings, public ISpecifyPropertyPages {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit FrameRateFilter(LPUNKNOWN outer);
 
     DECLARE_IUNKNOWN

@@ -5,14 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-CUnknown* WINAPI FrameRatePage::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    auto* p = new (std::nothrow) FrameRatePage(outer);
-    if (phr)
-        *phr = p ? S_OK : E_OUTOFMEMORY;
-    return p;
-}
-
 FrameRatePage::FrameRatePage(LPUNKNOWN outer)
     : CBasePropertyPage(NAME("Frame rate page"), outer, IDD_FRAMERATE_PAGE, IDS_FRAMERATE_TITLE)
 {}

@@ -9,7 +9,6 @@
 
 class FrameRatePage : public CBasePropertyPage {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit FrameRatePage(LPUNKNOWN outer);
 
     STDMETHODIMP Apply() override;

@@ -17,14 +17,6 @@ bool ReadDword(HKEY key, const char* name, DWORD* value)
 
 }  // namespace
 
-CUnknown* WINAPI ImageTransformFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    auto* f = new (std::nothrow) ImageTransformFilter(outer);
-    if (phr)
-        *phr = f ? S_OK : E_OUTOFMEMORY;
-    return f;
-}
-
 ImageTransformFilter::ImageTransformFilter(LPUNKNOWN outer)
     : CSameTypeTransform(NAME("Image Transform Filter"), outer, CLSID_ImageTransform)
 {}

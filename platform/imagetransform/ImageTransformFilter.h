@@ -6,11 +6,10 @@
 #pragma once
 
 #include <DShowBase.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 class ImageTransformFilter : public CSameTypeTransform {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit ImageTransformFilter(LPUNKNOWN outer);
 
     HRESULT CheckInputType(const CMediaType* mtIn) override;

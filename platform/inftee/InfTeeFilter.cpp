@@ -162,19 +162,9 @@ HRESULT TeeOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTI
     if (IMemAllocator* a = m_tee->m_input->Allocator())
         if (SUCCEEDED(a->GetProperties(&upstream)) && upstream.cbBuffer > size)
             size = upstream.cbBuffer;
-    if (size <= 0)
-        size = 64 * 1024;
     if (pProp->cBuffers < 1)
-        pProp->cBuffers = upstream.cBuffers > 0 ? upstream.cBuffers : 1;
-    if (pProp->cbBuffer < size)
-        pProp->cbBuffer = size;
-    if (pProp->cbAlign <= 0)
-        pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+        pProp->cBuffers = upstream.cBuffers;
+    return SetBufferSize(pAlloc, pProp, size > 0 ? size : 64 * 1024);
 }
 
 HRESULT TeeOutputPin::DeliverCopy(IMediaSample* pSample)
@@ -218,19 +208,6 @@ HRESULT TeeOutputPin::DeliverCopy(IMediaSample* pSample)
 }
 
 // ---- filter ----
-
-CUnknown* WINAPI InfTeeFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-{
-    HRESULT hr = S_OK;
-    auto* f = new (std::nothrow) InfTeeFilter(outer, &hr);
-    if (f && FAILED(hr)) {
-        delete f;
-        f = nullptr;
-    }
-    if (phr)
-        *phr = f ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return f;
-}
 
 InfTeeFilter::InfTeeFilter(LPUNKNOWN outer, HRESULT* phr)
     : CBaseFilter(NAME("Infinite Pin Tee Filter"), outer, &m_csFilter, CLSID_InfTee, phr)

@@ -52,7 +52,6 @@ private:
 
 class InfTeeFilter : public CBaseFilter {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit InfTeeFilter(LPUNKNOWN outer, HRESULT* phr);
     ~InfTeeFilter() override;
 

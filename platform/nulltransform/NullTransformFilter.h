@@ -3,11 +3,10 @@
 #pragma once
 
 #include <DShowBase.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 class NullTransformFilter : public CSameTypeTransform {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     explicit NullTransformFilter(LPUNKNOWN outer);
 
     HRESULT CheckInputType(const CMediaType* mtIn) override;

@@ -75,6 +75,23 @@ bool DescribeVideoFrame(const AM_MEDIA_TYPE* pmt, VideoFrameLayout* layout)
     return true;
 }
 
+REFERENCE_TIME* AvgTimePerFrameField(AM_MEDIA_TYPE* pmt)
+{
+    if (!pmt || !pmt->pbFormat)
+        return nullptr;
+    if (IsEqualGUID(pmt->formattype, FORMAT_VideoInfo) && pmt->cbFormat >= sizeof(VIDEOINFOHEADER))
+        return &reinterpret_cast<VIDEOINFOHEADER*>(pmt->pbFormat)->AvgTimePerFrame;
+    if (IsEqualGUID(pmt->formattype, FORMAT_VideoInfo2) && pmt->cbFormat >= sizeof(VIDEOINFOHEADER2))
+        return &reinterpret_cast<VIDEOINFOHEADER2*>(pmt->pbFormat)->AvgTimePerFrame;
+    return nullptr;
+}
+
+REFERENCE_TIME AvgTimePerFrameOf(const AM_MEDIA_TYPE* pmt)
+{
+    const REFERENCE_TIME* field = AvgTimePerFrameField(const_cast<AM_MEDIA_TYPE*>(pmt));
+    return field ? *field : 0;
+}
+
 CMediaType MakeVideoInfoType(const GUID& subtype, int width, int height, REFERENCE_TIME avgTimePerFrame, bool topDown)
 {
     CMediaType mt;

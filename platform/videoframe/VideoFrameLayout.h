@@ -39,6 +39,11 @@ struct VideoFrameLayout {
 // for anything else, an empty or odd-sized 4:2:0 or 4:2:2 frame included.
 bool DescribeVideoFrame(const AM_MEDIA_TYPE* pmt, VideoFrameLayout* layout);
 
+// The frame duration field of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type
+// (null for other format blocks), and its value (0 where there is none).
+REFERENCE_TIME* AvgTimePerFrameField(AM_MEDIA_TYPE* pmt);
+REFERENCE_TIME AvgTimePerFrameOf(const AM_MEDIA_TYPE* pmt);
+
 // A video type with an 88-byte VIDEOINFOHEADER for a subtype DescribeVideoFrame
 // knows: RGB types bottom-up unless topDown, fixed-size samples of the
 // frame's size.

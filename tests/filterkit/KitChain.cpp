@@ -68,10 +68,8 @@ CaptureSink* KitChain::AddSink(const CaptureSinkConfig& config)
     return sink;
 }
 
-HRESULT KitChain::ConnectSource()
+HRESULT KitChain::ConnectDirect(IPin* out, IPin* in)
 {
-    IPin* out = FilterPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT);
-    IPin* in = FilterPin(filter, PINDIR_INPUT);
     const HRESULT hr = out && in ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
     if (out)
         out->Release();
@@ -80,16 +78,27 @@ HRESULT KitChain::ConnectSource()
     return hr;
 }
 
+HRESULT KitChain::ConnectSource()
+{
+    return ConnectDirect(FilterPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT), FilterPin(filter, PINDIR_INPUT));
+}
+
 HRESULT KitChain::ConnectOutput(int n, CaptureSink* sink)
 {
-    IPin* out = FilterPin(filter, PINDIR_OUTPUT, n);
-    IPin* in = sink ? FilterPin(static_cast<IBaseFilter*>(sink), PINDIR_INPUT) : nullptr;
-    const HRESULT hr = out && in ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
-    if (out)
-        out->Release();
-    if (in)
-        in->Release();
-    return hr;
+    if (!sink)
+        return E_POINTER;
+    return ConnectDirect(FilterPin(filter, PINDIR_OUTPUT, n), FilterPin(static_cast<IBaseFilter*>(sink), PINDIR_INPUT));
+}
+
+CaptureSink* KitChain::Line(const PushSourceConfig& sourceConfig, REFCLSID filterClass,
+                            const CaptureSinkConfig& sinkConfig)
+{
+    if (FAILED(Build(sourceConfig, filterClass)))
+        return nullptr;
+    CaptureSink* sink = AddSink(sinkConfig);
+    if (!sink || FAILED(ConnectSource()) || FAILED(ConnectOutput(0, sink)))
+        return nullptr;
+    return sink;
 }
 
 bool KitChain::RunToEnd(DWORD timeoutMs)

@@ -36,6 +36,9 @@ public:
     HRESULT ConnectSource();
     // The filter's n-th output to a sink's input.
     HRESULT ConnectOutput(int n, CaptureSink* sink);
+    // Build, one sink, and source to filter to sink: the sink, or null
+    // when any step failed.
+    CaptureSink* Line(const PushSourceConfig& source, REFCLSID filterClass, const CaptureSinkConfig& sink);
     // Runs until the graph completes (every sink saw the end of the
     // stream), then stops; false on an abort or after the time-out.
     bool RunToEnd(DWORD timeoutMs = 20000);
@@ -45,6 +48,10 @@ public:
     IBaseFilter* filter = nullptr;
     std::vector<CaptureSink*> sinks;  // owned by the graph
     long endCode = 0;                 // the event that ended RunToEnd
+
+private:
+    // Connects and releases both pins (E_FAIL when either is missing).
+    HRESULT ConnectDirect(IPin* out, IPin* in);
 };
 
 }  // namespace kit

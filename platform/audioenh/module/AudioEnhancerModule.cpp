@@ -15,7 +15,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_AudioEnhancer, L"vexaPEG AudioEnh",
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"vexaPEG AudioEnh", &CLSID_AudioEnhancer, AudioEnhancerFilter::CreateInstance, nullptr, &sudFilter},
+    {L"vexaPEG AudioEnh", &CLSID_AudioEnhancer, CreateInstanceOf<AudioEnhancerFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

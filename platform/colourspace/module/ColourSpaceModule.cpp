@@ -17,7 +17,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_Colour, L"Color Space Converter", M
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"Color Space Converter", &CLSID_Colour, ColourSpaceFilter::CreateInstance, nullptr, &sudFilter},
+    {L"Color Space Converter", &CLSID_Colour, CreateInstanceOf<ColourSpaceFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -20,7 +20,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_FlipFilter, L"FlipFilter", MERIT_DO
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"FlipFilter", &CLSID_FlipFilter, FlipFilter::CreateInstance, nullptr, &sudFilter},
+    {L"FlipFilter", &CLSID_FlipFilter, CreateInstanceOf<FlipFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -5,8 +5,8 @@
 #include "FrameRatePage.h"
 
 CFactoryTemplate g_Templates[] = {
-    {L"Frame Rate Converter", &CLSID_FrameRateConverter, FrameRateFilter::CreateInstance, nullptr, nullptr},
-    {L"Frame Rate Converter Property Page", &CLSID_FrameRatePage, FrameRatePage::CreateInstance, nullptr, nullptr},
+    {L"Frame Rate Converter", &CLSID_FrameRateConverter, CreateInstanceOf<FrameRateFilter>, nullptr, nullptr},
+    {L"Frame Rate Converter Property Page", &CLSID_FrameRatePage, CreateInstanceOf<FrameRatePage>, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -15,7 +15,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_ImageTransform, L"Image Transform F
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"Image Transform Filter", &CLSID_ImageTransform, ImageTransformFilter::CreateInstance, nullptr, &sudFilter},
+    {L"Image Transform Filter", &CLSID_ImageTransform, CreateInstanceOf<ImageTransformFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

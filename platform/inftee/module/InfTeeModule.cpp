@@ -17,7 +17,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_InfTee, L"Infinite Pin Tee Filter",
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"Infinite Pin Tee Filter", &CLSID_InfTee, InfTeeFilter::CreateInstance, nullptr, &sudFilter},
+    {L"Infinite Pin Tee Filter", &CLSID_InfTee, CreateInstanceOf<InfTeeFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

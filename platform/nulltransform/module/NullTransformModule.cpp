@@ -15,7 +15,7 @@ const AMOVIESETUP_FILTER sudFilter = {&CLSID_NullTransform, L"Tervalis NULL Filt
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"Tervalis NULL Filter", &CLSID_NullTransform, NullTransformFilter::CreateInstance, nullptr, &sudFilter},
+    {L"Tervalis NULL Filter", &CLSID_NullTransform, CreateInstanceOf<NullTransformFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <KitChain.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 #include "PcmGain.h"
 

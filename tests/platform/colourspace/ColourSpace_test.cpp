@@ -65,10 +65,10 @@ std::vector<BYTE> Convert(const GUID& in, const std::vector<BYTE>& frame, const 
     kc.majortype = MEDIATYPE_Video;
     kc.subtypes = {out};
     kit::KitChain chain;
-    EXPECT_EQ(chain.Build(sc, CLSID_Colour), S_OK);
-    kit::CaptureSink* sink = chain.AddSink(kc);
-    EXPECT_EQ(chain.ConnectSource(), S_OK);
-    EXPECT_EQ(chain.ConnectOutput(0, sink), S_OK);
+    kit::CaptureSink* sink = chain.Line(sc, CLSID_Colour, kc);
+    EXPECT_TRUE(sink != nullptr);
+    if (!sink)
+        return {};
     EXPECT_TRUE(chain.RunToEnd());
     const auto samples = sink->Samples();
     return samples.size() == 1 ? samples[0].data : std::vector<BYTE>();

@@ -8,7 +8,7 @@
 #include <KitChain.h>
 #include <TestFiles.h>
 #include <VideoFrameLayout.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 #include <uuids.h>
 

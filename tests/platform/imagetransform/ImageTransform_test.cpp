@@ -6,7 +6,7 @@
 #include <KitChain.h>
 #include <PrivateHive.h>
 #include <VideoFrameLayout.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 #include <uuids.h>
 
@@ -55,10 +55,10 @@ std::vector<BYTE> RunStriped(const GUID& subtype, VideoFrameLayout* layout)
     kit::CaptureSinkConfig kc;
     kc.majortype = MEDIATYPE_Video;
     kit::KitChain chain;
-    EXPECT_EQ(chain.Build(sc, CLSID_ImageTransform), S_OK);
-    kit::CaptureSink* sink = chain.AddSink(kc);
-    EXPECT_EQ(chain.ConnectSource(), S_OK);
-    EXPECT_EQ(chain.ConnectOutput(0, sink), S_OK);
+    kit::CaptureSink* sink = chain.Line(sc, CLSID_ImageTransform, kc);
+    EXPECT_TRUE(sink != nullptr);
+    if (!sink)
+        return {};
     EXPECT_TRUE(chain.RunToEnd());
     const auto out = sink->Samples();
     return out.size() == 1 ? out[0].data : std::vector<BYTE>();

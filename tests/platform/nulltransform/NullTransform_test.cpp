@@ -4,7 +4,7 @@
 
 #include <KitChain.h>
 #include <VideoFrameLayout.h>
-#include <outside_filters.h>
+#include <preprocessing_filters.h>
 
 #include <uuids.h>
 
@@ -27,10 +27,8 @@ TEST(NullTransform, PassesFramesUnchanged)
     kc.majortype = MEDIATYPE_Video;
 
     kit::KitChain chain;
-    ASSERT_EQ(chain.Build(sc, CLSID_NullTransform), S_OK);
-    kit::CaptureSink* sink = chain.AddSink(kc);
-    ASSERT_EQ(chain.ConnectSource(), S_OK);
-    ASSERT_EQ(chain.ConnectOutput(0, sink), S_OK);
+    kit::CaptureSink* sink = chain.Line(sc, CLSID_NullTransform, kc);
+    ASSERT_TRUE(sink != nullptr);
     ASSERT_TRUE(chain.RunToEnd());
 
     const auto out = sink->Samples();

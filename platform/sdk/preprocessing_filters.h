@@ -1,8 +1,9 @@
-// Class ids and control interfaces of the outside filters the conversion
-// graphs create by class id: the maker's null transform, audio enhancer and
-// image transform, another maker's frame-rate converter and flip filter,
-// and the platform's colour space converter and infinite pin tee (which
-// Wine does not register). Our own filters stand in under these ids.
+// Class ids and control interfaces of the outside filters that the
+// conversion graphs' source and preprocessing sections create by class id:
+// the maker's null transform, audio enhancer and image transform, another
+// maker's frame-rate converter and flip filter, and the platform's colour
+// space converter and infinite pin tee (which Wine does not register). Our
+// own filters stand in under these ids.
 #pragma once
 
 #include <windows.h>
