@@ -129,3 +129,40 @@ TEST(ColourSpace, EachInputMatchesFfmpegBt601)
 }
 
 }  // namespace
+
+namespace {
+
+// A frame shorter than its type (damaged input) is dropped, not read past
+// its end; the whole frames around it still come through.
+TEST(ColourSpace, ShortFrameIsDropped)
+{
+    ComScope com;
+    CMediaType i420 = MakeVideoInfoType(MEDIASUBTYPE_I420, kW, kH, 400000);
+    VideoFrameLayout in;
+    ASSERT_TRUE(DescribeVideoFrame(&i420, &in));
+    kit::PushSourceConfig sc;
+    sc.types = {i420};
+    sc.bufferSize = in.frameBytes;
+    for (int i = 0; i < 3; i++) {
+        kit::SampleScript s;
+        s.data.assign(static_cast<size_t>(i == 1 ? in.frameBytes / 2 : in.frameBytes), 128);
+        s.start = i * 400000LL;
+        s.stop = (i + 1) * 400000LL;
+        s.sync = true;
+        sc.samples.push_back(s);
+    }
+    kit::CaptureSinkConfig kc;
+    kc.majortype = MEDIATYPE_Video;
+    kc.subtypes = {MEDIASUBTYPE_RGB24};
+    kit::KitChain chain;
+    kit::CaptureSink* sink = chain.Line(sc, CLSID_Colour, kc);
+    ASSERT_TRUE(sink != nullptr);
+    ASSERT_TRUE(chain.RunToEnd());
+    const auto out = sink->Samples();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].start, 0);
+    EXPECT_EQ(out[1].start, 800000);
+    EXPECT_TRUE(out[1].discontinuity);
+}
+
+}  // namespace

@@ -93,3 +93,43 @@ TEST(FlipFilter, QuarterTurnsMatchFfmpeg)
 }
 
 }  // namespace
+
+namespace {
+
+// A quarter turn set after the output connected reconnects it with the
+// turned size; a half turn keeps the connection as it is.
+TEST(FlipFilter, TurnAfterConnectingReconnectsTheOutput)
+{
+    ComScope com;
+    kit::PushSourceConfig sc;
+    sc.types = {MakeVideoInfoType(MEDIASUBTYPE_RGB32, 40, 20, 400000)};
+    kit::CaptureSinkConfig kc;
+    kc.majortype = MEDIATYPE_Video;
+    kit::KitChain chain;
+    ASSERT_TRUE(chain.Line(sc, CLSID_FlipFilter, kc) != nullptr);
+    IFlipFilter* flip = nullptr;
+    ASSERT_EQ(chain.filter->QueryInterface(IID_IFlipFilter, reinterpret_cast<void**>(&flip)), S_OK);
+    IPin* out = kit::FilterPin(chain.filter, PINDIR_OUTPUT);
+    auto connectedSize = [out]() {
+        AM_MEDIA_TYPE mt = {};
+        if (out->ConnectionMediaType(&mt) != S_OK)
+            return std::make_pair(-1L, -1L);
+        const BITMAPINFOHEADER& bih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+        const auto size = std::make_pair(static_cast<long>(bih.biWidth), static_cast<long>(bih.biHeight));
+        FreeMediaType(mt);
+        return size;
+    };
+    EXPECT_EQ(connectedSize(), std::make_pair(40L, 20L));
+    EXPECT_EQ(flip->SetAngle(270), S_OK);
+    EXPECT_EQ(connectedSize(), std::make_pair(20L, 40L));
+    EXPECT_EQ(flip->SetAngle(90), S_OK);
+    EXPECT_EQ(connectedSize(), std::make_pair(20L, 40L));
+    int w = 0, h = 0;
+    EXPECT_EQ(flip->GetOutputSize(&w, &h), S_OK);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 40);
+    out->Release();
+    flip->Release();
+}
+
+}  // namespace
