@@ -8,12 +8,10 @@
 #   pgc1.range      "first last" sectors of PGC 1 (index 1) from that report
 #   pgc1.vob        those sectors cut from VTS_01_1.VOB with dd
 #   pgc1.ac3, pgc1.c0.mp2, pgc1.c1.mp2   ffmpeg -map 0:a:N -c copy of pgc1.vob
-#   pgc1.c1only.audio  the audio stream ids ffprobe finds in what the filter
-#                   delivers is checked against 0xC0 at test time (nothing here)
 #   pgc1.sub0, .sub1, .sub3   sub-picture payloads of pgc1.vob (a pack walk)
 #   part_a.vob, empty.vob, part_b.vob, part_c.vob   VTS_01_1.VOB cut in three
 #                   (at sectors 100 and 230) with an empty file between
-#   title.m2v       ffmpeg -map 0:v -c copy of VTS_01_1.VOB
+#   title.m2v, pgc1.m2v   ffmpeg -map 0:v -c copy of VTS_01_1.VOB and pgc1.vob
 # Runs once per change of this script or the DVD library's fixtures.
 set -euo pipefail
 root=$1
@@ -102,5 +100,6 @@ dd if=$vob of=part_b.vob bs=2048 skip=100 count=130 status=none
 dd if=$vob of=part_c.vob bs=2048 skip=230 status=none
 : > empty.vob
 ff -i $vob -map 0:v:0 -c copy -f mpeg2video title.m2v
+ff -i pgc1.vob -map 0:v:0 -c copy -f mpeg2video pgc1.m2v
 rm -f sub.png
 echo "$want" > "$stamp"
