@@ -5,15 +5,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-std::uint32_t ReadLE32(const BYTE* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-}  // namespace
-
 CdxaSectorStream::CdxaSectorStream() : subtype_(GUID_NULL)
 {
     std::memset(sector_, 0, sizeof sector_);

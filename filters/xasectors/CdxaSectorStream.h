@@ -7,6 +7,7 @@
 #include <AsyncIo.h>
 #include <CritSec.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -76,6 +77,12 @@ private:
     GUID subtype_;
     int fileReads_ = 0;
 };
+
+// A little-endian 32-bit field of the file (RIFF sizes, the EDC).
+inline std::uint32_t ReadLE32(const BYTE* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
 
 // Hexadecimal byte text as DirectShow's check-byte values write it: blanks
 // at either end removed, pairs of digits to bytes; the first character that

@@ -20,11 +20,6 @@ const char kCheckBytesKey[] = "Media Type\\{e436eb83-524f-11ce-9f53-0020af0ba770
 // {57428EC6-C2B2-44A2-AA9C-28F0B6A5C48E}
 const GUID kRealMedia = {0x57428EC6, 0xC2B2, 0x44A2, {0xAA, 0x9C, 0x28, 0xF0, 0xB6, 0xA5, 0xC4, 0x8E}};
 
-std::uint32_t ReadLE32(const BYTE* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')

@@ -4,6 +4,7 @@
 #include "IfoPrint.h"
 #include "LogCallback.h"
 #include "PackFirstPacket.h"
+#include "PesViews.h"
 
 #include <algorithm>
 #include <cctype>
@@ -277,19 +278,9 @@ bool DvdTitleReader::passPack(u8* pack) const
     if (!pes::findFirstPacket(pack, 2048, &first))
         return true;
     const unsigned id = first.streamId;
-    switch (id) {
-    case 0xBC:
-    case 0xBE:
-    case 0xBF:
-    case 0xF0:
-    case 0xF1:
-    case 0xF2:
-    case 0xF8:
-    case 0xFF:
+    // Maps, padding, navigation and the other header-less streams pass.
+    if (!pes::hasStreamHeader(id))
         return true;
-    default:
-        break;
-    }
     if (id >= 0xC0 && id <= 0xDF) {
         if (filterType_ == 0)
             return false;
