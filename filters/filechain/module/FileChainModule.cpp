@@ -1,5 +1,6 @@
 // The filechain filter module: its class factory table and registration.
 #include "MultiFileSourceFilter.h"
+#include "SourceMessage.h"
 
 #include <DShowBase.h>
 
@@ -33,4 +34,12 @@ STDAPI DllRegisterServer()
 STDAPI DllUnregisterServer()
 {
     return AMovieDllRegisterServer2(FALSE);
+}
+
+// A host that runs unattended (and the graph tests) installs its own
+// message function in the module it loaded, so that a failing read never
+// waits for a click. Returns the function it replaced.
+extern "C" SourceMessageFn FileChainSetMessageFn(SourceMessageFn fn)
+{
+    return SetSourceMessageFn(fn);
 }

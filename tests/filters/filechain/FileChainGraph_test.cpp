@@ -5,6 +5,7 @@
 #include "FileChainTestUtil.h"
 
 #include <SplitterGraph.h>
+#include <SourceMessage.h>
 #include <multifilesource.h>
 
 #include <gtest/gtest.h>
@@ -32,11 +33,37 @@ IBaseFilter* LoadedSource(const std::string& list)
     return f;
 }
 
+std::vector<std::string> g_messages;
+void Capture(const char* text, const char*, UINT)
+{
+    g_messages.push_back(text);
+}
+
+// The registered module's messages come here instead of message boxes.
+class FileChainGraph : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_messages.clear();
+        IBaseFilter* f = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_MultiFileSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&f)),
+                  S_OK);
+        f->Release();
+        using SetFn = SourceMessageFn (*)(SourceMessageFn);
+        auto set = reinterpret_cast<SetFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("filechain.dll"), "FileChainSetMessageFn")));
+        ASSERT_NE(set, nullptr);
+        set(Capture);
+    }
+    void TearDown() override { EXPECT_TRUE(g_messages.empty()) << g_messages.front(); }
+    ComScope com;
+};
+
 }  // namespace
 
-TEST(FileChainGraph, ListOfTitlePartsRunsTwice)
+TEST_F(FileChainGraph, ListOfTitlePartsRunsTwice)
 {
-    ComScope com;
     IBaseFilter* source = LoadedSource(
         writeList({fixture("part_a.vob"), fixture("empty.vob"), fixture("part_b.vob"), fixture("part_c.vob")}));
     ASSERT_NE(source, nullptr);
@@ -58,9 +85,8 @@ TEST(FileChainGraph, ListOfTitlePartsRunsTwice)
     }
 }
 
-TEST(FileChainGraph, TitleModeDeliversOnePgc)
+TEST_F(FileChainGraph, TitleModeDeliversOnePgc)
 {
-    ComScope com;
     IBaseFilter* source = LoadedSource(writeList({fixture("dvd/VIDEO_TS/VTS_01_1.VOB")}));
     ASSERT_NE(source, nullptr);
     IMultiFileSource* dvd = nullptr;
