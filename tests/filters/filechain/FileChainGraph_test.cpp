@@ -76,11 +76,18 @@ TEST_F(FileChainGraph, ListOfTitlePartsRunsTwice)
         SCOPED_TRACE(run);
         kit::CaptureSink* video = graph.Sink(L"Video");
         ASSERT_NE(video, nullptr);
+        ASSERT_NE(graph.Sink(L"Audio"), nullptr);
         video->ClearRecords();
+        graph.Sink(L"Audio")->ClearRecords();
         ASSERT_EQ(graph.RunToCompletion(), S_OK);
         const std::vector<BYTE> got = SplitterGraph::Payload(video);
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);
+        // The splitter's one audio pin carries the stream it chose.
+        const std::vector<BYTE> audio = SplitterGraph::Payload(graph.Sink(L"Audio"));
+        EXPECT_TRUE(audio == fixtureBytes("title.ac3") || audio == fixtureBytes("title.c0.mp2") ||
+                    audio == fixtureBytes("title.c1.mp2"))
+            << audio.size() << " audio bytes";
         ASSERT_EQ(graph.Stop(), S_OK);
     }
 }

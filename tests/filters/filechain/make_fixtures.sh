@@ -12,6 +12,7 @@
 #   part_a.vob, empty.vob, part_b.vob, part_c.vob   VTS_01_1.VOB cut in three
 #                   (at sectors 100 and 230) with an empty file between
 #   title.m2v, pgc1.m2v   ffmpeg -map 0:v -c copy of VTS_01_1.VOB and pgc1.vob
+#   title.ac3, title.c0.mp2, title.c1.mp2   its audio streams, copied likewise
 # Runs once per change of this script or the DVD library's fixtures.
 set -euo pipefail
 root=$1
@@ -100,6 +101,9 @@ dd if=$vob of=part_b.vob bs=2048 skip=100 count=130 status=none
 dd if=$vob of=part_c.vob bs=2048 skip=230 status=none
 : > empty.vob
 ff -i $vob -map 0:v:0 -c copy -f mpeg2video title.m2v
+ff -i $vob -map 0:a:0 -c copy -f ac3 title.ac3
+ff -i $vob -map 0:i:0x1c0 -c copy -f mp2 title.c0.mp2
+ff -i $vob -map 0:i:0x1c1 -c copy -f mp2 title.c1.mp2
 ff -i pgc1.vob -map 0:v:0 -c copy -f mpeg2video pgc1.m2v
 rm -f sub.png
 echo "$want" > "$stamp"
