@@ -66,6 +66,11 @@ TEST_F(TitleMode, DeliversExactlyTheCellRangeOfThePgc)
     int first = 0, last = 0;
     pgc1Range(&first, &last);
     ASSERT_GT(last, first);
+    // Read mode 2 extracts nothing, whatever the tables hold.
+    const std::string dir = scratch();
+    f.source()->AddAudioStream((dir + "a.ac3").c_str(), 0, 0);
+    f.source()->AddAudioStream((dir + "b.mp2").c_str(), 2, 1);
+    f.source()->AddSubtitleStream((dir + "s0.sup").c_str(), 0);
     f.source()->SetReadMode(2);
     ASSERT_EQ(f.connectCheck(), S_OK);
     ASSERT_TRUE(f.pin()->TitleMode());
@@ -87,6 +92,9 @@ TEST_F(TitleMode, DeliversExactlyTheCellRangeOfThePgc)
     // Back to a position inside a sector after that.
     ASSERT_EQ(f.reader()->SyncRead(2050, 100, a.data()), S_OK);
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + 100, expected.begin() + 2050));
+    f.pin()->Inactive();
+    for (const char* name : {"a.ac3", "b.mp2", "s0.sup"})
+        EXPECT_FALSE(fileExists(dir + name)) << name;
 }
 
 TEST_F(TitleMode, TwoAudioEntriesAndSubpicturesAreExtracted)
@@ -111,11 +119,15 @@ TEST_F(TitleMode, TwoAudioEntriesAndSubpicturesAreExtracted)
 TEST_F(TitleMode, SubpictureKeysCountFromZero)
 {
     // Two entries, under 1 and 3: the keys looked at are 0 and 1.
+    // The sub-picture table outlives a reset of the streams.
     const std::string dir = scratch();
-    f.source()->SetReadMode(1);
-    f.source()->SetAudioFile((dir + "default.ac3").c_str());
     f.source()->AddSubtitleStream((dir + "s1.sup").c_str(), 1);
     f.source()->AddSubtitleStream((dir + "s3.sup").c_str(), 3);
+    f.source()->ResetStreams();
+    f.source()->SetTitle(1);
+    f.source()->SetPgc(1);
+    f.source()->SetReadMode(1);
+    f.source()->SetAudioFile((dir + "default.ac3").c_str());
     ASSERT_EQ(f.connectCheck(), S_OK);
     ReadAligned(f.reader());
     f.pin()->Inactive();
