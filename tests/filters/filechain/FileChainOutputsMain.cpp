@@ -38,17 +38,9 @@ int main()
     f.source()->AddAudioStream(nullptr, 2, 1);
     if (f.connectCheck() != S_OK)
         return 1;
-    std::ofstream delivered(out + "\\one_audio.vob", std::ios::binary | std::ios::trunc);
-    SampleSource samples(65536);
-    for (LONGLONG at = 0;; at += 65536) {
-        IMediaSample* s = samples.sample(at, 65536);
-        const HRESULT hr = f.reader()->SyncReadAligned(s);
-        BYTE* p = nullptr;
-        s->GetPointer(&p);
-        delivered.write(reinterpret_cast<const char*>(p), s->GetActualDataLength());
-        if (hr != S_OK || s->GetActualDataLength() < 65536)
-            break;
-    }
+    const std::vector<std::uint8_t> delivered = ReadAligned(f.reader(), 65536);
+    std::ofstream(out + "\\one_audio.vob", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(delivered.data()), std::streamsize(delivered.size()));
     f.pin()->Inactive();
     std::printf("wrote %s\\one_audio.vob\n", out.c_str());
     return 0;

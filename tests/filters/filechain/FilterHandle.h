@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class FilterHandle {
 public:
@@ -82,3 +84,21 @@ private:
     IMemAllocator* allocator_ = nullptr;
     IMediaSample* sample_ = nullptr;
 };
+
+// Everything the pin delivers from position 0, pulled as the splitter pulls
+// (aligned reads of `chunk` until one comes back short).
+inline std::vector<std::uint8_t> ReadAligned(IAsyncReader* r, long chunk = 32768)
+{
+    std::vector<std::uint8_t> out;
+    SampleSource samples(chunk);
+    for (LONGLONG at = 0;; at += chunk) {
+        IMediaSample* s = samples.sample(at, chunk);
+        const HRESULT hr = r->SyncReadAligned(s);
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        out.insert(out.end(), p, p + s->GetActualDataLength());
+        if (hr != S_OK || s->GetActualDataLength() < chunk)
+            break;
+    }
+    return out;
+}

@@ -22,23 +22,6 @@ std::string TitleList()
     return writeList({fixture("dvd/VIDEO_TS/VTS_01_1.VOB")});
 }
 
-// Reads with SyncReadAligned as the splitter does until the end.
-std::vector<std::uint8_t> ReadAligned(IAsyncReader* r, LONG chunk = 32768)
-{
-    std::vector<std::uint8_t> out;
-    SampleSource samples(chunk);
-    for (LONGLONG at = 0;; at += chunk) {
-        IMediaSample* s = samples.sample(at, chunk);
-        const HRESULT hr = r->SyncReadAligned(s);
-        BYTE* p = nullptr;
-        s->GetPointer(&p);
-        out.insert(out.end(), p, p + s->GetActualDataLength());
-        if (hr != S_OK || s->GetActualDataLength() < chunk)
-            break;
-    }
-    return out;
-}
-
 std::vector<std::uint8_t> Pgc1()
 {
     return fixtureBytes("pgc1.vob");
