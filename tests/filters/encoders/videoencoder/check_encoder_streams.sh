@@ -2,7 +2,7 @@
 # Judges the streams videoencoder_outputs left in fixtures/videoencoder/out:
 # ffprobe reads size, profile and level; the frame count is the input's;
 # ffmpeg decodes every frame and its Y PSNR against the source (scaled to
-# the coded size) stays above the case's bound, which a flipped or colour-
+# the coded size), and that of U and V, stays above the case's bound, which a flipped or colour-
 # swapped picture misses; B pictures only where the settings ask for them;
 # the samples' sync flags fall exactly on ffprobe's key packets; 29.97 fps
 # streams state 30000/1001, the others 25/1.
@@ -43,11 +43,14 @@ while read -r name ext w h rest; do
     "[0:v]settb=1/25,setpts=N[a];[1:v]scale=$w:$h:flags=bicubic,settb=1/25,setpts=N[r];[a][r]psnr=stats_file=$stats" \
     -f null - || fail "$name: ffmpeg could not compare"
   min=$(sed -n 's/.*psnr_y:\([0-9.inf]*\).*/\1/p' "$stats" | sed 's/inf/99/' | sort -g | head -1)
+  # Swapped chroma leaves Y as it is: U and V are held to the bound too.
+  cmin=$(grep -o 'psnr_[uv]:[0-9.inf]*' "$stats" | cut -d: -f2 | sed 's/inf/99/' | sort -g | head -1)
   n=$(wc -l <"$stats")
   rm -f "$stats"
   [ "$n" = 30 ] || fail "$name: $n frames compared"
   awk -v m="${min:-0}" -v b="$psnr" 'BEGIN { exit !(m > b) }' || fail "$name: Y PSNR $min dB, bound $psnr"
-  echo "$name: ${w}x$h, $frames frames, Y PSNR >= $min dB, types $types"
+  awk -v m="${cmin:-0}" -v b="$psnr" 'BEGIN { exit !(m > b) }' || fail "$name: U/V PSNR $cmin dB, bound $psnr"
+  echo "$name: ${w}x$h, $frames frames, PSNR >= $min dB (Y), $cmin dB (U, V), types $types"
 done <"$out/cases.txt"
 [ "$fails" = 0 ] || { echo "$fails failures"; exit 1; }
 echo "all streams pass"
