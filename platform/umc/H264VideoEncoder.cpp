@@ -140,9 +140,10 @@ Status H264VideoEncoder::GetFrame(MediaData* in, MediaData* out)
     x264_picture_t picOut;
     int size = 0;
     if (!in) {
-        if (x264_encoder_delayed_frames(enc_) <= 0)
-            return UMC_ERR_NOT_ENOUGH_DATA;
-        size = x264_encoder_encode(enc_, &nals, &count, nullptr, &picOut);
+        // With frame threads a flushing call may give nothing yet while
+        // frames are still on their way.
+        while (size == 0 && x264_encoder_delayed_frames(enc_) > 0)
+            size = x264_encoder_encode(enc_, &nals, &count, nullptr, &picOut);
     } else {
         if (!FrameFits(in, width_, height_))
             return UMC_ERR_INVALID_PARAMS;
