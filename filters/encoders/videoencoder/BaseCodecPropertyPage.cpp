@@ -30,8 +30,8 @@ CBaseCodecPropertyPage::CBaseCodecPropertyPage(LPUNKNOWN outer)
 
 CBaseCodecPropertyPage::~CBaseCodecPropertyPage()
 {
-    if (m_pProps)
-        m_pProps->Release();
+    // A frame that lets the page go without disconnecting it first.
+    CBaseCodecPropertyPage::OnDisconnect();
     if (m_font)
         DeleteObject(m_font);
 }
