@@ -27,26 +27,19 @@ int H264VideoEncoder::EffectiveProfile(int profile_idc)
     }
 }
 
-Status H264VideoEncoder::Init(VideoEncoderParams* params)
+bool H264VideoEncoder::TakeParams(VideoEncoderParams* params)
 {
-    Close();
     auto* p = dynamic_cast<H264EncoderParams*>(params);
-    if (!p)
-        return UMC_ERR_INVALID_PARAMS;
-    params_ = *p;
-    const Status s = Open();
-    if (s != UMC_OK)
-        return s;
-    configured_ = true;
-    return UMC_OK;
+    if (p)
+        params_ = *p;
+    return p != nullptr;
 }
 
 Status H264VideoEncoder::Open()
 {
     const VideoStreamInfo& info = params_.info;
-    const int w = std::abs(info.width), h = std::abs(info.height);
-    int num = 0, den = 0;
-    if (info.bitrate <= 0 || w == 0 || h == 0 || !FrameRateRatio(info.framerate, &num, &den))
+    int w = 0, h = 0, num = 0, den = 0;
+    if (!CheckStreamInfo(info, &w, &h, &num, &den))
         return UMC_ERR_INVALID_PARAMS;
     x264_param_t p;
     if (x264_param_default_preset(&p, "veryfast", nullptr) < 0)
@@ -128,13 +121,11 @@ Status H264VideoEncoder::Open()
 
 Status H264VideoEncoder::GetFrame(MediaData* in, MediaData* out)
 {
-    if (!configured_ || !out)
-        return UMC_ERR_NOT_INITIALIZED;
-    if (!enc_) {
-        const Status s = Open();
-        if (s != UMC_OK)
-            return s;
-    }
+    if (!out)
+        return UMC_ERR_INVALID_PARAMS;
+    const Status ready = Ready();
+    if (ready != UMC_OK)
+        return ready;
     x264_nal_t* nals = nullptr;
     int count = 0;
     x264_picture_t picOut;
@@ -184,13 +175,6 @@ Status H264VideoEncoder::Reset()
         x264_encoder_close(enc_);
     enc_ = nullptr;
     ClearTimes();
-    return UMC_OK;
-}
-
-Status H264VideoEncoder::Close()
-{
-    Reset();
-    configured_ = false;
     return UMC_OK;
 }
 

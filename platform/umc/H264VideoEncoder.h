@@ -25,19 +25,18 @@ public:
     H264VideoEncoder() = default;
     ~H264VideoEncoder() override;
 
-    Status Init(VideoEncoderParams* params) override;
     Status GetFrame(MediaData* in, MediaData* out) override;
     Status Reset() override;
-    Status Close() override;
 
     // The profile_idc x264 writes for a requested one.
     static int EffectiveProfile(int profile_idc);
 
 private:
-    Status Open();
+    bool TakeParams(VideoEncoderParams* params) override;
+    Status Open() override;
+    bool IsOpen() const override { return enc_ != nullptr; }
 
     H264EncoderParams params_;
-    bool configured_ = false;
     x264_t* enc_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -16,26 +16,19 @@ MPEG4VideoEncoder::~MPEG4VideoEncoder()
     Close();
 }
 
-Status MPEG4VideoEncoder::Init(VideoEncoderParams* params)
+bool MPEG4VideoEncoder::TakeParams(VideoEncoderParams* params)
 {
-    Close();
     auto* p = dynamic_cast<MPEG4EncoderParams*>(params);
-    if (!p)
-        return UMC_ERR_INVALID_PARAMS;
-    params_ = *p;
-    const Status s = Open();
-    if (s != UMC_OK)
-        return s;
-    configured_ = true;
-    return UMC_OK;
+    if (p)
+        params_ = *p;
+    return p != nullptr;
 }
 
 Status MPEG4VideoEncoder::Open()
 {
     const VideoStreamInfo& info = params_.info;
-    const int w = std::abs(info.width), h = std::abs(info.height);
-    int num = 0, den = 0;
-    if (info.bitrate <= 0 || w == 0 || h == 0 || !FrameRateRatio(info.framerate, &num, &den))
+    int w = 0, h = 0, num = 0, den = 0;
+    if (!CheckStreamInfo(info, &w, &h, &num, &den))
         return UMC_ERR_INVALID_PARAMS;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     if (!codec)
@@ -119,13 +112,11 @@ Status MPEG4VideoEncoder::TakePacket(MediaData* out)
 
 Status MPEG4VideoEncoder::GetFrame(MediaData* in, MediaData* out)
 {
-    if (!configured_ || !out)
-        return UMC_ERR_NOT_INITIALIZED;
-    if (!ctx_) {
-        const Status s = Open();
-        if (s != UMC_OK)
-            return s;
-    }
+    if (!out)
+        return UMC_ERR_INVALID_PARAMS;
+    const Status ready = Ready();
+    if (ready != UMC_OK)
+        return ready;
     if (!in) {
         if (!draining_) {
             draining_ = true;
@@ -165,13 +156,6 @@ Status MPEG4VideoEncoder::Reset()
     av_packet_free(&packet_);
     ClearTimes();
     draining_ = false;
-    return UMC_OK;
-}
-
-Status MPEG4VideoEncoder::Close()
-{
-    Reset();
-    configured_ = false;
     return UMC_OK;
 }
 

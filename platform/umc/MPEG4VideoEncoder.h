@@ -27,17 +27,16 @@ public:
     MPEG4VideoEncoder() = default;
     ~MPEG4VideoEncoder() override;
 
-    Status Init(VideoEncoderParams* params) override;
     Status GetFrame(MediaData* in, MediaData* out) override;
     Status Reset() override;
-    Status Close() override;
 
 private:
-    Status Open();
+    bool TakeParams(VideoEncoderParams* params) override;
+    Status Open() override;
+    bool IsOpen() const override { return ctx_ != nullptr; }
     Status TakePacket(MediaData* out);
 
     MPEG4EncoderParams params_;
-    bool configured_ = false;
     bool draining_ = false;
     AVCodecContext* ctx_ = nullptr;
     AVFrame* frame_ = nullptr;

@@ -43,12 +43,9 @@ CodecPropertyDesc g_rows[] = {
 // Page value of each row id 100..113.
 const int kPageOfId[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
-struct Range {
-    size_t from, to;
-};
 #define MVX_H264_AT(f) offsetof(QORV4_H264EncoderParams, f)
 // Never copied: what the defaults alone write, and the unlisted bytes.
-const Range kReserved[] = {
+const BlockRange kReserved[] = {
     {MVX_H264_AT(reserved44), MVX_H264_AT(param48)},     {MVX_H264_AT(reserved52), MVX_H264_AT(param104)},
     {MVX_H264_AT(reserved135), MVX_H264_AT(param136)},   {MVX_H264_AT(reserved141), MVX_H264_AT(param144)},
     {MVX_H264_AT(reserved185), MVX_H264_AT(param188)},   {MVX_H264_AT(reserved195), MVX_H264_AT(param196)},
@@ -56,6 +53,9 @@ const Range kReserved[] = {
     {MVX_H264_AT(reserved233), MVX_H264_AT(param236)},   {MVX_H264_AT(reserved260), sizeof(QORV4_H264EncoderParams)},
 };
 #undef MVX_H264_AT
+
+const CodecSettingsTable kTable = {g_rows, int(sizeof g_rows / sizeof g_rows[0]), kPageOfId, kReserved,
+                                   int(sizeof kReserved / sizeof kReserved[0]), 5, 6, 10, 3, 4};
 
 }  // namespace
 
@@ -90,7 +90,7 @@ int H264EncoderProperties::LevelIndexOfIdc(int idc, int previous)
     return index;
 }
 
-H264EncoderProperties::H264EncoderProperties()
+H264EncoderProperties::H264EncoderProperties() : CTableEncoderProperties(kTable)
 {
     const int32_t defaults[16] = {0, 1, 11, 720, 576, 1, 1, 0, 2, 20, 1000, 1, 20, 1, 0, 2};
     for (int i = 0; i < 16; ++i)
@@ -209,35 +209,6 @@ HRESULT H264EncoderProperties::GetDefaultOptions(QORV4_BaseCodecOpts* block, int
     return ApplyLevelPresets(11, profile, b);
 }
 
-EncoderOutputDescription H264EncoderProperties::Output()
-{
-    EncoderOutputDescription d;
-    d.aspectX = m_page[5];
-    d.aspectY = m_page[6];
-    d.kbit = m_page[10];
-    d.frameRate = m_block.frameRate;
-    d.width = m_page[3];
-    d.height = m_page[4];
-    return d;
-}
-
-CodecPropertyDesc* H264EncoderProperties::Rows()
-{
-    return g_rows;
-}
-
-int H264EncoderProperties::RowCount()
-{
-    return int(sizeof g_rows / sizeof g_rows[0]);
-}
-
-int32_t* H264EncoderProperties::PageValue(int id)
-{
-    if (id < 100 || id > 113)
-        return nullptr;
-    return &m_page[kPageOfId[id - 100]];
-}
-
 HRESULT H264EncoderProperties::AfterSet(int id)
 {
     if (id != 100 && id != 101)
@@ -294,16 +265,7 @@ void H264EncoderProperties::PageToBlock()
 void H264EncoderProperties::BlockToParams(UMC::VideoEncoderParams* params)
 {
     const QORV4_H264EncoderParams& b = m_block;
-    UMC::VideoStreamInfo& info = params->info;
-    info.width = b.width;
-    info.height = b.height;
-    info.color_format = UMC::ColorFormat(b.colorFormat);
-    info.bitrate = b.kbitrate * 1024;
-    info.aspect_ratio_width = b.aspectX;
-    info.aspect_ratio_height = b.aspectY;
-    info.framerate = b.frameRate;
-    info.duration = b.duration;
-    info.interlace_type = b.interlaceType;
+    InfoToParams(&params->info);
     auto* p = dynamic_cast<UMC::H264EncoderParams*>(params);
     if (!p)
         return;
@@ -350,16 +312,7 @@ void H264EncoderProperties::BlockToParams(UMC::VideoEncoderParams* params)
 void H264EncoderProperties::ParamsToBlock(const UMC::VideoEncoderParams& params)
 {
     QORV4_H264EncoderParams& b = m_block;
-    const UMC::VideoStreamInfo& info = params.info;
-    b.width = info.width;
-    b.height = info.height;
-    b.colorFormat = info.color_format;
-    b.kbitrate = info.bitrate / 1024;
-    b.aspectX = info.aspect_ratio_width;
-    b.aspectY = info.aspect_ratio_height;
-    b.frameRate = info.framerate;
-    b.duration = info.duration;
-    b.interlaceType = info.interlace_type;
+    InfoFromParams(params.info);
     const auto* p = dynamic_cast<const UMC::H264EncoderParams*>(&params);
     if (!p)
         return;
@@ -401,16 +354,4 @@ void H264EncoderProperties::ParamsToBlock(const UMC::VideoEncoderParams& params)
     b.param236[0] = p->param236[0];
     b.param236[1] = p->param236[1];
     b.param256 = p->param256;
-}
-
-void H264EncoderProperties::CopyDefined(QORV4_H264EncoderParams* dst, const QORV4_H264EncoderParams& src)
-{
-    auto* d = reinterpret_cast<unsigned char*>(dst);
-    const auto* s = reinterpret_cast<const unsigned char*>(&src);
-    size_t at = 0;
-    for (const Range& r : kReserved) {
-        std::memcpy(d + at, s + at, r.from - at);
-        at = r.to;
-    }
-    std::memcpy(d + at, s + at, sizeof(QORV4_H264EncoderParams) - at);
 }

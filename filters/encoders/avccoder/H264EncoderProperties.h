@@ -9,7 +9,6 @@ public:
     H264EncoderProperties();
 
     HRESULT GetDefaultOptions(QORV4_BaseCodecOpts* block, int32_t n) override;
-    EncoderOutputDescription Output() override;
 
     // Size, 25 fps and the bit rate of a level for a profile; E_FAIL for an
     // unknown level (nothing written) or profile (after the common writes).
@@ -20,19 +19,11 @@ public:
     static int LevelIdcOfIndex(int index);
     // The largest page index whose level is not above level_idc; previous below 1.0.
     static int LevelIndexOfIdc(int idc, int previous);
-    int32_t PageValueAt(int i) const { return m_page[i]; }
 
 protected:
-    CodecPropertyDesc* Rows() override;
-    int RowCount() override;
-    int32_t* PageValue(int id) override;
     HRESULT AfterSet(int id) override;
     void BlockToPage() override;
     void PageToBlock() override;
     void BlockToParams(UMC::VideoEncoderParams* params) override;
     void ParamsToBlock(const UMC::VideoEncoderParams& params) override;
-    void CopyDefined(QORV4_H264EncoderParams* dst, const QORV4_H264EncoderParams& src) override;
-
-private:
-    int32_t m_page[16] = {};
 };

@@ -40,19 +40,19 @@ CodecPropertyDesc g_rows[] = {
 const int kPageOfId[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11};
 
 // The byte ranges of the block that are never copied.
-struct Range {
-    size_t from, to;
-};
-const Range kReserved[] = {
+const BlockRange kReserved[] = {
     {offsetof(QORV4_Mpeg4EncoderParams, reserved44), offsetof(QORV4_Mpeg4EncoderParams, profileLevel)},
     {offsetof(QORV4_Mpeg4EncoderParams, reserved60), offsetof(QORV4_Mpeg4EncoderParams, timeResolution)},
     {offsetof(QORV4_Mpeg4EncoderParams, reserved84), offsetof(QORV4_Mpeg4EncoderParams, further148)},
     {offsetof(QORV4_Mpeg4EncoderParams, reserved156), offsetof(QORV4_Mpeg4EncoderParams, further220)},
 };
 
+const CodecSettingsTable kTable = {g_rows, int(sizeof g_rows / sizeof g_rows[0]), kPageOfId, kReserved,
+                                   int(sizeof kReserved / sizeof kReserved[0]), 4, 5, 9, 2, 3};
+
 }  // namespace
 
-MPEG4EncoderProperties::MPEG4EncoderProperties()
+MPEG4EncoderProperties::MPEG4EncoderProperties() : CTableEncoderProperties(kTable)
 {
     const int32_t defaults[12] = {0, 9, 720, 576, 1, 1, 0, 2, 6, 2048, 100, 3};
     for (int i = 0; i < 12; ++i)
@@ -129,35 +129,6 @@ HRESULT MPEG4EncoderProperties::GetDefaultOptions(QORV4_BaseCodecOpts* block, in
     return S_OK;
 }
 
-EncoderOutputDescription MPEG4EncoderProperties::Output()
-{
-    EncoderOutputDescription d;
-    d.aspectX = m_page[4];
-    d.aspectY = m_page[5];
-    d.kbit = m_page[9];
-    d.frameRate = m_block.frameRate;
-    d.width = m_page[2];
-    d.height = m_page[3];
-    return d;
-}
-
-CodecPropertyDesc* MPEG4EncoderProperties::Rows()
-{
-    return g_rows;
-}
-
-int MPEG4EncoderProperties::RowCount()
-{
-    return int(sizeof g_rows / sizeof g_rows[0]);
-}
-
-int32_t* MPEG4EncoderProperties::PageValue(int id)
-{
-    if (id < 100 || id > 109)
-        return nullptr;
-    return &m_page[kPageOfId[id - 100]];
-}
-
 int32_t MPEG4EncoderProperties::StoredValue(int id, int32_t value)
 {
     if (id == 100)
@@ -211,16 +182,7 @@ void MPEG4EncoderProperties::PageToBlock()
 void MPEG4EncoderProperties::BlockToParams(UMC::VideoEncoderParams* params)
 {
     const QORV4_Mpeg4EncoderParams& b = m_block;
-    UMC::VideoStreamInfo& info = params->info;
-    info.width = b.width;
-    info.height = b.height;
-    info.color_format = UMC::ColorFormat(b.colorFormat);
-    info.bitrate = b.kbitrate * 1024;
-    info.aspect_ratio_width = b.aspectX;
-    info.aspect_ratio_height = b.aspectY;
-    info.framerate = b.frameRate;
-    info.duration = b.duration;
-    info.interlace_type = b.interlaceType;
+    InfoToParams(&params->info);
     auto* p = dynamic_cast<UMC::MPEG4EncoderParams*>(params);
     if (!p)
         return;
@@ -263,16 +225,7 @@ void MPEG4EncoderProperties::BlockToParams(UMC::VideoEncoderParams* params)
 void MPEG4EncoderProperties::ParamsToBlock(const UMC::VideoEncoderParams& params)
 {
     QORV4_Mpeg4EncoderParams& b = m_block;
-    const UMC::VideoStreamInfo& info = params.info;
-    b.width = info.width;
-    b.height = info.height;
-    b.colorFormat = info.color_format;
-    b.kbitrate = info.bitrate / 1024;
-    b.aspectX = info.aspect_ratio_width;
-    b.aspectY = info.aspect_ratio_height;
-    b.frameRate = info.framerate;
-    b.duration = info.duration;
-    b.interlaceType = info.interlace_type;
+    InfoFromParams(params.info);
     const auto* p = dynamic_cast<const UMC::MPEG4EncoderParams*>(&params);
     if (!p)
         return;
@@ -299,18 +252,6 @@ void MPEG4EncoderProperties::ParamsToBlock(const UMC::VideoEncoderParams& params
     for (int k = 0; k < 20; ++k)
         b.further308[k] = p->further308[k];
     b.rateControl = p->RateControl;
-    b.bitrate = info.bitrate;
+    b.bitrate = params.info.bitrate;
     b.further396 = p->further396;
-}
-
-void MPEG4EncoderProperties::CopyDefined(QORV4_Mpeg4EncoderParams* dst, const QORV4_Mpeg4EncoderParams& src)
-{
-    auto* d = reinterpret_cast<unsigned char*>(dst);
-    const auto* s = reinterpret_cast<const unsigned char*>(&src);
-    size_t at = 0;
-    for (const Range& r : kReserved) {
-        std::memcpy(d + at, s + at, r.from - at);
-        at = r.to;
-    }
-    std::memcpy(d + at, s + at, sizeof(QORV4_Mpeg4EncoderParams) - at);
 }

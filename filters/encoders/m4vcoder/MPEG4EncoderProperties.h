@@ -10,28 +10,17 @@ public:
     MPEG4EncoderProperties();
 
     HRESULT GetDefaultOptions(QORV4_BaseCodecOpts* block, int32_t n) override;
-    EncoderOutputDescription Output() override;
 
     static const int kProfileLevels = 14;
     // Clamps +48 to 0..13 and writes size, bit rate, packet length and
     // P-frame distance of that profile@level.
     static void ApplyLevelPresets(QORV4_Mpeg4EncoderParams* block);
     static void WriteBlockDefaults(QORV4_Mpeg4EncoderParams* block);
-    // Page value #i, 1 to 11.
-    int32_t PageValueAt(int i) const { return m_page[i]; }
-
 protected:
-    CodecPropertyDesc* Rows() override;
-    int RowCount() override;
-    int32_t* PageValue(int id) override;
     int32_t StoredValue(int id, int32_t value) override;
     HRESULT AfterSet(int id) override;
     void BlockToPage() override;
     void PageToBlock() override;
     void BlockToParams(UMC::VideoEncoderParams* params) override;
     void ParamsToBlock(const UMC::VideoEncoderParams& params) override;
-    void CopyDefined(QORV4_Mpeg4EncoderParams* dst, const QORV4_Mpeg4EncoderParams& src) override;
-
-private:
-    int32_t m_page[12] = {};
 };

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -44,10 +45,29 @@ double FrameRateOfClass(int cls);
 // The integer average of three quantisers, truncated toward zero.
 int AverageQuantiser(int a, int b, int c);
 
+// A byte range of an option block that is never copied.
+struct BlockRange {
+    size_t from, to;
+};
+
+// What a codec's settings class declares about itself: its rows (ids from
+// 100 on), the page value of each id, the block's reserved ranges and the
+// page values the output type reads.
+struct CodecSettingsTable {
+    CodecPropertyDesc* rows;
+    int rowCount;
+    const int* pageOfId;  // [id - 100]
+    const BlockRange* reserved;
+    int reservedCount;
+    int pageAspectX, pageAspectY, pageKbit, pageWidth, pageHeight;
+};
+
 // The table work both codecs share; Block is the codec's option block and
 // the derived class supplies the conversions.
 template <class Block> class CTableEncoderProperties : public CBaseVideoEncoderProperties {
 public:
+    explicit CTableEncoderProperties(const CodecSettingsTable& table) : m_table(table) {}
+
     HRESULT GetProperty(int32_t index, CodecPropertyDesc** out) override
     {
         if (!out)
@@ -115,13 +135,30 @@ public:
         return S_OK;
     }
 
+    EncoderOutputDescription Output() override
+    {
+        EncoderOutputDescription d;
+        d.aspectX = m_page[m_table.pageAspectX];
+        d.aspectY = m_page[m_table.pageAspectY];
+        d.kbit = m_page[m_table.pageKbit];
+        d.frameRate = m_block.frameRate;
+        d.width = m_page[m_table.pageWidth];
+        d.height = m_page[m_table.pageHeight];
+        return d;
+    }
+
     const Block& BlockData() const { return m_block; }
+    // Page value #i (numbered from 1).
+    int32_t PageValueAt(int i) const { return m_page[i]; }
 
 protected:
-    virtual CodecPropertyDesc* Rows() = 0;
-    virtual int RowCount() = 0;
+    CodecPropertyDesc* Rows() { return m_table.rows; }
+    int RowCount() { return m_table.rowCount; }
     // The page value a row id stands for, null for an unknown id.
-    virtual int32_t* PageValue(int id) = 0;
+    int32_t* PageValue(int id)
+    {
+        return id >= 100 && id < 100 + m_table.rowCount ? &m_page[m_table.pageOfId[id - 100]] : nullptr;
+    }
     // The value to store for a row (a codec may clamp).
     virtual int32_t StoredValue(int, int32_t value) { return value; }
     virtual HRESULT AfterSet(int) { return S_OK; }
@@ -130,7 +167,45 @@ protected:
     virtual void BlockToParams(UMC::VideoEncoderParams* params) = 0;
     virtual void ParamsToBlock(const UMC::VideoEncoderParams& params) = 0;
     // Copies every field but the reserved ranges.
-    virtual void CopyDefined(Block* dst, const Block& src) = 0;
+    void CopyDefined(Block* dst, const Block& src)
+    {
+        auto* d = reinterpret_cast<unsigned char*>(dst);
+        const auto* s = reinterpret_cast<const unsigned char*>(&src);
+        size_t at = 0;
+        for (int i = 0; i < m_table.reservedCount; ++i) {
+            std::memcpy(d + at, s + at, m_table.reserved[i].from - at);
+            at = m_table.reserved[i].to;
+        }
+        std::memcpy(d + at, s + at, sizeof(Block) - at);
+    }
+    // The picture fields (+0 to +40) both blocks share, to the encoder's
+    // video description and back; the kilobits are units of 1024 bit/s.
+    void InfoToParams(UMC::VideoStreamInfo* info) const
+    {
+        info->width = m_block.width;
+        info->height = m_block.height;
+        info->color_format = UMC::ColorFormat(m_block.colorFormat);
+        info->bitrate = m_block.kbitrate * 1024;
+        info->aspect_ratio_width = m_block.aspectX;
+        info->aspect_ratio_height = m_block.aspectY;
+        info->framerate = m_block.frameRate;
+        info->duration = m_block.duration;
+        info->interlace_type = m_block.interlaceType;
+    }
+    void InfoFromParams(const UMC::VideoStreamInfo& info)
+    {
+        m_block.width = info.width;
+        m_block.height = info.height;
+        m_block.colorFormat = info.color_format;
+        m_block.kbitrate = info.bitrate / 1024;
+        m_block.aspectX = info.aspect_ratio_width;
+        m_block.aspectY = info.aspect_ratio_height;
+        m_block.frameRate = info.framerate;
+        m_block.duration = info.duration;
+        m_block.interlaceType = info.interlace_type;
+    }
 
+    const CodecSettingsTable& m_table;
     Block m_block = {};
+    int32_t m_page[16] = {};
 };

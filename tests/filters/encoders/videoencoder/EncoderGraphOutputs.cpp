@@ -18,6 +18,7 @@
 #include <vexacodec.h>
 
 #include <CaptureSink.h>
+#include <FilterChain.h>
 #include <GraphWait.h>
 #include <PushSource.h>
 #include <TestFiles.h>
@@ -167,24 +168,6 @@ bool MakeSamples(const Case& c, kit::PushSourceConfig* sc, REFERENCE_TIME* durat
         sc->samples.push_back(std::move(s));
     }
     return true;
-}
-
-IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
-{
-    IEnumPins* e = nullptr;
-    IPin* pin = nullptr;
-    if (FAILED(f->EnumPins(&e)))
-        return nullptr;
-    while (e->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        if (d == dir)
-            break;
-        pin->Release();
-        pin = nullptr;
-    }
-    e->Release();
-    return pin;
 }
 
 // The conversion engine's order: the profile choice, GetDefaultOptions,

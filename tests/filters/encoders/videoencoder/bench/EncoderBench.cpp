@@ -17,29 +17,9 @@
 #include <vexacodec.h>
 
 #include <CaptureSink.h>
+#include <FilterChain.h>
 #include <GraphWait.h>
 #include <PushSource.h>
-
-namespace {
-
-IPin* PinOf(IBaseFilter* f, PIN_DIRECTION dir)
-{
-    IEnumPins* e = nullptr;
-    IPin* pin = nullptr;
-    f->EnumPins(&e);
-    while (e->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        if (d == dir)
-            break;
-        pin->Release();
-        pin = nullptr;
-    }
-    e->Release();
-    return pin;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
