@@ -38,25 +38,25 @@ struct QORV4_BaseCodecOpts {};
 // in the order of the engine's MPEG-4 parameter set; "further" fields pass
 // to the engine unchanged and reserved ranges are never copied.
 struct QORV4_Mpeg4EncoderParams : QORV4_BaseCodecOpts {
-    int32_t width;           // +0
-    int32_t height;          // +4
-    int32_t colorFormat;     // +8
-    int32_t kbitrate;        // +12, units of 1024 bit/s
-    int32_t aspectX;         // +16
-    int32_t aspectY;         // +20
-    double frameRate;        // +24; 0.0: the source's rate
-    double duration;         // +32
-    int32_t interlaceType;   // +40
-    int32_t reserved44;      // +44
-    int32_t profileLevel;    // +48, index 0..13
-    int32_t encodedWidth;    // +52
-    int32_t encodedHeight;   // +56
-    int32_t reserved60;      // +60
-    int32_t timeResolution;  // +64
-    int32_t timeIncrement;   // +68
-    int32_t further72[3];    // +72
-    int32_t reserved84[16];  // +84
-    int32_t further148[2];   // +148
+    int32_t width;            // +0
+    int32_t height;           // +4
+    int32_t colorFormat;      // +8
+    int32_t kbitrate;         // +12, units of 1024 bit/s
+    int32_t aspectX;          // +16
+    int32_t aspectY;          // +20
+    double frameRate;         // +24; 0.0: the source's rate
+    double duration;          // +32
+    int32_t interlaceType;    // +40
+    int32_t reserved44;       // +44
+    int32_t profileLevel;     // +48, index 0..13
+    int32_t encodedWidth;     // +52
+    int32_t encodedHeight;    // +56
+    int32_t reserved60;       // +60
+    int32_t timeResolution;   // +64
+    int32_t timeIncrement;    // +68
+    int32_t further72[3];     // +72
+    int32_t reserved84[16];   // +84
+    int32_t further148[2];    // +148
     int32_t reserved156[16];  // +156
     int32_t further220;       // +220
     int32_t quantI;           // +224
@@ -75,22 +75,22 @@ struct QORV4_Mpeg4EncoderParams : QORV4_BaseCodecOpts {
 
 // The H.264 filter's 264-byte block.
 struct QORV4_H264EncoderParams : QORV4_BaseCodecOpts {
-    int32_t width;          // +0
-    int32_t height;         // +4
-    int32_t colorFormat;    // +8
-    int32_t kbitrate;       // +12, units of 1024 bit/s
-    int32_t aspectX;        // +16
-    int32_t aspectY;        // +20
-    double frameRate;       // +24
-    double duration;        // +32
-    int32_t interlaceType;  // +40
-    int32_t reserved44;     // +44
-    int32_t param48;        // +48
-    int32_t reserved52;     // +52
-    int32_t reserved56[5];  // +56..+72, written by the defaults only
-    int32_t reserved76;     // +76
-    double reserved80[3];   // +80..+96, written by the defaults only
-    int32_t param104;       // +104
+    int32_t width;           // +0
+    int32_t height;          // +4
+    int32_t colorFormat;     // +8
+    int32_t kbitrate;        // +12, units of 1024 bit/s
+    int32_t aspectX;         // +16
+    int32_t aspectY;         // +20
+    double frameRate;        // +24
+    double duration;         // +32
+    int32_t interlaceType;   // +40
+    int32_t reserved44;      // +44
+    int32_t param48;         // +48
+    int32_t reserved52;      // +52
+    int32_t reserved56[5];   // +56..+72, written by the defaults only
+    int32_t reserved76;      // +76
+    double reserved80[3];    // +80..+96, written by the defaults only
+    int32_t param104;        // +104
     int32_t pFrameDistance;  // +108
     int32_t param112;        // +112
     int32_t refFrames;       // +116
@@ -135,9 +135,9 @@ struct QORV4_H264EncoderParams : QORV4_BaseCodecOpts {
 
 // One row of a codec's settings table, as the property page reads it.
 struct CodecPropertyDesc {
-    int32_t id;            // 100 upwards
+    int32_t id;  // 100 upwards
     int32_t reserved0;
-    int32_t kind;          // kCodecPropNumber, kCodecPropChoice or kCodecPropSwitch
+    int32_t kind;  // kCodecPropNumber, kCodecPropChoice or kCodecPropSwitch
     int32_t minimum;
     int32_t maximum;       // for a choice the last index
     int32_t defaultValue;  // shown in the table only
@@ -184,12 +184,12 @@ MIDL_INTERFACE("698E0F57-B828-4C40-8867-095FF49F77D6")
 IVexaCodecOpts : public IUnknown
 {
 public:
-    virtual HRESULT STDMETHODCALLTYPE GetVersion(int32_t* version) = 0;  // 10
+    virtual HRESULT STDMETHODCALLTYPE GetVersion(int32_t * version) = 0;  // 10
     virtual HRESULT STDMETHODCALLTYPE Reserved(void* p, int32_t n) = 0;
     // Fills the caller's block with the codec's defaults, keeping the caller's
     // profile choice, which decides size and bit rate.
-    virtual HRESULT STDMETHODCALLTYPE GetDefaultOptions(QORV4_BaseCodecOpts* block, int32_t n) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetOptions(QORV4_BaseCodecOpts* block, int32_t n) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDefaultOptions(QORV4_BaseCodecOpts * block, int32_t n) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetOptions(QORV4_BaseCodecOpts * block, int32_t n) = 0;
 };
 __CRT_UUID_DECL(IVexaCodecOpts, 0x698e0f57, 0xb828, 0x4c40, 0x88, 0x67, 0x09, 0x5f, 0xf4, 0x9f, 0x77, 0xd6)
 
@@ -199,11 +199,11 @@ MIDL_INTERFACE("78F69DDC-67D6-4109-8FA1-B2D52CDE3412")
 IVexaPageProps : public IUnknown
 {
 public:
-    virtual HRESULT STDMETHODCALLTYPE GetVersion(int32_t* version) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetVersion(int32_t * version) = 0;
     // S_FALSE past the last row.
-    virtual HRESULT STDMETHODCALLTYPE GetProperty(int32_t index, CodecPropertyDesc** row) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetProperty(int32_t index, CodecPropertyDesc * *row) = 0;
     // The row's id picks the value; S_FALSE for an id the codec lacks.
-    virtual HRESULT STDMETHODCALLTYPE SetProperty(int32_t index, CodecPropertyDesc* row) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetProperty(int32_t index, CodecPropertyDesc * row) = 0;
     virtual HRESULT STDMETHODCALLTYPE ApplyProperties() = 0;
     virtual HRESULT STDMETHODCALLTYPE RevertProperties() = 0;
 };

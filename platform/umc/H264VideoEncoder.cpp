@@ -163,9 +163,7 @@ Status H264VideoEncoder::GetFrame(MediaData* in, MediaData* out)
         return in ? UMC_OK : UMC_ERR_NOT_ENOUGH_DATA;
     }
     // x264 hands the NAL units of one picture back as one block.
-    const FrameType type = picOut.b_keyframe         ? I_PICTURE
-                           : IS_X264_TYPE_B(picOut.i_type) ? B_PICTURE
-                                                           : P_PICTURE;
+    const FrameType type = picOut.b_keyframe ? I_PICTURE : IS_X264_TYPE_B(picOut.i_type) ? B_PICTURE : P_PICTURE;
     return Emit(nals[0].p_payload, size_t(size), type, out);
 }
 

@@ -54,8 +54,8 @@ Status MPEG4VideoEncoder::Open()
     c->level = params_.level;
     c->thread_count = params_.numThreads > 0 ? params_.numThreads : 1;
     if (info.aspect_ratio_width > 0 && info.aspect_ratio_height > 0)
-        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
-                  (int64_t)info.aspect_ratio_width * h, (int64_t)info.aspect_ratio_height * w, 255);
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, (int64_t)info.aspect_ratio_width * h,
+                  (int64_t)info.aspect_ratio_height * w, 255);
     switch (params_.RateControl) {
     case 0: {
         int q = params_.quantIVOP < 1 ? 1 : params_.quantIVOP > 31 ? 31 : params_.quantIVOP;

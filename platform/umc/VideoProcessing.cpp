@@ -83,7 +83,7 @@ Status VideoProcessing::GetFrame(const VideoData* in, VideoData* out)
     if (!sws_ || std::memcmp(key, swsKey_, sizeof key) != 0) {
         if (sws_)
             sws_freeContext(sws_);
-        const int flags = params_.interpolation == 1 ? SWS_POINT
+        const int flags = params_.interpolation == 1   ? SWS_POINT
                           : params_.interpolation == 2 ? SWS_BILINEAR
                                                        : SWS_BICUBIC;
         sws_ = sws_getContext(in->Width(), in->Height(), src, out->Width(), out->Height(), AV_PIX_FMT_YUV420P,

@@ -46,9 +46,12 @@ STDMETHODIMP C264Encoder::GetPages(CAUUID* pPages)
 
 HRESULT C264Encoder::CheckOutputType(const CMediaType* mtOut)
 {
-    return mtOut && mtOut->majortype == MEDIATYPE_Video && (mtOut->subtype == MEDIASUBTYPE_AVC1 || mtOut->subtype == MEDIASUBTYPE_avc1 ||
-                                                        mtOut->subtype == MEDIASUBTYPE_H264 ||
-                                                        mtOut->subtype == FourCCSubtype(MAKEFOURCC('h', '2', '6', '4'))) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return mtOut && mtOut->majortype == MEDIATYPE_Video &&
+                   (mtOut->subtype == MEDIASUBTYPE_AVC1 || mtOut->subtype == MEDIASUBTYPE_avc1 ||
+                    mtOut->subtype == MEDIASUBTYPE_H264 ||
+                    mtOut->subtype == FourCCSubtype(MAKEFOURCC('h', '2', '6', '4')))
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 const GUID& C264Encoder::OutputSubtype() const

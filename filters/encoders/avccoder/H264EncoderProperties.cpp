@@ -12,13 +12,20 @@ struct LevelPreset {
 };
 // 8092 for level 2.0 in High 4:2:2/4:4:4 is what the program has always used.
 const LevelPreset kPresets[] = {
-    {10, 128, 96, 64, 80, 192, 256},           {11, 176, 144, 192, 240, 576, 768},
-    {12, 320, 240, 384, 480, 1152, 1536},      {13, 352, 288, 768, 960, 2304, 3072},
-    {20, 352, 288, 2048, 2560, 6144, 8092},    {21, 352, 576, 4096, 5120, 12288, 16384},
-    {22, 352, 576, 4096, 5120, 12288, 16384},  {30, 720, 576, 10240, 12800, 30720, 40960},
-    {31, 720, 576, 10240, 12800, 30720, 40960}, {32, 720, 576, 10240, 12800, 30720, 40960},
-    {40, 720, 576, 10240, 12800, 30720, 40960}, {41, 720, 576, 10240, 12800, 30720, 40960},
-    {42, 720, 576, 10240, 12800, 30720, 40960}, {50, 720, 576, 10240, 12800, 30720, 40960},
+    {10, 128, 96, 64, 80, 192, 256},
+    {11, 176, 144, 192, 240, 576, 768},
+    {12, 320, 240, 384, 480, 1152, 1536},
+    {13, 352, 288, 768, 960, 2304, 3072},
+    {20, 352, 288, 2048, 2560, 6144, 8092},
+    {21, 352, 576, 4096, 5120, 12288, 16384},
+    {22, 352, 576, 4096, 5120, 12288, 16384},
+    {30, 720, 576, 10240, 12800, 30720, 40960},
+    {31, 720, 576, 10240, 12800, 30720, 40960},
+    {32, 720, 576, 10240, 12800, 30720, 40960},
+    {40, 720, 576, 10240, 12800, 30720, 40960},
+    {41, 720, 576, 10240, 12800, 30720, 40960},
+    {42, 720, 576, 10240, 12800, 30720, 40960},
+    {50, 720, 576, 10240, 12800, 30720, 40960},
     {51, 720, 576, 10240, 12800, 30720, 40960},
 };
 
@@ -29,8 +36,8 @@ CodecPropertyDesc g_rows[] = {
     {103, 0, kCodecPropNumber, 16, 2048, 576, 0, "Output Height:", nullptr, 0, 0},
     {104, 0, kCodecPropNumber, 1, 160, 1, 0, "Aspect Ratio Width:", nullptr, 0, 0},
     {105, 0, kCodecPropNumber, 1, 99, 1, 0, "Aspect Ratio Height:", nullptr, 0, 0},
-    {106, 0, kCodecPropChoice, 0, 2, 2, 0, "Rate Control Mode:", "Quantizer Value|Constant Bitrate|Variable Bitrate",
-     1, 0},
+    {106, 0, kCodecPropChoice, 0, 2, 2, 0, "Rate Control Mode:", "Quantizer Value|Constant Bitrate|Variable Bitrate", 1,
+     0},
     {107, 0, kCodecPropNumber, 0, 51, 20, 0, "Quantizer Value (0-51):", nullptr, 0, 0},
     {108, 0, kCodecPropNumber, 16, 1000000, 1000, 0, "Bitrate (kbps):", nullptr, 0, 0},
     {109, 0, kCodecPropNumber, 0, 250, 1, 0, "IDR-Frame Distance:", nullptr, 0, 0},
@@ -46,16 +53,24 @@ const int kPageOfId[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 #define MVX_H264_AT(f) offsetof(QORV4_H264EncoderParams, f)
 // Never copied: what the defaults alone write, and the unlisted bytes.
 const BlockRange kReserved[] = {
-    {MVX_H264_AT(reserved44), MVX_H264_AT(param48)},     {MVX_H264_AT(reserved52), MVX_H264_AT(param104)},
-    {MVX_H264_AT(reserved135), MVX_H264_AT(param136)},   {MVX_H264_AT(reserved141), MVX_H264_AT(param144)},
-    {MVX_H264_AT(reserved185), MVX_H264_AT(param188)},   {MVX_H264_AT(reserved195), MVX_H264_AT(param196)},
+    {MVX_H264_AT(reserved44), MVX_H264_AT(param48)},      {MVX_H264_AT(reserved52), MVX_H264_AT(param104)},
+    {MVX_H264_AT(reserved135), MVX_H264_AT(param136)},    {MVX_H264_AT(reserved141), MVX_H264_AT(param144)},
+    {MVX_H264_AT(reserved185), MVX_H264_AT(param188)},    {MVX_H264_AT(reserved195), MVX_H264_AT(param196)},
     {MVX_H264_AT(reserved209), MVX_H264_AT(profile_idc)}, {MVX_H264_AT(reserved217), MVX_H264_AT(param220)},
-    {MVX_H264_AT(reserved233), MVX_H264_AT(param236)},   {MVX_H264_AT(reserved260), sizeof(QORV4_H264EncoderParams)},
+    {MVX_H264_AT(reserved233), MVX_H264_AT(param236)},    {MVX_H264_AT(reserved260), sizeof(QORV4_H264EncoderParams)},
 };
 #undef MVX_H264_AT
 
-const CodecSettingsTable kTable = {g_rows, int(sizeof g_rows / sizeof g_rows[0]), kPageOfId, kReserved,
-                                   int(sizeof kReserved / sizeof kReserved[0]), 5, 6, 10, 3, 4};
+const CodecSettingsTable kTable = {g_rows,
+                                   int(sizeof g_rows / sizeof g_rows[0]),
+                                   kPageOfId,
+                                   kReserved,
+                                   int(sizeof kReserved / sizeof kReserved[0]),
+                                   5,
+                                   6,
+                                   10,
+                                   3,
+                                   4};
 
 }  // namespace
 

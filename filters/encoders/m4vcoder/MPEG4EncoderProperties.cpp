@@ -9,10 +9,10 @@ struct LevelPreset {
 };
 
 const LevelPreset kPresets[MPEG4EncoderProperties::kProfileLevels] = {
-    {176, 144, 64, 2048, 0},    {176, 144, 128, 2048, 0},   {352, 288, 128, 4096, 0},   {352, 288, 384, 8192, 0},
-    {176, 144, 128, 2048, 2},   {176, 144, 128, 2048, 2},   {352, 288, 384, 4096, 2},   {352, 288, 768, 4096, 2},
-    {352, 576, 3072, 8192, 2},  {720, 576, 8192, 16384, 2}, {176, 144, 64, 8192, 2},    {352, 288, 128, 16384, 2},
-    {352, 288, 384, 16384, 2},  {352, 288, 2048, 16384, 2},
+    {176, 144, 64, 2048, 0},   {176, 144, 128, 2048, 0},   {352, 288, 128, 4096, 0}, {352, 288, 384, 8192, 0},
+    {176, 144, 128, 2048, 2},  {176, 144, 128, 2048, 2},   {352, 288, 384, 4096, 2}, {352, 288, 768, 4096, 2},
+    {352, 576, 3072, 8192, 2}, {720, 576, 8192, 16384, 2}, {176, 144, 64, 8192, 2},  {352, 288, 128, 16384, 2},
+    {352, 288, 384, 16384, 2}, {352, 288, 2048, 16384, 2},
 };
 
 // The page's list says 64k for Simple@L1, whose preset is 128 kbit.
@@ -28,8 +28,8 @@ CodecPropertyDesc g_rows[] = {
     {102, 0, kCodecPropNumber, 16, 2048, 576, 0, "Output Height:", nullptr, 0, 0},
     {103, 0, kCodecPropNumber, 1, 100, 1, 0, "Aspect Ratio Width:", nullptr, 0, 0},
     {104, 0, kCodecPropNumber, 1, 100, 1, 0, "Aspect Ratio Height:", nullptr, 0, 0},
-    {105, 0, kCodecPropChoice, 0, 2, 2, 0, "Rate Control Mode:", "Quantizer Value|Constant Bitrate|Variable Bitrate",
-     0, 0},
+    {105, 0, kCodecPropChoice, 0, 2, 2, 0, "Rate Control Mode:", "Quantizer Value|Constant Bitrate|Variable Bitrate", 0,
+     0},
     {106, 0, kCodecPropNumber, 1, 31, 6, 0, "Quantizer Value (1-31):", nullptr, 0, 0},
     {107, 0, kCodecPropNumber, 16, 1000000, 1000, 0, "Bitrate (kbps):", nullptr, 0, 0},
     {108, 0, kCodecPropNumber, 0, 250, 20, 0, "I-Frame Distance:", nullptr, 0, 0},
@@ -47,8 +47,16 @@ const BlockRange kReserved[] = {
     {offsetof(QORV4_Mpeg4EncoderParams, reserved156), offsetof(QORV4_Mpeg4EncoderParams, further220)},
 };
 
-const CodecSettingsTable kTable = {g_rows, int(sizeof g_rows / sizeof g_rows[0]), kPageOfId, kReserved,
-                                   int(sizeof kReserved / sizeof kReserved[0]), 4, 5, 9, 2, 3};
+const CodecSettingsTable kTable = {g_rows,
+                                   int(sizeof g_rows / sizeof g_rows[0]),
+                                   kPageOfId,
+                                   kReserved,
+                                   int(sizeof kReserved / sizeof kReserved[0]),
+                                   4,
+                                   5,
+                                   9,
+                                   2,
+                                   3};
 
 }  // namespace
 

@@ -16,6 +16,7 @@ public:
     // P-frame distance of that profile@level.
     static void ApplyLevelPresets(QORV4_Mpeg4EncoderParams* block);
     static void WriteBlockDefaults(QORV4_Mpeg4EncoderParams* block);
+
 protected:
     int32_t StoredValue(int id, int32_t value) override;
     HRESULT AfterSet(int id) override;

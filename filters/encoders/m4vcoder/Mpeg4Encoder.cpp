@@ -46,7 +46,9 @@ STDMETHODIMP CMpeg4Encoder::GetPages(CAUUID* pPages)
 
 HRESULT CMpeg4Encoder::CheckOutputType(const CMediaType* mtOut)
 {
-    return mtOut && mtOut->majortype == MEDIATYPE_Video && mtOut->subtype == MEDIASUBTYPE_MP4V ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return mtOut && mtOut->majortype == MEDIATYPE_Video && mtOut->subtype == MEDIASUBTYPE_MP4V
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 const GUID& CMpeg4Encoder::OutputSubtype() const

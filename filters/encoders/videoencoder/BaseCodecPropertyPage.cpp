@@ -78,9 +78,9 @@ void CBaseCodecPropertyPage::BuildControls()
             break;
         const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(i));
         if (row->label) {
-            HWND label = CreateWindowExA(0, "STATIC", row->label, WS_CHILD | WS_VISIBLE, 10, y + 5, half - 10, 15,
-                                         m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelIdBase + i)),
-                                         inst, nullptr);
+            HWND label =
+                CreateWindowExA(0, "STATIC", row->label, WS_CHILD | WS_VISIBLE, 10, y + 5, half - 10, 15, m_hwnd,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelIdBase + i)), inst, nullptr);
             SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
         }
         HWND control = nullptr;
@@ -88,12 +88,13 @@ void CBaseCodecPropertyPage::BuildControls()
         if (row->kind == kCodecPropNumber) {
             char text[32];
             std::snprintf(text, sizeof text, "%d", value);
-            control = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP |
-                                      ES_AUTOHSCROLL, half - 1, y, w - 10 - (half - 1), 23, m_hwnd, id, inst, nullptr);
+            control = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", text,
+                                      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, half - 1, y,
+                                      w - 10 - (half - 1), 23, m_hwnd, id, inst, nullptr);
         } else if (row->kind == kCodecPropChoice) {
-            control = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP |
-                                      CBS_DROPDOWNLIST, half, y, w - 10 - half, row->maximum * 20 + 40, m_hwnd, id,
-                                      inst, nullptr);
+            control =
+                CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
+                                half, y, w - 10 - half, row->maximum * 20 + 40, m_hwnd, id, inst, nullptr);
             // Every piece between bars is an entry, an empty one too.
             const std::string choices = row->choices ? row->choices : "";
             size_t from = 0;

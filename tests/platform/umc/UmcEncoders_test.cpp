@@ -20,10 +20,10 @@ TEST(UmcFrameRate, NtscRatesBecomeExactRatios)
         int num, den;
         long long duration;
     };
-    for (const Case& c : {Case{29.97, 30000, 1001, 333667}, Case{23.97, 24000, 1001, 417083},
-                          Case{23.976, 24000, 1001, 417083}, Case{59.94, 60000, 1001, 166833},
-                          Case{25.0, 25, 1, 400000}, Case{10.0, 10, 1, 1000000}, Case{20.0, 20, 1, 500000},
-                          Case{12.5, 25, 2, 800000}}) {
+    for (const Case& c :
+         {Case{29.97, 30000, 1001, 333667}, Case{23.97, 24000, 1001, 417083}, Case{23.976, 24000, 1001, 417083},
+          Case{59.94, 60000, 1001, 166833}, Case{25.0, 25, 1, 400000}, Case{10.0, 10, 1, 1000000},
+          Case{20.0, 20, 1, 500000}, Case{12.5, 25, 2, 800000}}) {
         int num = 0, den = 0;
         ASSERT_TRUE(UMC::FrameRateRatio(c.rate, &num, &den)) << c.rate;
         EXPECT_EQ(num, c.num) << c.rate;

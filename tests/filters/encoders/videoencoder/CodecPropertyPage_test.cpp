@@ -131,10 +131,10 @@ TEST(CodecPropertyPage, EditsClampReReadAndRevert)
         case 1:
             SendMessageA(profile, CB_SETCURSEL, 2, 0);
             SendMessageA(page, WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(profile));
-            check(TextOf(Control(frame, 1, "Edit")) == "352", "width after Simple@L2: " +
-                                                                 TextOf(Control(frame, 1, "Edit")));
-            check(TextOf(Control(frame, 7, "Edit")) == "128", "bit rate after Simple@L2: " +
-                                                                  TextOf(Control(frame, 7, "Edit")));
+            check(TextOf(Control(frame, 1, "Edit")) == "352",
+                  "width after Simple@L2: " + TextOf(Control(frame, 1, "Edit")));
+            check(TextOf(Control(frame, 7, "Edit")) == "128",
+                  "bit rate after Simple@L2: " + TextOf(Control(frame, 7, "Edit")));
             check(TextOf(quant) == "31", "the quantiser re-read: " + TextOf(quant));
             return false;
         default:
@@ -144,8 +144,8 @@ TEST(CodecPropertyPage, EditsClampReReadAndRevert)
         }
     });
     const CLSID page = CLSID_Mpeg4EncoderPropertyPage;
-    const HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"Encoder", 1, &filter, 1, const_cast<CLSID*>(&page),
-                                              0, 0, nullptr);
+    const HRESULT hr =
+        OleCreatePropertyFrame(nullptr, 0, 0, L"Encoder", 1, &filter, 1, const_cast<CLSID*>(&page), 0, 0, nullptr);
     EXPECT_EQ(hr, S_OK);
     EXPECT_TRUE(script.Done());
     for (const std::string& f : failures)

@@ -105,8 +105,11 @@ TEST(EncoderFilter, OutputTypes)
         // The block's own rate, exactly.
         IVexaCodecOpts* opts = nullptr;
         ASSERT_EQ(f->NonDelegatingQueryInterface(IID_IVexaCodecOpts, reinterpret_cast<void**>(&opts)), S_OK);
-        for (auto [rate, avg] : {std::pair<double, REFERENCE_TIME>{29.97, 333667}, {23.976, 417083}, {15.0, 666667},
-                                 {10.0, 1000000}, {20.0, 500000}}) {
+        for (auto [rate, avg] : {std::pair<double, REFERENCE_TIME>{29.97, 333667},
+                                 {23.976, 417083},
+                                 {15.0, 666667},
+                                 {10.0, 1000000},
+                                 {20.0, 500000}}) {
             QORV4_Mpeg4EncoderParams b = {};
             b.profileLevel = 1;
             opts->GetDefaultOptions(&b, 0);
@@ -144,8 +147,8 @@ TEST(EncoderFilter, OutputBuffersAndSubtypes)
         CMediaType out;
         ASSERT_EQ(f->GetMediaType(0, &out), S_OK);
         EXPECT_EQ(out.subtype, MEDIASUBTYPE_H264);
-        for (const GUID& g : {MEDIASUBTYPE_AVC1, MEDIASUBTYPE_avc1, MEDIASUBTYPE_H264,
-                              FourCCSubtype(MAKEFOURCC('h', '2', '6', '4'))}) {
+        for (const GUID& g :
+             {MEDIASUBTYPE_AVC1, MEDIASUBTYPE_avc1, MEDIASUBTYPE_H264, FourCCSubtype(MAKEFOURCC('h', '2', '6', '4'))}) {
             out.SetSubtype(&g);
             EXPECT_EQ(f->CheckOutputType(&out), S_OK);
         }

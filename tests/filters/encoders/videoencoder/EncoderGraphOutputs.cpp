@@ -57,16 +57,16 @@ const Case kCases[] = {
      "Advanced Simple Profile", 2, "some", 30},
     {"m4v_asp_rgb32_topdown", false, Layout::RGB32, "f352.bgr0", 352, 288, false, 25, 6, 0, 0, 25, 2000, -1,
      "Advanced Simple Profile", 2, "some", 30},
-    {"m4v_simple_yuy2", false, Layout::YUY2, "f352.yuy2", 352, 288, false, 25, 3, 0, 0, 25, 2000, -1,
-     "Simple Profile", 3, "none", 30},
+    {"m4v_simple_yuy2", false, Layout::YUY2, "f352.yuy2", 352, 288, false, 25, 3, 0, 0, 25, 2000, -1, "Simple Profile",
+     3, "none", 30},
     {"m4v_engine_order_i420", false, Layout::I420, "src352x288.yuv", 352, 288, false, 25, 1, 176, 144, 25, 400, -1,
      "Simple Profile", 1, "none", 26},
-    {"avc_baseline_engine_order", true, Layout::I420, "src352x288.yuv", 352, 288, false, 25, 66, 176, 144, 25, 400,
-     -1, "Baseline", 12, "none", 26},
-    {"avc_main_yv12", true, Layout::YV12, "src352x288.yuv", 352, 288, false, 25, 77, 352, 288, 25, 2000, 2, "Main",
-     12, "some", 30},
-    {"avc_high_rgb565", true, Layout::RGB565, "f352.rgb565", 352, 288, true, 25, 100, 352, 288, 25, 2000, 1, "High",
-     12, "none", 30},
+    {"avc_baseline_engine_order", true, Layout::I420, "src352x288.yuv", 352, 288, false, 25, 66, 176, 144, 25, 400, -1,
+     "Baseline", 12, "none", 26},
+    {"avc_main_yv12", true, Layout::YV12, "src352x288.yuv", 352, 288, false, 25, 77, 352, 288, 25, 2000, 2, "Main", 12,
+     "some", 30},
+    {"avc_high_rgb565", true, Layout::RGB565, "f352.rgb565", 352, 288, true, 25, 100, 352, 288, 25, 2000, 1, "High", 12,
+     "none", 30},
     {"avc_main_2997", true, Layout::I420, "src352x288.yuv", 352, 288, false, 30000.0 / 1001, 77, 352, 288, 29.97, 2000,
      1, "Main", 12, "none", 30},
     {"m4v_simple_2997", false, Layout::I420, "src352x288.yuv", 352, 288, false, 30000.0 / 1001, 3, 0, 0, 29.97, 2000,
@@ -267,7 +267,8 @@ bool RunCase(const Case& c, FILE* list)
         std::fprintf(stderr, "%s: %d samples for %d frames\n", c.name, int(samples.size()), kFrames);
         ok = false;
     }
-    const REFERENCE_TIME frame = REFERENCE_TIME(std::llround(1e7 / (c.blockRate == 29.97 ? 30000.0 / 1001 : c.blockRate)));
+    const REFERENCE_TIME frame =
+        REFERENCE_TIME(std::llround(1e7 / (c.blockRate == 29.97 ? 30000.0 / 1001 : c.blockRate)));
     for (size_t i = 0; i < samples.size(); ++i) {
         const REFERENCE_TIME want = sc.samples[i].start;
         if (samples[i].start != want || samples[i].stop - samples[i].start != frame) {

@@ -40,8 +40,9 @@ CMediaType Mpeg2Video(LONG w, LONG h, int aspectCode, bool withHeader)
     if (withHeader) {
         m->cbSequenceHeader = 12;
         BYTE* s = reinterpret_cast<BYTE*>(m->dwSequenceHeader);
-        const BYTE seq[12] = {0, 0, 1, 0xB3, BYTE(w >> 4), BYTE(((w & 15) << 4) | (h >> 8)), BYTE(h & 255),
-                              BYTE((aspectCode << 4) | 3), 0, 0, 0, 0};
+        const BYTE seq[12] = {
+            0, 0, 1, 0xB3, BYTE(w >> 4), BYTE(((w & 15) << 4) | (h >> 8)), BYTE(h & 255), BYTE((aspectCode << 4) | 3),
+            0, 0, 0, 0};
         std::memcpy(s, seq, sizeof seq);
     }
     return mt;
