@@ -43,7 +43,8 @@ double PelAspect(int code)
 // The sequence header of an MPEG format block, when it has one.
 const BYTE* SequenceHeader(const AM_MEDIA_TYPE* mt, size_t headerAt, DWORD cb)
 {
-    if (cb < 8 || mt->cbFormat < headerAt + cb)
+    // Stated lengths are not trusted: the header must lie inside the block.
+    if (cb < 8 || mt->cbFormat < headerAt || cb > mt->cbFormat - headerAt)
         return nullptr;
     const BYTE* s = mt->pbFormat + headerAt;
     return s[0] == 0 && s[1] == 0 && s[2] == 1 && s[3] == 0xB3 ? s : nullptr;

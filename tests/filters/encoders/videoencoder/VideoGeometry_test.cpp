@@ -84,6 +84,13 @@ TEST(VideoGeometry, OtherFormatsHaveNoPictureOrHeader)
     EXPECT_FALSE(GeometryOf(&wave, &g));
     EXPECT_EQ(g.width, 7);
     EXPECT_EQ(BitmapHeaderOf(&wave).biWidth, 0);
+    // A sequence header length beyond the block is not believed (it once
+    // wrapped around and sent the reader past the block's end).
+    CMediaType lying = Mpeg2Video(720, 480, 3, true);
+    reinterpret_cast<MPEG2VIDEOINFO*>(lying.pbFormat)->cbSequenceHeader = 0xFFFFFFFF;
+    ASSERT_TRUE(GeometryOf(&lying, &g));
+    EXPECT_EQ(g.width, 100);
+    EXPECT_EQ(g.aspectX, 1);
     // A short block states no header rather than reading past it.
     CMediaType cut = VideoInfo(720, 576);
     cut.cbFormat = 60;
