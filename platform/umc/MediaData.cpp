@@ -4,6 +4,10 @@
 
 namespace UMC {
 
+namespace {
+const size_t kTailBytes = 64;
+}
+
 void MediaData::SetBufferPointer(uint8_t* buffer, size_t size)
 {
     owned_.clear();
@@ -61,8 +65,10 @@ Status VideoData::Alloc()
     if (!frameSize_)
         return UMC_ERR_NOT_INITIALIZED;
     try {
-        // Keeps the memory of the frame before when the size stays.
-        owned_.resize(frameSize_);
+        // Keeps the memory of the frame before when the size stays. The
+        // tail is for libswscale, whose vector loops read and write up to a
+        // register's width past the last pixel of a row.
+        owned_.resize(frameSize_ + kTailBytes);
     } catch (const std::bad_alloc&) {
         return UMC_ERR_ALLOC;
     }
