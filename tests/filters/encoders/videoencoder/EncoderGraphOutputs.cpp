@@ -15,6 +15,7 @@
 #include <uuids.h>
 
 #include <dshow_subtypes.h>
+#include <imp4mux.h>
 #include <vexacodec.h>
 
 #include <CaptureSink.h>
@@ -289,6 +290,73 @@ bool RunCase(const Case& c, FILE* list)
     return ok;
 }
 
+// Encoder in front of the MP4 multiplexer, as the MP4 and 3GP outputs use
+// it: the file the multiplexer writes from the encoder's output type.
+bool RunIntoMp4(const Case& c, FILE* list)
+{
+    kit::PushSourceConfig sc;
+    REFERENCE_TIME duration = 0;
+    if (!MakeSamples(c, &sc, &duration))
+        return false;
+    HRESULT hr = S_OK;
+    IGraphBuilder* graph = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&graph));
+    kit::PushSource* source = kit::PushSource::Create(sc, &hr);
+    IBaseFilter* encoder = nullptr;
+    IBaseFilter* mux = nullptr;
+    CoCreateInstance(c.h264 ? CLSID_H264Encoder : CLSID_Mpeg4Encoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                     reinterpret_cast<void**>(&encoder));
+    CoCreateInstance(CLSID_Mp4Muxer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+    if (!graph || !source || !encoder || !mux) {
+        std::fprintf(stderr, "%s: cannot create the filters\n", c.name);
+        return false;
+    }
+    IVexaCodecOpts* opts = nullptr;
+    encoder->QueryInterface(IID_IVexaCodecOpts, reinterpret_cast<void**>(&opts));
+    Configure(opts, c);
+    opts->Release();
+    graph->AddFilter(static_cast<IBaseFilter*>(source), L"Source");
+    graph->AddFilter(encoder, L"vexaPEG Encoder");
+    graph->AddFilter(mux, L"vexaPEG MPEG-4 Muxer");
+    const std::string path = mvxtest::fixturePath("videoencoder", std::string("out\\") + c.name + ".mp4");
+    IFileSinkFilter* sink = nullptr;
+    mux->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
+    const std::wstring wpath(path.begin(), path.end());
+    sink->SetFileName(wpath.c_str(), nullptr);
+    sink->Release();
+    IMP4Mux* imux = nullptr;
+    if (SUCCEEDED(mux->QueryInterface(IID_IMP4Mux, reinterpret_cast<void**>(&imux)))) {
+        imux->SetOutputFormat(MP4_FORMAT_MP4);
+        imux->Release();
+    }
+    IPin* encIn = PinOf(encoder, PINDIR_INPUT);
+    IPin* encOut = PinOf(encoder, PINDIR_OUTPUT);
+    IPin* muxIn = PinOf(mux, PINDIR_INPUT);
+    bool ok = true;
+    if ((hr = graph->ConnectDirect(source->Pin(), encIn, nullptr)) != S_OK ||
+        (hr = graph->Connect(encOut, muxIn)) != S_OK) {
+        std::fprintf(stderr, "%s: connection to the multiplexer failed (0x%08lx)\n", c.name, hr);
+        ok = false;
+    }
+    long code = 0;
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    if (ok && (FAILED(control->Run()) || kit::WaitForGraphEnd(graph, &code, 60000) != S_OK || code != EC_COMPLETE)) {
+        std::fprintf(stderr, "%s: the graph did not complete (event %ld)\n", c.name, code);
+        ok = false;
+    }
+    control->Stop();
+    control->Release();
+    std::fprintf(list, "%s %s %d %d %s\n", c.name, c.h264 ? "h264" : "mpeg4", c.outW ? c.outW : c.width,
+                 c.outW ? c.outH : c.height, c.blockRate == 29.97 ? "30000/1001" : "25/1");
+    for (IUnknown* u : {static_cast<IUnknown*>(encIn), static_cast<IUnknown*>(encOut), static_cast<IUnknown*>(muxIn),
+                        static_cast<IUnknown*>(encoder), static_cast<IUnknown*>(mux), static_cast<IUnknown*>(graph)})
+        if (u)
+            u->Release();
+    return ok;
+}
+
 }  // namespace
 
 int main()
@@ -308,6 +376,13 @@ int main()
         if (!RunCase(c, list))
             ++failures;
     std::fclose(list);
+    FILE* mp4 = std::fopen(mvxtest::fixturePath("videoencoder", "out\\mp4cases.txt").c_str(), "w");
+    if (!mp4)
+        return 1;
+    for (const Case& c : kCases)
+        if (c.blockRate == 29.97 && !RunIntoMp4(c, mp4))
+            ++failures;
+    std::fclose(mp4);
     CoUninitialize();
     std::printf("%d of %d runs failed\n", failures, int(sizeof kCases / sizeof kCases[0]));
     return failures ? 1 : 0;

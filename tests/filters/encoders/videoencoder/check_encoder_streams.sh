@@ -52,5 +52,17 @@ while read -r name ext w h rest; do
   awk -v m="${cmin:-0}" -v b="$psnr" 'BEGIN { exit !(m > b) }' || fail "$name: U/V PSNR $cmin dB, bound $psnr"
   echo "$name: ${w}x$h, $frames frames, PSNR >= $min dB (Y), $cmin dB (U, V), types $types"
 done <"$out/cases.txt"
+# The same encoders in front of the MP4 multiplexer: the file holds every
+# frame at the encoder's size and exact rate, and ffmpeg decodes them all.
+while read -r name codec w h rate; do
+  rate=${rate%$'\r'}
+  f=$out/$name.mp4
+  [ -s "$f" ] || { fail "$name.mp4: no file"; continue; }
+  got="$(probe "$f" codec_name) $(probe "$f" width)x$(probe "$f" height) $(probe "$f" r_frame_rate)"
+  [ "$got" = "$codec ${w}x$h $rate" ] || fail "$name.mp4: $got, not $codec ${w}x$h $rate"
+  n=$(ffmpeg -nostdin -v error -i "$f" -f framemd5 - | grep -vc '^#')
+  [ "$n" = 30 ] || fail "$name.mp4: $n frames decoded, not 30"
+  echo "$name.mp4: $got, $n frames"
+done <"$out/mp4cases.txt"
 [ "$fails" = 0 ] || { echo "$fails failures"; exit 1; }
 echo "all streams pass"
