@@ -1,13 +1,14 @@
 // The MPEG-4 filter object (not the registered DLL) in Wine's graph: a
 // format change that rides on a sample is applied from that sample on,
 // samples without a time take the one before, and every frame reaches the
-// sink, each one frame long.
+// sink, each one frame long; applying the page reconnects the output.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
 #include <DShowBase.h>
+#include <dvdmedia.h>
 #include <uuids.h>
 
 #include <dshow_subtypes.h>
@@ -39,7 +40,7 @@ CMediaType I420(LONG w, LONG h)
     return mt;
 }
 
-TEST(EncoderGraph, FormatChangeOnASampleAndSamplesWithoutTimes)
+TEST(EncoderGraph, FormatChangesTimesAndReconnection)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     kit::PushSourceConfig sc;
@@ -106,6 +107,22 @@ TEST(EncoderGraph, FormatChangeOnASampleAndSamplesWithoutTimes)
         EXPECT_FALSE(samples[size_t(i)].data.empty());
     }
     EXPECT_TRUE(samples[0].sync);
+
+    // Applying the page on the stopped, connected filter reconnects its
+    // output with the new size.
+    IVexaPageProps* page = nullptr;
+    filter->QueryInterface(IID_IVexaPageProps, reinterpret_cast<void**>(&page));
+    CodecPropertyDesc* row = nullptr;
+    ASSERT_EQ(page->GetProperty(1, &row), S_OK);
+    CodecPropertyDesc width = *row;
+    width.value = 320;
+    page->SetProperty(1, &width);
+    EXPECT_EQ(page->ApplyProperties(), S_OK);
+    AM_MEDIA_TYPE mt = {};
+    ASSERT_EQ(out->ConnectionMediaType(&mt), S_OK);
+    EXPECT_EQ(reinterpret_cast<const MPEG2VIDEOINFO*>(mt.pbFormat)->hdr.bmiHeader.biWidth, 320);
+    FreeMediaType(mt);
+    page->Release();
     control->Release();
     in->Release();
     out->Release();
