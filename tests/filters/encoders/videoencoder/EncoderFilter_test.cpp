@@ -14,31 +14,14 @@
 #include <Mpeg4Encoder.h>
 #include <PushSource.h>
 
+#include "VideoTypes.h"
+
 namespace {
 
 struct ComScope {
     ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
     ~ComScope() { CoUninitialize(); }
 };
-
-CMediaType I420Type(LONG w, LONG h, REFERENCE_TIME avg = 400000)
-{
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_I420);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    auto* v = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    std::memset(v, 0, sizeof *v);
-    v->AvgTimePerFrame = avg;
-    v->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    v->bmiHeader.biWidth = w;
-    v->bmiHeader.biHeight = h;
-    v->bmiHeader.biBitCount = 12;
-    v->bmiHeader.biCompression = MAKEFOURCC('I', '4', '2', '0');
-    v->bmiHeader.biSizeImage = DWORD(w * h * 3 / 2);
-    mt.SetSampleSize(w * h * 3 / 2);
-    return mt;
-}
 
 // A kit source connected to the filter's input in a stopped graph.
 struct Connected {
@@ -47,7 +30,7 @@ struct Connected {
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                          reinterpret_cast<void**>(&graph));
         kit::PushSourceConfig sc;
-        sc.types = {I420Type(w, h, avg)};
+        sc.types = {I420VideoType(w, h, avg)};
         sc.bufferSize = w * h * 3 / 2;
         HRESULT hr = S_OK;
         source = kit::PushSource::Create(sc, &hr);
@@ -154,7 +137,7 @@ TEST(EncoderFilter, OutputBuffersAndSubtypes)
         }
         out.SetSubtype(&MEDIASUBTYPE_MP4V);
         EXPECT_EQ(f->CheckOutputType(&out), VFW_E_TYPE_NOT_ACCEPTED);
-        CMediaType in = I420Type(16, 16);
+        CMediaType in = I420VideoType(16, 16);
         for (const GUID& g : {MEDIASUBTYPE_YV12, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_ARGB32, MEDIASUBTYPE_RGB565}) {
             in.SetSubtype(&g);
             EXPECT_EQ(f->CheckInputType(&in), S_OK);
@@ -180,7 +163,7 @@ TEST(EncoderFilter, FormatChangeOnTheConnectedInputRidesOnTheNextBuffer)
         ASSERT_EQ(mem->GetAllocator(&alloc), S_OK);
 
         // Too big to grant: refused, the old format and buffers stay.
-        CMediaType huge = I420Type(352, 288);
+        CMediaType huge = I420VideoType(352, 288);
         reinterpret_cast<VIDEOINFOHEADER*>(huge.pbFormat)->bmiHeader.biSizeImage = 0x7FFFFFF0;
         EXPECT_EQ(in->ReceiveConnection(c.sourceOut, &huge), E_FAIL);
         EXPECT_EQ(f->InputGeometry().width, 352);
@@ -188,7 +171,7 @@ TEST(EncoderFilter, FormatChangeOnTheConnectedInputRidesOnTheNextBuffer)
         alloc->GetProperties(&props);
         EXPECT_EQ(props.cbBuffer, 352 * 288 * 3 / 2);
 
-        CMediaType small = I420Type(176, 144);
+        CMediaType small = I420VideoType(176, 144);
         ASSERT_EQ(in->ReceiveConnection(c.sourceOut, &small), S_OK);
         EXPECT_EQ(f->InputGeometry().width, 176);
         alloc->GetProperties(&props);
@@ -208,7 +191,7 @@ TEST(EncoderFilter, FormatChangeOnTheConnectedInputRidesOnTheNextBuffer)
         alloc->Decommit();
 
         // Subtypes the filter does not take are refused outright.
-        CMediaType uyvy = I420Type(176, 144);
+        CMediaType uyvy = I420VideoType(176, 144);
         uyvy.SetSubtype(&MEDIASUBTYPE_UYVY);
         EXPECT_EQ(in->ReceiveConnection(c.sourceOut, &uyvy), VFW_E_TYPE_NOT_ACCEPTED);
         alloc->Release();

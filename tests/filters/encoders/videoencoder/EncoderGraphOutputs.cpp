@@ -207,6 +207,22 @@ void Configure(IVexaCodecOpts* opts, const Case& c)
     }
 }
 
+// Runs the graph to its end, then stops it; false (with the reason on
+// stderr) when it does not complete.
+bool RunToEnd(IGraphBuilder* graph, const char* name)
+{
+    long code = 0;
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    const bool ok =
+        SUCCEEDED(control->Run()) && kit::WaitForGraphEnd(graph, &code, 60000) == S_OK && code == EC_COMPLETE;
+    if (!ok)
+        std::fprintf(stderr, "%s: the graph did not complete (event %ld)\n", name, code);
+    control->Stop();
+    control->Release();
+    return ok;
+}
+
 bool RunCase(const Case& c, FILE* list)
 {
     kit::PushSourceConfig sc;
@@ -244,15 +260,8 @@ bool RunCase(const Case& c, FILE* list)
         std::fprintf(stderr, "%s: connection failed (0x%08lx)\n", c.name, hr);
         ok = false;
     }
-    long code = 0;
-    IMediaControl* control = nullptr;
-    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    if (ok && (FAILED(control->Run()) || kit::WaitForGraphEnd(graph, &code, 60000) != S_OK || code != EC_COMPLETE)) {
-        std::fprintf(stderr, "%s: the graph did not complete (event %ld)\n", c.name, code);
+    if (ok && !RunToEnd(graph, c.name))
         ok = false;
-    }
-    control->Stop();
-    control->Release();
     const auto samples = sink->Samples();
     const std::string base = mvxtest::fixturePath("videoencoder", std::string("out\\") + c.name);
     FILE* es = std::fopen((base + (c.h264 ? ".264" : ".m4v")).c_str(), "wb");
@@ -339,15 +348,8 @@ bool RunIntoMp4(const Case& c, FILE* list)
         std::fprintf(stderr, "%s: connection to the multiplexer failed (0x%08lx)\n", c.name, hr);
         ok = false;
     }
-    long code = 0;
-    IMediaControl* control = nullptr;
-    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    if (ok && (FAILED(control->Run()) || kit::WaitForGraphEnd(graph, &code, 60000) != S_OK || code != EC_COMPLETE)) {
-        std::fprintf(stderr, "%s: the graph did not complete (event %ld)\n", c.name, code);
+    if (ok && !RunToEnd(graph, c.name))
         ok = false;
-    }
-    control->Stop();
-    control->Release();
     std::fprintf(list, "%s %s %d %d %s\n", c.name, c.h264 ? "h264" : "mpeg4", c.outW ? c.outW : c.width,
                  c.outW ? c.outH : c.height, c.blockRate == 29.97 ? "30000/1001" : "25/1");
     for (IUnknown* u : {static_cast<IUnknown*>(encIn), static_cast<IUnknown*>(encOut), static_cast<IUnknown*>(muxIn),

@@ -19,34 +19,17 @@
 #include <Mpeg4Encoder.h>
 #include <PushSource.h>
 
-namespace {
+#include "VideoTypes.h"
 
-CMediaType I420(LONG w, LONG h)
-{
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_I420);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    auto* v = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    std::memset(v, 0, sizeof *v);
-    v->AvgTimePerFrame = 400000;
-    v->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    v->bmiHeader.biWidth = w;
-    v->bmiHeader.biHeight = h;
-    v->bmiHeader.biBitCount = 12;
-    v->bmiHeader.biCompression = MAKEFOURCC('I', '4', '2', '0');
-    v->bmiHeader.biSizeImage = DWORD(w * h * 3 / 2);
-    mt.SetSampleSize(w * h * 3 / 2);
-    return mt;
-}
+namespace {
 
 TEST(EncoderGraph, FormatChangesTimesAndReconnection)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     kit::PushSourceConfig sc;
-    sc.types = {I420(352, 288)};
+    sc.types = {I420VideoType(352, 288)};
     sc.bufferSize = 352 * 288 * 3 / 2;
-    auto small = std::make_shared<CMediaType>(I420(176, 144));
+    auto small = std::make_shared<CMediaType>(I420VideoType(176, 144));
     for (int i = 0; i < 20; ++i) {
         const int w = i < 10 ? 352 : 176, h = i < 10 ? 288 : 144;
         kit::SampleScript s;

@@ -21,6 +21,8 @@
 #include <GraphWait.h>
 #include <PushSource.h>
 
+#include "../VideoTypes.h"
+
 int main(int argc, char** argv)
 {
     if (argc < 6) {
@@ -37,20 +39,7 @@ int main(int argc, char** argv)
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     kit::PushSourceConfig sc;
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_I420);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    auto* v = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    std::memset(v, 0, sizeof *v);
-    v->AvgTimePerFrame = 400000;
-    v->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    v->bmiHeader.biWidth = w;
-    v->bmiHeader.biHeight = h;
-    v->bmiHeader.biBitCount = 12;
-    v->bmiHeader.biCompression = MAKEFOURCC('I', '4', '2', '0');
-    v->bmiHeader.biSizeImage = DWORD(frameBytes);
-    mt.SetSampleSize(ULONG(frameBytes));
+    const CMediaType mt = I420VideoType(w, h);
     sc.types = {mt};
     sc.bufferSize = long(frameBytes);
     for (int i = 0; i < count; ++i) {
