@@ -11,6 +11,10 @@
 #include "M2vProcessOptions.h"
 #include "YuvResize.h"
 
+#include <string.h>
+
+#include <vector>
+
 namespace {
 
 int g_RepeatFirstFieldCount;
@@ -30,6 +34,20 @@ LONGLONG PictureBytes(const GUID& sub, LONGLONG w, LONGLONG h)
     if (sub == MEDIASUBTYPE_YUV420SE)
         return (w * h + 2 * ((w / 2) * (h / 2))) * 2;
     return 0;
+}
+
+// The resizer scales 4:2:0 chroma, half the luma's height. 4:2:2 chroma
+// has the luma's height: scaled as the chroma of a picture twice as high,
+// so it keeps the luma's geometry (crop bands included); that picture's
+// luma goes to scratch planes.
+void ResizeFullHeightChroma(int w, int h, int cw, int ch, uint16_t* const src[3], uint16_t* const dst[3], int mode)
+{
+    static std::vector<uint16_t> inLuma, outLuma;
+    inLuma.resize(static_cast<size_t>(w) * h * 2 + 64);
+    outLuma.resize(static_cast<size_t>(cw) * ch * 2 + 64);
+    const MvxWord* from[3] = {inLuma.data(), src[1], src[2]};
+    MvxWord* to[3] = {outLuma.data(), dst[1], dst[2]};
+    qorvResizeYUV(w, 2 * h, cw, 2 * ch, from, to, mode);
 }
 
 }  // namespace
@@ -118,8 +136,17 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
         }
         try {
             result = self->ConvertPicture(o->prefilter ? M2vPrefilterPlanes().plane : engine);
-            if (result == 0 && o->prefilter)
+            if (result == 0 && o->prefilter) {
                 qorvPreFilterYUV(self->m_codedHeight, self->m_codedWidth, M2vPrefilterPlanes().plane, engine);
+                if (o->chroma422) {
+                    // The stage takes 4:2:0 chroma; the lower half of 4:2:2
+                    // chroma follows as it is.
+                    const size_t half = static_cast<size_t>(self->m_codedWidth / 2) * (self->m_codedHeight / 2);
+                    const size_t all = static_cast<size_t>(self->m_codedWidth / 2) * self->m_codedHeight;
+                    for (int p = 1; p < 3; ++p)
+                        memcpy(engine[p] + half, M2vPrefilterPlanes().plane[p] + half, (all - half) * 2);
+                }
+            }
         } catch (...) {
             DbgLog((LOG_TRACE, 0, "Unknown Exception (2) in getVideo"));
             result = 1;
@@ -164,8 +191,11 @@ int m2vEnc::ConvertPicture(uint16_t* const planes[3])
             M2vPlaneSet& rp = M2vResizePlanes();
             r = qorvConvertToYUV(sub, o->chroma422, o->interlaced, w, h, data, rp.plane[0], rp.plane[1], rp.plane[2],
                                  1);
-            if (r == 0)
+            if (r == 0) {
                 qorvResizeYUV(w, h, cw, ch, rp.plane, planes, o->resize);
+                if (o->chroma422)
+                    ResizeFullHeightChroma(w, h, cw, ch, rp.plane, planes, o->resize);
+            }
         } else {
             r = qorvConvertToYUV(sub, o->chroma422, o->interlaced, w, h, data, planes[0], planes[1], planes[2], 1);
         }

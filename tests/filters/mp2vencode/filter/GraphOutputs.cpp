@@ -241,6 +241,16 @@ void Hdtv(m2vOptions& o)
     o.height = 1080;
     o.prefilter = 1;
 }
+void Studio422(m2vOptions& o)
+{
+    o.profile = 0;
+    o.chroma422 = 1;
+    o.bitrate = 15000000;
+    o.resize = 1;
+    o.width = 704;
+    o.height = 576;
+    o.prefilter = 1;
+}
 void Sif(m2vOptions& o)
 {
     o.profile = 0;
@@ -279,6 +289,7 @@ const Case kCases[] = {
     {"vcd_crop", "pal.yuy2", YUY2, 720, 576, 10, 1, 25, Vcd},
     {"vcd_bilinear", "vga.rgb32", RGB32, 640, 480, 10, 1, 25, Vcd},
     {"hdtv_prefilter", "hd.yuy2", YUY2, 1920, 1080, 5, 1, 25, Hdtv},
+    {"studio422_resized", "pal.yuy2", YUY2, 720, 576, 10, 1, 25, Studio422},
     {"ntsc_into_pal", "sif2997.i420", I420, 352, 288, 60, 1001, 30000, SifTo25},
     {"pal_into_ntsc", "sif25.i420", I420, 352, 288, 50, 1, 25, SifTo2997},
     {"no_adjust", "sif2997.i420", I420, 352, 288, 60, 1001, 30000, SifNoAdjust},

@@ -13,8 +13,13 @@
 
 #include <m2vencoder.h>
 
+#include <TestFiles.h>
+
+#include <stdio.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "EncoderTestKit.h"
 #include "M2vEncoderResource.h"
@@ -100,6 +105,39 @@ std::string Selected(HWND page, int id)
     return t;
 }
 
+// The window as the screen shows it, as a 24-bit BMP in the fixture
+// folder (mp2vencode_pages), for a person to look at.
+void Screenshot(HWND window, const char* name)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    const int w = r.right, h = r.bottom;
+    HDC screen = GetDC(window);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD image = ((w * 3 + 3) & ~3) * h;
+    BITMAPFILEHEADER fh = {0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + image), 0, 0,
+                           static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
+    const std::string dir = mvxtest::fixturePath("mp2vencode_pages", "");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    if (FILE* f = fopen((dir + name).c_str(), "wb")) {
+        fwrite(&fh, sizeof fh, 1, f);
+        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+        fwrite(bits, image, 1, f);
+        fclose(f);
+    }
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(window, screen);
+}
+
 struct PageWindow {
     explicit PageWindow(REFCLSID page)
     {
@@ -146,6 +184,7 @@ TEST(EncoderPages, InformationPageShowsUnknownMediaData)
     for (int id : {IDC_INFO_COLORS, IDC_INFO_WIDTH, IDC_INFO_HEIGHT, IDC_INFO_BITRATE, IDC_INFO_FRAMETIME})
         EXPECT_EQ(Text(page, id), "?") << id;
     EXPECT_EQ(Text(page, IDC_INFO_MEDIA_LABEL), "Media Data:");
+    Screenshot(w.parent, "info_page.bmp");
 }
 
 // The process block (through a real encoder of the registered module).
@@ -252,6 +291,8 @@ TEST(EncoderPages, OptionsPageShowsAndAppliesTheBlock)
         HWND page = w.Show(&rec);
         ASSERT_NE(page, nullptr);
         c.shown(page);
+        if (&c == &cases[0])
+            Screenshot(w.parent, "options_page.bmp");
         c.edit(page);
         // Any click marks the page changed, so Apply runs.
         Click(page, IDC_OPT_DEBUG);

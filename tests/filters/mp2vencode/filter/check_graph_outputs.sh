@@ -51,11 +51,16 @@ dvd_rgb32|mpeg2video|720x576|25/1|16:9|10-10|pal.ref|30
 vcd_crop|mpeg1video|352x288|25/1|-|10-10|-|0
 vcd_bilinear|mpeg1video|352x288|25/1|-|10-10|-|0
 hdtv_prefilter|mpeg2video|1920x1080|25/1|-|5-5|-|0
+studio422_resized|mpeg2video|704x576|25/1|-|10-10|-|0
 ntsc_into_pal|mpeg2video|352x288|25/1|-|48-52|-|0
 pal_into_ntsc|mpeg2video|352x288|30000/1001|-|58-62|-|0
 no_adjust|mpeg2video|352x288|25/1|-|60-60|-|0
 second_run|mpeg2video|720x576|25/1|16:9|50-50|pal.ref|34
 TABLE
+
+# 4:2:2 stays 4:2:2 through resize and prefilter.
+grep -qx "pix_fmt=yuv422p" <<<"$(ffprobe -v error -show_streams "$out/studio422_resized.m2v")" ||
+  say "studio422_resized: not 4:2:2"
 
 # The stopped run: one end of stream, a stream that decodes (its last
 # picture may be cut), fewer pictures than the source.
