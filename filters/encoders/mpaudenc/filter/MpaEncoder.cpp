@@ -148,7 +148,7 @@ STDMETHODIMP mpaEnc::Stop()
 {
     // A stop discards what is buffered: the engine's next read ends its
     // input, so that an end of stream still draining gives way at once.
-    SetEvent(stopEvent_);
+    RequestStop();
     return CTransformFilter::Stop();
 }
 

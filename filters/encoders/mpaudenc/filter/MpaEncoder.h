@@ -18,6 +18,7 @@
 #include <encoder_skip.h>
 #include <mpaudenc.h>
 
+#include <atomic>
 #include <memory>
 
 #include "AudioRingBuffer.h"
@@ -86,7 +87,7 @@ public:
     MpaEngine* Engine() const { return engine_.get(); }
     int InitialFillBytes() const { return fillBytes_; }
     int BufferedBytes();
-    bool StopRequested() const { return WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0; }
+    bool StopRequested() const { return stopping_; }
     bool EncoderRunning() const { return thread_ != nullptr; }
     LONGLONG SkippedInterval() const { return skippedInterval_; }
     LONGLONG SkippedSamples() const { return skippedSamples_; }
@@ -102,6 +103,9 @@ private:
     int32_t ReadSamples(void* buffer, int32_t count);
     int32_t Write(const BYTE* data, int32_t size, int32_t count);
     LONGLONG StreamTimeNow();
+    // The stop event with a flag beside it, so that the streaming paths
+    // test it without a call into the system.
+    void RequestStop();
 
     std::unique_ptr<MpaEngine> engine_;
     WAVEFORMATEX inputFormat_ = {};
@@ -119,6 +123,11 @@ private:
     AudioRingBuffer ring_;
     LONGLONG received_ = 0;
     bool inputEnded_ = false;  // EndOfStream came: reads drain the ring, then end
+    bool readerWaiting_ = false;  // the engine waits for PCM (data lock)
+    bool writerWaiting_ = false;  // Receive waits for ring space (data lock)
+    int writerNeeds_ = 0;         // the bytes it waits to write
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> encoderDone_{false};  // MPEGAudioEncodeOpt has returned
     HANDLE stopEvent_;         // manual reset: ends the reads and Receive's waits
     HANDLE dataEvent_;         // auto reset: PCM arrived or the input ended
     HANDLE spaceEvent_;        // auto reset: the engine freed ring space

@@ -21,6 +21,14 @@ int mpaEnc::BufferedBytes()
     return ring_.Filled();
 }
 
+void mpaEnc::RequestStop()
+{
+    stopping_ = true;
+    SetEvent(stopEvent_);
+    SetEvent(dataEvent_);
+    SetEvent(spaceEvent_);
+}
+
 HRESULT mpaEnc::StartStreaming()
 {
     CAutoLock lock(&m_csFilter);
@@ -40,6 +48,8 @@ HRESULT mpaEnc::StartStreaming()
         times_.Clear();
         inputEnded_ = false;
     }
+    stopping_ = false;
+    encoderDone_ = false;
     ResetEvent(stopEvent_);
     thread_ = CreateThread(nullptr, 0, EncodeThread, this, 0, &threadId_);
     if (thread_)
@@ -55,6 +65,8 @@ DWORD WINAPI mpaEnc::EncodeThread(void* p)
     DbgLog((LOG_TRACE, 1, "AudioEncoder running"));
     const int r = filter->engine_->Encode();
     DbgLog((LOG_TRACE, 1, "ExitThread(%d)", r));
+    filter->encoderDone_ = true;
+    SetEvent(filter->spaceEvent_);
     return r != 0 ? 2 : 0;
 }
 
@@ -68,7 +80,7 @@ HRESULT mpaEnc::exitEncoder(bool drain)
         inputEnded_ = true;
         SetEvent(dataEvent_);
     } else {
-        SetEvent(stopEvent_);
+        RequestStop();
     }
     while (WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT) {
         Sleep(10);
@@ -126,32 +138,38 @@ HRESULT mpaEnc::Receive(IMediaSample* sample)
     DbgLog((LOG_TRACE, 2, "total received: %d ", (int)received_));
 
     // Without a running engine nobody frees ring space: drop at once.
-    if (!thread_ || WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0) {
-        SetEvent(stopEvent_);
+    if (!thread_ || encoderDone_) {
+        RequestStop();
         return S_OK;
     }
     // A sample larger than the whole ring goes in pieces.
     long done = 0;
     while (done < n) {
         const int piece = (int)(n - done < kRingBufferBytes ? n - done : kRingBufferBytes);
+        bool wake = false;
         for (;;) {
-            if (WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0)
+            if (stopping_)
                 return S_OK;
             {
                 CAutoLock lock(&dataLock_);
                 if (ring_.Free() >= piece) {
                     ring_.Write(data + done, piece);
+                    wake = readerWaiting_;
+                    readerWaiting_ = false;
                     break;
                 }
+                writerWaiting_ = true;
+                writerNeeds_ = piece;
             }
-            if (WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0) {
-                SetEvent(stopEvent_);
+            if (encoderDone_) {
+                RequestStop();
                 return S_OK;
             }
             WaitForSingleObject(spaceEvent_, 10);
             DbgLog((LOG_TRACE, 1, "Receive : waiting for audioBuffer"));
         }
-        SetEvent(dataEvent_);
+        if (wake)
+            SetEvent(dataEvent_);
         done += piece;
     }
     return S_OK;
@@ -180,7 +198,7 @@ int32_t mpaEnc::ReadSamples(void* buffer, int32_t count)
     int32_t n = count * engine_->InputFormat().bytesPerSample;
     try {
         for (;;) {
-            if (WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0) {
+            if (stopping_) {
                 DbgLog((LOG_TRACE, 1, "pcbReadSamples - encoding stopped / size %d", n));
                 DbgLog((LOG_TRACE, 1, "pcbReadSamples - return"));
                 return 0;
@@ -201,6 +219,7 @@ int32_t mpaEnc::ReadSamples(void* buffer, int32_t count)
                     DbgLog((LOG_TRACE, 1, "size %d / continue", n));
                     break;
                 }
+                readerWaiting_ = true;
             }
             WaitForSingleObject(dataEvent_, 100);
         }
@@ -210,13 +229,24 @@ int32_t mpaEnc::ReadSamples(void* buffer, int32_t count)
             fillBytes_ = fillBytes_ - k > 0 ? fillBytes_ - k : 0;
             return k;
         }
-        CAutoLock lock(&dataLock_);
-        if (n > ring_.Filled())
-            n = ring_.Filled();
-        if (times_.HasInput())
-            times_.AccountRead(n);
-        ring_.Read(static_cast<uint8_t*>(buffer), n);
-        SetEvent(spaceEvent_);
+        bool wake = false;
+        {
+            CAutoLock lock(&dataLock_);
+            if (n > ring_.Filled())
+                n = ring_.Filled();
+            if (times_.HasInput())
+                times_.AccountRead(n);
+            ring_.Read(static_cast<uint8_t*>(buffer), n);
+            // The writer is woken once a quarter of the ring is free (or its
+            // sample fits, when that is more), not after every frame: each
+            // wake-up is a thread switch, dearer than the copies.
+            const int wanted = writerNeeds_ > ring_.Capacity() / 4 ? writerNeeds_ : ring_.Capacity() / 4;
+            wake = writerWaiting_ && ring_.Free() >= wanted;
+            if (wake)
+                writerWaiting_ = false;
+        }
+        if (wake)
+            SetEvent(spaceEvent_);
         return n;
     } catch (...) {
         // Nothing was placed in the buffer: the input ends here.
@@ -253,7 +283,7 @@ int32_t mpaEnc::Write(const BYTE* data, int32_t size, int32_t count)
         IMediaSample* out = nullptr;
         if (FAILED(m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0)) || !out) {
             DbgLog((LOG_ERROR, 1, "no delivery buffer"));
-            SetEvent(stopEvent_);
+            RequestStop();
             return 1;
         }
         BYTE* dest = nullptr;

@@ -3,6 +3,7 @@
 #include <mmreg.h>
 
 #include <FilterChain.h>
+#include <GraphWait.h>
 
 EncodeResult EncodeThroughGraph(const std::vector<BYTE>& pcm, const CMediaType& type, const EncodeOptions& options,
                                 int chunk)
@@ -59,8 +60,11 @@ EncodeResult EncodeThroughGraph(const std::vector<BYTE>& pcm, const CMediaType& 
     }
     IMediaControl* control = nullptr;
     chain.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    // On the graph's completion, not the sink's records: a waiter woken by
+    // every record would cost a thread switch per output sample.
     result.hr = control->Run();
-    if (SUCCEEDED(result.hr) && !chain.sink->WaitForEndOfStream(120000))
+    long code = 0;
+    if (SUCCEEDED(result.hr) && (kit::WaitForGraphEnd(chain.graph, &code, 120000) != S_OK || code != EC_COMPLETE))
         result.hr = E_ABORT;
     control->Stop();
     control->Release();
