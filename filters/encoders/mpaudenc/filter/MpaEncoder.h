@@ -63,6 +63,8 @@ public:
     HRESULT StopStreaming() override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
+    // A flush (a seek upstream) discards the PCM not yet read and its times.
+    HRESULT BeginFlush() override;
 
     // IEncoderSkip
     HRESULT STDMETHODCALLTYPE SetSkip(int on) override;

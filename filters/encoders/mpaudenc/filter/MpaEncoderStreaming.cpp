@@ -148,7 +148,7 @@ HRESULT mpaEnc::Receive(IMediaSample* sample)
         const int piece = (int)(n - done < kRingBufferBytes ? n - done : kRingBufferBytes);
         bool wake = false;
         for (;;) {
-            if (stopping_)
+            if (stopping_ || (m_pInput && m_pInput->IsFlushing()))
                 return S_OK;
             {
                 CAutoLock lock(&dataLock_);
@@ -183,6 +183,17 @@ HRESULT mpaEnc::EndOfStream()
     if (thread_)
         return exitEncoder(true);
     return m_pOutput ? m_pOutput->DeliverEndOfStream() : S_OK;
+}
+
+HRESULT mpaEnc::BeginFlush()
+{
+    {
+        CAutoLock lock(&dataLock_);
+        ring_.Clear();
+        times_.Clear();
+    }
+    SetEvent(spaceEvent_);
+    return CTransformFilter::BeginFlush();
 }
 
 int32_t __stdcall mpaEnc::pcbReadSamples(MpaEngineBlock* block, void* buffer, int32_t count)

@@ -101,6 +101,25 @@ TEST(MpaEncoderStreaming, StopDiscardsAndEndsTheReads)
     EXPECT_EQ(r.lastRead, 0);
 }
 
+TEST(MpaEncoderStreaming, FlushDiscardsWhatWasNotRead)
+{
+    EncoderRef f;
+    RecordingControl engine(f.get());
+    engine.Script({{RecRead, 1000000, 0, 0}, {RecReadToEnd, 2304, 0, 0}});
+    Prepare(f.get());
+    ASSERT_EQ(f->StartStreaming(), S_OK);
+    ReceiveBytes(f.get(), std::vector<BYTE>(100000), 0, 1000000);
+    EXPECT_EQ(f->BufferedBytes(), 100000);
+    f->BeginFlush();
+    f->EndFlush();
+    EXPECT_EQ(f->BufferedBytes(), 0);
+    EXPECT_FALSE(f->TimeQueues().HasInput());
+    ReceiveBytes(f.get(), std::vector<BYTE>(4608), 5000000, 5240000);
+    f->EndOfStream();
+    EXPECT_EQ(engine.Results().bytesRead, 4608) << "only what came after the flush";
+    f->StopStreaming();
+}
+
 TEST(MpaEncoderStreaming, ResamplingRateAndByteOrderReachTheBlock)
 {
     EncoderRef f;
@@ -205,7 +224,7 @@ struct EncoderGraph {
         kit::PushSourceConfig sc;
         sc.types = {pcm};
         sc.samples = std::move(samples);
-        sc.bufferSize = 8192;
+        sc.bufferSize = 65536;
         kit::CaptureSinkConfig kc;
         kc.majortype = MEDIATYPE_Audio;
         built = chain.Build(sc, kc, CLSID_MpaEncoder) == S_OK &&
@@ -222,6 +241,19 @@ struct EncoderGraph {
         control->Stop();
         control->Release();
         return ok;
+    }
+    // Runs for a while and stops; the milliseconds Stop took.
+    DWORD RunThenStop(DWORD runMs)
+    {
+        IMediaControl* control = nullptr;
+        chain.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        control->Run();
+        Sleep(runMs);
+        const DWORD before = GetTickCount();
+        control->Stop();
+        const DWORD took = GetTickCount() - before;
+        control->Release();
+        return took;
     }
     ComScope com;
     InProcessEncoder encoder;
@@ -282,6 +314,25 @@ TEST(MpaEncoderGraph, OneStampPerReadRisingFromZero)
         last = s.start;
     }
     EXPECT_EQ(out[0].start, 0);
+}
+
+TEST(MpaEncoderGraph, StopReleasesAReceiveWaitingForSpace)
+{
+    // Two megabytes for a ring of 400000 bytes, and an engine whose one
+    // read asks for more than will ever come.
+    std::vector<kit::SampleScript> samples;
+    for (int i = 0; i < 40; ++i)
+        samples.push_back(Pcm(50000, i * 260416LL, (i + 1) * 260416LL));
+    EncoderGraph g(samples);
+    ASSERT_TRUE(g.built);
+    RecordingControl engine(g.filter());
+    engine.Script({{RecRead, 5000000, 0, 0}});
+    EXPECT_LT(g.RunThenStop(500), 3000u);
+    const RecResults r = engine.Results();
+    EXPECT_EQ(r.runs, 1);
+    EXPECT_EQ(r.reads, 0);
+    EXPECT_EQ(r.lastRead, 0) << "the stop ends the read";
+    EXPECT_FALSE(g.filter()->EncoderRunning());
 }
 
 TEST(MpaEncoderGraph, NoDeliveryBufferStopsTheEngine)
