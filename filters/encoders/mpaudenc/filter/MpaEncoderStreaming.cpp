@@ -67,6 +67,10 @@ DWORD WINAPI mpaEnc::EncodeThread(void* p)
     DbgLog((LOG_TRACE, 1, "ExitThread(%d)", r));
     filter->encoderDone_ = true;
     SetEvent(filter->spaceEvent_);
+    // An engine that could not encode (its settings, the input) must not
+    // end in an empty stream that looks complete.
+    if (r < 0)
+        filter->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     return r != 0 ? 2 : 0;
 }
 

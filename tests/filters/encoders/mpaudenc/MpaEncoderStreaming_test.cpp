@@ -335,6 +335,23 @@ TEST(MpaEncoderGraph, StopReleasesAReceiveWaitingForSpace)
     EXPECT_FALSE(g.filter()->EncoderRunning());
 }
 
+TEST(MpaEncoderGraph, EngineFailureAbortsTheGraph)
+{
+    EncoderGraph g({Pcm(4000, 0, 1000000)});
+    ASSERT_TRUE(g.built);
+    RecordingControl engine(g.filter());
+    engine.Script({{RecReturn, MPA_ENGINE_BAD_OUTPUT, 0, 0}});
+    IMediaControl* control = nullptr;
+    g.chain.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    long code = 0;
+    EXPECT_EQ(kit::WaitForGraphEnd(g.chain.graph, &code, 10000), S_OK);
+    EXPECT_EQ(code, EC_ERRORABORT);
+    control->Stop();
+    control->Release();
+    EXPECT_TRUE(g.chain.sink->Samples().empty());
+}
+
 TEST(MpaEncoderGraph, NoDeliveryBufferStopsTheEngine)
 {
     EncoderGraph g({});

@@ -97,6 +97,8 @@ extern "C" __declspec(dllexport) int32_t __stdcall MPEGAudioEncodeOpt(MpaEngineB
             if (write(s.bytes, s.elementSize) == 1)
                 return 1;
             break;
+        case RecReturn:
+            return s.values;
         case RecWriteEachRead:
             while (read(s.values) > 0)
                 if (write(s.bytes, s.elementSize) == 1)

@@ -13,6 +13,7 @@ enum RecStepKind {
     RecReadToEnd = 1,     // reads of values until one returns 0
     RecWrite = 2,         // one write of bytes bytes in elements of elementSize
     RecWriteEachRead = 3, // reads of values until 0, each followed by a write of bytes
+    RecReturn = 4,        // ends the run with values as its result
 };
 
 struct RecStep {
