@@ -232,15 +232,18 @@ struct EncoderGraph {
                 chain.graph->ConnectDirect(chain.filterOut, chain.sinkIn, nullptr) == S_OK;
     }
     mpaEnc* filter() const { return static_cast<mpaEnc*>(chain.filter); }
-    // Runs to the end of the stream; false when it never came.
-    bool Run()
+    // Runs until the graph ends and stops it; the ending event (0 when none
+    // came).
+    long Run()
     {
         IMediaControl* control = nullptr;
         chain.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-        const bool ok = SUCCEEDED(control->Run()) && chain.sink->WaitForEndOfStream(20000);
+        long code = 0;
+        if (FAILED(control->Run()) || kit::WaitForGraphEnd(chain.graph, &code, 20000) != S_OK)
+            code = 0;
         control->Stop();
         control->Release();
-        return ok;
+        return code;
     }
     // Runs for a while and stops; the milliseconds Stop took.
     DWORD RunThenStop(DWORD runMs)
@@ -276,7 +279,7 @@ TEST(MpaEncoderGraph, WritesBecomeStampedSamples)
     ASSERT_TRUE(g.built);
     RecordingControl engine(g.filter());
     engine.Script({{RecRead, 2304, 0, 0}, {RecWrite, 0, 20000, 1}, {RecReadToEnd, 2304, 0, 0}});
-    ASSERT_TRUE(g.Run());
+    ASSERT_EQ(g.Run(), EC_COMPLETE);
     const std::vector<kit::CapturedSample> out = g.chain.sink->Samples();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].data.size(), 16376u);
@@ -297,14 +300,11 @@ TEST(MpaEncoderGraph, WritesBecomeStampedSamples)
 
 TEST(MpaEncoderGraph, OneStampPerReadRisingFromZero)
 {
-    std::vector<kit::SampleScript> samples;
-    for (int i = 0; i < 12; ++i)
-        samples.push_back(Pcm(4000, i * 208333LL, (i + 1) * 208333LL));
-    EncoderGraph g(samples);
+    EncoderGraph g(kit::CountingSamples(12, 4000, 208333));
     ASSERT_TRUE(g.built);
     RecordingControl engine(g.filter());
     engine.Script({{RecWriteEachRead, 2304, 200, 1}});
-    ASSERT_TRUE(g.Run());
+    ASSERT_EQ(g.Run(), EC_COMPLETE);
     const std::vector<kit::CapturedSample> out = g.chain.sink->Samples();
     ASSERT_EQ(out.size(), 11u) << "48000 bytes: ten whole reads and a short one";
     REFERENCE_TIME last = -1;
@@ -320,10 +320,7 @@ TEST(MpaEncoderGraph, StopReleasesAReceiveWaitingForSpace)
 {
     // Two megabytes for a ring of 400000 bytes, and an engine whose one
     // read asks for more than will ever come.
-    std::vector<kit::SampleScript> samples;
-    for (int i = 0; i < 40; ++i)
-        samples.push_back(Pcm(50000, i * 260416LL, (i + 1) * 260416LL));
-    EncoderGraph g(samples);
+    EncoderGraph g(kit::CountingSamples(40, 50000, 260416));
     ASSERT_TRUE(g.built);
     RecordingControl engine(g.filter());
     engine.Script({{RecRead, 5000000, 0, 0}});
@@ -341,14 +338,7 @@ TEST(MpaEncoderGraph, EngineFailureAbortsTheGraph)
     ASSERT_TRUE(g.built);
     RecordingControl engine(g.filter());
     engine.Script({{RecReturn, MPA_ENGINE_BAD_OUTPUT, 0, 0}});
-    IMediaControl* control = nullptr;
-    g.chain.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
-    long code = 0;
-    EXPECT_EQ(kit::WaitForGraphEnd(g.chain.graph, &code, 10000), S_OK);
-    EXPECT_EQ(code, EC_ERRORABORT);
-    control->Stop();
-    control->Release();
+    EXPECT_EQ(g.Run(), EC_ERRORABORT);
     EXPECT_TRUE(g.chain.sink->Samples().empty());
 }
 
