@@ -130,6 +130,7 @@ private:
     int writerNeeds_ = 0;         // the bytes it waits to write
     std::atomic<bool> stopping_{false};
     std::atomic<bool> encoderDone_{false};  // MPEGAudioEncodeOpt has returned
+    std::atomic<bool> engineFailed_{false};  // ... with an error
     HANDLE stopEvent_;         // manual reset: ends the reads and Receive's waits
     HANDLE dataEvent_;         // auto reset: PCM arrived or the input ended
     HANDLE spaceEvent_;        // auto reset: the engine freed ring space

@@ -50,6 +50,7 @@ HRESULT mpaEnc::StartStreaming()
     }
     stopping_ = false;
     encoderDone_ = false;
+    engineFailed_ = false;
     ResetEvent(stopEvent_);
     thread_ = CreateThread(nullptr, 0, EncodeThread, this, 0, &threadId_);
     if (thread_)
@@ -65,10 +66,11 @@ DWORD WINAPI mpaEnc::EncodeThread(void* p)
     DbgLog((LOG_TRACE, 1, "AudioEncoder running"));
     const int r = filter->engine_->Encode();
     DbgLog((LOG_TRACE, 1, "ExitThread(%d)", r));
+    // An engine that could not encode (its settings, the input) must not
+    // end in a stream that looks complete: no end of stream follows it.
+    filter->engineFailed_ = r < 0;
     filter->encoderDone_ = true;
     SetEvent(filter->spaceEvent_);
-    // An engine that could not encode (its settings, the input) must not
-    // end in an empty stream that looks complete.
     if (r < 0)
         filter->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     return r != 0 ? 2 : 0;
@@ -95,6 +97,8 @@ HRESULT mpaEnc::exitEncoder(bool drain)
     thread_ = nullptr;
     threadId_ = 0;
     skipStart_ = skippedInterval_ = skippedSamples_ = timingDifference_ = 0;
+    if (engineFailed_)
+        return S_OK;
     return m_pOutput ? m_pOutput->DeliverEndOfStream() : S_OK;
 }
 
@@ -211,6 +215,9 @@ int32_t __stdcall mpaEnc::pcbReadSamples(MpaEngineBlock* block, void* buffer, in
 int32_t mpaEnc::ReadSamples(void* buffer, int32_t count)
 {
     int32_t n = count * engine_->InputFormat().bytesPerSample;
+    // Nothing asked, nothing given: the buffer may hold no byte at all.
+    if (n <= 0)
+        return 0;
     try {
         for (;;) {
             if (stopping_) {
@@ -218,12 +225,12 @@ int32_t mpaEnc::ReadSamples(void* buffer, int32_t count)
                 DbgLog((LOG_TRACE, 1, "pcbReadSamples - return"));
                 return 0;
             }
-            if (n > 0 && fillBytes_ > 0)
+            if (fillBytes_ > 0)
                 break;
             {
                 CAutoLock lock(&dataLock_);
                 const int held = ring_.Filled();
-                if (n > 0 && held >= n)
+                if (held >= n)
                     break;
                 if (inputEnded_) {
                     if (held == 0) {
