@@ -2,15 +2,14 @@
 // registers with a normal merit: a graph that renders AC-3 gets it.
 #include <AvAudioDecoder.h>
 
+#include <audio_subtypes.h>
 #include <outside_filters.h>
 
 namespace {
 
-// {E06D802C-DB46-11CF-B4D1-00805F6CBBEA} and the wave-format tag 0x2000.
-const GUID kDolbyAc3 = {0xE06D802C, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
-const GUID kAc3Tag = {0x00002000, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-
-const AMOVIESETUP_MEDIATYPE sudInputTypes[] = {{&MEDIATYPE_Audio, &kDolbyAc3}, {&MEDIATYPE_Audio, &kAc3Tag}};
+const GUID kAc3Tag = WaveTagSubtype(0x2000);
+const AMOVIESETUP_MEDIATYPE sudInputTypes[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_DolbyAc3Stream},
+                                               {&MEDIATYPE_Audio, &kAc3Tag}};
 const AMOVIESETUP_MEDIATYPE sudOutputType = {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM};
 const AMOVIESETUP_PIN sudPins[] = {
     {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr,

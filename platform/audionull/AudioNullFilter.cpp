@@ -1,21 +1,12 @@
 #include "AudioNullFilter.h"
 
+#include <audio_subtypes.h>
 #include <outside_filters.h>
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-GUID TagSubtype(WORD tag)
-{
-    GUID g = MEDIASUBTYPE_PCM;
-    g.Data1 = tag;
-    return g;
-}
-
-// {E06D802B-DB46-11CF-B4D1-00805F6CBBEA}
-const GUID kMpeg2Audio = {0xE06D802B, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
 const long kBufferSize = 64 * 1024;
 
@@ -33,13 +24,7 @@ CAudioNullFilter::CAudioNullFilter(LPUNKNOWN outer) : CTransformFilter("audio nu
 
 HRESULT CAudioNullFilter::CheckInputType(const CMediaType* mt)
 {
-    if (*mt->Type() != MEDIATYPE_Audio)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    const GUID& s = *mt->Subtype();
-    const bool mpeg = s == MEDIASUBTYPE_MPEG1Packet || s == MEDIASUBTYPE_MPEG1Payload ||
-                      s == MEDIASUBTYPE_MPEG1AudioPayload || s == kMpeg2Audio || s == TagSubtype(WAVE_FORMAT_MPEG) ||
-                      s == TagSubtype(WAVE_FORMAT_MPEGLAYER3);
-    return mpeg ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return *mt->Type() == MEDIATYPE_Audio && IsMpegAudioSubtype(*mt->Subtype()) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 MPEG1WAVEFORMAT CAudioNullFilter::FormatOfInput(const CMediaType* mt)
@@ -51,7 +36,7 @@ MPEG1WAVEFORMAT CAudioNullFilter::FormatOfInput(const CMediaType* mt)
     wf.nSamplesPerSec = 48000;
     wf.nBlockAlign = 1;
     wf.cbSize = sizeof(MPEG1WAVEFORMAT) - sizeof(WAVEFORMATEX);
-    format.fwHeadLayer = *mt->Subtype() == TagSubtype(WAVE_FORMAT_MPEGLAYER3) ? ACM_MPEG_LAYER3 : ACM_MPEG_LAYER2;
+    format.fwHeadLayer = *mt->Subtype() == WaveTagSubtype(WAVE_FORMAT_MPEGLAYER3) ? ACM_MPEG_LAYER3 : ACM_MPEG_LAYER2;
     format.fwHeadMode = ACM_MPEG_STEREO;
     format.wHeadEmphasis = 1;
     format.fwHeadFlags = ACM_MPEG_ID_MPEG1;

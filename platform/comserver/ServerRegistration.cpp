@@ -54,6 +54,14 @@ LONG SetString(HKEY key, const char* name, const std::string& value)
 
 }  // namespace
 
+HMODULE ThisModule()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
+    return module;
+}
+
 bool ServerIsModule(const CLSID& clsid, HMODULE module)
 {
     std::string server;

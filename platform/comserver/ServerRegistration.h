@@ -13,6 +13,9 @@ enum class Claim {
     WhereAbsent,    // a platform class: only where nobody registered it
 };
 
+// The module this library is linked into (the DLL, not the process).
+HMODULE ThisModule();
+
 // The module's path from its instance handle.
 HRESULT RegisterServer(const CLSID& clsid, const char* name, HMODULE module, Claim claim);
 // Removes the class's key when it names this module (by file name), or

@@ -1,6 +1,7 @@
 #include "AvAudioDecoder.h"
 
 #include <DebugTrace.h>
+#include <audio_subtypes.h>
 #include <outside_filters.h>
 
 #include <ks.h>
@@ -10,19 +11,6 @@
 #include <new>
 
 namespace {
-
-// Subtypes made from wave format tags.
-GUID TagSubtype(WORD tag)
-{
-    GUID g = MEDIASUBTYPE_PCM;
-    g.Data1 = tag;
-    return g;
-}
-
-// {E06D802C-DB46-11CF-B4D1-00805F6CBBEA}
-const GUID kDolbyAc3 = {0xE06D802C, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
-// {E06D802B-DB46-11CF-B4D1-00805F6CBBEA}
-const GUID kMpeg2Audio = {0xE06D802B, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
 const int kDefaultRate = 48000;
 const int kDefaultChannels = 2;
@@ -61,11 +49,7 @@ CAvAudioDecoder::CAvAudioDecoder(AudioFamily family, LPUNKNOWN outer, HRESULT*)
 
 bool CAvAudioDecoder::TakesSubtype(AudioFamily family, const GUID& subtype)
 {
-    if (family == AudioFamily::Ac3)
-        return subtype == kDolbyAc3 || subtype == TagSubtype(0x2000);
-    return subtype == MEDIASUBTYPE_MPEG1Packet || subtype == MEDIASUBTYPE_MPEG1Payload ||
-           subtype == MEDIASUBTYPE_MPEG1AudioPayload || subtype == kMpeg2Audio ||
-           subtype == TagSubtype(WAVE_FORMAT_MPEG) || subtype == TagSubtype(WAVE_FORMAT_MPEGLAYER3);
+    return family == AudioFamily::Ac3 ? IsAc3Subtype(subtype) : IsMpegAudioSubtype(subtype);
 }
 
 void CAvAudioDecoder::InputShape(const CMediaType* mt, int* rate, int* channels)

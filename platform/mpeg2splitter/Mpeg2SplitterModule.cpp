@@ -12,22 +12,11 @@ namespace {
 // {0994D1E8-B697-47DE-B1E3-36D26937D5B4} mpgsplitter
 MVX_SELECTANY_GUID(CLSID_OwnMpegSplitter, 0x0994D1E8, 0xB697, 0x47DE, 0xB1, 0xE3, 0x36, 0xD2, 0x69, 0x37, 0xD5, 0xB4);
 
-HMODULE g_module = nullptr;
-
 const comserver::ForwardedClass kClasses[] = {
     {&CLSID_PlatformMpeg2Splitter, &CLSID_OwnMpegSplitter, "MPEG-2 Splitter"},
 };
 
 }  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH) {
-        g_module = instance;
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
-}
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
 {
@@ -41,11 +30,11 @@ STDAPI DllCanUnloadNow()
 
 STDAPI DllRegisterServer()
 {
-    return comserver::RegisterServer(CLSID_PlatformMpeg2Splitter, kClasses[0].name, g_module,
+    return comserver::RegisterServer(CLSID_PlatformMpeg2Splitter, kClasses[0].name, comserver::ThisModule(),
                                      comserver::Claim::WhereAbsent);
 }
 
 STDAPI DllUnregisterServer()
 {
-    return comserver::UnregisterServer(CLSID_PlatformMpeg2Splitter, g_module, comserver::Claim::WhereAbsent);
+    return comserver::UnregisterServer(CLSID_PlatformMpeg2Splitter, comserver::ThisModule(), comserver::Claim::WhereAbsent);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-HMODULE g_module = nullptr;
-
 const comserver::ForwardedClass kClasses[] = {
     {&CLSID_OfflineMuxer, &CLSID_MpegMuxer, "vexaPEG Offline Multiplexer/R"},
     {&CLSID_VexaMultiplexer, &CLSID_MpegMuxer, "vexaPEG Multiplexer"},
@@ -17,15 +15,6 @@ const comserver::ForwardedClass kClasses[] = {
 const int kClassCount = sizeof kClasses / sizeof kClasses[0];
 
 }  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH) {
-        g_module = instance;
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
-}
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
 {
@@ -40,7 +29,7 @@ STDAPI DllCanUnloadNow()
 STDAPI DllRegisterServer()
 {
     for (const comserver::ForwardedClass& c : kClasses) {
-        const HRESULT hr = comserver::RegisterServer(*c.clsid, c.name, g_module, comserver::Claim::Always);
+        const HRESULT hr = comserver::RegisterServer(*c.clsid, c.name, comserver::ThisModule(), comserver::Claim::Always);
         if (FAILED(hr))
             return hr;
     }
@@ -51,7 +40,7 @@ STDAPI DllUnregisterServer()
 {
     HRESULT result = S_OK;
     for (const comserver::ForwardedClass& c : kClasses) {
-        const HRESULT hr = comserver::UnregisterServer(*c.clsid, g_module, comserver::Claim::Always);
+        const HRESULT hr = comserver::UnregisterServer(*c.clsid, comserver::ThisModule(), comserver::Claim::Always);
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
     }
