@@ -88,6 +88,12 @@ bool CAudioFrameDecoder::Decode(const uint8_t* data, size_t length, std::vector<
         return false;
     if (!m_codec)
         return true;
+    // The parser hands out frames that point into its input, and the
+    // decoder reads a little past a frame's end: the bytes are parsed from
+    // a copy with libavcodec's padding behind it, never from the sample.
+    m_input.assign(data, data + length);
+    m_input.resize(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    data = m_input.data();
     while (length > 0) {
         uint8_t* frame = nullptr;
         int frameSize = 0;

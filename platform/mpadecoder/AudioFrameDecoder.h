@@ -52,6 +52,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwrContext* m_swr = nullptr;
+    std::vector<uint8_t> m_input;  // the bytes being parsed, padded
     int m_swrRate = 0;
     int m_swrChannels = 0;
     int m_swrFormat = -1;

@@ -211,13 +211,15 @@ TEST(MuxGraph, ModesConfigureTheMultiplexer)
         EXPECT_EQ(BuildMuxGraph(graph, row.mode, in("plain.vob").c_str(), out("modes.mpg").c_str()), 1);
         IMux* mux = FindMux(graph, L"vexaPEG Offline Multiplexer/R");
         ASSERT_TRUE(mux);
-        int bitrate = 0, standard = 0, force = 0, cbr = 0, timeStamps = 0;
+        int version = 0, bitrate = 0, standard = 0, force = 0, cbr = 0, timeStamps = 0;
+        mux->GetVersion(&version);
         mux->get_Bitrate(&bitrate);
         mux->get_Standard(&standard);
         mux->get_Force(&force);
         mux->get_Cbr(&cbr);
         mux->get_TimeStampMode(&timeStamps);
         mux->Release();
+        EXPECT_EQ(version, 1200);
         EXPECT_EQ(bitrate, row.bitrate);
         EXPECT_EQ(standard, row.standard);
         EXPECT_EQ(force, 1);
