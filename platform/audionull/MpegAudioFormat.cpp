@@ -43,16 +43,18 @@ bool MpegAudioFormatOfHeader(const BYTE* h, MPEG1WAVEFORMAT* format)
     const int unit = layer == 1 ? 4 : 1;
     wf.nBlockAlign = static_cast<WORD>((samples / 8 * bitrate / rate) / unit * unit);
     wf.cbSize = sizeof(MPEG1WAVEFORMAT) - sizeof(WAVEFORMATEX);
-    format->fwHeadLayer = static_cast<WORD>(layer == 1 ? ACM_MPEG_LAYER1 : layer == 2 ? ACM_MPEG_LAYER2 : ACM_MPEG_LAYER3);
+    format->fwHeadLayer = static_cast<WORD>(layer == 1   ? ACM_MPEG_LAYER1
+                                            : layer == 2 ? ACM_MPEG_LAYER2
+                                                         : ACM_MPEG_LAYER3);
     format->dwHeadBitrate = static_cast<DWORD>(bitrate);
     static const WORD modes[4] = {ACM_MPEG_STEREO, ACM_MPEG_JOINTSTEREO, ACM_MPEG_DUALCHANNEL, ACM_MPEG_SINGLECHANNEL};
     format->fwHeadMode = modes[mode];
     format->fwHeadModeExt = static_cast<WORD>(1 << ((h[3] >> 4) & 3));
     format->wHeadEmphasis = static_cast<WORD>((h[3] & 3) + 1);
-    format->fwHeadFlags = static_cast<WORD>(((h[2] & 1) ? ACM_MPEG_PRIVATEBIT : 0) | ((h[3] & 8) ? ACM_MPEG_COPYRIGHT : 0) |
-                                            ((h[3] & 4) ? ACM_MPEG_ORIGINALHOME : 0) |
-                                            ((h[1] & 1) == 0 ? ACM_MPEG_PROTECTIONBIT : 0) |
-                                            (mpeg1 ? ACM_MPEG_ID_MPEG1 : 0));
+    format->fwHeadFlags =
+        static_cast<WORD>(((h[2] & 1) ? ACM_MPEG_PRIVATEBIT : 0) | ((h[3] & 8) ? ACM_MPEG_COPYRIGHT : 0) |
+                          ((h[3] & 4) ? ACM_MPEG_ORIGINALHOME : 0) | ((h[1] & 1) == 0 ? ACM_MPEG_PROTECTIONBIT : 0) |
+                          (mpeg1 ? ACM_MPEG_ID_MPEG1 : 0));
     return true;
 }
 

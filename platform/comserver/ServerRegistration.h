@@ -9,8 +9,8 @@
 namespace comserver {
 
 enum class Claim {
-    Always,         // the class is ours: register, overwriting
-    WhereAbsent,    // a platform class: only where nobody registered it
+    Always,       // the class is ours: register, overwriting
+    WhereAbsent,  // a platform class: only where nobody registered it
 };
 
 // The module this library is linked into (the DLL, not the process).

@@ -152,9 +152,9 @@ bool CAudioFrameDecoder::Convert(std::vector<int16_t>& pcm)
         AVChannelLayout inLayout;
         if (av_channel_layout_copy(&inLayout, &m_frame->ch_layout) < 0 || inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&inLayout, channels);
-        const int rc = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_outRate, &inLayout,
-                                           static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0,
-                                           nullptr);
+        const int rc =
+            swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_outRate, &inLayout,
+                                static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
         if (rc < 0 || swr_init(m_swr) < 0) {
@@ -171,8 +171,8 @@ bool CAudioFrameDecoder::Convert(std::vector<int16_t>& pcm)
     const size_t at = pcm.size();
     pcm.resize(at + static_cast<size_t>(room) * static_cast<size_t>(m_outChannels));
     uint8_t* out = reinterpret_cast<uint8_t*>(pcm.data() + at);
-    const int made = swr_convert(m_swr, &out, room, const_cast<const uint8_t**>(m_frame->extended_data),
-                                 m_frame->nb_samples);
+    const int made =
+        swr_convert(m_swr, &out, room, const_cast<const uint8_t**>(m_frame->extended_data), m_frame->nb_samples);
     pcm.resize(at + static_cast<size_t>(made > 0 ? made : 0) * static_cast<size_t>(m_outChannels));
     return made >= 0;
 }

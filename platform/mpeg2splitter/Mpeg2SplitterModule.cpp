@@ -36,5 +36,6 @@ STDAPI DllRegisterServer()
 
 STDAPI DllUnregisterServer()
 {
-    return comserver::UnregisterServer(CLSID_PlatformMpeg2Splitter, comserver::ThisModule(), comserver::Claim::WhereAbsent);
+    return comserver::UnregisterServer(CLSID_PlatformMpeg2Splitter, comserver::ThisModule(),
+                                       comserver::Claim::WhereAbsent);
 }

@@ -29,7 +29,8 @@ STDAPI DllCanUnloadNow()
 STDAPI DllRegisterServer()
 {
     for (const comserver::ForwardedClass& c : kClasses) {
-        const HRESULT hr = comserver::RegisterServer(*c.clsid, c.name, comserver::ThisModule(), comserver::Claim::Always);
+        const HRESULT hr =
+            comserver::RegisterServer(*c.clsid, c.name, comserver::ThisModule(), comserver::Claim::Always);
         if (FAILED(hr))
             return hr;
     }

@@ -115,8 +115,8 @@ IMux* FindMux(DirectShow::nFilterGraph& graph, const wchar_t* name)
 int DefaultMuxBitrate()
 {
     IMux* mux = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_MpegMuxer, nullptr, CLSCTX_INPROC_SERVER, IID_IMux,
-                                reinterpret_cast<void**>(&mux))))
+    if (FAILED(
+            CoCreateInstance(CLSID_MpegMuxer, nullptr, CLSCTX_INPROC_SERVER, IID_IMux, reinterpret_cast<void**>(&mux))))
         return -1;
     int bitrate = -1;
     mux->get_Bitrate(&bitrate);
@@ -160,8 +160,8 @@ TEST(DemuxGraph, SourceWithoutAudioFailsAfterSavingTheGraph)
     ASSERT_TRUE(saving);
     {
         DirectShow::nFilterGraph graph(saving);
-        EXPECT_EQ(BuildDemuxGraph(graph, out("vo.video").c_str(), out("vo.audio").c_str(), in("video_only.vob").c_str()),
-                  0);
+        EXPECT_EQ(
+            BuildDemuxGraph(graph, out("vo.video").c_str(), out("vo.audio").c_str(), in("video_only.vob").c_str()), 0);
     }
     saving->Release();
     EXPECT_EQ(graphtest::g_events, (std::vector<std::string>{"save", "box: Could not connect audio output"}));
@@ -204,7 +204,8 @@ TEST(MuxGraph, ModesConfigureTheMultiplexer)
         int mode;
         int bitrate;
         int standard;
-    } rows[] = {{0, 1411200, 2}, {1, 2788800, 3}, {2, 10080000, 1}, {3, keptBitrate, 6}, {4, 10080000, 7}, {9, 10080000, 7}};
+    } rows[] = {{0, 1411200, 2},     {1, 2788800, 3},  {2, 10080000, 1},
+                {3, keptBitrate, 6}, {4, 10080000, 7}, {9, 10080000, 7}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mode);
         DirectShow::nFilterGraph graph;
@@ -233,9 +234,8 @@ TEST(MuxGraph, OlderMultiplexerGetsNoTimeStampMode)
 {
     ComScope com;
     auto calls = std::make_shared<std::vector<std::string>>();
-    kit::ClassRegistration old(CLSID_OfflineMuxer, [calls](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
-        return new OldMux(calls, phr);
-    });
+    kit::ClassRegistration old(CLSID_OfflineMuxer,
+                               [calls](LPUNKNOWN, HRESULT* phr) -> CUnknown* { return new OldMux(calls, phr); });
     RecordingLog log;
     DirectShow::nFilterGraph graph;
     EXPECT_EQ(BuildMuxGraph(graph, MUX_MODE_DVD, in("plain.vob").c_str(), out("old.mpg").c_str()), 0);
@@ -266,7 +266,10 @@ TEST(MuxGraph, FallsBackToTheOnlineMultiplexerAndLogsFailingSteps)
         int result;
         const char* logged;
     } cases[] = {
-        {"no muxer", {CLSID_OfflineMuxer, CLSID_MpegMuxer}, "plain.vob", 5,
+        {"no muxer",
+         {CLSID_OfflineMuxer, CLSID_MpegMuxer},
+         "plain.vob",
+         5,
          "Mux: no program-stream multiplexer can be created"},
         {"no writer", {CLSID_StreamFileWriter}, "plain.vob", 0, "Mux: the output writer was not added"},
         {"no source", {}, "missing.mpg", 0, "Mux: no stream source"},
@@ -292,8 +295,8 @@ TEST(DemuxGraph, OutputThatCannotBeCreatedFailsTheRun)
     RecordingLog log;
     {
         DirectShow::nFilterGraph graph;
-        EXPECT_EQ(BuildDemuxGraph(graph, "Z:\\no\\such\\folder\\v.m2v", out("nf.audio").c_str(), in("plain.vob").c_str()),
-                  0);
+        EXPECT_EQ(
+            BuildDemuxGraph(graph, "Z:\\no\\such\\folder\\v.m2v", out("nf.audio").c_str(), in("plain.vob").c_str()), 0);
     }
     EXPECT_TRUE(log.Has("Mux: the demultiplex graph does not run"));
     EXPECT_TRUE(boxes.Boxes().empty());

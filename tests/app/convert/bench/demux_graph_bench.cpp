@@ -34,7 +34,8 @@ int main(int argc, char** argv)
             SUCCEEDED(kit::WaitForGraphEnd(graph.GetGraphUnknown(), &code, 3600 * 1000)) && code == EC_COMPLETE) {
             QueryPerformanceCounter(&end);
             const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
-            std::printf("demultiplex graph: %d MB in %.2f s = %.1f MB/s\n", static_cast<int>(mb), seconds, mb / seconds);
+            std::printf("demultiplex graph: %d MB in %.2f s = %.1f MB/s\n", static_cast<int>(mb), seconds,
+                        mb / seconds);
             rc = 0;
         } else {
             std::fprintf(stderr, "the demultiplex graph did not finish (event 0x%lx)\n", code);
