@@ -147,11 +147,13 @@ bool CAudioFrameDecoder::Convert(std::vector<int16_t>& pcm)
         return true;
     if (!m_swr || m_swrRate != m_frame->sample_rate || m_swrChannels != channels || m_swrFormat != m_frame->format) {
         swr_free(&m_swr);
-        AVChannelLayout outLayout;
-        av_channel_layout_default(&outLayout, m_outChannels);
         AVChannelLayout inLayout;
         if (av_channel_layout_copy(&inLayout, &m_frame->ch_layout) < 0 || inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&inLayout, channels);
+        // As many channels as the stream has: its own order, nothing mixed.
+        AVChannelLayout outLayout;
+        if (channels != m_outChannels || av_channel_layout_copy(&outLayout, &inLayout) < 0)
+            av_channel_layout_default(&outLayout, m_outChannels);
         const int rc =
             swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_outRate, &inLayout,
                                 static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0, nullptr);

@@ -98,7 +98,8 @@ HRESULT CAvAudioDecoder::GetMediaType(int iPosition, CMediaType* pMediaType)
     wf.nAvgBytesPerSec = wf.nSamplesPerSec * wf.nBlockAlign;
     ULONG formatSize = sizeof(WAVEFORMATEX);
     if (channels > 2) {
-        // The speaker bits of the default layouts are those of libavutil.
+        // The speakers of libavutil's default layouts, in its channel
+        // order (a 5.1 stream's side pair comes where the rear pair goes).
         static const DWORD masks[kMaxChannels + 1] = {0, 0x4, 0x3, 0x7, 0x107, 0x37, 0x3F, 0x70F, 0x63F};
         wf.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
         wf.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);

@@ -210,23 +210,26 @@ TEST(AudioDecoders, DecodeAsFfmpegDoes)
         GUID subtype;
         WORD tag;
         int rate;
+        int channels;
     } cases[] = {
-        {"tone.mp2", CLSID_MpaDecoder, MEDIASUBTYPE_MPEG1AudioPayload, WAVE_FORMAT_MPEG, 48000},
-        {"tone.mp2", CLSID_MpaDecoder, kMpeg2Audio, WAVE_FORMAT_MPEG, 48000},
-        {"tone.mp3", CLSID_MpaDecoder, TagSubtype(WAVE_FORMAT_MPEGLAYER3), WAVE_FORMAT_MPEGLAYER3, 44100},
-        {"tone.ac3", CLSID_Ac3Decoder, kDolbyAc3, 0x2000, 48000},
+        {"tone.mp2", CLSID_MpaDecoder, MEDIASUBTYPE_MPEG1AudioPayload, WAVE_FORMAT_MPEG, 48000, 2},
+        {"tone.mp2", CLSID_MpaDecoder, kMpeg2Audio, WAVE_FORMAT_MPEG, 48000, 2},
+        {"tone.mp3", CLSID_MpaDecoder, TagSubtype(WAVE_FORMAT_MPEGLAYER3), WAVE_FORMAT_MPEGLAYER3, 44100, 2},
+        {"tone.ac3", CLSID_Ac3Decoder, kDolbyAc3, 0x2000, 48000, 2},
+        {"tone51.ac3", CLSID_Ac3Decoder, TagSubtype(0x2000), 0x2000, 48000, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        DecodeGraph g(CompressedType(c.subtype, c.tag, c.rate, 2), Fixture(c.file), {c.decoder});
+        DecodeGraph g(CompressedType(c.subtype, c.tag, c.rate, c.channels), Fixture(c.file), {c.decoder});
         ASSERT_EQ(g.connected, S_OK);
         long end = 0;
         const std::vector<int16_t> pcm = g.Run(&end);
         EXPECT_EQ(end, EC_COMPLETE);
         const WAVEFORMATEX wf = g.SinkFormat();
         EXPECT_EQ(wf.nSamplesPerSec, static_cast<DWORD>(c.rate));
-        EXPECT_EQ(wf.nChannels, 2);
+        EXPECT_EQ(wf.nChannels, c.channels);
         EXPECT_EQ(wf.wBitsPerSample, 16);
+        EXPECT_EQ(wf.wFormatTag, c.channels > 2 ? WAVE_FORMAT_EXTENSIBLE : WAVE_FORMAT_PCM);
         const std::vector<int16_t> reference = Reference(c.file);
         EXPECT_EQ(pcm.size(), reference.size());
         EXPECT_LE(LargestDifference(pcm, reference), 1);
