@@ -9,12 +9,14 @@
 #include "GraphDiagnostics.h"
 #include "iDirectShowLog.h"
 #include "nFilterGraph.h"
+#include "TestFiles.h"
 
 #include <imux.h>
 #include <outside_filters.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,30 @@ TEST(DemuxGraph, WritesTheElementaryStreamsAsFfmpegCopiesThem)
         EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_TRUE(graphtest::SameBytes(video, in(std::string(source) + ".video.es")));
         EXPECT_TRUE(graphtest::SameBytes(audio, in(std::string(source) + ".audio.es")));
+    }
+}
+
+// A stream cut in the middle of a pack ends normally: each output is the
+// beginning of the whole stream's copy.
+TEST(DemuxGraph, TruncatedSourceGivesTheBeginningOfEachStream)
+{
+    ComScope com;
+    graphtest::BoxRecorder boxes;
+    const std::string video = out("truncated.video"), audio = out("truncated.audio");
+    {
+        DirectShow::nFilterGraph graph;
+        ASSERT_NE(BuildDemuxGraph(graph, video.c_str(), audio.c_str(), in("truncated.mpg").c_str()), 0);
+        EXPECT_EQ(graphtest::WaitForEnd(graph.GetGraphUnknown(), 60000), EC_COMPLETE);
+        graph.Stop();
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    for (const auto& pair : {std::make_pair(video, std::string("pal_dvd.mpg.video.es")),
+                             std::make_pair(audio, std::string("pal_dvd.mpg.audio.es"))}) {
+        const std::vector<std::uint8_t> part = mvxtest::readWholeFile(pair.first);
+        const std::vector<std::uint8_t> whole = mvxtest::readWholeFile(in(pair.second));
+        ASSERT_FALSE(part.empty()) << pair.first;
+        ASSERT_LT(part.size(), whole.size()) << pair.first;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin())) << pair.first;
     }
 }
 

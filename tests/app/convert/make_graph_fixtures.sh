@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Inputs of the multiplex tool's graph tests, made by the host's ffmpeg into
 # $1/convert/graphs/in: a "-target pal-dvd" stream (MPEG-2 and AC-3), a
-# "-f vob" stream (MPEG-2 and MPEG audio) and one without audio, each with
-# ffmpeg's own stream copies beside it. Does nothing when the set is
+# "-f vob" stream (MPEG-2 and MPEG audio), one without audio and the first
+# one cut short, the whole ones with ffmpeg's own stream copies beside them. Does nothing when the set is
 # complete and this script has not changed.
 set -euo pipefail
 dir=$1/convert/graphs
@@ -23,4 +23,6 @@ for f in pal_dvd.mpg plain.vob; do
 done
 ff -i pal_dvd.mpg -map 0:a:0 -c copy -f ac3 pal_dvd.mpg.audio.es
 ff -i plain.vob -map 0:a:0 -c copy -f mp2 plain.vob.audio.es
+# Cut in the middle of a pack.
+head -c 300001 pal_dvd.mpg > truncated.mpg
 echo "$sum" > "$stamp"
