@@ -1,0 +1,4 @@
+// The program: its one application object. The framework's WinMain runs it.
+#include "kstApp.h"
+
+kstApp theApp;
