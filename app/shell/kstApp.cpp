@@ -33,8 +33,26 @@ const char kVersion[] = "2.0.1";
 const int kBuild = 933;
 const LONGLONG kLogLimit = 0x300000;
 int g_nPlayerState = 3;
+CString g_strLogAtStart;
+LONGLONG g_nLogSizeAtStart = -1;
+
+LONGLONG FileSizeOf(const char* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 }  // namespace
+
+LONGLONG NoteLogSizeAtStart()
+{
+    const char* trace = DbgGetLogFileName();
+    g_strLogAtStart = trace ? trace : "";
+    g_nLogSizeAtStart = g_strLogAtStart.IsEmpty() ? -1 : FileSizeOf(g_strLogAtStart);
+    return g_nLogSizeAtStart;
+}
 
 kstApp::kstApp()
     : m_bInitialized(0),
@@ -210,8 +228,8 @@ bool kstApp::StartUp()
         CString path = g_szLogFolder;
         path += "\\";
         path += g_szLogFileName;
-        LONGLONG size = -1;
-        GetFileSize64(path, &size);
+        // The size before this run wrote to it, when it is the trace's file.
+        LONGLONG size = lstrcmpiA(path, g_strLogAtStart) == 0 ? g_nLogSizeAtStart : FileSizeOf(path);
         if (size > kLogLimit) {
             DbgTerminate();
             DeleteFileA(path);

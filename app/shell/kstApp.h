@@ -128,6 +128,12 @@ extern int g_nAudioVideoOffset;
 // The folder of the executable.
 extern char g_szProgramFolder[250];
 
+// Notes the size of the debug trace's file before this run writes to it;
+// the program calls it ahead of constructing its application object, whose
+// log writes the first line. Start-up limits the file by that size, so a
+// file of exactly the limit stays. Answers the size (-1: none).
+LONGLONG NoteLogSizeAtStart();
+
 // The open-files dialog of the convert module, the archive module and the
 // playlist: the chosen paths are appended to the list; the first one's
 // folder is remembered under the folder key.

@@ -55,6 +55,15 @@ bool IsOwnCommand(UINT id)
 
 kstMainDlg* CreateMainDlg()
 {
+    // The tab strip's window class: a plain window that the skin engine
+    // leaves alone (it skins every static), so that it can become the
+    // skinned panel of the tabs.
+    WNDCLASSA strip = {};
+    strip.lpfnWndProc = ::DefWindowProcA;
+    strip.hInstance = AfxGetInstanceHandle();
+    strip.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    strip.lpszClassName = "MvxTabStrip";
+    AfxRegisterClass(&strip);
     g_pMainDlg = new kstMainDlg;
     return g_pMainDlg;
 }
