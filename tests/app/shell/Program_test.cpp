@@ -423,4 +423,7 @@ TEST_F(ProgramTest, MainWindowLayoutTabsAndWindowCommands)
 
     // File > Quit closes it through WM_CLOSE.
     EXPECT_EQ(program.Quit(main), 0u);
+    // Every handler traced its command first.
+    for (const char* line : {"ACTION 32816", "ACTION 32791", "ACTION 32815", "ACTION 5711", "ACTION 32830"})
+        EXPECT_TRUE(program.TraceHas(line)) << line;
 }

@@ -17,7 +17,9 @@
 #include "ComponentVersions.h"
 #include "RegistryTestKey.h"
 #include "ShellDoubles.h"
+#include "ModalScript.h"
 #include "ShellResource.h"
+#include "TestFiles.h"
 #include "kstCommandLineInfo.h"
 #include "kstMainDlg.h"
 #include "kstOptions.h"
@@ -342,6 +344,47 @@ TEST_F(AppTest, HelpAndLinksOpenTheirFiles)
     EXPECT_NE(app->opened[1].find("\\Morvantix Hilfe.chm"), std::string::npos);
     EXPECT_NE(app->opened[2].find("\\Morvantix Help.chm"), std::string::npos);
     EXPECT_NE(app->opened[3].find("goto.php?t=MorvantixPro&v=201&a=update"), std::string::npos);
+}
+
+// The file dialog the playlist commands open, answered with a file name.
+ModalScript AnswerFileDialog(const std::string& path)
+{
+    return ModalScript([path] {
+        HWND dialog = FindModalDialog();
+        if (!dialog)
+            return false;
+        // The explorer dialog's name field (a combo box with an edit), or
+        // the old dialog's edit.
+        SetDlgItemTextA(dialog, 0x47C, path.c_str());
+        SetDlgItemTextA(dialog, 0x480, path.c_str());
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+}
+
+TEST_F(AppTest, PlaylistFilesAreSavedAndLoadedInPlayerMode)
+{
+    const std::string path = mvxtest::fixturePath("shell", "playlist.pro.qzpl");
+    CreateDirectoryA(mvxtest::fixturePath("shell", "").c_str(), nullptr);
+    DeleteFileA(path.c_str());
+    AddEntries({"C:\\a.mpg", "C:\\b.mpg"});
+    app->SetUIMode(UIMODE_PLAYER, false);
+    {
+        ModalScript script = AnswerFileDialog(path);
+        Command(ID_FILE_SAVE_SETTINGS);
+    }
+    const std::string text = mvxtest::readWholeText(path);
+    EXPECT_NE(text.find("QZPL_PRO_201"), std::string::npos) << text;
+    EXPECT_NE(text.find("a.mpg"), std::string::npos);
+
+    app->m_Playlist.RemoveAll();
+    {
+        ModalScript script = AnswerFileDialog(path);
+        Command(ID_FILE_LOAD_SETTINGS);
+    }
+    EXPECT_EQ(app->m_Playlist.GetCount(), 2);
+    EXPECT_TRUE(convert.target.calls.empty());
+    EXPECT_TRUE(app->messages.empty());
 }
 
 TEST_F(AppTest, PlayNextStopsAtTheLastEntry)
