@@ -264,6 +264,33 @@ TEST_F(AppTest, ModeDependentCommandsReachTheirTargets)
     EXPECT_TRUE(convert.target.calls.empty());
 }
 
+TEST_F(AppTest, CommandLineFileReplacesTheListThenTheFormatIsSelected)
+{
+    convert.target.claims.push_back(ID_FORMAT_DVD);
+    const char* args[] = {"movie.mpg", "/DVD"};
+    AfxParseCommandLine(app->m_CmdInfo, 2, args);
+    app->ExecuteCommandLine();
+    EXPECT_EQ(convert.added, std::vector<std::string>{"movie.mpg"});
+    EXPECT_TRUE(convert.lastReplace);
+    ASSERT_EQ(convert.target.calls.size(), 1u);
+    EXPECT_EQ(convert.target.calls[0].id, static_cast<UINT>(ID_FORMAT_DVD));
+    EXPECT_EQ(convert.target.calls[0].code, CN_COMMAND);
+
+    // A voided line and a one-character file do nothing.
+    for (std::vector<const char*> line : {std::vector<const char*>{"/x", "movie.mpg"}, std::vector<const char*>{"a"}}) {
+        convert.added.clear();
+        convert.target.calls.clear();
+        app->m_CmdInfo.m_bValid = 1;
+        app->m_CmdInfo.m_strFile.Empty();
+        app->m_CmdInfo.m_strFileName.Empty();
+        app->m_CmdInfo.m_nCommand = 0;
+        AfxParseCommandLine(app->m_CmdInfo, static_cast<int>(line.size()), line.data());
+        app->ExecuteCommandLine();
+        EXPECT_TRUE(convert.added.empty());
+        EXPECT_TRUE(convert.target.calls.empty());
+    }
+}
+
 TEST_F(AppTest, PlayerModeCommandsWorkOnThePlaylist)
 {
     AddEntries({"C:\\a.mpg", "C:\\b.mpg", "C:\\c.mpg"});
