@@ -566,6 +566,38 @@ TEST_F(MainWindowTest, OpeningPopupUpdatesItsItems)
     EXPECT_TRUE(GetMenuState(view, ID_FULL_SCREEN, MF_BYCOMMAND) & MF_GRAYED);
 }
 
+TEST_F(MainWindowTest, UnknownModeFallsBackToTheConverterAndIsSent)
+{
+    dialog->SendMessage(WM_COMMAND, ID_MODE_PLAYER, 0);
+    ASSERT_EQ(dialog->GetMode(), UIMODE_PLAYER);
+    app->SetUIMode(3, false);
+    EXPECT_EQ(app->GetUIMode(), UIMODE_CONVERTER);
+    EXPECT_EQ(dialog->GetMode(), UIMODE_CONVERTER);
+}
+
+TEST_F(MainWindowTest, DialogHookGivesIconCaptionFromTheStringTable)
+{
+    g_hAppIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+    ASSERT_NE(g_hAppIcon, nullptr);
+    g_hDialogHook = SetWindowsHookExA(WH_CALLWNDPROC, DialogInitHook, nullptr, GetCurrentThreadId());
+    struct Case {
+        UINT templateId;
+        const char* caption;
+    } cases[] = {{340, "Log"}, {IDD_PROFILE_DROPDOWN, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateId);
+        CDialog other(c.templateId, nullptr);
+        ASSERT_TRUE(other.Create(c.templateId, nullptr));
+        char caption[64] = "";
+        other.GetWindowText(caption, sizeof(caption));
+        EXPECT_STREQ(caption, c.caption);
+        EXPECT_EQ(reinterpret_cast<HICON>(other.SendMessage(WM_GETICON, ICON_BIG, 0)), g_hAppIcon);
+        other.DestroyWindow();
+    }
+    UnhookWindowsHookEx(g_hDialogHook);
+    g_hDialogHook = nullptr;
+}
+
 TEST_F(MainWindowTest, DestroyLeavesNoMainWindow)
 {
     ASSERT_EQ(GetMainDlg(), static_cast<iMainDlg*>(dialog));
