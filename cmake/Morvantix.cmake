@@ -86,14 +86,16 @@ function(mvx_folder_label out)
 endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
-#           [TIMEOUT s] [WINDOW] [NO_MAIN] [RESOURCES x.rc ...]
+#           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...]
 #           [RESOURCE_LOCK r] [SETUP f])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
-# labelled after its folder (and "window" with WINDOW). Cases of exes that
-# name one RESOURCE_LOCK never run at the same time; with SETUP every case
-# sets up fixture f (host checks of their outputs then run after them).
+# labelled after its folder (and "window" with WINDOW); SERIAL runs each
+# case alone (for state the prefix shares, such as one registry value).
+# Cases of exes that name one RESOURCE_LOCK never run at the same time;
+# with SETUP every case sets up fixture f (host checks of their outputs
+# then run after them).
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN" "NAME;TIMEOUT;RESOURCE_LOCK;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;RESOURCE_LOCK;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -117,6 +119,9 @@ function(mvx_gtest)
   # fixtures and environment are set by a script ctest reads after the
   # discovered tests.
   set(extra "")
+  if(T_SERIAL)
+    string(APPEND extra " RUN_SERIAL TRUE")
+  endif()
   if(T_RESOURCE_LOCK)
     string(APPEND extra " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
   endif()
