@@ -55,6 +55,8 @@ void MpegRequantiser::Reset()
     picture_.clear();
     units_.clear();
     bytesIn_ = bytesOut_ = 0;
+    sequenceSeen_ = false;
+    streamStep_ = -1;
 }
 
 void MpegRequantiser::Write(const uint8_t* data, size_t size)
@@ -147,6 +149,7 @@ void MpegRequantiser::ParseHeader(const uint8_t* d, size_t size, int code)
 {
     using namespace mpegcore;
     if (code == kSequenceHeaderCode) {
+        sequenceSeen_ = size >= 12;
         mpeg2_ = false;
         scalable_ = false;
         chromaFormat_ = 1;
@@ -184,7 +187,7 @@ void MpegRequantiser::ParseHeader(const uint8_t* d, size_t size, int code)
         // An I picture's header fits in 4 bytes after its start code; the
         // f codes of P and B pictures take a fifth.
         context_.codingType = size >= 8 ? (d[5] >> 3) & 7 : 0;
-        rewritable_ = !scalable_ && (!mpeg2_ || chromaFormat_ == 1) && context_.codingType >= 1 &&
+        rewritable_ = sequenceSeen_ && !scalable_ && (!mpeg2_ || chromaFormat_ == 1) && context_.codingType >= 1 &&
                       context_.codingType <= 3 && (context_.codingType == 1 || size >= 9);
         if (rewritable_ && context_.codingType > 1) {
             const int forward = ((d[7] & 3) << 1) | (d[8] >> 7);

@@ -34,7 +34,8 @@ public:
     void Write(const uint8_t* data, size_t size);
     // Ends the stream: everything held back comes out.
     void Finish();
-    // Forgets everything held back (a seek); the totals start again.
+    // Forgets everything held back and the sequence (a seek); the totals
+    // start again.
     void Reset();
 
     uint64_t BytesIn() const { return bytesIn_; }
@@ -77,7 +78,9 @@ private:
     bool rewritable_ = false;  // 4:2:0, not scalable, an I, P or B picture
     bool codingExtension_ = false;  // the MPEG-2 picture has its coding extension
 
-    // Sequence state.
+    // Sequence state. Pictures pass unchanged until a sequence header says
+    // how to read them (at the start, and again after a Reset).
+    bool sequenceSeen_ = false;
     bool mpeg2_ = false;
     bool scalable_ = false;
     int chromaFormat_ = 1;
