@@ -9,12 +9,14 @@
 
 namespace {
 
+// Elementary streams only: MPEG-1 packets (MPEG1Packet) carry their packet
+// headers in the samples, which the engine would take for damage.
 bool IsMpegVideo(const CMediaType* mt)
 {
-    if (*mt->Type() != MEDIATYPE_Video)
-        return false;
     const GUID& s = *mt->Subtype();
-    return s == MEDIASUBTYPE_MPEG2_VIDEO || s == MEDIASUBTYPE_MPEG1Payload || s == MEDIASUBTYPE_MPEG1Packet;
+    if (*mt->Type() == MEDIATYPE_Video)
+        return s == MEDIASUBTYPE_MPEG2_VIDEO || s == MEDIASUBTYPE_MPEG1Payload;
+    return *mt->Type() == MEDIATYPE_Stream && s == MEDIASUBTYPE_MPEG1Video;
 }
 
 const long kOutputBuffers = 4;

@@ -12,7 +12,7 @@ namespace {
 const AMOVIESETUP_MEDIATYPE sudPinTypes[] = {
     {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG2_VIDEO},
     {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG1Payload},
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG1Packet},
+    {&MEDIATYPE_Stream, &MEDIASUBTYPE_MPEG1Video},
 };
 
 const AMOVIESETUP_PIN sudPins[] = {

@@ -28,10 +28,10 @@ struct ComScope {
     ~ComScope() { CoUninitialize(); }
 };
 
-CMediaType MpegVideoType(const GUID& subtype = MEDIASUBTYPE_MPEG2_VIDEO)
+CMediaType MpegVideoType(const GUID& subtype = MEDIASUBTYPE_MPEG2_VIDEO, const GUID& major = MEDIATYPE_Video)
 {
     CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
+    mt.SetType(&major);
     mt.SetSubtype(&subtype);
     mt.SetFormatType(&FORMAT_None);
     return mt;
@@ -109,15 +109,21 @@ TEST(RequantFilter, TakesMpegVideoAndAPositiveQuality)
     ASSERT_NE(object, nullptr);
     object->NonDelegatingAddRef();
     MpegRequantFilter* filter = static_cast<MpegRequantFilter*>(object);
-    for (const GUID* s : {&MEDIASUBTYPE_MPEG2_VIDEO, &MEDIASUBTYPE_MPEG1Payload, &MEDIASUBTYPE_MPEG1Packet}) {
-        const CMediaType mt = MpegVideoType(*s);
-        EXPECT_EQ(filter->CheckInputType(&mt), S_OK);
+    const struct {
+        GUID major, subtype;
+        HRESULT result;
+    } types[] = {
+        {MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO, S_OK},
+        {MEDIATYPE_Video, MEDIASUBTYPE_MPEG1Payload, S_OK},
+        {MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Video, S_OK},
+        {MEDIATYPE_Video, MEDIASUBTYPE_MPEG1Packet, VFW_E_TYPE_NOT_ACCEPTED},  // packet headers in the samples
+        {MEDIATYPE_Video, MEDIASUBTYPE_YV12, VFW_E_TYPE_NOT_ACCEPTED},
+        {MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_VIDEO, VFW_E_TYPE_NOT_ACCEPTED},
+    };
+    for (const auto& t : types) {
+        const CMediaType mt = MpegVideoType(t.subtype, t.major);
+        EXPECT_EQ(filter->CheckInputType(&mt), t.result);
     }
-    const CMediaType yv12 = MpegVideoType(MEDIASUBTYPE_YV12);
-    EXPECT_EQ(filter->CheckInputType(&yv12), VFW_E_TYPE_NOT_ACCEPTED);
-    CMediaType audio = MpegVideoType(MEDIASUBTYPE_MPEG2_VIDEO);
-    audio.SetType(&MEDIATYPE_Audio);
-    EXPECT_EQ(filter->CheckInputType(&audio), VFW_E_TYPE_NOT_ACCEPTED);
 
     int q = 0;
     EXPECT_EQ(filter->GetQuality(&q), S_OK);
