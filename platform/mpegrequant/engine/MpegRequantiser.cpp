@@ -271,15 +271,15 @@ void MpegRequantiser::FlushPicture()
         if (bestSize < picture_.size()) {
             RewritePicture(chosen, &best_);
             Emit(best_.data(), best_.size(), offset);
-        }
-        else
+        } else
             Emit(picture_.data(), picture_.size(), offset);
     }
     if (rewrite) {
         // The stream's step moves toward the aim, a step for every three
         // points the output is off it (at least one).
         const uint64_t inputEnd = units_.back().inputOffset + (units_.back().end - units_.back().begin);
-        const double off = ((double)bytesOut_ / (double)inputEnd - pictureQuality_ / 100.0 + kShareMargin + kAimBelow) * 100;
+        const double off =
+            ((double)bytesOut_ / (double)inputEnd - pictureQuality_ / 100.0 + kShareMargin + kAimBelow) * 100;
         int move = 0;
         if (off > 0)
             move = 1 + (int)(off / 3);

@@ -75,7 +75,7 @@ private:
     std::vector<uint8_t> picture_;
     std::vector<Unit> units_;
     SliceContext context_;
-    bool rewritable_ = false;  // 4:2:0, not scalable, an I, P or B picture
+    bool rewritable_ = false;       // 4:2:0, not scalable, an I, P or B picture
     bool codingExtension_ = false;  // the MPEG-2 picture has its coding extension
 
     // Sequence state. Pictures pass unchanged until a sequence header says

@@ -30,8 +30,7 @@ void SliceRewriter::Clear()
 struct SliceRewriter::Parser {
     Parser(const SliceContext& ctx, const uint8_t* data, size_t size, std::vector<Op>& o, std::vector<Coefficient>& k)
         : c(ctx), r(data, size), ops(o), coefficients(k)
-    {
-    }
+    {}
     const SliceContext& c;
     BitReader r;
     std::vector<Op>& ops;
@@ -85,8 +84,8 @@ bool SliceRewriter::Parse(const SliceContext& context, uint8_t startCode, const 
         coefficients_.resize(coefficients);
         return false;
     }
-    slices_.push_back(Slice{data, size, startCode, context.mpeg1, context.intraVlcFormat, context.qScaleType, ops,
-                            ops_.size()});
+    slices_.push_back(
+        Slice{data, size, startCode, context.mpeg1, context.intraVlcFormat, context.qScaleType, ops, ops_.size()});
     return true;
 }
 

@@ -38,8 +38,7 @@ MpegRequantFilter::MpegRequantFilter(LPUNKNOWN outer)
           chunks_.push_back(Chunk{output_.size(), output_.size() + size, inputOffset});
           output_.insert(output_.end(), data, data + size);
       })
-{
-}
+{}
 
 STDMETHODIMP MpegRequantFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {

@@ -33,7 +33,8 @@ std::vector<Unit> SplitUnits(const std::vector<std::uint8_t>& s)
         }
     std::vector<Unit> units;
     if (starts.empty() || starts[0] > 0)
-        units.push_back(Unit{-1, std::vector<std::uint8_t>(s.begin(), s.begin() + (starts.empty() ? s.size() : starts[0]))});
+        units.push_back(
+            Unit{-1, std::vector<std::uint8_t>(s.begin(), s.begin() + (starts.empty() ? s.size() : starts[0]))});
     for (size_t k = 0; k < starts.size(); ++k) {
         const size_t end = k + 1 < starts.size() ? starts[k + 1] : s.size();
         units.push_back(Unit{s[starts[k] + 3], std::vector<std::uint8_t>(s.begin() + starts[k], s.begin() + end)});

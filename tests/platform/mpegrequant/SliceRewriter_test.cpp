@@ -47,18 +47,13 @@ const Case kCases[] = {
      "01000 0  1 1  100 000001 000000 001111101000  000001 000001 110000000001  10 " EMPTY_INTRA_BLOCKS},
     // Intra VLC format: table one, whose (0, 5) is "1110 1", (0, 2) "110"
     // and end of block "0110"; 5 halves to 2 (ties go down), -1 to 0.
-    {"IntraTableOne", false, 1, true,
-     "00100 0  1 1  100 11101 0  10 1  0110 " EMPTY_INTRA_BLOCKS_ONE,
+    {"IntraTableOne", false, 1, true, "00100 0  1 1  100 11101 0  10 1  0110 " EMPTY_INTRA_BLOCKS_ONE,
      "01000 0  1 1  100 110 0  0110 " EMPTY_INTRA_BLOCKS_ONE},
     // P picture, coded pattern 32 (block 0): (0, 3) requantises to the
     // first coefficient's "1s"; (4, 1) falls into the dead zone.
-    {"NonIntraDeadZone", false, 2, false,
-     "00100 0  1 01 1010  00101 1  00110 0  10",
-     "01000 0  1 01 1010  11 10"},
+    {"NonIntraDeadZone", false, 2, false, "00100 0  1 01 1010  00101 1  00110 0  10", "01000 0  1 01 1010  11 10"},
     // (0, 1) alone would vanish: the coded block keeps it at 1.
-    {"CodedBlockKeepsOneLevel", false, 2, false,
-     "00100 0  1 01 1010  10 10",
-     "01000 0  1 01 1010  10 10"},
+    {"CodedBlockKeepsOneLevel", false, 2, false, "00100 0  1 01 1010  10 10", "01000 0  1 01 1010  10 10"},
 };
 
 // The bits as bytes (zeros up to the last byte's end), after the start

@@ -45,7 +45,8 @@ std::vector<kit::SampleScript> Pieces(const std::vector<uint8_t>& stream)
     std::vector<kit::SampleScript> samples;
     for (size_t pos = 0; pos < stream.size(); pos += kPiece) {
         kit::SampleScript s;
-        s.data.assign(stream.begin() + (ptrdiff_t)pos, stream.begin() + (ptrdiff_t)std::min(pos + kPiece, stream.size()));
+        s.data.assign(stream.begin() + (ptrdiff_t)pos,
+                      stream.begin() + (ptrdiff_t)std::min(pos + kPiece, stream.size()));
         s.start = (REFERENCE_TIME)samples.size() * kPieceDuration;
         s.stop = s.start + kPieceDuration;
         s.sync = samples.empty();
