@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <vector>
 
@@ -20,8 +21,13 @@ public:
     {
         const size_t byte = pos_ >> 3;
         uint32_t w = 0;
-        for (size_t k = 0; k < 4; ++k)
-            w = (w << 8) | (byte + k < (bits_ >> 3) ? data_[byte + k] : 0u);
+        if (byte + 4 <= (bits_ >> 3)) {
+            memcpy(&w, data_ + byte, 4);
+            w = __builtin_bswap32(w);
+        } else {
+            for (size_t k = 0; k < 4; ++k)
+                w = (w << 8) | (byte + k < (bits_ >> 3) ? data_[byte + k] : 0u);
+        }
         return (w << (pos_ & 7)) >> (32 - n);
     }
     uint32_t Get(int n)
