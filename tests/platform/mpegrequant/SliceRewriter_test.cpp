@@ -1,8 +1,9 @@
 // Slices written bit by bit through the rewriter at twice their quantiser
 // scale: MPEG-1 escapes in their 8- and 16-bit forms, MPEG-2 12-bit escapes
 // at the ends of their range, intra blocks of table one, the dead zone of
-// non-intra blocks and the level a coded block keeps; at the same scale a
-// slice comes out bit for bit.
+// non-intra blocks, the level a coded block keeps, concealment vectors and
+// field prediction in frame pictures; at the same scale a slice comes out
+// bit for bit.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,6 +23,9 @@ struct Case {
     bool intraVlcFormat;
     const char* in;        // slice bits after the start code
     const char* expected;  // the same at the doubled scale
+    bool concealment = false;
+    int pictureStructure = 3;
+    bool framePredFrameDct = true;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -54,6 +58,18 @@ const Case kCases[] = {
     {"NonIntraDeadZone", false, 2, false, "00100 0  1 01 1010  00101 1  00110 0  10", "01000 0  1 01 1010  11 10"},
     // (0, 1) alone would vanish: the coded block keeps it at 1.
     {"CodedBlockKeepsOneLevel", false, 2, false, "00100 0  1 01 1010  10 10", "01000 0  1 01 1010  10 10"},
+    // Concealment vectors of intra macroblocks pass as they came: (0, 1 with
+    // its sign) and the marker; in a field picture after a field select.
+    {"ConcealmentVectors", false, 1, false,
+     "00100 0  1 1  1 01 0  1  100 000001 000000 011111010000  10 " EMPTY_INTRA_BLOCKS,
+     "01000 0  1 1  1 01 0  1  100 000001 000000 001111101000  10 " EMPTY_INTRA_BLOCKS, true},
+    {"FieldPictureConcealmentVectors", false, 1, false,
+     "00100 0  1 1  1 1 1  1  100 000001 000000 011111010000  10 " EMPTY_INTRA_BLOCKS,
+     "01000 0  1 1  1 1 1  1  100 000001 000000 001111101000  10 " EMPTY_INTRA_BLOCKS, true, 1},
+    // A P frame picture with field prediction and field DCT: motion type
+    // "01", dct_type, two vectors each after its field select, the pattern.
+    {"FieldPredictionInAFramePicture", false, 2, false, "00100 0  1 1 01 1  0 1 1  1 01 1 1  1010  00101 0  10",
+     "01000 0  1 1 01 1  0 1 1  1 01 1 1  1010  10 10", false, 3, false},
 };
 
 // The bits as bytes (zeros up to the last byte's end), after the start
@@ -73,6 +89,9 @@ SliceContext ContextOf(const Case& c)
     ctx.mpeg1 = c.mpeg1;
     ctx.codingType = c.codingType;
     ctx.intraVlcFormat = c.intraVlcFormat;
+    ctx.concealmentMotionVectors = c.concealment;
+    ctx.pictureStructure = c.pictureStructure;
+    ctx.framePredFrameDct = c.framePredFrameDct;
     return ctx;
 }
 
