@@ -5,7 +5,8 @@
 # picture larger than its source; within the share at every GOP boundary,
 # and no more than 3 points below it on the DVD-like stream), ffmpeg decodes
 # it without a message, with the input's frame count and picture types,
-# and its mean Y PSNR against the input's decode reaches the stream's bound.
+# and its mean Y PSNR against the input's decode reaches the stream's bound;
+# the DVD-like stream also at 99 and 80 %.
 # The DVD-like stream's PSNR at 70 % is printed beside ffmpeg re-encoding
 # it to the same size; feeding it in pieces of 1 and 2048 bytes and of
 # random sizes must give the same bytes.
@@ -60,6 +61,16 @@ for name in "${!bound[@]}"; do
     echo "$name $percent: mean Y PSNR $p dB (bound $min)"
     awk -v p="$p" -v m="$min" 'BEGIN { exit !(p == "inf" || p + 0 >= m) }' || fail "$name $percent: PSNR $p below $min"
   done
+done
+
+# The DVD-like stream at the top of the range and between: the share and
+# the 3 points below it, and a clean decode.
+for percent in 99 80; do
+  out=$work/dvd.$percent.m2v
+  "$MVX_EMULATOR" "$tool" "$fixtures/mpegrequant/dvd.m2v" "$out" $percent >/dev/null || fail "dvd $percent: the tool failed"
+  python3 "$here/requant_check.py" "$fixtures/mpegrequant/dvd.m2v" "$out" $percent --floor 3 || failed=1
+  messages=$(ffmpeg -v error -i "$out" -f null - 2>&1)
+  [ -z "$messages" ] || fail "dvd $percent: ffmpeg says: $(head -3 <<<"$messages")"
 done
 
 # ffmpeg re-encoding the DVD-like stream to the size of our 70 % output.
