@@ -86,11 +86,12 @@ function(mvx_folder_label out)
 endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
-#           [TIMEOUT s] [WINDOW] [NO_MAIN] [RESOURCES x.rc ...])
+#           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
-# labelled after its folder (and "window" with WINDOW).
+# labelled after its folder (and "window" with WINDOW); SERIAL runs each
+# case alone (for state the prefix shares, such as one registry value).
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -113,13 +114,17 @@ function(mvx_gtest)
   # gtest_discover_tests flattens list-valued PROPERTIES, so the labels,
   # fixtures and environment are set by a script ctest reads after the
   # discovered tests.
+  set(serial "")
+  if(T_SERIAL)
+    set(serial "RUN_SERIAL TRUE")
+  endif()
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake)
   file(GENERATE OUTPUT ${props} CONTENT
 "if(${T_NAME}_TESTS)
   set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES
     LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}
     FIXTURES_REQUIRED \"${fixtures}\"
-    ENVIRONMENT \"MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")
+    ENVIRONMENT \"MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\" ${serial})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})

@@ -3,9 +3,13 @@
 #include "IFileStream.h"
 #include "IfoPrint.h"
 #include "LogCallback.h"
+#include "PackFirstPacket.h"
+#include "PesViews.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace qorv {
 
@@ -126,6 +130,7 @@ int DvdTitleReader::openVobs(int titleSet, int titles)
 
 void DvdTitleReader::selectRange(int start, int end)
 {
+    packCarry_ = 0;
     if (vobs_)
         vobs_->seek(s64(start) * 2048);
     start_ = start;
@@ -233,14 +238,85 @@ bool DvdTitleReader::eof() const
     return vobs_->eof();
 }
 
-int DvdTitleReader::read(void* buffer, int n)
+int DvdTitleReader::readRange(u8* buffer, int n)
 {
     if (eof() || n <= 0)
         return 0;
     s64 want = n;
     if (end_ >= 1 && vobs_->tell() + want > s64(end_) * 2048)
         want = s64(end_) * 2048 - vobs_->tell();
-    return vobs_->read(static_cast<u8*>(buffer), int(want));
+    return vobs_->read(buffer, int(want));
+}
+
+int DvdTitleReader::read(void* buffer, int n)
+{
+    if (n <= 0)
+        return 0;
+    if (audioFilter_)
+        return readFiltered(static_cast<u8*>(buffer), n);
+    return readRange(static_cast<u8*>(buffer), n);
+}
+
+void DvdTitleReader::setAudioFilter(int type, int number)
+{
+    audioFilter_ = true;
+    filterType_ = type;
+    filterNumber_ = number;
+    pack_.assign(2048, 0);
+    packCarry_ = 0;
+}
+
+void DvdTitleReader::clearAudioFilter()
+{
+    audioFilter_ = false;
+    packCarry_ = 0;
+}
+
+bool DvdTitleReader::passPack(u8* pack) const
+{
+    pes::PackFirstPacket first;
+    if (!pes::findFirstPacket(pack, 2048, &first))
+        return true;
+    const unsigned id = first.streamId;
+    // Maps, padding, navigation and the other header-less streams pass.
+    if (!pes::hasStreamHeader(id))
+        return true;
+    if (id >= 0xC0 && id <= 0xDF) {
+        if (filterType_ == 0)
+            return false;
+        if (filterType_ == 2) {
+            if (int(id & 0x1F) != filterNumber_)
+                return false;
+            pack[first.offset + 3] = 0xC0;
+        }
+        return true;
+    }
+    if (id == 0xBD && first.payload < first.end && first.substream >= 0x80 && first.substream <= 0x87)
+        return filterType_ == 0 && int(first.substream & 7) == filterNumber_;
+    return true;
+}
+
+int DvdTitleReader::readFiltered(u8* buffer, int n)
+{
+    int out = 0;
+    if (packCarry_ > 0) {
+        const int m = std::min(n, packCarry_);
+        std::memcpy(buffer, pack_.data() + (2048 - packCarry_), size_t(m));
+        packCarry_ -= m;
+        out += m;
+    }
+    while (out < n) {
+        // A partial pack at the range's end is not a pack: it ends the read.
+        if (readRange(pack_.data(), 2048) < 2048)
+            break;
+        if (!passPack(pack_.data()))
+            continue;
+        const int m = std::min(2048, n - out);
+        std::memcpy(buffer + out, pack_.data(), size_t(m));
+        packCarry_ = 2048 - m;
+        out += m;
+    }
+    return out;
 }
 
 s64 DvdTitleReader::tell() const
@@ -252,6 +328,7 @@ s64 DvdTitleReader::tell() const
 
 void DvdTitleReader::seek(s64 position)
 {
+    packCarry_ = 0;
     if (!vobs_)
         return;
     vobs_->seek(hasRange() ? s64(start_) * 2048 + position : position);

@@ -22,6 +22,9 @@ public:
     using FileReader = std::function<int(const std::string& path, u8* buffer, int maximum)>;
 
     static constexpr int kImageBufferSize = 1000000;
+    // Callers that need the audio pack filter check for at least this.
+    static constexpr int kVersion = 2000;
+    static int version() { return kVersion; }
 
     explicit DvdTitleReader(DvdLogFn log = nullptr);
     ~DvdTitleReader();
@@ -46,8 +49,16 @@ public:
     // Bytes of the selected range (of the whole VOB set without one); -1
     // without an open VOB set.
     s64 size() const;
-    // Bytes read, never past the range's end; 0 at the end.
+    // Bytes read, never past the range's end; 0 at the end. With the audio
+    // filter on only whole packs that pass it are delivered (a pack the
+    // buffer could not take whole is finished by the next read).
     int read(void* buffer, int n);
+    // Lets one audio stream through: type 0 keeps AC-3 stream `number` and
+    // drops all MPEG audio; type 2 keeps MPEG audio stream `number`,
+    // renumbered as stream 0 (0xC0), and drops all AC-3. Other packs pass.
+    void setAudioFilter(int type, int number);
+    void clearAudioFilter();
+    bool audioFilterOn() const { return audioFilter_; }
     bool eof() const;
     // Positions relative to the start of the selected range.
     s64 tell() const;
@@ -84,6 +95,18 @@ protected:
     std::vector<std::unique_ptr<ifo::VtsInfo>> vts_;
     std::unique_ptr<MultiFileStream> vobs_;
     FileReader fileReader_;
+
+private:
+    int readRange(u8* buffer, int n);
+    // False for a pack the audio filter drops; renumbers a kept MPEG audio pack.
+    bool passPack(u8* pack) const;
+    int readFiltered(u8* buffer, int n);
+
+    bool audioFilter_ = false;
+    int filterType_ = 0;
+    int filterNumber_ = 0;
+    std::vector<u8> pack_;
+    int packCarry_ = 0;  // bytes at the end of pack_ not yet delivered
 };
 
 }  // namespace qorv
