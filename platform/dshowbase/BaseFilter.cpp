@@ -58,6 +58,22 @@ HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR 
     return pSink->Notify(EventCode, EventParam1, EventParam2);
 }
 
+HRESULT CBaseFilter::ReconnectOrRelease(IPin* pOutput, const AM_MEDIA_TYPE* pmt)
+{
+    IPin* peer = nullptr;
+    if (!pOutput || FAILED(pOutput->ConnectedTo(&peer)) || !peer)
+        return S_OK;
+    HRESULT hr = S_OK;
+    if (peer->QueryAccept(pmt) == S_OK) {
+        hr = ReconnectPin(pOutput, pmt);
+    } else {
+        pOutput->Disconnect();
+        peer->Disconnect();
+    }
+    peer->Release();
+    return hr;
+}
+
 HRESULT CBaseFilter::ReconnectPin(IPin* pPin, const AM_MEDIA_TYPE* pmt)
 {
     if (!m_pGraph)

@@ -42,6 +42,10 @@ public:
     IFilterGraph* GetFilterGraph() const { return m_pGraph; }
     // Asks the graph to reconnect a pin (with a type when it can).
     HRESULT ReconnectPin(IPin* pPin, const AM_MEDIA_TYPE* pmt);
+    // Gives a connected output pin a new type: reconnected where the peer
+    // accepts it, else both ends let go, so that no connection keeps a type
+    // the filter no longer delivers. S_OK for an unconnected pin.
+    HRESULT ReconnectOrRelease(IPin* pOutput, const AM_MEDIA_TYPE* pmt);
 
     // IPersist
     STDMETHODIMP GetClassID(CLSID* pClsID) override;

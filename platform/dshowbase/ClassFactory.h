@@ -9,6 +9,9 @@
 
 #include "ComBase.h"
 
+#include <new>
+#include <type_traits>
+
 // Registration description of a filter, in the form IFilterMapper2 takes
 // (pin and type records are the system's REGFILTERPINS and REGPINTYPES).
 typedef REGPINTYPES AMOVIESETUP_MEDIATYPE;
@@ -62,6 +65,25 @@ private:
 // gets one that calls this.
 extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID pv);
 
+// The creation function of a template for a class constructed from its
+// outer unknown (and, where it has one, an HRESULT it reports through).
+template <class T> CUnknown* WINAPI CreateInstanceOf(LPUNKNOWN outer, HRESULT* phr)
+{
+    HRESULT hr = S_OK;
+    T* object;
+    if constexpr (std::is_constructible<T, LPUNKNOWN, HRESULT*>::value)
+        object = new (std::nothrow) T(outer, &hr);
+    else
+        object = new (std::nothrow) T(outer);
+    if (object && FAILED(hr)) {
+        delete object;
+        object = nullptr;
+    }
+    if (phr)
+        *phr = object ? S_OK : (FAILED(hr) ? hr : E_OUTOFMEMORY);
+    return object;
+}
+
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** pv);
 STDAPI DllCanUnloadNow();
 
@@ -72,6 +94,12 @@ STDAPI DllCanUnloadNow();
 STDAPI AMovieDllRegisterServer2(BOOL bRegister);
 STDAPI AMovieDllRegisterServer();
 STDAPI AMovieDllUnregisterServer();
+// For modules that stand in for a platform class: registers (or removes)
+// only the classes that no other module serves, so that the platform's own
+// or another vendor's registration always wins and is never removed. A
+// class already served by a module of this module's file name counts as
+// ours (a rebuilt or moved copy).
+STDAPI AMovieDllRegisterServerIfAbsent(BOOL bRegister);
 
 // The single steps, for modules that register more than the table says.
 STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,

@@ -16,6 +16,7 @@
 #include "RenderedInputPin.h"
 #include "BaseOutputPin.h"
 #include "TransformFilter.h"
+#include "SameTypeTransform.h"
 #include "PosPassThru.h"
 #include "PersistStream.h"
 #include "Source.h"

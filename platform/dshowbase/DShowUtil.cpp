@@ -2,6 +2,35 @@
 
 #include <cstddef>
 
+HRESULT SetBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp, long size)
+{
+    if (pProp->cBuffers < 1)
+        pProp->cBuffers = 1;
+    if (pProp->cbBuffer < size)
+        pProp->cbBuffer = size;
+    if (pProp->cbAlign < 1)
+        pProp->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer < size ? E_FAIL : S_OK;
+}
+
+HRESULT GetSinglePage(CAUUID* pPages, REFCLSID page)
+{
+    if (!pPages)
+        return E_POINTER;
+    pPages->cElems = 1;
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) {
+        pPages->cElems = 0;
+        return E_OUTOFMEMORY;
+    }
+    pPages->pElems[0] = page;
+    return S_OK;
+}
+
 BITMAPINFOHEADER* GetBitmapHeader(const AM_MEDIA_TYPE* pmt)
 {
     if (!pmt || !pmt->pbFormat)

@@ -3,6 +3,9 @@
 #include "ClassFactory.h"
 #include "DebugTrace.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // COM may or may not be initialised on the registering thread (regsvr32
@@ -17,20 +20,50 @@ struct ComScope {
     }
 };
 
-}  // namespace
+// The file name part of a path, lower case.
+std::wstring FileNameOf(const WCHAR* path)
+{
+    std::wstring s(path);
+    const size_t slash = s.find_last_of(L"\\/");
+    if (slash != std::wstring::npos)
+        s.erase(0, slash + 1);
+    CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
+    return s;
+}
 
-STDAPI AMovieDllRegisterServer2(BOOL bRegister)
+// True when the class has an in-process server that is not a module of the
+// given file name.
+bool ServedByAnother(const CLSID& clsid, const std::wstring& ourName)
+{
+    WCHAR guid[40] = {};
+    StringFromGUID2(clsid, guid, 40);
+    const std::wstring key = std::wstring(L"CLSID\\") + guid + L"\\InprocServer32";
+    WCHAR server[MAX_PATH * 2] = {};
+    LONG size = sizeof server;
+    if (RegQueryValueW(HKEY_CLASSES_ROOT, key.c_str(), server, &size) != ERROR_SUCCESS || !server[0])
+        return false;
+    return FileNameOf(server) != ourName;
+}
+
+HRESULT RegisterTable(BOOL bRegister, bool leaveForeign)
 {
     WCHAR path[MAX_PATH] = {};
     if (!GetModuleFileNameW(g_hInst, path, MAX_PATH))
         return HRESULT_FROM_WIN32(GetLastError());
+    const std::wstring ourName = FileNameOf(path);
+    std::vector<bool> skip(static_cast<size_t>(g_cTemplates), false);
+    for (int i = 0; i < g_cTemplates; i++) {
+        skip[i] = leaveForeign && ServedByAnother(*g_Templates[i].m_ClsID, ourName);
+        if (skip[i])
+            DbgLog((LOG_TRACE, 1, "Registration: template %d is served by another module, left alone", i));
+    }
 
     ComScope com;
     HRESULT hr = S_OK;
     IFilterMapper2* pMapper = nullptr;
     bool needMapper = false;
     for (int i = 0; i < g_cTemplates; i++)
-        if (g_Templates[i].m_pAMovieSetup_Filter)
+        if (g_Templates[i].m_pAMovieSetup_Filter && !skip[i])
             needMapper = true;
     if (needMapper) {
         hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
@@ -44,6 +77,8 @@ STDAPI AMovieDllRegisterServer2(BOOL bRegister)
     // Registration stops at the first failure; unregistration removes what
     // it can and reports the first failure.
     for (int i = 0; i < g_cTemplates; i++) {
+        if (skip[i])
+            continue;
         const CFactoryTemplate& t = g_Templates[i];
         HRESULT hrStep = S_OK;
         if (bRegister) {
@@ -68,6 +103,18 @@ STDAPI AMovieDllRegisterServer2(BOOL bRegister)
     if (pMapper)
         pMapper->Release();
     return hr;
+}
+
+}  // namespace
+
+STDAPI AMovieDllRegisterServer2(BOOL bRegister)
+{
+    return RegisterTable(bRegister, false);
+}
+
+STDAPI AMovieDllRegisterServerIfAbsent(BOOL bRegister)
+{
+    return RegisterTable(bRegister, true);
 }
 
 STDAPI AMovieDllRegisterServer()

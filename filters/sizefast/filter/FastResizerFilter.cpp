@@ -132,15 +132,8 @@ STDMETHODIMP FastResizerFilter::put_Size(int width, int height, long mode)
     CMediaType proposed;
     if (GetMediaType(position, &proposed) != S_OK)
         return E_FAIL;
-    IPin* peer = OutputPin()->GetConnected();
-    if (peer->QueryAccept(&proposed) == S_OK)
-        return ReconnectPin(OutputPin(), &proposed);
     // Downstream keeps no half of a connection it refused to change.
-    peer->AddRef();
-    OutputPin()->Disconnect();
-    peer->Disconnect();
-    peer->Release();
-    return S_OK;
+    return ReconnectOrRelease(OutputPin(), &proposed);
 }
 
 STDMETHODIMP FastResizerFilter::get_MediaType(AM_MEDIA_TYPE* pmt)
@@ -176,16 +169,7 @@ STDMETHODIMP FastResizerFilter::SetPalSifCrop(BOOL enable)
 
 STDMETHODIMP FastResizerFilter::GetPages(CAUUID* pPages)
 {
-    if (!pPages)
-        return E_POINTER;
-    pPages->cElems = 1;
-    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pPages->pElems) {
-        pPages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pPages->pElems[0] = CLSID_ResizerPropertyPage;
-    return S_OK;
+    return GetSinglePage(pPages, CLSID_ResizerPropertyPage);
 }
 
 HRESULT FastResizerFilter::CheckInputType(const CMediaType* mt)

@@ -1,0 +1,30 @@
+// The image transform module: one class, never picked by graph building.
+#include "ImageTransformFilter.h"
+
+#include <uuids.h>
+
+namespace {
+
+const AMOVIESETUP_MEDIATYPE sudTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_NULL}};
+const AMOVIESETUP_PIN sudPins[] = {
+    {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, sudTypes},
+    {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, sudTypes},
+};
+const AMOVIESETUP_FILTER sudFilter = {&CLSID_ImageTransform, L"Image Transform Filter", MERIT_DO_NOT_USE, 2, sudPins};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {L"Image Transform Filter", &CLSID_ImageTransform, CreateInstanceOf<ImageTransformFilter>, nullptr, &sudFilter},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}
