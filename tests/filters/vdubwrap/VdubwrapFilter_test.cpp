@@ -56,6 +56,13 @@ TEST(VdubwrapFilter, WithoutPluginOrInputTheOperationsFail)
     EXPECT_EQ(f.wrap()->Configure(0), S_OK);  // the plug-in's dialog, without a format
     ASSERT_EQ(f.wrap()->GetFilterName(&p), S_OK);
     EXPECT_STREQ(name, "test invert");
+
+    // A longer name is cut to 255 characters and its zero.
+    ASSERT_EQ(f.wrap()->LoadFilter(TestPluginPath("longname").c_str()), S_OK);
+    memset(name, 0x7f, sizeof name);
+    ASSERT_EQ(f.wrap()->GetFilterName(&p), S_OK);
+    EXPECT_EQ(strlen(name), 255u);
+    EXPECT_EQ(name[256], 0x7f);
 }
 
 TEST(VdubwrapFilter, RefusedLoadsLeaveNoPlugin)

@@ -8,6 +8,7 @@
 //   7 exceptstart  Except in startProc
 //   8 exceptrun    Except in runProc
 //   9 initonly exports only the first-generation init entry name
+//  10 longname registers a name of 300 characters
 #include <string.h>
 
 #include <VdfPluginApi.h>
@@ -104,11 +105,16 @@ int Run(const FilterActivation* fa, const FilterFunctions* ff)
     return 0;
 }
 
+char g_longName[301];
+
 FilterDefinition MakeDefinition()
 {
     FilterDefinition d;
     memset(&d, 0, sizeof d);
+    memset(g_longName, 'n', 300);
     d.name = PLUGIN_KIND == 2 ? "test double" : PLUGIN_KIND == 1 ? "test invert" : "test plug-in";
+    if (PLUGIN_KIND == 10)
+        d.name = g_longName;
     d.desc = "a plug-in of the host's tests";
     d.maker = "tests";
     d.inst_data_size = PLUGIN_KIND == 1 ? sizeof(InvertState) : PLUGIN_KIND == 3 ? 16 : 0;
