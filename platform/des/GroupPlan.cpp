@@ -21,10 +21,13 @@ std::string Narrow(const std::wstring& s)
 }
 }  // namespace
 
-bool GroupPlan::Build(TimelineNode* group, REFERENCE_TIME timelineDuration, std::string& error)
+bool GroupPlan::Build(TimelineNode* group, REFERENCE_TIME timelineDuration, bool smartEngine, std::string& error)
 {
     type = CMediaType(group->GroupType());
     video = type.majortype == MEDIATYPE_Video;
+    smart = smartEngine && video && group->RecompressType();
+    if (smart)
+        type = CMediaType(*group->RecompressType());
     fps = group->OutputFps();
     duration = timelineDuration;
     std::vector<TimelineNode*> nodes;
@@ -45,10 +48,18 @@ bool GroupPlan::Build(TimelineNode* group, REFERENCE_TIME timelineDuration, std:
             c.mediaStop = s->MediaStop();
             c.file = s->MediaName();
             c.stretchMode = s->StretchMode();
-            c.reader.reset(new ClipReader);
-            if (!c.reader->Open(c.file, video ? ClipReader::Video : ClipReader::Audio)) {
-                error = "\"" + Narrow(c.file) + "\": " + c.reader->Error();
-                return false;
+            if (smart) {
+                c.packets.reset(new PacketReader);
+                if (!c.packets->Open(c.file, type)) {
+                    error = "\"" + Narrow(c.file) + "\": " + c.packets->Error();
+                    return false;
+                }
+            } else {
+                c.reader.reset(new ClipReader);
+                if (!c.reader->Open(c.file, video ? ClipReader::Video : ClipReader::Audio)) {
+                    error = "\"" + Narrow(c.file) + "\": " + c.reader->Error();
+                    return false;
+                }
             }
             clips.push_back(std::move(c));
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ClipReader.h"
+#include "PacketReader.h"
 #include "TimelineNode.h"
 
 #include <DShowBase.h>
@@ -25,6 +26,7 @@ struct ClipPlan {
     std::wstring file;
     int stretchMode = 0;
     std::unique_ptr<ClipReader> reader;
+    std::unique_ptr<PacketReader> packets;  // smart recompression: the source's own samples
 
     // The media time shown at timeline time t inside the clip.
     REFERENCE_TIME MediaAt(REFERENCE_TIME t) const;
@@ -33,13 +35,16 @@ struct ClipPlan {
 struct GroupPlan {
     CMediaType type;
     bool video = false;
+    bool smart = false;  // delivers the sources' compressed samples
     double fps = 25.0;
     REFERENCE_TIME duration = 0;  // the whole timeline's
     std::vector<std::vector<ClipPlan>> tracks;
 
     // Reads the group; false with the reason in error (naming the file)
     // when a source cannot be opened or lacks the group's stream.
-    bool Build(TimelineNode* group, REFERENCE_TIME timelineDuration, std::string& error);
+    // With smart set, a video group with a recompress type reads each
+    // source's packets, and a source not in that type fails.
+    bool Build(TimelineNode* group, REFERENCE_TIME timelineDuration, bool smart, std::string& error);
     // The clip of the highest-priority track covering t, null in a gap.
     ClipPlan* ClipAt(REFERENCE_TIME t);
     // The first clip starting after t on any track (end of a gap), null when none.

@@ -193,18 +193,14 @@ HRESULT RenderEngine::ConnectFrontEnd()
     for (TimelineNode* group : timeline->Groups()) {
         std::unique_ptr<GroupPlan> plan(new GroupPlan);
         std::string error;
-        if (!plan->Build(group, duration, error)) {
+        if (!plan->Build(group, duration, m_smart, error)) {
             DbgLog((LOG_ERROR, 0, "Render engine: source %s", error.c_str()));
             OutputDebugStringA(("Render engine: source " + error + "\n").c_str());
             ReleaseAll(built);
             return VFW_E_NOT_FOUND;
         }
-        if (plan->video && group->RecompressType() && m_smart) {
-            DbgLog((LOG_ERROR, 0, "Render engine: smart recompression is not served"));
-            ReleaseAll(built);
-            return E_NOTIMPL;
-        }
-        CompleteGroupType(*plan);
+        if (!plan->smart)
+            CompleteGroupType(*plan);
         HRESULT hrFilter = S_OK;
         auto* filter = new (std::nothrow) TimelineSourceFilter(std::move(plan), &hrFilter);
         if (!filter) {

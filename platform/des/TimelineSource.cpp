@@ -78,7 +78,9 @@ HRESULT TimelinePin::CheckMediaType(const CMediaType* pmt)
 HRESULT TimelinePin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request)
 {
     LONG size = static_cast<LONG>(m_plan->type.lSampleSize);
-    if (!m_plan->video)
+    if (m_plan->smart)
+        size = 4 << 20;  // a compressed frame of any size
+    else if (!m_plan->video)
         size = (Rate() / kAudioChunkDivisor + 1) * Channels() * 2;
     request->cBuffers = std::max<LONG>(request->cBuffers, m_plan->video ? 4 : 8);
     request->cbBuffer = std::max(request->cbBuffer, size);
@@ -101,7 +103,7 @@ HRESULT TimelinePin::OnThreadStartPlay()
 HRESULT TimelinePin::FillBuffer(IMediaSample* sample)
 {
     CAutoLock lock(&m_seekLock);
-    HRESULT hr = m_plan->video ? FillVideo(sample) : FillAudio(sample);
+    HRESULT hr = m_plan->smart ? FillPacket(sample) : m_plan->video ? FillVideo(sample) : FillAudio(sample);
     if (hr == S_OK) {
         sample->SetDiscontinuity(m_discontinuity);
         m_discontinuity = false;
@@ -186,6 +188,43 @@ HRESULT TimelinePin::FillAudio(IMediaSample* sample)
     sample->SetActualDataLength(static_cast<LONG>(chunk * channels * 2));
     m_next += chunk;
     return S_OK;
+}
+
+HRESULT TimelinePin::FillPacket(IMediaSample* sample)
+{
+    if (m_plan->tracks.empty())
+        return S_FALSE;
+    std::vector<ClipPlan>& clips = m_plan->tracks.back();
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(m_plan->type.pbFormat);
+    const REFERENCE_TIME frame =
+        m_plan->type.formattype == FORMAT_VideoInfo && vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : 400000;
+    while (m_packetClip < clips.size()) {
+        ClipPlan& c = clips[m_packetClip];
+        if (!m_packetStarted) {
+            c.packets->Start(c.mediaStart);
+            m_packetStarted = true;
+        }
+        PacketReader::Packet p;
+        if (!c.packets->Next(p) || p.time >= c.mediaStop) {
+            m_packetClip++;
+            m_packetStarted = false;
+            continue;
+        }
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        if (sample->GetSize() < static_cast<LONG>(p.data.size()))
+            return E_FAIL;
+        memcpy(data, p.data.data(), p.data.size());
+        sample->SetActualDataLength(static_cast<LONG>(p.data.size()));
+        REFERENCE_TIME start = c.start + (p.time - c.mediaStart);
+        REFERENCE_TIME stop = start + frame;
+        sample->SetTime(&start, &stop);
+        sample->SetSyncPoint(p.key);
+        // What comes before the media start only leads up to it.
+        sample->SetPreroll(p.time < c.mediaStart);
+        return S_OK;
+    }
+    return S_FALSE;
 }
 
 // IMediaSeeking
@@ -317,6 +356,8 @@ STDMETHODIMP TimelinePin::SetPositions(LONGLONG* current, DWORD currentFlags, LO
             m_next = m_plan->video ? FirstFrameAt(newStart) : SampleAt(newStart);
             m_segStart = newStart;
             m_audioClip = nullptr;
+            m_packetClip = 0;  // compressed samples go out whole, from the start
+            m_packetStarted = false;
         }
     }
     if (restart) {

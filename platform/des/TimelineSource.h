@@ -54,6 +54,8 @@ private:
     LONGLONG SampleAt(REFERENCE_TIME t) const;
     HRESULT FillVideo(IMediaSample* sample);
     HRESULT FillAudio(IMediaSample* sample);
+    // Smart recompression: the next packet of the clips in turn.
+    HRESULT FillPacket(IMediaSample* sample);
     int Rate() const;
     int Channels() const;
 
@@ -65,6 +67,8 @@ private:
     bool m_discontinuity = true;
     ClipPlan* m_audioClip = nullptr;  // the clip the audio reader is positioned in
     LONGLONG m_audioClipEnd = 0;
+    size_t m_packetClip = 0;      // the clip whose packets go out
+    bool m_packetStarted = false;  // its reader is positioned
 };
 
 class TimelineSourceFilter : public CSource {

@@ -5,9 +5,15 @@
 // 16-bit stereo PCM, the pins feeding test-kit sinks in the engine's graph.
 // With --cut, the range is removed from both tracks before rendering.
 // Prints the frame and sample-frame counts and the first sample times.
+//
+// mediagraph_timeline_tool --smart OUT.pkt W H FPS FOURCC FILE START_MS STOP_MS
+// Delivers one clip through the smart render engine with a recompress
+// format of that codec and size: the samples into OUT.pkt, and per sample
+// a line "size sync preroll start" into OUT.pkt.txt.
 #include "CaptureSink.h"
 #include "GraphWait.h"
 #include "nAMTimeline.h"
+#include "nMediaType.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +40,82 @@ bool WriteAll(const char* path, const std::vector<kit::CapturedSample>& samples)
     return std::fclose(f) == 0 && ok;
 }
 
+// The smart road: a video group with a recompress format, one clip.
+int Smart(int argc, char** argv)
+{
+    if (argc < 10)
+        return Fail("usage: --smart OUT.pkt W H FPS FOURCC FILE START_MS STOP_MS");
+    const LONGLONG ms = 10000;
+    const DWORD fourcc = MAKEFOURCC(argv[6][0], argv[6][1], argv[6][2], argv[6][3]);
+    SIZE size = {std::atoi(argv[3]), std::atoi(argv[4])};
+    DirectShow::nMediaType type;
+    type.SetRGBVideo(24, size);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
+    vih->bmiHeader.biCompression = fourcc;
+    type.subtype = MEDIASUBTYPE_RGB24;
+    type.subtype.Data1 = fourcc;
+    type.SetFrameRate(std::atof(argv[5]));
+    type.bFixedSizeSamples = FALSE;
+    type.bTemporalCompression = TRUE;
+
+    DES::nAMTimeline timeline;
+    if (!timeline.Create())
+        return Fail("no timeline");
+    DES::nAMTimelineGroup video(timeline.AddRecompressGroup(&type));
+    DES::nAMTimelineTrack track(video.m_Comp.AddTrack(timeline.GetTimeline()));
+    DES::MediaTimes media(std::atoll(argv[8]) * ms, std::atoll(argv[9]) * ms), none;
+    if (!track.AddSource(timeline.GetTimeline(), argv[7], &media, &none, 0))
+        return Fail("cannot add the source");
+    DES::iRenderEngine engine;
+    if (FAILED(CoCreateInstance(CLSID_SmartRenderEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IRenderEngine,
+                                reinterpret_cast<void**>(engine.HeldAddress()))) ||
+        !engine.SetTimelineObject(timeline.GetTimeline()))
+        return Fail("no smart render engine");
+    if (!engine.ConnectFrontEnd())
+        return Fail("the front end refused the source");
+    IGraphBuilder* graph = engine.GetFilterGraph();
+    HRESULT hr = S_OK;
+    kit::CaptureSinkConfig any;
+    any.majortype = GUID_NULL;
+    kit::CaptureSink* sink = kit::CaptureSink::Create(any, &hr);
+    sink->NonDelegatingAddRef();
+    graph->AddFilter(sink, L"sink");
+    int rc = 0;
+    if (FAILED(graph->ConnectDirect(engine.GetGroupOutputPin(0), sink->Pin(), nullptr)))
+        rc = Fail("the group pin does not connect");
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    long code = 0;
+    if (rc == 0 && (FAILED(control->Run()) || kit::WaitForGraphEnd(graph, &code, 120000) != S_OK || code != EC_COMPLETE))
+        rc = Fail("the graph did not complete");
+    control->Stop();
+    control->Release();
+    const auto samples = sink->Samples();
+    const std::string index = std::string(argv[2]) + ".txt";
+    FILE* f = std::fopen(index.c_str(), "w");
+    for (const auto& s : samples)
+        std::fprintf(f, "%u %d %d %lld\n", static_cast<unsigned>(s.data.size()), s.sync ? 1 : 0, s.preroll ? 1 : 0,
+                     static_cast<long long>(s.start));
+    std::fclose(f);
+    if (!WriteAll(argv[2], samples))
+        rc = Fail("cannot write the samples");
+    std::printf("samples %u\n", static_cast<unsigned>(samples.size()));
+    graph->RemoveFilter(sink);
+    sink->NonDelegatingRelease();
+    static_cast<IRenderEngine*>(engine)->ScrapIt();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--smart") == 0) {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        const int rc = Smart(argc, argv);
+        CoUninitialize();
+        return rc;
+    }
     if (argc < 10)
         return Fail("usage: OUT.rgb OUT.pcm W H FPS RATE [--cut FROM TO] FILE START_MS STOP_MS ...");
     const LONGLONG ms = 10000;
