@@ -77,6 +77,7 @@ HRESULT Timeline::RemGroupFromList(IAMTimelineObj* group)
     if (it == m_groups.end())
         return E_INVALIDARG;
     m_groups.erase(it);
+    n->ForgetTimeline();
     static_cast<IAMTimelineObj*>(n)->Release();
     return S_OK;
 }
@@ -105,8 +106,11 @@ HRESULT Timeline::ClearAllGroups()
 {
     std::vector<TimelineNode*> groups;
     groups.swap(m_groups);
-    for (TimelineNode* g : groups)
+    // Nodes others still hold must not point at a timeline that may go.
+    for (TimelineNode* g : groups) {
+        g->ForgetTimeline();
         static_cast<IAMTimelineObj*>(g)->Release();
+    }
     return S_OK;
 }
 

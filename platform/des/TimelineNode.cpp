@@ -112,6 +112,13 @@ REFERENCE_TIME TimelineNode::LastStop()
     return last;
 }
 
+void TimelineNode::ForgetTimeline()
+{
+    m_timeline = nullptr;
+    for (TimelineNode* c : m_children)
+        c->ForgetTimeline();
+}
+
 REFERENCE_TIME TimelineNode::MediaAt(REFERENCE_TIME t) const
 {
     const REFERENCE_TIME len = m_stop - m_start;

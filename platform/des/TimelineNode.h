@@ -42,6 +42,8 @@ public:
     const std::vector<TimelineNode*>& SortedSources();
     // The latest stop among the node's sources (recursively).
     REFERENCE_TIME LastStop();
+    // The timeline is going: the node and its children forget it.
+    void ForgetTimeline();
 
     // IUnknown (one for all the node interfaces).
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;

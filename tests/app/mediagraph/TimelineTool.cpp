@@ -3,7 +3,9 @@
 // Renders a clip list (one after the other, each kept in aspect with black
 // borders) through the editing services into raw bottom-up RGB24 frames and
 // 16-bit stereo PCM, the pins feeding test-kit sinks in the engine's graph.
-// With --cut, the range is removed from both tracks before rendering.
+// With --cut, the range is removed from both tracks before rendering; with
+// --bench in front of the outputs' place, the pins feed null renderers
+// (the graph without a clock) and the tool prints frames per second.
 // Prints the frame and sample-frame counts and the first sample times.
 //
 // mediagraph_timeline_tool --smart OUT.pkt W H FPS FOURCC FILE START_MS STOP_MS
@@ -38,6 +40,64 @@ bool WriteAll(const char* path, const std::vector<kit::CapturedSample>& samples)
     for (const auto& s : samples)
         ok = ok && std::fwrite(s.data.data(), 1, s.data.size(), f) == s.data.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// Renders the timeline as fast as it goes into null renderers.
+int Bench(DES::iRenderEngine& engine, IGraphBuilder* graph)
+{
+    for (int g = 0; g < 2; g++) {
+        IBaseFilter* sink = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(&sink))))
+            return Fail("no null renderer");
+        graph->AddFilter(sink, g == 0 ? L"video null" : L"audio null");
+        IEnumPins* pins = nullptr;
+        IPin* input = nullptr;
+        sink->EnumPins(&pins);
+        pins->Next(1, &input, nullptr);
+        pins->Release();
+        const HRESULT hr = graph->ConnectDirect(engine.GetGroupOutputPin(g), input, nullptr);
+        input->Release();
+        sink->Release();
+        if (FAILED(hr))
+            return Fail("a group pin does not connect");
+    }
+    IMediaFilter* filter = nullptr;
+    graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter));
+    filter->SetSyncSource(nullptr);  // as fast as it goes
+    filter->Release();
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    long code = 0;
+    const bool ok = SUCCEEDED(control->Run()) && kit::WaitForGraphEnd(graph, &code, 600000) == S_OK && code == EC_COMPLETE;
+    QueryPerformanceCounter(&t1);
+    control->Stop();
+    control->Release();
+    if (!ok)
+        return Fail("the graph did not complete");
+    IMediaSeeking* seeking = nullptr;
+    engine.GetGroupOutputPin(0)->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+    LONGLONG duration = 0;
+    seeking->GetDuration(&duration);
+    seeking->Release();
+    const double seconds = static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
+    double fps = 0;
+    IAMTimeline* timeline = nullptr;
+    static_cast<IRenderEngine*>(engine)->GetTimelineObject(&timeline);
+    IAMTimelineObj* group = nullptr;
+    timeline->GetGroup(&group, 0);
+    IAMTimelineGroup* g = nullptr;
+    group->QueryInterface(IID_IAMTimelineGroup, reinterpret_cast<void**>(&g));
+    g->GetOutputFPS(&fps);
+    g->Release();
+    group->Release();
+    timeline->Release();
+    const double frames = static_cast<double>(duration) * fps / 10000000.0;
+    std::printf("render engine: %.0f frames in %.2f s: %.1f frames per second\n", frames, seconds, frames / seconds);
+    return 0;
 }
 
 // The smart road: a video group with a recompress format, one clip.
@@ -118,6 +178,7 @@ int main(int argc, char** argv)
     }
     if (argc < 10)
         return Fail("usage: OUT.rgb OUT.pcm W H FPS RATE [--cut FROM TO] FILE START_MS STOP_MS ...");
+    const bool bench = std::strcmp(argv[1], "--bench") == 0;
     const LONGLONG ms = 10000;
     SIZE size = {std::atoi(argv[3]), std::atoi(argv[4])};
     const double fps = std::atof(argv[5]);
@@ -155,6 +216,8 @@ int main(int argc, char** argv)
         if (!engine.ConnectFrontEnd())
             return Fail("the front end does not connect");
         IGraphBuilder* graph = engine.GetFilterGraph();
+        if (bench)
+            return Bench(engine, graph);
         HRESULT hr = S_OK;
         kit::CaptureSinkConfig any;
         any.majortype = GUID_NULL;
