@@ -1,0 +1,162 @@
+// The registered MPEG-4 filter's page in a property frame of OLE's, driven
+// as a user would: a number beyond the row's range is stored clamped while
+// the field keeps what was typed, another profile@level re-reads size and
+// bit rate, and closing without Apply drops the edits. A screenshot of the
+// frame is left in fixtures/videoencoder/out/codec_page.bmp.
+#include <gtest/gtest.h>
+
+#include <olectl.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <vexacodec.h>
+
+#include <ModalScript.h>
+#include <TestFiles.h>
+
+namespace {
+
+struct Found {
+    int id;
+    const char* cls;
+    HWND hwnd;
+};
+
+BOOL CALLBACK FindControl(HWND hwnd, LPARAM lp)
+{
+    auto* f = reinterpret_cast<Found*>(lp);
+    char cls[32] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (GetDlgCtrlID(hwnd) == f->id && lstrcmpiA(cls, f->cls) == 0) {
+        f->hwnd = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND Control(HWND frame, int id, const char* cls)
+{
+    Found f = {id, cls, nullptr};
+    EnumChildWindows(frame, FindControl, reinterpret_cast<LPARAM>(&f));
+    return f.hwnd;
+}
+
+std::string TextOf(HWND h)
+{
+    char text[64] = {};
+    GetWindowTextA(h, text, sizeof text);
+    return text;
+}
+
+// The window's pixels as a 24-bit BMP; false when it is one flat colour.
+bool SaveScreenshot(HWND hwnd, const std::string& path)
+{
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    HDC src = GetWindowDC(hwnd);
+    HDC mem = CreateCompatibleDC(src);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, src, 0, 0, SRCCOPY);
+    GdiFlush();
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3), size = stride * h;
+    const BYTE* p = static_cast<const BYTE*>(bits);
+    bool varied = false;
+    for (size_t i = 3; i < size && !varied; ++i)
+        varied = p[i] != p[i % 3];
+    BITMAPFILEHEADER fh = {0x4D42, DWORD(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
+                           DWORD(sizeof fh + sizeof bi.bmiHeader)};
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fwrite(&fh, sizeof fh, 1, f);
+        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+        std::fwrite(bits, 1, size, f);
+        std::fclose(f);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, src);
+    return f && varied;
+}
+
+int PendingValue(IVexaPageProps* props, int index)
+{
+    CodecPropertyDesc* row = nullptr;
+    return props->GetProperty(index, &row) == S_OK ? int(row->value) : -1;
+}
+
+TEST(CodecPropertyPage, EditsClampReReadAndRevert)
+{
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    IUnknown* filter = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_Mpeg4Encoder, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&filter)),
+              S_OK);
+    IVexaPageProps* props = nullptr;
+    ASSERT_EQ(filter->QueryInterface(IID_IVexaPageProps, reinterpret_cast<void**>(&props)), S_OK);
+
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    bool shot = false;
+    int step = 0;
+    ModalScript script([&] {
+        HWND frame = FindModalDialog();
+        HWND quant = frame ? Control(frame, 6, "Edit") : nullptr;
+        HWND profile = frame ? Control(frame, 0, "ComboBox") : nullptr;
+        if (!quant || !profile)
+            return false;  // not built yet
+        HWND page = GetParent(quant);
+        switch (step++) {
+        case 0:
+            // Typing sends EN_CHANGE to the page.
+            SetWindowTextA(quant, "99999");
+            check(PendingValue(props, 6) == 31, "99999 stored as " + std::to_string(PendingValue(props, 6)));
+            check(TextOf(quant) == "99999", "the field shows " + TextOf(quant));
+            return false;
+        case 1:
+            SendMessageA(profile, CB_SETCURSEL, 2, 0);
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(profile));
+            check(TextOf(Control(frame, 1, "Edit")) == "352",
+                  "width after Simple@L2: " + TextOf(Control(frame, 1, "Edit")));
+            check(TextOf(Control(frame, 7, "Edit")) == "128",
+                  "bit rate after Simple@L2: " + TextOf(Control(frame, 7, "Edit")));
+            check(TextOf(quant) == "31", "the quantiser re-read: " + TextOf(quant));
+            return false;
+        default:
+            shot = SaveScreenshot(frame, mvxtest::fixturePath("videoencoder", "out\\codec_page.bmp"));
+            PostMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+    });
+    const CLSID page = CLSID_Mpeg4EncoderPropertyPage;
+    const HRESULT hr =
+        OleCreatePropertyFrame(nullptr, 0, 0, L"Encoder", 1, &filter, 1, const_cast<CLSID*>(&page), 0, 0, nullptr);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(script.Done());
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    EXPECT_TRUE(shot) << "no screenshot, or a blank one";
+    // Cancel disconnected the page: the pending settings are the active ones again.
+    EXPECT_EQ(PendingValue(props, 6), 6);
+    EXPECT_EQ(PendingValue(props, 0), 9);
+    props->Release();
+    filter->Release();
+    OleUninitialize();
+}
+
+}  // namespace
