@@ -1,6 +1,7 @@
 #include "ShrinkDvdParams.h"
 
 #include "FileUtil.h"
+#include "IFileStream.h"
 
 #include <cstdio>
 
@@ -85,8 +86,9 @@ std::string titleSetDigits(int number)
 
 s64 sourceFileSize(const std::string& name)
 {
-    const int n = readFile(name, nullptr);
-    return n > 0 ? s64(u32(n)) : 0;
+    IFileStream file(name.c_str());
+    const s64 size = file.size();
+    return size > 0 ? size : 0;
 }
 
 int requantizeFileList(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, double factor,

@@ -310,3 +310,14 @@ TEST(ShrinkLayout, VobusKeepTheVideoPacksTheirShorterVideoNeeds)
     }
     EXPECT_TRUE(shrinktest::filesIn(f.tmp).empty());
 }
+
+TEST(ShrinkLayout, VobusWithoutVideoKeepTheirOtherPacks)
+{
+    Folders f("dvd", "shrinkempty");
+    ASSERT_EQ(f.shrink(f.size(f.in), Requant::empty), 0);
+    const Bytes result = copytest::titleVobs(f.out, 1);
+    CheckTitleSet(copytest::titleVobs(f.in, 1), result, Bytes());
+    for (const auto& v : shrinktest::vobusOf(result))
+        for (const u8* p : v.packs)
+            EXPECT_FALSE(shrinktest::isVideo(p)) << v.start;
+}

@@ -124,6 +124,11 @@ int Requant::enlarge(const char* in, const char* out, double factor)
     return store(in, out, factor, enlarged);
 }
 
+int Requant::empty(const char* in, const char* out, double factor)
+{
+    return store(in, out, factor, [](const Bytes&) { return Bytes(); });
+}
+
 int Requant::failSecondSet(const char* in, const char* out, double factor)
 {
     if (std::strstr(in, "track02_"))

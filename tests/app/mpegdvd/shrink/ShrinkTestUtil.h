@@ -32,6 +32,8 @@ struct Requant {
     static int dropBytes(const char* in, const char* out, double factor);
     // Each picture gains 4096 zero bytes.
     static int enlarge(const char* in, const char* out, double factor);
+    // Writes an empty stream: every VOBU loses all its video.
+    static int empty(const char* in, const char* out, double factor);
     // identity, but 1 for the second title set's streams.
     static int failSecondSet(const char* in, const char* out, double factor);
     static int stop(const char* in, const char* out, double factor);
