@@ -86,12 +86,16 @@ function(mvx_folder_label out)
 endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
-#           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...])
+#           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...]
+#           [RESOURCE_LOCK r] [SETUP f])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
 # labelled after its folder (and "window" with WINDOW); SERIAL runs each
 # case alone (for state the prefix shares, such as one registry value).
+# Cases of exes that name one RESOURCE_LOCK never run at the same time;
+# with SETUP every case sets up fixture f (host checks of their outputs
+# then run after them).
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;RESOURCE_LOCK;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -114,9 +118,15 @@ function(mvx_gtest)
   # gtest_discover_tests flattens list-valued PROPERTIES, so the labels,
   # fixtures and environment are set by a script ctest reads after the
   # discovered tests.
-  set(serial "")
+  set(extra "")
   if(T_SERIAL)
-    set(serial "RUN_SERIAL TRUE")
+    string(APPEND extra " RUN_SERIAL TRUE")
+  endif()
+  if(T_RESOURCE_LOCK)
+    string(APPEND extra " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
+  endif()
+  if(T_SETUP)
+    string(APPEND extra " FIXTURES_SETUP ${T_SETUP}")
   endif()
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake)
   file(GENERATE OUTPUT ${props} CONTENT
@@ -124,7 +134,7 @@ function(mvx_gtest)
   set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES
     LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}
     FIXTURES_REQUIRED \"${fixtures}\"
-    ENVIRONMENT \"MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\" ${serial})
+    ENVIRONMENT \"MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\"${extra})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})

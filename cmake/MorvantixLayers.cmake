@@ -31,6 +31,9 @@ set(MVX_LAYER_FOLDERS
   "app/foundation=engines"
   "app/mpegdvd=engines"
   "filters/*=engines"
+  # A stand-in built on the system's own MPEG code (the slice tables of
+  # mpegcore), so it sits with the engines rather than the platform.
+  "platform/mpegrequant=engines"
   "app/ui=ui"
   "app/mediagraph=mediagraph"
   "app/convert=convert"

@@ -6,6 +6,7 @@
 #include "GraphUtilities.h"
 #include "iDirectShowLog.h"
 #include "nFilterGraph.h"
+#include "nBaseFilter.h"
 
 namespace DirectShow {
 
@@ -209,3 +210,10 @@ bool iBaseFilter::IsConnected()
 }
 
 }  // namespace DirectShow
+
+bool AddFilterByCLSID(DirectShow::nFilterGraph& graph, DirectShow::nBaseFilter& filter, CLSID clsid, const char* name)
+{
+    if (!filter.CreateByCLSID(clsid))
+        return false;
+    return graph.AddFilter(filter, name);
+}

@@ -170,3 +170,7 @@ private:
 };
 
 }  // namespace DirectShow
+
+// Creates the filter by class id into the wrapper and, when that worked,
+// adds it to the graph under the name; false when either failed.
+bool AddFilterByCLSID(DirectShow::nFilterGraph& graph, DirectShow::nBaseFilter& filter, CLSID clsid, const char* name);

@@ -5,7 +5,7 @@
 
 #include "DebugTrace.h"
 #include "ScanTables.h"
-#include "VlcTables.h"
+#include "mpegcore/VlcTables.h"
 
 const char* const Mpeg2DecoderCore::DefaultSettingsKey = "SOFTWARE\\Tervalis\\vexaPEG";
 

@@ -10,7 +10,7 @@
 #include "DebugTrace.h"
 #include "Mpeg2DecoderCore.h"
 #include "ScanTables.h"
-#include "VlcTables.h"
+#include "mpegcore/VlcTables.h"
 
 namespace {
 

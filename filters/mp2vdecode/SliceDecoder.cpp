@@ -5,7 +5,7 @@
 
 #include "ScanTables.h"
 #include "SliceDecoderMacroblock.h"
-#include "VlcTables.h"
+#include "mpegcore/VlcTables.h"
 
 SliceDecoder::SliceDecoder(const char* settingsKey)
 {

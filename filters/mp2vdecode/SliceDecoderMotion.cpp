@@ -4,7 +4,7 @@
 
 #include "SliceDecoder.h"
 #include "SliceDecoderMacroblock.h"
-#include "VlcTables.h"
+#include "mpegcore/VlcTables.h"
 
 namespace {
 

@@ -118,7 +118,47 @@ def main(art_path, source_dir, out_dir):
             draw_set(folder, name, image_set)
 
 
+def write_ico(path, sizes, colour, mark):
+    """An icon of one 32-bit image per size: the colour with a square mark in its middle."""
+    images = []
+    for size in sizes:
+        lo, hi = size // 4, size - size // 4
+        rows = b""
+        for y in range(size - 1, -1, -1):
+            for x in range(size):
+                r, g, b = rgb(mark if lo <= x < hi and lo <= y < hi else colour)
+                rows += bytes((b, g, r, 255))
+        mask = bytes((((size + 31) // 32) * 4) * size)
+        info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(rows) + len(mask), 0, 0, 0, 0)
+        images.append((size, info + rows + mask))
+    offset = 6 + 16 * len(images)
+    header = struct.pack("<HHH", 0, 1, len(images))
+    entries = b""
+    for size, data in images:
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as out:
+        out.write(header + entries + b"".join(data for _, data in images))
+
+
+def program_art(out_dir):
+    """The program's own pictures: its two icons, the format line's bitmap and
+    the drop-down's scroll bar (its four states side by side)."""
+    os.makedirs(out_dir, exist_ok=True)
+    write_ico(os.path.join(out_dir, "Morvantix.ico"), (32, 16), "1E3C5A", "FF901E")
+    write_ico(os.path.join(out_dir, "MorvantixSmall.ico"), (16, 32), "1E3C5A", "E6E6E6")
+    width, height, pixel = painter((16, 16), "3C5A78", [{"rect": [4, 4, 12, 12], "value": "E6E6E6"}], rgb)
+    write_bmp(os.path.join(out_dir, "FormatLine.bmp"), width, height, pixel, False)
+    states = ["404850", "6090C0", "5A78A0", "303030"]
+    rects = [{"rect": [i * 16, 0, i * 16 + 16, 64], "value": c} for i, c in enumerate(states)]
+    width, height, pixel = painter((64, 64), "404850", rects, rgb)
+    write_bmp(os.path.join(out_dir, "DropdownScrollbar.bmp"), width, height, pixel, False)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit("usage: make_skin_art.py ART.json SOURCE_DIR OUT_DIR")
-    main(*sys.argv[1:])
+    if len(sys.argv) == 3 and sys.argv[1] == "--program":
+        program_art(sys.argv[2])
+    elif len(sys.argv) != 4:
+        sys.exit("usage: make_skin_art.py ART.json SOURCE_DIR OUT_DIR | --program OUT_DIR")
+    else:
+        main(*sys.argv[1:])

@@ -137,7 +137,7 @@ TEST_F(SkinPanelTest, PanelTakesThePictureSizeAndZonesSendTheirCommands)
 {
     RECT r;
     GetClientRect(window, &r);
-    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(r.right, 330);
     EXPECT_EQ(r.bottom, 40);
     POINT push = Centre(ZonePush), opener = Centre(ZoneOpener);
     Click(push.x, push.y);
@@ -294,7 +294,7 @@ TEST_F(SkinPanelTest, CreatingAPanelAgainKeepsTheSetAndTheSubclassing)
     EXPECT_EQ(skins->GetNamedSet("tabs"), set);
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)), proc);
     EXPECT_EQ(panel->GetItem(ZonePush)->commandId, static_cast<UINT>(CmdPush));
-    EXPECT_EQ(set->GetZoneCount(), 7);  // six zones and the zone-free rest
+    EXPECT_EQ(set->GetZoneCount(), 10);  // six zones, the main window's three tabs and the zone-free rest
 }
 
 TEST(NullSkinPanel, HandsOutOnePanelWithoutAWindow)

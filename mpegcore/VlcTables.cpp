@@ -1,4 +1,4 @@
-#include "VlcTables.h"
+#include "mpegcore/VlcTables.h"
 
 #include <string>
 
@@ -252,6 +252,24 @@ VlcTable::VlcTable(const VlcCode* codes, int count, int16_t invalidValue)
         const int rest = (int)bits.size() - zeros - 1;
         if (rest > bits_[zeros])
             bits_[zeros] = (uint8_t)rest;
+    }
+    int lowest = 0, highest = -1;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || codes[i].value < lowest)
+            lowest = codes[i].value;
+        if (i == 0 || codes[i].value > highest)
+            highest = codes[i].value;
+    }
+    lowestValue_ = lowest;
+    codes_.assign((size_t)(highest - lowest + 1), Code{0, 0});
+    for (int i = 0; i < count; ++i) {
+        const std::string bits = BitsOf(codes[i].bits);
+        Code& c = codes_[(size_t)(codes[i].value - lowest)];
+        if (c.length != 0)
+            continue;
+        for (char b : bits)
+            c.bits = c.bits * 2 + (uint32_t)(b - '0');
+        c.length = (uint8_t)bits.size();
     }
     size_t total = 0;
     for (int z = 0; z <= 16; ++z) {

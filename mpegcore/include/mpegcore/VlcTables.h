@@ -1,6 +1,7 @@
 // Variable-length code tables of MPEG-1/2 video (ISO/IEC 13818-2 annex B)
-// and the small constant tables the slice decoder and the header parsers
-// share.
+// and the small constant tables of slice data. One definition serves the
+// decoder, which looks codes up by their bits, and the requantiser, which
+// also writes them back by their values.
 #pragma once
 
 #include <stdint.h>
@@ -17,7 +18,8 @@ struct VlcCode {
 // A prefix code looked up from the next 16 bits of the stream. Codes are
 // grouped by their number of leading zeros; each group has a small table
 // indexed by the bits after its first one, so one lookup decodes any code
-// of up to 16 bits.
+// of up to 16 bits. The inverse, from a value to its code, is kept beside
+// it for writers.
 class VlcTable {
 public:
     struct Entry {
@@ -38,8 +40,23 @@ public:
         return entries_[base_[zeros] + (rest >> (16 - bits_[zeros]))];
     }
 
+    struct Code {
+        uint32_t bits;   // the code in its low `length` bits
+        uint8_t length;  // 0: no code stands for the value
+    };
+    // The code of a value of the table (the first listed, should two share it).
+    Code Encode(int value) const
+    {
+        const int k = value - lowestValue_;
+        if (k < 0 || k >= (int)codes_.size())
+            return Code{0, 0};
+        return codes_[k];
+    }
+
 private:
     std::vector<Entry> entries_;
+    std::vector<Code> codes_;  // by value - lowestValue_
+    int lowestValue_ = 0;
     uint16_t base_[17];
     uint8_t bits_[17];
     Entry zeros_ = {0, 0};  // what 16 zero bits decode to

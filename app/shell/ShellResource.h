@@ -1,0 +1,130 @@
+// Resource ids of the program (Morvantix.rc). The log views' templates
+// (LogViewsResource.h) and the profile drop-down (4247, 7564, 4248, 4250)
+// keep the ids their own modules give them.
+#pragma once
+
+// Icons, menu, accelerators.
+#define IDR_MAINFRAME 128
+#define IDI_APPLICATION_ICON 129
+#define IDR_TRAY_MENU 5702
+
+// Dialogs: the main window and its four pages.
+#define IDD_MAIN 338
+#define IDD_PAGE_CONVERT 5569
+#define IDD_PAGE_PLAYER 5570
+#define IDD_PAGE_CUTTER 5572
+#define IDD_PAGE_DV 4213
+#define IDD_PROFILE_DROPDOWN 4247
+
+// Bitmaps of the profile drop-down (format line, scroll bar).
+#define IDB_FORMAT_LINE 4248
+#define IDB_DROPDOWN_SCROLLBAR 4250
+
+// Controls of the main window and its pages.
+#define IDC_TAB_STRIP 1202
+#define IDC_PAGE_AREA 1282
+#define IDC_PLAYER_VIDEO 1204
+#define IDC_CUTTER_VIDEO 1283
+#define IDC_DV_VIDEO 7373
+#define IDC_CONVERT_LIST 1249
+#define IDC_PLAYLIST 1206
+#define IDC_CUT_LIST 1208
+#define IDC_CONVERT_STATUS 1286
+#define IDC_PROFILE_LIST 7564
+
+// Player controls (the ids the player drives).
+#define IDC_PLAY 435
+#define IDC_PAUSE 430
+#define IDC_STOP 32813
+#define IDC_FORWARD 2275
+#define IDC_REWIND 2276
+#define IDC_POSITION 1024
+#define IDC_POSITION_TEXT 1051
+#define IDC_LENGTH_TEXT 1060
+#define IDC_MUTE 1084
+#define IDC_VOLUME_UP 2272
+#define IDC_VOLUME_DOWN 2273
+
+// Strings.
+#define IDS_INSTANCE_NAME 128
+#define IDS_INSTANCE_RUNNING 92
+#define IDS_PLAYLIST_OTHER_VERSION 106
+#define IDS_VIDEO_FILTER 311
+#define IDS_PRIORITY_HIGH 1450
+#define IDS_PRIORITY_NORMAL 1451
+#define IDS_PRIORITY_LOW 1452
+#define IDS_CRASH_RESET 5015
+#define IDS_CANCEL_CONVERSION 5019
+#define IDS_CONVERTING 5034
+#define IDS_OLD_DIRECTX 5099
+
+// Commands of the application (menu 128, tray menu, tab strip, pages).
+#define ID_OPTIONS_FOLDERS 240
+#define ID_OPEN_VIDEO 310
+#define ID_FILE_MEDIA 312
+#define ID_FILE_LOAD_SETTINGS 361
+#define ID_FILE_SAVE_SETTINGS 362
+#define ID_SNAPSHOT 401
+#define ID_EDIT_DELETE 1080
+#define ID_DELETE_SELECTED 1081
+#define ID_OPEN_TARGET_FOLDER 1095
+#define ID_EDIT_START_MENU 1189
+#define ID_ADD_DVD_FOLDER 1223
+#define ID_FILE_DVD 1455
+#define ID_SAVE_LOG 1500
+#define ID_CLEAR_LOG 1501
+#define ID_FORMAT_VCD 1900
+#define ID_FORMAT_SVCD 1901
+#define ID_FORMAT_DVD 1902
+#define ID_FORMAT_AVI 1903
+#define ID_FORMAT_OPTIONS 1908
+#define ID_FORMAT_REAL 1928
+#define ID_FORMAT_WMV 1929
+#define ID_FORMAT_3GP 1986
+#define ID_FORMAT_MP4 1988
+#define ID_BURN_IMAGE 1960
+#define ID_PLAYLIST_CLEAR 2252
+#define ID_PLAYLIST_ADD 2253
+#define ID_PLAYLIST_2254 2254
+#define ID_PLAYER_NAME 2259
+#define ID_PLAYLIST_CONVERT 2269
+#define ID_PLAYLIST_NEXT 2270
+#define ID_PLAYLIST_PREV 2271
+#define ID_PLAYLIST_MOVE_PREV 2277
+#define ID_PLAYLIST_MOVE_NEXT 2278
+#define ID_TITLE_MENU 2321
+#define ID_DV_RECORDED 2412
+#define ID_BACK_TO_CONVERTER 2414
+#define ID_FRAME_BACK 3094
+#define ID_FRAME_FORWARD 3095
+#define ID_MULTIPLEX 4200
+#define ID_DEMULTIPLEX 4201
+#define ID_TRAY_RESTORE 5711
+#define ID_FULL_SCREEN 32771
+#define ID_FLOAT_VIDEO 32772
+#define ID_SHOW_LOG 32791
+#define ID_MODE_CONVERTER 32800
+#define ID_MODE_PLAYER 32801
+#define ID_MODE_CUTTER 32802
+#define ID_ARCHIVE_BURN 32804
+#define ID_MINIMIZE_TO_TRAY 32815
+#define ID_ALWAYS_ON_TOP 32816
+#define ID_HOMEPAGE 32817
+#define ID_HELPDESK 32819
+#define ID_SHOW_CODECS 32824
+#define ID_UPDATE 32827
+#define ID_TAB_CONVERTER 32829
+#define ID_TAB_PLAYER 32830
+#define ID_TAB_CUTTER 32831
+#define ID_MODE_DV 32832
+#define ID_SUPPORT 32833
+#define ID_ENCODING_PRIORITY 40036
+#define ID_UDF_IMAGE 40037
+#define ID_ABOUT 57664
+#define ID_QUIT 57665
+#define ID_HELP_FILE 57670
+
+// Zones of the tab strip's skin element "tabs".
+#define ZONE_TAB_PLAYER 127
+#define ZONE_TAB_CUTTER 195
+#define ZONE_TAB_CONVERTER 255

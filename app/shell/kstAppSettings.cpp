@@ -1,0 +1,94 @@
+// The settings file: options, playlist, convert module, timeline and player
+// in one XML file in the documents folder, with a crash marker beside it
+// that lives from the load at start-up to the save at exit.
+#include "kstApp.h"
+
+#include "AfxException.h"
+#include "Branding.h"
+#include "ShellNeighbours.h"
+#include "ShellResource.h"
+#include "kstOptions.h"
+#include "nArchive.h"
+
+namespace {
+
+const char kSettingsVersion[] = "2.0.1";
+
+}  // namespace
+
+bool kstApp::LoadSaveSettings(bool load)
+{
+    const CString folder = SettingsFolder();
+    const CString file = SettingsFile();
+    const CString marker = CrashMarker();
+    CreateDirectoryPath(folder);
+
+    iArchive* archive = nullptr;
+    bool result = false;
+    try {
+        if (load) {
+            g_Options.SetDefaults();
+            if (GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES) {
+                // The last run never reached its save: its state may be what
+                // made it fail, so it is not read again.
+                ShowMessage(IDS_CRASH_RESET, MB_OK | MB_ICONSTOP);
+                DeleteFileA(file);
+            } else {
+                HANDLE created = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (created != INVALID_HANDLE_VALUE)
+                    CloseHandle(created);
+            }
+            archive = CreateArchive();
+            if (!archive->Load(file)) {
+                delete archive;
+                return false;
+            }
+            archive->SetStoring(false);
+            CString version;
+            archive->ReadString("versionString", version);
+            if (version != kSettingsVersion)
+                AfxThrowArchiveException(CArchiveException::badSchema, file);
+            archive->SerializeItem("Options", &g_Options);
+            archive->SerializeItem("playlist", &m_Playlist);
+            if (m_pConvertModule)
+                archive->SerializeItem("ConvertModule", m_pConvertModule);
+            if (m_pEditModule)
+                archive->SerializeItem("EditModule", m_pEditModule);
+            if (m_pPlayer)
+                archive->SerializeItem("Player", m_pPlayer);
+            delete archive;
+            archive = nullptr;
+            g_Options.CheckFolders();
+            return true;
+        }
+
+        archive = CreateArchive();
+        archive->SetStoring(true);
+        archive->WriteString("versionString", kSettingsVersion);
+        archive->SerializeItem("Options", &g_Options);
+        archive->SerializeItem("playlist", &m_Playlist);
+        if (m_pConvertModule)
+            archive->SerializeItem("ConvertModule", m_pConvertModule);
+        if (m_pEditModule)
+            archive->SerializeItem("EditModule", m_pEditModule);
+        if (m_pPlayer)
+            archive->SerializeItem("Player", m_pPlayer);
+        result = archive->Save(file);
+        delete archive;
+        archive = nullptr;
+        // A file that cannot be written is no crash: the marker goes, and the
+        // earlier file is left as it was (the archive replaces it only once
+        // the new one is complete).
+        if (!result)
+            Error("Could not save the settings file %s", static_cast<const char*>(file));
+        DeleteFileA(marker);
+        return result;
+    } catch (CArchiveException* e) {
+        nLogger::Log("ArchiveException");
+        if (e->m_cause == CArchiveException::endOfFile)
+            nLogger::Log("Just could not load .xml file");
+        e->Delete();
+    }
+    delete archive;
+    return false;
+}

@@ -1,0 +1,73 @@
+// kstOptions: the program-wide preferences outside the output profiles (the
+// working folders, deletion and overwrite switches, burner, UI mode, stay on
+// top, the splitter and multiplexing choices). One process-wide object,
+// stored as the section "Options" of the settings file; the rest of the
+// program reaches it through iOptions.
+#pragma once
+
+#include "AfxWin.h"
+#include "iArchive.h"
+#include "nFilePath.h"
+
+class iOptions {
+public:
+    virtual BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) = 0;
+    virtual void ShowDialog() = 0;
+    virtual void SetDefaults() = 0;
+    virtual void Serialize(iArchive* archive) = 0;
+
+    nFilePath m_ItemDir;
+    nFilePath m_TempDir;
+    nFilePath m_CameraDir;
+    nFilePath m_MovieDir;
+    nFilePath m_ImageDir;
+    bool m_bDeleteTempFiles = true;
+    bool m_bDeleteTempImages = false;
+    bool m_bOverwriteFiles = false;
+    int m_nUseInternalASPI = 1;
+    int m_nBurnEngine = 0;
+    int m_nVerifyAfterBurn = 0;
+    int m_nFormatBeforeBurn = 0;
+    int m_nShutDown = 0;
+    int m_nLanguage = 0;
+    int m_nEnableVCDMenu = 1;
+    int m_nAlwaysOnTop = 0;
+    int m_nDshowMux = 0;
+    int m_nTimestampCreation = 0;
+    int m_nMPEGSplitter = 2;
+
+protected:
+    ~iOptions() = default;
+};
+
+class kstOptions : public CCmdTarget, public iArchiveItem, public iOptions {
+public:
+    kstOptions();
+    ~kstOptions() override;
+
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    // The options dialog comes with its own work; until then this traces.
+    void ShowDialog() override;
+    void SetDefaults() override;
+    void Serialize(iArchive* archive) override;
+    // Creates the movies, images and temporary folders; false (and a
+    // message) at the first that cannot be made.
+    bool CheckFolders();
+
+    int m_nUIMode = 0;
+    CString m_strBurner;
+    int m_nBurnerIndex = 0;
+    CString m_strDiskVolumeID;
+    void* m_pDeviceList = nullptr;
+    CString m_strNeroBurner;
+    int m_nAutofitDefaultMode = 0;
+    CDialog* m_pOpenDialog = nullptr;
+
+protected:
+    // Tells the user a folder could not be made; tests replace it.
+    virtual void ShowFolderError(const char* text);
+};
+
+extern kstOptions g_Options;
+// The options as the rest of the program reaches them.
+extern iOptions* g_pOptions;

@@ -1,0 +1,29 @@
+// Writes the multiplex graph's outputs of one program stream, in DVD and
+// in generic MPEG-2 mode, for the host check (ffprobe, dvdauthor).
+#include "OfflineMuxGraphs.h"
+#include "GraphTestSupport.h"
+
+#include <cstdio>
+
+int main()
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int failures = 0;
+    const struct {
+        int mode;
+        const char* name;
+    } outputs[] = {{MUX_MODE_DVD, "remux_dvd.mpg"}, {MUX_MODE_MPEG2, "remux_mpeg2.mpg"}};
+    for (const auto& o : outputs) {
+        const std::string target = graphtest::out(o.name);
+        DeleteFileA(target.c_str());
+        DirectShow::nFilterGraph graph;
+        const int result = RemuxFile(graph, o.mode, graphtest::in("plain.vob").c_str(), target.c_str());
+        const long end = result == 1 ? graphtest::WaitForEnd(graph.GetGraphUnknown(), 120000) : 0;
+        graph.Stop();
+        std::printf("%s: result %d, end event 0x%lx\n", o.name, result, end);
+        if (result != 1 || end != EC_COMPLETE)
+            ++failures;
+    }
+    CoUninitialize();
+    return failures;
+}

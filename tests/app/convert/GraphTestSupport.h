@@ -1,0 +1,40 @@
+// Helpers of the multiplex tool's graph tests: fixture paths, a graph
+// manager that can save itself (Wine's cannot), and in-process classes
+// that hide a registered class or stand in for a multiplexer.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+#include <string>
+#include <vector>
+
+namespace graphtest {
+
+std::string in(const std::string& name);
+std::string out(const std::string& name);
+
+// What happened, in order: "save" for every graph save, "box: <text>" for
+// every box of the graphs (installed by BoxRecorder).
+extern std::vector<std::string> g_events;
+
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+    std::vector<std::string> Boxes() const;
+};
+
+// Wine's graph manager with IPersistStream added: a save writes a marker
+// into the stream and records "save". The caller owns the reference.
+IUnknown* CreateSavingGraph();
+
+// Waits for the graph to end: EC_COMPLETE, EC_ERRORABORT or 0 on time-out.
+long WaitForEnd(IUnknown* graph, DWORD timeoutMs);
+
+// True when both files hold the same bytes (and could be read).
+bool SameBytes(const std::string& a, const std::string& b);
+
+}  // namespace graphtest
