@@ -119,7 +119,7 @@ MPEG2Decoder::MPEG2Decoder(LPUNKNOWN outer, HRESULT* phr)
         m_pInput = nullptr;
         return;
     }
-    subpicturePin_ = new (std::nothrow) SubpictureInputPin(this, &m_csFilter, &hr);
+    subpicturePin_ = new (std::nothrow) SubpictureInputPin(this, &hr);
     captionPin_ = subpicturePin_ ? new (std::nothrow) ClosedCaptionOutputPin(this, &m_csFilter, &hr) : nullptr;
     if (!subpicturePin_ || !captionPin_) {
         if (phr)

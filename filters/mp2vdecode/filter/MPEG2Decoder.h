@@ -18,6 +18,7 @@
 #include "DecoderInterfaces.h"
 #include "FrameConverter.h"
 #include "MPEG2DecoderPins.h"
+#include "SubpictureInputPin.h"
 #include "Mpeg2DecoderCore.h"
 #include "PictureSettings.h"
 

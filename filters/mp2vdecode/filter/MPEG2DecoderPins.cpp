@@ -28,21 +28,6 @@ HRESULT MPEG2DecoderOutputPin::CheckMediaType(const CMediaType* mt)
     return CTransformOutputPin::CheckMediaType(mt);
 }
 
-SubpictureInputPin::SubpictureInputPin(MPEG2Decoder* filter, CCritSec* lock, HRESULT* phr)
-    : CBaseInputPin(NAME("SubpictureInputPin"), filter, lock, phr, L"SubPicture")
-{}
-
-HRESULT SubpictureInputPin::CheckMediaType(const CMediaType*)
-{
-    return VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-STDMETHODIMP SubpictureInputPin::Receive(IMediaSample* sample)
-{
-    const HRESULT hr = CBaseInputPin::Receive(sample);
-    return FAILED(hr) ? hr : S_OK;
-}
-
 ClosedCaptionOutputPin::ClosedCaptionOutputPin(MPEG2Decoder* filter, CCritSec* lock, HRESULT* phr)
     : CBaseOutputPin(NAME("ClosedCaptionOutputPin"), filter, lock, phr, L"~CC")
 {}

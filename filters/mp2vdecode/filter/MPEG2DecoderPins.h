@@ -1,8 +1,7 @@
 // The decoder filter's pins: the video input "Video" and the output
-// "Output" over the transform pins, the "SubPicture" input and the "~CC"
-// caption output. The sub-picture pin accepts no type yet and never has a
-// sub-picture due; the caption pin offers its one type and passes only
-// stream events.
+// "Output" over the transform pins and the "~CC" caption output, which
+// offers its one type and passes only stream events (the "SubPicture"
+// input is in SubpictureInputPin.h).
 #pragma once
 
 #include <DShowBase.h>
@@ -30,18 +29,6 @@ public:
 
 private:
     MPEG2Decoder* decoder_;
-};
-
-class SubpictureInputPin : public CBaseInputPin {
-public:
-    SubpictureInputPin(MPEG2Decoder* filter, CCritSec* lock, HRESULT* phr);
-
-    HRESULT CheckMediaType(const CMediaType* mt) override;
-    STDMETHODIMP Receive(IMediaSample* sample) override;
-
-    // The delivery step's questions; nothing is ever due here.
-    bool HasDueSubpicture(REFERENCE_TIME) { return false; }
-    void BlendDueSubpictures(REFERENCE_TIME, uint8_t* const*, int32_t, int32_t) {}
 };
 
 class ClosedCaptionOutputPin : public CBaseOutputPin {

@@ -16,29 +16,10 @@
 #include <RegistryTestKey.h>
 
 #include "ConfigFunctions.h"
+#include "DecoderInstance.h"
 #include "MPEG2Decoder.h"
 
 namespace {
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
-
-// A filter made as the class factory makes it, with a reference.
-MPEG2Decoder* NewDecoder()
-{
-    HRESULT hr = S_OK;
-    CUnknown* object = MPEG2Decoder::CreateInstance(nullptr, &hr);
-    EXPECT_EQ(hr, S_OK);
-    object->NonDelegatingAddRef();
-    return static_cast<MPEG2Decoder*>(object);
-}
-
-void Release(MPEG2Decoder* d)
-{
-    static_cast<CUnknown*>(d)->NonDelegatingRelease();
-}
 
 // The type the splitter offers for a 720 x 576 4:3 MPEG-2 video stream.
 CMediaType Mpeg2InputType(const GUID& major = MEDIATYPE_Video, const GUID& sub = MEDIASUBTYPE_MPEG2_VIDEO)
@@ -338,7 +319,9 @@ TEST(DecoderPins, FourPinsNamesAndIds)
     MPEG2Decoder* d = NewDecoder();
     EXPECT_EQ(d->GetPinCount(), 4);
     const wchar_t* names[] = {L"Video", L"Output", L"SubPicture", L"~CC"};
-    const wchar_t* ids[] = {L"In", L"Out", L"SubPicture", L"~CC"};
+    // The sub-picture pin reports the video input's identifier, as the
+    // input pin class it derives from does.
+    const wchar_t* ids[] = {L"In", L"Out", L"In", L"~CC"};
     for (int i = 0; i < 4; ++i) {
         CBasePin* pin = d->GetPin(i);
         ASSERT_TRUE(pin);
@@ -353,7 +336,7 @@ TEST(DecoderPins, FourPinsNamesAndIds)
         CoTaskMemFree(id);
     }
     EXPECT_EQ(d->GetPin(4), nullptr);
-    // The caption pin offers its one type; the sub-picture pin takes none yet.
+    // The caption pin offers its one type, which the sub-picture pin refuses.
     CMediaType mt;
     EXPECT_EQ(static_cast<ClosedCaptionOutputPin*>(d->GetPin(3))->GetMediaType(0, &mt), S_OK);
     EXPECT_TRUE(*mt.Subtype() == MEDIASUBTYPE_Line21_GOPPacket);
@@ -363,6 +346,62 @@ TEST(DecoderPins, FourPinsNamesAndIds)
     bytePair.SetSubtype(&MEDIASUBTYPE_Line21_BytePair);
     EXPECT_EQ(static_cast<ClosedCaptionOutputPin*>(d->GetPin(3))->CheckMediaType(&bytePair), VFW_E_TYPE_NOT_ACCEPTED);
     EXPECT_EQ(static_cast<SubpictureInputPin*>(d->GetPin(2))->CheckMediaType(&mt), VFW_E_TYPE_NOT_ACCEPTED);
+    Release(d);
+}
+
+namespace {
+
+// An allocator that grants at most `limit` bytes a buffer.
+class StingyAllocator : public IMemAllocator {
+public:
+    explicit StingyAllocator(long limit) : limit_(limit) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IMemAllocator) {
+            *ppv = static_cast<IMemAllocator*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override
+    {
+        asked = *request;
+        *actual = *request;
+        if (actual->cbBuffer > limit_)
+            actual->cbBuffer = limit_;
+        return S_OK;
+    }
+    STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+    STDMETHODIMP Commit() override { return S_OK; }
+    STDMETHODIMP Decommit() override { return S_OK; }
+    STDMETHODIMP GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP ReleaseBuffer(IMediaSample*) override { return S_OK; }
+
+    ALLOCATOR_PROPERTIES asked = {};
+
+private:
+    long limit_;
+};
+
+}  // namespace
+
+TEST(DecoderPins, CaptionPinNeedsOne2048ByteBuffer)
+{
+    ComScope com;
+    MPEG2Decoder* d = NewDecoder();
+    auto* pin = static_cast<ClosedCaptionOutputPin*>(d->GetPin(3));
+    for (long limit : {4096L, 2048L, 1024L}) {
+        StingyAllocator allocator(limit);
+        ALLOCATOR_PROPERTIES request = {4, 100, 16, 8};
+        EXPECT_EQ(pin->DecideBufferSize(&allocator, &request), limit >= 2048 ? S_OK : E_FAIL) << limit;
+        EXPECT_EQ(allocator.asked.cBuffers, 1);
+        EXPECT_EQ(allocator.asked.cbBuffer, 2048);
+        EXPECT_EQ(allocator.asked.cbAlign, 1);
+        EXPECT_EQ(allocator.asked.cbPrefix, 0);
+    }
     Release(d);
 }
 
