@@ -6,6 +6,8 @@
 #include "DSIntWrapper.h"
 #include "WrappersGraph.h"
 #include "WrappersFilter.h"
+#include "WrappersTimeline.h"
+#include "nAMTimeline.h"
 #include "nMediaType.h"
 #include "GuidNames.h"
 #include "GraphUtilities.h"

@@ -227,3 +227,5 @@ int vexaPumpOptions::saveOptions()
     WriteInt("burninTimecode", burninTimecode);
     return 0;
 }
+
+vexaPumpOptions& vexaPumpOptions::operator=(const vexaPumpOptions& other) = default;

@@ -18,6 +18,8 @@ public:
     // Writes the settings to the current user's registry (the second group
     // only when mode is 2 or more); 0.
     int saveOptions();
+    // Copies every field; defined out of line so the module can export it.
+    vexaPumpOptions& operator=(const vexaPumpOptions& other);
 
     int mode;  // 2 or more: saveOptions stores the second group too
     int InputDevice;

@@ -194,6 +194,7 @@ void CaptureSink::Record(IMediaSample* pSample)
     s.sync = pSample->IsSyncPoint() == S_OK;
     s.discontinuity = pSample->IsDiscontinuity() == S_OK;
     s.preroll = pSample->IsPreroll() == S_OK;
+    s.hasMediaTime = pSample->GetMediaTime(&s.mediaStart, &s.mediaStop) == S_OK;
     AM_MEDIA_TYPE* pmt = nullptr;
     if (pSample->GetMediaType(&pmt) == S_OK && pmt) {
         s.typeChanged = true;

@@ -21,6 +21,9 @@ struct CapturedSample {
     bool sync = false;
     bool discontinuity = false;
     bool preroll = false;
+    bool hasMediaTime = false;
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
     bool typeChanged = false;
     CMediaType type;  // the attached type when typeChanged
 };

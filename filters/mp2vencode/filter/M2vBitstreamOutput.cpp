@@ -1,0 +1,121 @@
+// writeBitstream: the engine's stream push, cut into output samples of at
+// most 32,760 bytes, each stamped with the oldest picture not yet written.
+#include <string.h>
+
+#include "DebugTrace.h"
+#include "M2vEncoderFilter.h"
+#include "M2vFilterSettings.h"
+
+int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size, int count)
+{
+    m2vEnc* self = Active();
+    if (!self || size <= 0 || count <= 0 || !data)
+        return 0;
+    const int taken = size * count;
+    if (!self->m_pOutputPin->IsConnected()) {
+        DbgLog((LOG_TRACE, 3, "write: output not connected"));
+        return taken;
+    }
+    CAutoLock lock(&self->m_csReceive);
+    DbgLog((LOG_TRACE, 5, "writeBitstream"));
+    const LONGLONG total = static_cast<LONGLONG>(size) * count;
+    const BYTE* p = static_cast<const BYTE*>(data);
+    if (total >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB3)
+        DbgLog((LOG_TRACE, 1, "write: sequence_header found (GOP)"));
+    bool newFrame = true;
+    const mpv2BitBuffer* bb = static_cast<const mpv2BitBuffer*>(bitBuffer);
+    if (M2vSettings().bufferMode > 1 && bb && total == 4LL * bb->capacityWords) {
+        DbgLog((LOG_TRACE, 2, "write buffer full - no new frame"));
+        newFrame = false;
+    }
+    // Elements larger than a sample are cut by bytes.
+    LONGLONG element = size, remaining = count;
+    if (element > self->m_cbOutSample) {
+        element = 1;
+        remaining = total;
+    }
+    const LONGLONG perSample = self->m_cbOutSample / element;
+    while (remaining > 0) {
+        if (self->StopRequested()) {
+            DbgLog((LOG_TRACE, 0, "cb_writeBitstream: Stop"));
+            return 0;
+        }
+        const LONGLONG n = remaining < perSample ? remaining : perSample;
+        remaining -= n;
+        IMediaSample* out = nullptr;
+        HRESULT hr = self->m_pOutputPin->GetDeliveryBuffer(&out, nullptr, nullptr, AM_GBF_NOWAIT);
+        if (FAILED(hr)) {
+            DbgLog((LOG_ERROR, 0, "write: GetDeliveryBuffer failed, waiting %d secs", 2));
+            Sleep(10);
+            hr = self->m_pOutputPin->GetDeliveryBuffer(&out, nullptr, nullptr, AM_GBF_NOWAIT);
+            for (int left = 199; FAILED(hr) && left > 0; --left) {
+                DbgLog((LOG_ERROR, 0, "write: GetDeliveryBuffer failed %d", left));
+                Sleep(10);
+                if (self->StopRequested()) {
+                    DbgLog((LOG_ERROR, 0, "write: STOP"));
+                    out = nullptr;
+                    break;
+                }
+                hr = self->m_pOutputPin->GetDeliveryBuffer(&out, nullptr, nullptr, AM_GBF_NOWAIT);
+                if (SUCCEEDED(hr))
+                    DbgLog((LOG_ERROR, 0, "write: GetDeliveryBuffer succeded again"));
+            }
+            if (FAILED(hr) && !self->StopRequested()) {
+                DbgLog((LOG_ERROR, 1, "write: failed, sent 0 bytes"));
+                return 0;
+            }
+        }
+        if (FAILED(hr) || !out) {
+            DbgLog((LOG_ERROR, 1, "no OutSample"));
+            return 0;
+        }
+        BYTE* buffer = nullptr;
+        if (FAILED(out->GetPointer(&buffer)) || !buffer) {
+            DbgLog((LOG_ERROR, 0, "write: GetPointer failed"));
+            out->Release();
+            return 0;
+        }
+        const LONGLONG bytes = n * element;
+        if (out->GetSize() < bytes) {
+            out->Release();
+            return 0;
+        }
+        memcpy(buffer, p, static_cast<size_t>(bytes));
+        out->SetActualDataLength(static_cast<long>(bytes));
+        const int records = self->StampOutputSample(out, newFrame);
+        DbgLog((LOG_TRACE, 2, "write %d Bytes %d samples", static_cast<int>(bytes), records));
+        p += bytes;
+        self->m_pOutputPin->Deliver(out);
+        out->Release();
+    }
+    return taken;
+}
+
+int m2vEnc::StampOutputSample(IMediaSample* pSample, bool newFrame)
+{
+    m2vInputPin* in = m_pInputPin;
+    CAutoLock q(&in->m_csQueue);
+    if (in->m_TimeQueue.empty()) {
+        DbgLog((LOG_TRACE, 3, "write: no samples in queue"));
+        return 0;
+    }
+    const FrameTimeRecord first = in->m_TimeQueue.front();
+    const int records = static_cast<int>(in->m_TimeQueue.size());
+    LONGLONG mediaStart = first.StartFrame, mediaStop;
+    if (M2vSettings().bufferMode == 3) {
+        mediaStop = first.StopFrame;
+        if (newFrame)
+            in->m_TimeQueue.pop_front();
+    } else {
+        mediaStop = first.StartFrame + records;
+        if (newFrame)
+            in->m_TimeQueue.clear();
+    }
+    pSample->SetMediaTime(&mediaStart, &mediaStop);
+    REFERENCE_TIME start = first.Start, stop = first.Stop;
+    pSample->SetTime(&start, &stop);
+    pSample->SetSyncPoint(TRUE);
+    DbgLog((LOG_TRACE, 1, "write: SetTime %I64d %I64d  (diff %I64d), SetMediaTime %I64d %I64d", start, stop,
+            stop - start, mediaStart, mediaStop));
+    return records;
+}

@@ -1,0 +1,248 @@
+#include "M2vEncoderPins.h"
+
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include "DebugTrace.h"
+#include "M2vEncoderFilter.h"
+#include "M2vFilterSettings.h"
+#include "M2vProcessOptions.h"
+#include "PlanarYuvConverters.h"
+
+namespace {
+
+// Both on unless the options page switched RGB off.
+bool g_allowYuv = true;
+bool g_allowRgb = true;
+
+bool IsYuvSubtype(const GUID& s)
+{
+    return s == MEDIASUBTYPE_YUY2 || s == MEDIASUBTYPE_UYVY || s == MEDIASUBTYPE_YV12 || s == MEDIASUBTYPE_IYUV ||
+           s == MEDIASUBTYPE_I420 || s == MEDIASUBTYPE_YUV420SE;
+}
+
+bool IsRgbSubtype(const GUID& s)
+{
+    return s == MEDIASUBTYPE_RGB24 || s == MEDIASUBTYPE_RGB32;
+}
+
+// Asks the allocator for count buffers of size bytes; E_INVALIDARG when it
+// grants fewer or smaller ones.
+HRESULT RequestBuffers(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES want, long count, long size)
+{
+    ALLOCATOR_PROPERTIES actual = {};
+    want.cBuffers = count;
+    want.cbBuffer = size;
+    if (want.cbAlign < 1)
+        want.cbAlign = 1;
+    DbgLog((LOG_TRACE, 1, "DecideBufferSize (%d Bytes)", static_cast<int>(size)));
+    const HRESULT hr = pAlloc->SetProperties(&want, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cBuffers < want.cBuffers || actual.cbBuffer < want.cbBuffer ? E_INVALIDARG : S_OK;
+}
+
+}  // namespace
+
+void M2vAllowInputs(bool yuv, bool rgb)
+{
+    g_allowYuv = yuv;
+    g_allowRgb = rgb;
+}
+
+bool M2vRgbAllowed()
+{
+    return g_allowRgb;
+}
+
+// --- input allocator ----------------------------------------------------------
+
+m2vInputAllocator::m2vInputAllocator(m2vEnc* pFilter, HRESULT* phr)
+    : CMemAllocator("m2vInputAllocator", nullptr, phr), m_pFilter(pFilter)
+{}
+
+STDMETHODIMP m2vInputAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual)
+{
+    if (!pRequest)
+        return E_POINTER;
+    ALLOCATOR_PROPERTIES request = *pRequest;
+    if (!m_pFilter->PreviewMode())
+        request.cBuffers = M2vSettings().allocBuffers;
+    return CMemAllocator::SetProperties(&request, pActual);
+}
+
+// --- input pin ----------------------------------------------------------------
+
+m2vInputPin::m2vInputPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr)
+    : CBaseInputPin("Video Input Pin", pFilter, pLock, phr, L"Video In"), m_OutputFrameTime(400000), m_ReceiveCount(0),
+      m_EncodeCount(0), m_AvgTimePerFrame(0), m_bHasAvgTime(false), m_bInterlaced(false), m_pEnc(pFilter)
+{}
+
+HRESULT m2vInputPin::CheckMediaType(const CMediaType* pmt)
+{
+    if (*pmt->Type() != MEDIATYPE_Video)
+        return S_FALSE;
+    bool yuv = g_allowYuv, rgb = g_allowRgb;
+    if (!yuv && !rgb)
+        yuv = true;
+    const GUID& sub = *pmt->Subtype();
+    if (!(IsYuvSubtype(sub) && yuv) && !(IsRgbSubtype(sub) && rgb))
+        return S_FALSE;
+
+    m_bInterlaced = false;
+    m_AvgTimePerFrame = 0;
+    m_bHasAvgTime = false;
+    const BITMAPINFOHEADER* bmi = nullptr;
+    if (*pmt->FormatType() == FORMAT_VideoInfo && pmt->FormatLength() >= sizeof(VIDEOINFOHEADER)) {
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->Format());
+        bmi = &vih->bmiHeader;
+        if (vih->AvgTimePerFrame > 0) {
+            m_AvgTimePerFrame = vih->AvgTimePerFrame;
+            m_bHasAvgTime = true;
+        }
+    } else if (*pmt->FormatType() == FORMAT_VideoInfo2 && pmt->FormatLength() >= sizeof(VIDEOINFOHEADER2)) {
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER2*>(pmt->Format());
+        bmi = &vih->bmiHeader;
+        if (vih->AvgTimePerFrame > 0) {
+            m_AvgTimePerFrame = vih->AvgTimePerFrame;
+            m_bHasAvgTime = true;
+        }
+        if (vih->dwInterlaceFlags & AMINTERLACE_IsInterlaced) {
+            DbgLog((LOG_TRACE, 1, "CheckMediaType: Interlaced"));
+            if (vih->dwInterlaceFlags & AMINTERLACE_Field1First)
+                DbgLog((LOG_TRACE, 1, "CheckMediaType: Interlaced Field1first"));
+        }
+    }
+    if (bmi)
+        m_pEnc->SetInputHeader(*bmi);
+    const BITMAPINFOHEADER& h = m_pEnc->InputHeader();
+    m2vOptions* o = M2vProcessOptions();
+    if (!(o->resize && o->width && o->height)) {
+        o->width = h.biWidth;
+        o->height = h.biHeight;
+    }
+    if (h.biHeight < 0)
+        return S_FALSE;
+    DbgLog((LOG_TRACE, 1, "CheckMediaType ok: %dx%d timePerFrame %d", o->width, o->height,
+            static_cast<int>(m_AvgTimePerFrame / 10000)));
+    return S_OK;
+}
+
+STDMETHODIMP m2vInputPin::GetAllocator(IMemAllocator** ppAllocator)
+{
+    if (!ppAllocator)
+        return E_POINTER;
+    *ppAllocator = m_pEnc->InputAllocator();
+    (*ppAllocator)->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP m2vInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly)
+{
+    if (!pAllocator)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    ALLOCATOR_PROPERTIES props = {}, actual = {};
+    if (SUCCEEDED(pAllocator->GetProperties(&props)) && props.cBuffers != M2vSettings().allocBuffers) {
+        props.cBuffers = M2vSettings().allocBuffers;
+        pAllocator->SetProperties(&props, &actual);
+    }
+    return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+}
+
+STDMETHODIMP m2vInputPin::Receive(IMediaSample* pSample)
+{
+    return m_pEnc->Receive(pSample);
+}
+
+STDMETHODIMP m2vInputPin::EndOfStream()
+{
+    DbgLog((LOG_TRACE, 1, "EndOfStream"));
+    m_pEnc->finishEncoder();
+    return S_OK;
+}
+
+STDMETHODIMP m2vInputPin::BeginFlush()
+{
+    CAutoLock lock(m_pLock);
+    DbgLog((LOG_TRACE, 1, "BeginFlush"));
+    CBaseInputPin::BeginFlush();
+    const HRESULT hr = m_pEnc->m_pOutputPin->DeliverBeginFlush();
+    SetEvent(m_pEnc->m_evEncoderHasImage);
+    SetEvent(m_pEnc->m_evFlush);
+    return hr;
+}
+
+// --- output pin ---------------------------------------------------------------
+
+m2vOutputPin::m2vOutputPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr)
+    : CBaseOutputPin("Video Output Pin", pFilter, pLock, phr, L"MPEG Video Out")
+{}
+
+HRESULT m2vOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
+{
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 1)
+        return VFW_S_NO_MORE_ITEMS;
+    const m2vOptions* o = M2vProcessOptions();
+    pmt->InitMediaType();
+    if (iPosition == 0) {
+        pmt->SetType(&MEDIATYPE_Video);
+        const bool mpeg1 = o->profile == 1 || o->codec == 1;
+        pmt->SetSubtype(mpeg1 ? &MEDIASUBTYPE_MPEG1Video : &MEDIASUBTYPE_MPEG2_VIDEO);
+    } else {
+        pmt->SetType(&MEDIATYPE_Stream);
+        pmt->SetSubtype(&MEDIASUBTYPE_MPEG2_VIDEO);
+    }
+    pmt->SetFormatType(&FORMAT_None);
+    pmt->SetVariableSize();
+    return S_OK;
+}
+
+HRESULT m2vOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
+{
+    return RequestBuffers(pAlloc, *pRequest, M2vSettings().outBuffers, 32760);
+}
+
+// --- preview pin --------------------------------------------------------------
+
+m2vPreviewPin::m2vPreviewPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr)
+    : CBaseOutputPin("Preview Output Pin", pFilter, pLock, phr, L"Preview"), m_pEnc(pFilter)
+{}
+
+HRESULT m2vPreviewPin::CheckMediaType(const CMediaType* pmt)
+{
+    m2vInputPin* in = m_pEnc->InputPin();
+    return in->IsConnected() && *pmt == in->CurrentMediaType() ? S_OK : S_FALSE;
+}
+
+HRESULT m2vPreviewPin::GetMediaType(int iPosition, CMediaType* pmt)
+{
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    m2vInputPin* in = m_pEnc->InputPin();
+    if (iPosition > 0 || !in->IsConnected())
+        return VFW_S_NO_MORE_ITEMS;
+    *pmt = in->CurrentMediaType();
+    return S_OK;
+}
+
+HRESULT m2vPreviewPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
+{
+    return RequestBuffers(pAlloc, *pRequest, M2vSettings().previewBuffers,
+                          static_cast<long>(m_pEnc->InputHeader().biSizeImage) + 1);
+}
+
+STDMETHODIMP m2vPreviewPin::Notify(IBaseFilter*, Quality q)
+{
+    m2vInputPin* in = m_pEnc->InputPin();
+    if (!in->IsConnected())
+        return VFW_E_NOT_FOUND;
+    IQualityControl* qc = nullptr;
+    if (FAILED(in->GetConnected()->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&qc))) || !qc)
+        return VFW_E_NOT_FOUND;
+    const HRESULT hr = qc->Notify(static_cast<IBaseFilter*>(m_pEnc), q);
+    qc->Release();
+    return hr;
+}

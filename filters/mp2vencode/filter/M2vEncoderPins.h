@@ -1,0 +1,83 @@
+// The encoder filter's three pins and the allocator its input proposes.
+#pragma once
+
+#include <DShowBase.h>
+
+#include <deque>
+
+class m2vEnc;
+
+// What the input path queues per handed-over picture and the output path
+// puts on the coded data: frame numbers and the sample's own times.
+struct FrameTimeRecord {
+    LONGLONG StartFrame;
+    LONGLONG StopFrame;
+    REFERENCE_TIME Start;
+    REFERENCE_TIME Stop;
+};
+
+// The input's own allocator: its buffer count is the "AllocBuffers"
+// setting, so upstream runs that many pictures ahead of the engine.
+class m2vInputAllocator : public CMemAllocator {
+public:
+    m2vInputAllocator(m2vEnc* pFilter, HRESULT* phr);
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override;
+
+private:
+    m2vEnc* m_pFilter;
+};
+
+class m2vInputPin : public CBaseInputPin {
+public:
+    m2vInputPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr);
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
+    STDMETHODIMP NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
+    STDMETHODIMP Receive(IMediaSample* pSample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+
+    // Guarded by m_csQueue.
+    std::deque<FrameTimeRecord> m_TimeQueue;
+    std::deque<LONG> m_FrameLengthQueue;
+    CCritSec m_csQueue;
+    CCritSec m_csSample;  // the filter's held picture
+
+    int m_OutputFrameTime;  // 100 ns per encoded frame
+    LONGLONG m_ReceiveCount;
+    LONGLONG m_EncodeCount;
+    REFERENCE_TIME m_AvgTimePerFrame;
+    bool m_bHasAvgTime;
+    bool m_bInterlaced;
+
+private:
+    m2vEnc* m_pEnc;
+};
+
+class m2vOutputPin : public CBaseOutputPin {
+public:
+    m2vOutputPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr);
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+};
+
+// Carries exactly the input's pictures.
+class m2vPreviewPin : public CBaseOutputPin {
+public:
+    m2vPreviewPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr);
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+    STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
+
+private:
+    m2vEnc* m_pEnc;
+};
+
+// The input types the filter accepts: YUV and RGB subtypes, each switched
+// on by default; with both off YUV is accepted.
+void M2vAllowInputs(bool yuv, bool rgb);
+bool M2vRgbAllowed();
