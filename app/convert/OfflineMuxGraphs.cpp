@@ -28,23 +28,6 @@ int FailStep(int result, const char* what, bool box)
     return result;
 }
 
-// A graph whose start failed can keep filters paused that were started
-// before the failing one (Wine's does), and such a graph cannot be taken
-// apart: every filter is stopped.
-void StopEveryFilter(DirectShow::nFilterGraph& graph)
-{
-    IGraphBuilder* builder = graph.GetGraphBuilder();
-    IEnumFilters* filters = nullptr;
-    if (!builder || FAILED(builder->EnumFilters(&filters)) || !filters)
-        return;
-    IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK) {
-        filter->Stop();
-        filter->Release();
-    }
-    filters->Release();
-}
-
 int FailedRun(DirectShow::nFilterGraph& graph, const char* what)
 {
     StopEveryFilter(graph);
@@ -95,6 +78,20 @@ void ConfigureMultiplexer(IBaseFilter* muxer, int mode)
 
 }  // namespace
 
+void StopEveryFilter(DirectShow::nFilterGraph& graph)
+{
+    IGraphBuilder* builder = graph.GetGraphBuilder();
+    IEnumFilters* filters = nullptr;
+    if (!builder || FAILED(builder->EnumFilters(&filters)) || !filters)
+        return;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        filter->Stop();
+        filter->Release();
+    }
+    filters->Release();
+}
+
 MuxBoxFunction SetMuxBoxFunction(MuxBoxFunction function)
 {
     MuxBoxFunction previous = g_muxBox;
@@ -116,9 +113,10 @@ LONGLONG GetStreamDuration(DirectShow::iPin& pin)
     return seeking.GetDuration();
 }
 
-bool AddStreamFileWriter(DirectShow::nFilterGraph& graph, DirectShow::nBaseFilter& writer, const char* fileName)
+bool AddStreamFileWriter(DirectShow::nFilterGraph& graph, DirectShow::nBaseFilter& writer, const char* fileName,
+                         const char* name)
 {
-    if (!AddFilterByCLSID(graph, writer, CLSID_StreamFileWriter, "Tervalis File"))
+    if (!AddFilterByCLSID(graph, writer, CLSID_StreamFileWriter, name))
         return false;
     DirectShow::iFileSinkFilter sink(static_cast<IBaseFilter*>(writer));
     return sink.SetFileName(fileName, nullptr);

@@ -37,9 +37,14 @@ int RemuxFile(DirectShow::nFilterGraph& graph, int mode, const char* sourceFile,
 
 // The duration (100 ns) of the object the wrapper holds; 0 without seeking.
 LONGLONG GetStreamDuration(DirectShow::iPin& pin);
-// Creates the stream file writer as "Tervalis File" and gives it the file
+// Creates the stream file writer under the name and gives it the file
 // name; false when it cannot be created or takes no name.
-bool AddStreamFileWriter(DirectShow::nFilterGraph& graph, DirectShow::nBaseFilter& writer, const char* fileName);
+bool AddStreamFileWriter(DirectShow::nFilterGraph& graph, DirectShow::nBaseFilter& writer, const char* fileName,
+                         const char* name = "Tervalis File");
+// A graph whose start failed can keep filters paused that were started
+// before the failing one (Wine's does), and such a graph cannot be taken
+// apart: every filter is stopped.
+void StopEveryFilter(DirectShow::nFilterGraph& graph);
 
 // The boxes of the graphs ("vexaMux", OK, no owner) go through one
 // function, which tests and a shell without windows replace; the previous

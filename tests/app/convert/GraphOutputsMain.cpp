@@ -1,5 +1,7 @@
 // Writes the multiplex graph's outputs of one program stream, in DVD and
-// in generic MPEG-2 mode, for the host check (ffprobe, dvdauthor).
+// in generic MPEG-2 mode, and a title's video requantised at 1.25, for the
+// host check (ffprobe, ffmpeg, dvdauthor).
+#include "CRequantDVD.h"
 #include "OfflineMuxGraphs.h"
 #include "GraphTestSupport.h"
 
@@ -24,6 +26,13 @@ int main()
         if (result != 1 || end != EC_COMPLETE)
             ++failures;
     }
+    ResetRequantEvents();
+    const std::string shrunk = graphtest::out("title_125.m2v");
+    DeleteFileA(shrunk.c_str());
+    const int requant = RequantFile(graphtest::in("title.mpg").c_str(), shrunk.c_str(), 1.25);
+    std::printf("title_125.m2v: result %d\n", requant);
+    if (requant != 0)
+        ++failures;
     CoUninitialize();
     return failures;
 }

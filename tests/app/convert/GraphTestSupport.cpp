@@ -103,7 +103,70 @@ private:
     volatile LONG m_refs = 1;
 };
 
+// Hands out saving graphs over the graph managers of the factory that was
+// registered before it.
+class SavingGraphFactory : public IClassFactory {
+public:
+    explicit SavingGraphFactory(IClassFactory* real) : m_real(real) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid != IID_IUnknown && riid != IID_IClassFactory)
+            return *ppv = nullptr, E_NOINTERFACE;
+        *ppv = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0) {
+            m_real->Release();
+            delete this;
+        }
+        return static_cast<ULONG>(refs);
+    }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        IGraphBuilder* real = nullptr;
+        HRESULT hr = m_real->CreateInstance(nullptr, IID_IGraphBuilder, reinterpret_cast<void**>(&real));
+        if (FAILED(hr))
+            return hr;
+        IGraphBuilder* saving = new SavingGraph(real);
+        hr = saving->QueryInterface(riid, ppv);
+        saving->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+private:
+    virtual ~SavingGraphFactory() = default;
+    IClassFactory* m_real;
+    volatile LONG m_refs = 1;
+};
+
 }  // namespace
+
+SavingGraphRegistration::SavingGraphRegistration()
+{
+    IClassFactory* real = nullptr;
+    if (FAILED(CoGetClassObject(CLSID_FilterGraph, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(&real))))
+        return;
+    SavingGraphFactory* factory = new SavingGraphFactory(real);
+    if (FAILED(CoRegisterClassObject(CLSID_FilterGraph, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                     &m_cookie)))
+        m_cookie = 0;
+    factory->Release();
+}
+
+SavingGraphRegistration::~SavingGraphRegistration()
+{
+    if (m_cookie)
+        CoRevokeClassObject(m_cookie);
+}
 
 BoxRecorder::BoxRecorder()
 {

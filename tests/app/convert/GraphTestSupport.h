@@ -9,7 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "iDirectShowLog.h"
+
 namespace graphtest {
+
+struct ComScope {
+    ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+// The toolkit's log lines while it lives.
+class RecordingLog : public DirectShow::iDirectShowLog {
+public:
+    RecordingLog() { DirectShow::SetLog(this); }
+    ~RecordingLog() { DirectShow::SetLog(nullptr); }
+    void Log(const char* text, int, HRESULT) override { lines.push_back(text ? text : ""); }
+    bool Has(const std::string& text) const
+    {
+        for (const std::string& line : lines)
+            if (line == text)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
 
 std::string in(const std::string& name);
 std::string out(const std::string& name);
@@ -30,6 +53,20 @@ public:
 // Wine's graph manager with IPersistStream added: a save writes a marker
 // into the stream and records "save". The caller owns the reference.
 IUnknown* CreateSavingGraph();
+
+// While it lives, every graph manager the process creates is such a saving
+// one (for graphs that code under test makes itself).
+class SavingGraphRegistration {
+public:
+    SavingGraphRegistration();
+    ~SavingGraphRegistration();
+    SavingGraphRegistration(const SavingGraphRegistration&) = delete;
+    SavingGraphRegistration& operator=(const SavingGraphRegistration&) = delete;
+    bool Active() const { return m_cookie != 0; }
+
+private:
+    DWORD m_cookie = 0;
+};
 
 // Waits for the graph to end: EC_COMPLETE, EC_ERRORABORT or 0 on time-out.
 long WaitForEnd(IUnknown* graph, DWORD timeoutMs);

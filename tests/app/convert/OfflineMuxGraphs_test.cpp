@@ -23,28 +23,10 @@
 
 using graphtest::in;
 using graphtest::out;
+using graphtest::ComScope;
+using graphtest::RecordingLog;
 
 namespace {
-
-struct ComScope {
-    ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComScope() { CoUninitialize(); }
-};
-
-class RecordingLog : public DirectShow::iDirectShowLog {
-public:
-    RecordingLog() { DirectShow::SetLog(this); }
-    ~RecordingLog() { DirectShow::SetLog(nullptr); }
-    void Log(const char* text, int, HRESULT) override { lines.push_back(text ? text : ""); }
-    bool Has(const std::string& text) const
-    {
-        for (const std::string& line : lines)
-            if (line == text)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
 
 kit::Creator Refusing()
 {

@@ -2,8 +2,9 @@
 # Inputs of the multiplex tool's graph tests, made by the host's ffmpeg into
 # $1/convert/graphs/in: a "-target pal-dvd" stream (MPEG-2 and AC-3), a
 # "-f vob" stream (MPEG-2 and MPEG audio), one without audio and the first
-# one cut short, the whole ones with ffmpeg's own stream copies beside them. Does nothing when the set is
-# complete and this script has not changed.
+# one cut short, the whole ones with ffmpeg's own stream copies beside
+# them, and a finely quantised MPEG-2 title with two cuts of it. Does nothing when the set is complete and this script has not
+# changed.
 set -euo pipefail
 dir=$1/convert/graphs
 stamp="$dir/in/.complete"
@@ -25,4 +26,12 @@ ff -i pal_dvd.mpg -map 0:a:0 -c copy -f ac3 pal_dvd.mpg.audio.es
 ff -i plain.vob -map 0:a:0 -c copy -f mp2 plain.vob.audio.es
 # Cut in the middle of a pack.
 head -c 300001 pal_dvd.mpg > truncated.mpg
+# The requantiser's input: a title's finely quantised MPEG-2 video in a
+# program stream (the MPEG-2 Splitter stand-in opens no bare elementary
+# stream), its video's stream copy, and its beginning cut on both sides of
+# the size below which it is only copied.
+ff -f lavfi -i testsrc2=size=720x576:rate=25:duration=4 -an -c:v mpeg2video -q:v 2 -g 12 -f vob title.mpg
+ff -i title.mpg -map 0:v:0 -c copy -f mpeg2video title.mpg.video.es
+head -c 204799 title.mpg > title_204799.mpg
+head -c 204800 title.mpg > title_204800.mpg
 echo "$sum" > "$stamp"
