@@ -402,9 +402,16 @@ TEST(ProfileCommands, ProfileFileCommandsThroughTheFileDialog)
     ScriptedHost host;
     const std::string path = TempPath("convert_dialog.pro.qzpf");
     DeleteFileA(path.c_str());
-    auto typePath = [&path] {
+    // Types the path and presses OK, again every half second while the
+    // dialog stays open: on a loaded machine the first OK can arrive before
+    // the dialog has finished setting itself up and be lost, which left the
+    // dialog open for good. The step never finishes by itself; `typed`
+    // tells that it acted.
+    bool typed = false;
+    DWORD lastOk = 0;
+    auto typePath = [&path, &typed, &lastOk] {
         HWND dialog = FindModalDialog();
-        if (!dialog)
+        if (!dialog || (typed && GetTickCount() - lastOk < 500))
             return false;
         // The file name box of the common dialogs.
         HWND edit = GetDlgItem(dialog, 0x47c);
@@ -414,22 +421,25 @@ TEST(ProfileCommands, ProfileFileCommandsThroughTheFileDialog)
             return false;
         SetWindowTextA(edit, path.c_str());
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        return true;
+        typed = true;
+        lastOk = GetTickCount();
+        return false;
     };
     kstCompressProfile saved;
     saved.MpegQuality = 3;
     {
         ModalScript script(typePath);
         EXPECT_FALSE(Command(saved, 1923));
-        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(typed);
     }
     EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
 
     kstCompressProfile loaded;
+    typed = false;
     {
         ModalScript script(typePath);
         Command(loaded, 1922);
-        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(typed);
     }
     EXPECT_EQ(loaded.MpegQuality, 3);
 
