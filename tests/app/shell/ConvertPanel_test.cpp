@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AppRegistry.h"
+#include "ArchiveItemFile.h"
 #include "DialogDriver.h"
 #include "DialogsResource.h"
 #include "RegistryTestKey.h"
@@ -210,14 +211,29 @@ TEST_F(ConvertPanelTest, EachPanelShowsItsSkinPictureWhereTheSkinPlacesIt)
     }
 }
 
-TEST_F(ConvertPanelTest, ChangedColumnWidthsAndOrderComeBackInTheNextMainWindow)
+TEST_F(ConvertPanelTest, ChangedColumnWidthsAndOrderComeBackAfterARestart)
 {
     HWND list = List();
     ListView_SetColumnWidth(list, 0, 200);
     ListView_SetColumnWidth(list, 3, 33);
     int order[5] = {4, 0, 1, 2, 3};
     ListView_SetColumnOrderArray(list, 5, order);
+    // Closing stores the columns; the settings file carries them to the
+    // next application.
     Close();
+    std::string file = dialogdriver::FixturePath("shell/convert_list_settings.xml");
+    {
+        nAppSettingsLayout layout(app->m_Settings);
+        ASSERT_TRUE(ArchiveItemPath(&layout, false, file.c_str(), "Windows"));
+    }
+    delete app;
+    app = new TestApp;
+    app->m_pConvertModule = &convert;
+    app->m_pSkins = InitSkins(SkinFolder().c_str());
+    {
+        nAppSettingsLayout layout(app->m_Settings);
+        ASSERT_TRUE(ArchiveItemPath(&layout, true, file.c_str(), "Windows"));
+    }
     Open();
     list = List();
     EXPECT_EQ(ListView_GetColumnWidth(list, 0), 200);

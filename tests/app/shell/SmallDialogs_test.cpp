@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppRegistry.h"
+#include "ArchiveItemFile.h"
 #include "CMessage.h"
 #include "DialogDriver.h"
 #include "DialogsResource.h"
@@ -205,4 +206,24 @@ TEST(FloatingVideo, FitsItsVideoKeepsItOnCloseAndComesBackInPlace)
     EXPECT_EQ(second.window.top, place.top);
     EXPECT_EQ(second.window.right - second.window.left, place.right - place.left);
     EXPECT_EQ(second.window.bottom - second.window.top, place.bottom - place.top);
+}
+
+TEST(FloatingVideo, ThePlaceComesBackThroughTheSettingsFile)
+{
+    RECT place = {60, 70, 60 + 380, 70 + 260};
+    std::string file = FixturePath("shell/float_video_settings.xml");
+    {
+        TestApp app;
+        RunFloatVideo(&place);
+        nAppSettingsLayout layout(app.m_Settings);
+        ASSERT_TRUE(ArchiveItemPath(&layout, false, file.c_str(), "Windows"));
+    }
+    TestApp restarted;
+    nAppSettingsLayout layout(restarted.m_Settings);
+    ASSERT_TRUE(ArchiveItemPath(&layout, true, file.c_str(), "Windows"));
+    FloatRun run = RunFloatVideo(nullptr);
+    EXPECT_EQ(run.window.left, place.left);
+    EXPECT_EQ(run.window.top, place.top);
+    EXPECT_EQ(run.window.right, place.right);
+    EXPECT_EQ(run.window.bottom, place.bottom);
 }
