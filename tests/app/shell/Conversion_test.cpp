@@ -40,34 +40,6 @@ void Pump(int milliseconds)
     } while (GetTickCount() < end);
 }
 
-// The centre of a zone in the English skin's zone map of an element.
-bool ZoneCentre(const char* element, int zone, POINT& centre)
-{
-    std::string path = FixturePath("../dist/skin/english_pro_tv/") + element + "_ZONES.bmp";
-    HBITMAP map = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (!map)
-        return false;
-    BITMAP info;
-    GetObject(map, sizeof info, &info);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, map);
-    long sumX = 0, sumY = 0, count = 0;
-    for (int y = 0; y < info.bmHeight; ++y)
-        for (int x = 0; x < info.bmWidth; ++x)
-            if (GetRValue(GetPixel(dc, x, y)) == zone) {
-                sumX += x;
-                sumY += y;
-                ++count;
-            }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(map);
-    if (!count)
-        return false;
-    centre = {static_cast<LONG>(sumX / count), static_cast<LONG>(sumY / count)};
-    return true;
-}
-
 std::string NewestAvi(const std::string& folder)
 {
     WIN32_FIND_DATAA found;
@@ -131,7 +103,7 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
 
     // Start.
     POINT centre;
-    ASSERT_TRUE(ZoneCentre("convert_control", 255, centre));
+    ASSERT_TRUE(SkinZoneCentre("convert_control", 255, centre));
     HWND control = GetDlgItem(page, IDC_CONVERT_CONTROL);
     LPARAM at = MAKELPARAM(centre.x, centre.y);
     SendMessageA(control, WM_MOUSEMOVE, 0, at);

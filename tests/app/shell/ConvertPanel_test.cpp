@@ -43,34 +43,6 @@ void Pump()
     }
 }
 
-// The centre of a zone in the skin's zone map of an element.
-bool ZoneCentre(const char* element, int zone, POINT& centre)
-{
-    std::string path = SkinFolder() + "\\english_pro_tv\\" + element + "_ZONES.bmp";
-    HBITMAP map = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (!map)
-        return false;
-    BITMAP info;
-    GetObject(map, sizeof info, &info);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, map);
-    long sumX = 0, sumY = 0, count = 0;
-    for (int y = 0; y < info.bmHeight; ++y)
-        for (int x = 0; x < info.bmWidth; ++x)
-            if (GetRValue(GetPixel(dc, x, y)) == zone && GetGValue(GetPixel(dc, x, y)) == zone) {
-                sumX += x;
-                sumY += y;
-                ++count;
-            }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(map);
-    if (!count)
-        return false;
-    centre = {static_cast<LONG>(sumX / count), static_cast<LONG>(sumY / count)};
-    return true;
-}
-
 class ConvertPanelTest : public testing::Test {
 protected:
     void SetUp() override
@@ -162,7 +134,7 @@ TEST_F(ConvertPanelTest, ListHasItsColumnsRowsOf42PixelsAndTakesDrops)
 TEST_F(ConvertPanelTest, AClickOnZone225OfTheFormatPanelReachesTheConvertModuleAs1150)
 {
     POINT centre;
-    ASSERT_TRUE(ZoneCentre("convert_panel", 225, centre));
+    ASSERT_TRUE(dialogdriver::SkinZoneCentre("convert_panel", 225, centre));
     HWND panel = GetDlgItem(page, IDC_CONVERT_PANEL);
     ASSERT_NE(panel, nullptr);
     LPARAM at = MAKELPARAM(centre.x, centre.y);

@@ -24,6 +24,37 @@ inline std::string FixturePath(const std::string& relative)
     return path;
 }
 
+// The centre of a zone in the install tree's English skin: the mean of the
+// zone map's pixels whose gray level is the zone id.
+inline bool SkinZoneCentre(const char* element, int zone, POINT& centre)
+{
+    std::string path = FixturePath("../dist/skin/english_pro_tv/") + element + "_ZONES.bmp";
+    HBITMAP map = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (!map)
+        return false;
+    BITMAP info;
+    GetObject(map, sizeof info, &info);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, map);
+    long sumX = 0, sumY = 0, count = 0;
+    for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x) {
+            COLORREF pixel = GetPixel(dc, x, y);
+            if (GetRValue(pixel) == zone && GetGValue(pixel) == zone) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(map);
+    if (!count)
+        return false;
+    centre = {static_cast<LONG>(sumX / count), static_cast<LONG>(sumY / count)};
+    return true;
+}
+
 inline HWND Item(HWND dialog, int id)
 {
     return GetDlgItem(dialog, id);
