@@ -101,7 +101,9 @@ BOOL dlgCropTrackEdit::OnInitDialog()
     m_Top.SetRange(0, m_nMaxV);
     m_Bottom.SetRange(0, m_nMaxV);
     m_Left.SetPos(m_nCropH);
+    m_Right.SetPos(m_nMaxH - m_nCropH);
     m_Top.SetPos(m_nCropV);
+    m_Bottom.SetPos(m_nMaxV - m_nCropV);
 
     char text[64];
     std::snprintf(text, sizeof(text), "%d x %d", m_nSourceWidth, m_nSourceHeight);
@@ -114,8 +116,8 @@ BOOL dlgCropTrackEdit::OnInitDialog()
     ::ShowWindow(preview, SW_HIDE);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_CROP_TINT), SW_HIDE);
     DrawPreview();
+    UpdateCropText();
     UpdateDialogControls(this, FALSE);
-    m_bEcho = false;
     return TRUE;
 }
 
@@ -137,40 +139,26 @@ void dlgCropTrackEdit::UpdateCropText()
 
 void dlgCropTrackEdit::OnSliderDraw(UINT id)
 {
-    // A slider repaints after every move; its partner's repaint after being
-    // moved here must not echo back.
-    switch (id) {
-    case IDC_CROP_LEFT:
-    case IDC_CROP_TOP: {
-        if (m_bEcho) {
-            m_bEcho = false;
-            return;
-        }
-        const bool horizontal = id == IDC_CROP_LEFT;
-        int& crop = horizontal ? m_nCropH : m_nCropV;
-        crop = std::max(0, (horizontal ? m_Left : m_Top).GetPos());
-        m_bEcho = true;
-        (horizontal ? m_Right : m_Bottom).SetPos((horizontal ? m_nMaxH : m_nMaxV) - crop);
-        break;
-    }
-    case IDC_CROP_RIGHT:
-    case IDC_CROP_BOTTOM: {
-        if (m_bEcho) {
-            m_bEcho = false;
-            return;
-        }
-        const bool horizontal = id == IDC_CROP_RIGHT;
-        int& crop = horizontal ? m_nCropH : m_nCropV;
-        // A picture narrower than the sliders' margins has nothing to crop;
-        // its maximum is negative and must not turn into a negative crop.
-        crop = std::max(0, (horizontal ? m_nMaxH : m_nMaxV) - (horizontal ? m_Right : m_Bottom).GetPos());
-        m_bEcho = true;
-        (horizontal ? m_Left : m_Top).SetPos(crop);
-        break;
-    }
-    default:
+    // A slider repaints after every move, its partner after being moved
+    // here. A repaint whose position already agrees with the crop is such
+    // an echo (or a plain repaint) and changes nothing; comparing instead
+    // of keeping an echo flag means no move of the user is ever taken for
+    // an echo.
+    const bool horizontal = id == IDC_CROP_LEFT || id == IDC_CROP_RIGHT;
+    const bool mirrored = id == IDC_CROP_RIGHT || id == IDC_CROP_BOTTOM;
+    if (!horizontal && id != IDC_CROP_TOP && id != IDC_CROP_BOTTOM)
         return;
-    }
+    int& crop = horizontal ? m_nCropH : m_nCropV;
+    const int maximum = horizontal ? m_nMaxH : m_nMaxV;
+    CSliderCtrl& slider = horizontal ? (mirrored ? m_Right : m_Left) : (mirrored ? m_Bottom : m_Top);
+    CSliderCtrl& partner = horizontal ? (mirrored ? m_Left : m_Right) : (mirrored ? m_Top : m_Bottom);
+    // A picture narrower than the sliders' margins has nothing to crop: its
+    // maximum is negative and must not turn into a negative crop.
+    const int value = std::max(0, mirrored ? maximum - slider.GetPos() : slider.GetPos());
+    if (value == crop)
+        return;
+    crop = value;
+    partner.SetPos(mirrored ? crop : maximum - crop);
     UpdateCropText();
     DrawPreview();
 }

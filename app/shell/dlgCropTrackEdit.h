@@ -55,5 +55,4 @@ private:
     nBmpDC m_Tint;
     int m_nMaxH = 0;
     int m_nMaxV = 0;
-    bool m_bEcho = false;
 };
