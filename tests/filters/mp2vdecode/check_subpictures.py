@@ -86,10 +86,12 @@ def units(path, want):
         if sid != 0xBD or sub not in want:
             continue
         if pts is not None:
-            found.append([pts, bytearray(payload)])
+            found.append([pts, bytearray(payload), 1])
         elif found:
             found[-1][1] += payload
-    return [(ref_time(p) - ref_time(first), bytes(b)) for p, b in found]
+            found[-1][2] += 1
+    units.packets = [n for _, _, n in found]
+    return [(ref_time(p) - ref_time(first), bytes(b)) for p, b, _ in found]
 
 
 def be16(b, i):
@@ -174,6 +176,10 @@ def main():
         print("%s: no sub-picture units in %s" % (kind, stream))
         return 1
     wins = windows(kind, found)
+    # The PGM's units are the ones that arrive in several packets.
+    if kind == "pgm" and max(units.packets) < 2:
+        print("pgm: every unit fits one packet: no continuation is checked")
+        return 1
     pgm = None
     if kind in ("dvd", "pgm"):
         description = extra.split(",")[0]
@@ -279,8 +285,8 @@ def main():
         failures.append("no frame checked after unit %d stopped" % i)
     for line in failures[:20]:
         print("%s: %s" % (kind, line))
-    print("%s: %d units, windows %s; %d frames drawn on, %d clean" %
-          (kind, len(wins), [(s, e) for s, e, _ in wins], inside, outside))
+    print("%s: %d units (packets %s), windows %s; %d frames drawn on, %d clean" %
+          (kind, len(wins), units.packets, [(s, e) for s, e, _ in wins], inside, outside))
     return 1 if failures or not inside else 0
 
 

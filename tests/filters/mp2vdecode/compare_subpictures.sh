@@ -5,8 +5,8 @@
 # judged by check_subpictures.py:
 # - spumux's DVD sub-pictures, inside spuunmux's rectangles;
 # - the DVD library's encoding of a PGM of known codes beside ffmpeg-made
-#   video in its multiplexer, exactly, the window closed by a later unit
-#   that draws nothing;
+#   video in its multiplexer, exactly, each unit in two packets (the
+#   second untimed), the window closed by a later unit that draws nothing;
 # - CVD and SVCD units in private-stream-1 packets of their sub-stream ids,
 #   placed in the middle of the lower half whatever their coded position.
 # Usage: compare_subpictures.sh GRAPH.exe TITLE.exe

@@ -37,12 +37,18 @@ def caption(x, y, w=160, h=40):
 png("a.png", 160, 40, caption)
 png("b.png", 96, 24, lambda x, y: caption(x, y, 96, 24))
 
-# Values 0..255 in steps that give the encoder's four 2-bit codes (its
-# bits 7-6) in bands that change every 8 columns and every 4 rows.
-w, h = 64, 32
+# Values 0..255 whose bits 7-6 are the encoder's 2-bit codes: bands that
+# change every 8 columns and every 4 rows, broken up by short runs of
+# scattered codes, so that the unit is coded in runs of every length and
+# spans several packets (continuations without a time of their own).
+w, h = 176, 100
+def code(x, y):
+    if ((x * 7919 + y * 104729) >> 3) % 5 == 0:
+        return ((x * 31 + y * 17) >> 1) % 4
+    return ((x // 8) + (y // 4)) % 4
 with open("known.pgm", "wb") as f:
     f.write(b"P5\n# four bands of codes\n%d %d\n255\n" % (w, h))
-    f.write(bytes((((x // 8) + (y // 4)) % 4) * 64 + (x * 7 + y) % 64 for y in range(h) for x in range(w)))
+    f.write(bytes(code(x, y) * 64 + (x * 7 + y) % 64 for y in range(h) for x in range(w)))
 PY
 
 cat > spumux.xml <<'XML'
