@@ -14,6 +14,7 @@
 #include "M2vEncoderFilter.h"
 #include "M2vFilterSettings.h"
 #include "M2vTimingStatistics.h"
+#include "TestRegistry.h"
 
 namespace {
 
@@ -128,6 +129,23 @@ TEST(BitstreamOutput, DeliveredWritesAreTimedFromAFreshStart)
     EXPECT_EQ(t.pictures, 0);
     M2vResetTimingStatistics();
     EXPECT_EQ(M2vTiming().writes, 0);
+}
+
+TEST(BitstreamOutput, PausingWithoutAnEncoderTracesWhatUpstreamDropped)
+{
+    enctest::ComScope com;
+    TraceCapture trace;
+    {
+        // The input is not connected: the pause stops (no encoder runs)
+        // and asks for the frames dropped upstream, which nothing answers.
+        PausedOutput o;
+        ASSERT_TRUE(o.connected && o.paused);
+    }
+    const std::string text = trace.Text();
+    EXPECT_NE(text.find(" : Stop\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(
+        trace.Count("FindUpstreamInterface failed!") + trace.Count("QueryInterface(IID_IAMGraphStreams) failed!") > 0)
+        << text;
 }
 
 TEST(BitstreamOutput, SamplesTakeTheOldestPictureAndAFullBufferKeepsIt)
