@@ -101,6 +101,10 @@ void kstClip::ProbeMedia()
                                       static_cast<int>(m_Size.cy), m_dFramesPerSecond);
             }
         }
+        // The pins go before the graph: a parser may free its pins when the
+        // graph is taken apart, whatever references are left.
+        video.Release();
+        audio.Release();
         detector.Close();
     }
     if (m_dFramesPerSecond < 1.0) {
