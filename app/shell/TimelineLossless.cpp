@@ -168,5 +168,6 @@ void kstTimeline::ExportLossless()
         return;
     }
     m_bRendering = false;
-    OnConvertComplete();
+    ConvertResultArray none;
+    OnConvertComplete(none);
 }

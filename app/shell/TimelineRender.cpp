@@ -128,24 +128,29 @@ bool kstTimeline::Render(bool start)
     engine.SetTimelineObject(m_Timeline.GetTimeline());
     engine.ConnectFrontEnd();
 
-    TimelineRenderRequest request;
-    request.destination = static_cast<const char*>(m_Target);
-    request.videoPin = engine.GetGroupOutputPin(0);
-    request.audioPin = engine.GetGroupOutputPin(1);
+    PreviewSource request;
+    request.m_OutputPath = m_Target;
+    request.m_pNotify = this;
+    IPin* videoPin = engine.GetGroupOutputPin(0);
+    IPin* audioPin = engine.GetGroupOutputPin(1);
+    // The engine keeps its pins; the wrappers query their own references.
+    if (videoPin)
+        request.m_VideoPin = videoPin;
+    if (audioPin)
+        request.m_AudioPin = audioPin;
     m_Graph.Create(engine.GetFilterGraph());
-    request.graph = m_Graph.GetGraphBuilder();
-    request.overwrite = g_Options.m_bOverwriteFiles != 0;
-    request.reserved = 0;
-    if (request.videoPin) {
-        DirectShow::iPin pin(request.videoPin);
-        DirectShow::nMediaType type = pin.GetPreferredMediaType(false);
+    request.m_pGraph = &m_Graph;
+    request.m_bOverwriteFiles = g_Options.m_bOverwriteFiles;
+    request.m_nReserved1 = 0;
+    if (videoPin) {
+        DirectShow::nMediaType type = request.m_VideoPin.GetPreferredMediaType(false);
         if (!type.IsEmpty() && g_Logger) {
             SIZE size = type.GetImageSize();
             g_Logger->Log("%d %d", static_cast<int>(size.cx), static_cast<int>(size.cy));
         }
     }
-    if (DbgCheckModuleLevel(LOG_TRACE, 1) && request.graph) {
-        DirectShow::iGraphBuilder saver(request.graph);
+    if (DbgCheckModuleLevel(LOG_TRACE, 1) && m_Graph.GetGraphBuilder()) {
+        DirectShow::iGraphBuilder saver(m_Graph.GetGraphBuilder());
         saver.SaveGraphFile(L"qz_timeline.grf");
         if (g_Logger)
             g_Logger->Log("FilterGraph:");

@@ -2,6 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <type_traits>
+#include <utility>
+
 #include "ArchiveItemFile.h"
 #include "DebugTrace.h"
 #include "ShellResource.h"
@@ -174,20 +177,66 @@ void kstTimeline::ShowMessage(UINT stringId, UINT type)
     AfxMessageBox(TranslateText(stringId), type);
 }
 
-bool kstTimeline::Convert(TimelineRenderRequest&)
+namespace {
+
+// The output profile's conversion interface, used where the profile has it
+// (the conversion graphs bring it); until then a render is refused.
+template <class P, class = void> struct TakesRequests : std::false_type {};
+template <class P>
+struct TakesRequests<P, std::void_t<decltype(std::declval<P&>().Convert(static_cast<PreviewSource*>(nullptr)))>>
+    : std::true_type {};
+template <class P, class = void> struct Stops : std::false_type {};
+template <class P> struct Stops<P, std::void_t<decltype(std::declval<P&>().Stop())>> : std::true_type {};
+template <class P, class = void> struct TellsProgress : std::false_type {};
+template <class P>
+struct TellsProgress<P, std::void_t<decltype(std::declval<P&>().GetProgressFraction())>> : std::true_type {};
+
+template <class P> bool ConvertThrough(P& profile, PreviewSource& request)
 {
-    // The output profile takes pin requests once the conversion graphs are
-    // part of the program; until then a render is refused.
-    if (g_Logger)
-        g_Logger->Error("The output profile cannot render a timeline yet.");
-    return false;
+    if constexpr (TakesRequests<P>::value) {
+        return profile.Convert(&request);
+    } else {
+        (void)profile;
+        (void)request;
+        if (g_Logger)
+            g_Logger->Error("The output profile cannot render a timeline yet.");
+        return false;
+    }
 }
 
-void kstTimeline::StopConversion() {}
+template <class P> void StopThrough(P& profile)
+{
+    if constexpr (Stops<P>::value)
+        profile.Stop();
+    else
+        (void)profile;
+}
+
+template <class P> double ProgressThrough(P& profile)
+{
+    if constexpr (TellsProgress<P>::value) {
+        return profile.GetProgressFraction();
+    } else {
+        (void)profile;
+        return 0.0;
+    }
+}
+
+}  // namespace
+
+bool kstTimeline::Convert(PreviewSource& request)
+{
+    return ConvertThrough(m_Profile, request);
+}
+
+void kstTimeline::StopConversion()
+{
+    StopThrough(m_Profile);
+}
 
 double kstTimeline::GetProgressFraction()
 {
-    return 0.0;
+    return ProgressThrough(m_Profile);
 }
 
 void kstTimeline::RunRenderDialog()
@@ -446,7 +495,12 @@ void kstTimeline::OnConvertProgress()
     RefreshRenderDialog();
 }
 
-void kstTimeline::OnConvertComplete()
+void kstTimeline::OnConvertComplete(ConvertResultArray&)
+{
+    EndRender();
+}
+
+void kstTimeline::EndRender()
 {
     Render(false);
     RefreshRenderDialog();

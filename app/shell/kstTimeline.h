@@ -19,26 +19,13 @@
 #include "nAMTimeline.h"
 #include "nFilterGraph.h"
 #include "nMediaPlayer.h"
+#include "PreviewSource.h"
 #include "nNotifyMap.h"
 #include "snipwise/Progress.h"
 
 class dlgTimelineRender;
 
 typedef nNotifyMap<int, int, kstClip, kstClip&> kstClipList;
-
-// What the timeline hands the output profile for a re-encoding render: the
-// target, the two group pins of the render engine and the graph they are
-// in. The profile builds the compression section behind the pins and runs
-// the graph; progress and the end come back through OnConvertProgress and
-// OnConvertComplete.
-struct TimelineRenderRequest {
-    CString destination;
-    IPin* videoPin = nullptr;
-    IPin* audioPin = nullptr;
-    IGraphBuilder* graph = nullptr;
-    bool overwrite = false;
-    int reserved = 0;
-};
 
 // The Snipwise calls of the lossless export, in one table so that a test
 // can watch them; by default the library's imports.
@@ -59,7 +46,14 @@ const SnipwiseCalls& DefaultSnipwiseCalls();
 // Null restores the library's own calls.
 void SetSnipwiseCalls(const SnipwiseCalls* calls);
 
-class kstTimeline : public CCmdTarget, public iEditModule, public iMediaPlayer::Notify {
+// The re-encoding render hands the output profile a conversion request
+// with the engine's two group pins in the engine's graph; the profile builds
+// the compression section behind them and runs it, and reports back through
+// kstCompressProfile::Notify.
+class kstTimeline : public kstCompressProfile::Notify,
+                    public CCmdTarget,
+                    public iEditModule,
+                    public iMediaPlayer::Notify {
 public:
     kstTimeline();
     ~kstTimeline() override;
@@ -75,9 +69,11 @@ public:
     // clip the whole file.
     void OnPlayerEvent(int event) override;
 
-    // The output profile's reports of a re-encoding render.
-    void OnConvertProgress();
-    void OnConvertComplete();
+    // kstCompressProfile::Notify: the output profile's reports of a render.
+    void OnConvertProgress() override;
+    void OnConvertComplete(ConvertResultArray& results) override;
+    // The end of a render without results (the lossless export's).
+    void EndRender();
 
     // 1 + the clips of exactly this path.
     int CountClipsOfFile(const char* path);
@@ -130,7 +126,7 @@ protected:
     virtual CString ChooseFile(UINT filterId, bool open);
     virtual void ShowMessage(UINT stringId, UINT type);
     // Hands the render to the output profile; true when it took it.
-    virtual bool Convert(TimelineRenderRequest& request);
+    virtual bool Convert(PreviewSource& request);
     virtual void StopConversion();
     virtual double GetProgressFraction();
     // Runs the render dialog modally.

@@ -88,11 +88,21 @@ public:
     void ShowMessage(UINT id, UINT) override { messages.push_back(id); }
     bool ArchiveProject(bool load) override { return ArchiveItemPath(this, load, project.c_str(), projectTag.c_str()); }
     void RunRenderDialog() override { ++renderDialogs; }
-    bool Convert(TimelineRenderRequest& request) override
+    bool Convert(PreviewSource& request) override
     {
-        requests.push_back(request);
+        Request r;
+        r.destination = static_cast<const char*>(request.m_OutputPath);
+        r.videoPin = request.m_VideoPin.IsValid();
+        r.audioPin = request.m_AudioPin.IsValid();
+        r.graph = request.m_pGraph && request.m_pGraph->GetGraphBuilder();
+        r.notify = request.m_pNotify == static_cast<kstCompressProfile::Notify*>(this);
+        requests.push_back(r);
         return acceptRender;
     }
+    struct Request {
+        std::string destination;
+        bool videoPin, audioPin, graph, notify;
+    };
     void StopConversion() override { ++stopsAsked; }
     double GetProgressFraction() override { return progress; }
 
@@ -100,7 +110,7 @@ public:
     std::string project;
     std::string projectTag = ITEMFILE_TIMELINE_TAG;
     std::vector<UINT> messages;
-    std::vector<TimelineRenderRequest> requests;
+    std::vector<Request> requests;
     bool acceptRender = true;
     int renderDialogs = 0;
     int stopsAsked = 0;
@@ -626,11 +636,12 @@ TEST_F(TimelineTest, RenderHandsTheGroupPinsToTheProfile)
     timeline->m_Target = Fixture("out\\sub\\render.avi").c_str();
     Command(IDC_RENDER_START);
     ASSERT_EQ(timeline->requests.size(), 1u);
-    const TimelineRenderRequest& r = timeline->requests[0];
-    EXPECT_STREQ(r.destination, Fixture("out\\sub\\render.avi").c_str());
+    const TestTimeline::Request& r = timeline->requests[0];
+    EXPECT_EQ(r.destination, Fixture("out\\sub\\render.avi"));
     EXPECT_TRUE(r.videoPin);
     EXPECT_TRUE(r.audioPin);
     EXPECT_TRUE(r.graph);
+    EXPECT_TRUE(r.notify);
     EXPECT_TRUE(timeline->IsRendering());
     EXPECT_FALSE(Enabled(IDC_RENDER_START));
     EXPECT_TRUE(Enabled(IDC_RENDER_STOP));
