@@ -76,6 +76,7 @@ TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
     ASSERT_NE(main, nullptr);
 
     ProgramDriver::Command(main, 32801);  // the player
+    ExpectPicture(main, 1210, 0x2E6B4F, 0x1E4B3F);
     ExpectPicture(main, 1201, 0x6B2E5A, 0x4B1E3A);
     ExpectPicture(main, 1292, 0x5A6B2E, 0x3A4B1E);
     HWND playlist = VisibleControl(main, 1206);
