@@ -20,6 +20,7 @@
 #include "dlgTimelineRender.h"
 #include "kstOptions.h"
 #include "kstTimeline.h"
+#include "nDXError.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ public:
     bool LoadFile(const char* file, bool, IUnknown*) override
     {
         loaded.push_back(file ? file : "");
+        if (file && std::string(file).find("unplayable") != std::string::npos)
+            throw nDXError(VFW_E_UNSUPPORTED_STREAM);
         return true;
     }
     void Destroy() override {}
@@ -263,6 +266,25 @@ TEST_F(TimelineTest, OpenPlaysPausesAndTargetsTheMovieFolder)
     EXPECT_EQ(app->played, std::vector<std::string>{Fixture("a.mpg")});
     EXPECT_GE(player.pauses, 1);
     EXPECT_EQ(std::string(timeline->m_Target), Fixture("out") + "\\Cut-a.mpg.avi");
+}
+
+TEST_F(TimelineTest, PlayFileStopsReloadsAndLogsWhatThePlayerThrows)
+{
+    // The application's own PlayFile (the test application records instead).
+    app->kstApp::PlayFile(Fixture("a.mpg").c_str());
+    EXPECT_EQ(kstApp::PlayerState(-1), 2);
+    EXPECT_EQ(player.stops, 0);
+    app->kstApp::PlayFile(nullptr);
+    EXPECT_EQ(player.stops, 1);
+    EXPECT_EQ(player.loaded, (std::vector<std::string>{Fixture("a.mpg"), Fixture("a.mpg")}));
+
+    const int before = app->GetCount();
+    app->kstApp::PlayFile(Fixture("unplayable.mpg").c_str());
+    EXPECT_EQ(kstApp::PlayerState(-1), 2);
+    bool logged = false;
+    for (int i = before; i < app->GetCount(); ++i)
+        logged = logged || (app->GetAtIndex(i)->m_nLevel == 2 && !app->GetAtIndex(i)->m_strSource.IsEmpty());
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(TimelineTest, ClipsKeepTheirRangeAndNumberAmongTheFilesClips)
