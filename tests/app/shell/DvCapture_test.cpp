@@ -55,8 +55,10 @@ protected:
         camcorder.script->modeCount = 0;
         camcorder.script->framesDelivered = 0;
         lstrcpynA(camcorder.script->dvFile, mvxtest::fixturePath("timeline", "camera.dv").c_str(), MAX_PATH);
-        host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
-                               nullptr);
+        // Shown but never activated: other window tests keep the focus.
+        host = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr,
+                               nullptr, nullptr, nullptr);
+        ShowWindow(host, SW_SHOWNOACTIVATE);
         CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 100, 20, host, reinterpret_cast<HMENU>(1051), nullptr,
                         nullptr);
         frame = CreateWindowExA(0, "STATIC", "", WS_CHILD, 20, 30, 200, 150, host, reinterpret_cast<HMENU>(7373),
