@@ -108,6 +108,27 @@ TEST(RequantFile, CopiesBelowTheLimitAndRequantisesFromIt)
     EXPECT_EQ(RequantFile(in("no_such_title.m2v").c_str(), out("none.m2v").c_str(), 1.0), -9);
 }
 
+// The DVD shrink hands over bare video streams (".m2v"): the push source
+// opens them, no splitter is added, and at 1.25 the whole title keeps
+// under 80 % of its bytes (the host check finds them equal to the program
+// stream's through the splitter).
+TEST(RequantFile, OpensTheBareVideoTheShrinkHandsOver)
+{
+    ComScope com;
+    JobScope job;
+    for (const char* input : {"title_204800.m2v", "title.m2v"}) {
+        SCOPED_TRACE(input);
+        RecordingLog log;
+        const std::string shrunk = out(std::string("bare_") + input);
+        ASSERT_EQ(RequantFile(in(input).c_str(), shrunk.c_str(), 1.25), 0);
+        EXPECT_TRUE(log.Has("Adding filter: PushSource"));
+        EXPECT_FALSE(log.Has("Adding filter: MPEG-2 Splitter"));
+        EXPECT_TRUE(log.Has("Adding filter: Tervalis MPEG Requant"));
+        EXPECT_GT(SizeOf(shrunk), SizeOf(in(input)) / 2);
+        EXPECT_LE(SizeOf(shrunk), SizeOf(in(input)) * 80 / 100 + 4096);
+    }
+}
+
 TEST(RequantFile, FactorReachesTheFilterAsAPercentage)
 {
     ComScope com;
