@@ -11,6 +11,8 @@
 #include "MpegRequantFilter.h"
 #include "TestFiles.h"
 
+#include <ShrinkDvd.h>
+
 #include <irequant.h>
 
 #include <gtest/gtest.h>
@@ -214,4 +216,64 @@ TEST(RequantFile, StopEndsTheCallAndEveryLaterCallOfTheJob)
 
     ResetRequantEvents();
     EXPECT_EQ(RequantFile(in("title_204799.mpg").c_str(), out("next_job.m2v").c_str(), 1.25), 0);
+}
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(d.cFileName);
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+    return names;
+}
+
+std::vector<std::string> g_shrinkErrors;
+int RecordShrinkError(int type, const char* text)
+{
+    if (type == 0)
+        g_shrinkErrors.push_back(text ? text : "");
+    return 0;
+}
+
+}  // namespace
+
+// RequantFile as the DVD shrink's callback: the two-title-set DVD shrunk to
+// 70 % through the graph is, file for file, what the shrink tool makes
+// with the requantiser engine alone (which the host check judges).
+TEST(RequantFile, IsTheDvdShrinksRequantiser)
+{
+    ComScope com;
+    JobScope job;
+    const std::string src = mvxtest::fixturePath("mpegdvd_shrink_real", "src") + "\\VIDEO_TS";
+    const std::string engine = mvxtest::fixturePath("mpegdvd_shrink_real", "out") + "\\VIDEO_TS";
+    const std::string root = out("shrink"), result = root + "\\VIDEO_TS", tmp = root + "\\tmp";
+    for (const std::string& dir : {result, tmp}) {
+        for (const std::string& f : FilesIn(dir))
+            DeleteFileA((dir + "\\" + f).c_str());
+        CreateDirectoryA(root.c_str(), nullptr);
+        CreateDirectoryA(dir.c_str(), nullptr);
+    }
+    LONGLONG size = 0;
+    for (const std::string& f : FilesIn(src))
+        size += SizeOf(src + "\\" + f);
+    ASSERT_GT(size, 0);
+    g_shrinkErrors.clear();
+    ASSERT_EQ(shrinkdvd(src.c_str(), result.c_str(), tmp.c_str(), size * 70 / 100, 0, RequantFile, RecordShrinkError,
+                        nullptr, nullptr, nullptr),
+              0)
+        << (g_shrinkErrors.empty() ? "" : g_shrinkErrors.front());
+    const std::vector<std::string> made = FilesIn(engine);
+    ASSERT_GE(made.size(), 7u);
+    EXPECT_EQ(FilesIn(result).size(), made.size());
+    for (const std::string& f : made)
+        EXPECT_TRUE(graphtest::SameBytes(result + "\\" + f, engine + "\\" + f)) << f;
+    EXPECT_TRUE(FilesIn(tmp).empty());
 }
