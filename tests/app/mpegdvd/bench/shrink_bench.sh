@@ -21,11 +21,13 @@ if [ ! -d dvd/VIDEO_TS ]; then
   ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25,noise=alls=6:allf=t+u" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 100 -target pal-dvd -aspect 4:3 -b:v 8M -maxrate 9M \
     -bufsize 1835k -g 12 -bf 2 -flags +ildct+ilme -top 1 -c:a ac3 -b:a 192k -ac 2 part.vob
-  vobs=$(for i in $(seq 10); do printf '<vob file="part.vob" />'; done)
+  # dvdauthor takes a file named twice once: ten names for the one file.
+  for i in $(seq 10); do ln -f part.vob part$i.vob; done
+  vobs=$(for i in $(seq 10); do printf '<vob file="part%d.vob" />' "$i"; done)
   printf '<dvdauthor dest="dvd"><vmgm /><titleset><titles><pgc>%s</pgc></titles></titleset></dvdauthor>\n' \
     "$vobs" > dvd.xml
   VIDEO_FORMAT=PAL dvdauthor -x dvd.xml >/dev/null 2>&1
-  rm -f part.vob
+  rm -f part*.vob
 fi
 src=$data/dvd/VIDEO_TS
 bytes=$(cat "$src"/* | wc -c)
@@ -54,7 +56,7 @@ grep -v '^step' shrink.log | tr -d '\r'
 shrunk=$(cat out/VIDEO_TS/* | wc -c)
 ffmpeg -nostdin -v error -y -i out/VIDEO_TS/VTS_01_1.VOB -map 0:v -c copy -t 100 -f mpeg2video ours.m2v
 video=$(cat out/VIDEO_TS/VTS_01_[1-9].VOB | ffmpeg -nostdin -v error -i - -map 0:v -c copy -f mpeg2video - | wc -c)
-rate=$((video * 8 / 1000))
+rate=$((video * 8 / 1000))  # bit/s over the title's 1000 s
 reencode() {
   cat "$src"/VTS_01_[1-9].VOB | ffmpeg -nostdin -v error -y -i - -map 0:v -c:v mpeg2video -b:v $rate \
     -maxrate $((rate * 11 / 10)) -minrate 0 -bufsize 1835k -g 12 -bf 2 -flags +ildct+ilme -top 1 -f mpeg2video ffmpeg70.m2v
