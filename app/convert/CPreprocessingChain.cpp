@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <uuids.h>
 
@@ -188,6 +189,34 @@ void OfferRgb24(IResize* resize, const ChainGeometry& g)
     resize->put_MediaType(&type);
 }
 
+enum { StageMissing, StageFailed, StageBuilt };
+
+// A resizer stage behind the current pin: created and added under the name
+// (else the missing line is logged), offered the RGB type, connected (the
+// failure saved as a debug graph) and then sized; the current pin moves to
+// its output, also when it lacks IResize.
+int ResizerStage(Chain& chain, DirectShow::nBaseFilter& filter, const char* name, const char* missingLine,
+                 const char* connectLine, const ChainGeometry& g, const std::function<void(IResize*)>& size)
+{
+    if (!chain.Add(filter, kResizer, name)) {
+        ConvertLog("%s", missingLine);
+        return StageMissing;
+    }
+    if (IResize* resize = QueryResize(filter)) {
+        OfferRgb24(resize, g);
+        ConvertLog("%s", connectLine);
+        if (!chain.Connect(filter)) {
+            resize->Release();
+            chain.Fail(L"qz_error.grf", 59);
+            return StageFailed;
+        }
+        size(resize);
+        resize->Release();
+    }
+    chain.Advance(filter);
+    return StageBuilt;
+}
+
 }  // namespace
 
 int CPreprocessing::BuildFilterChain(DirectShow::nFilterGraph& graph, DirectShow::iPin& pin, int hMargin,
@@ -357,32 +386,24 @@ int CPreprocessing::BuildFilterChain(DirectShow::nFilterGraph& graph, DirectShow
     if (g.deanamorph) {
         ConvertLog("Adding Tervalis stretch filter");
         DirectShow::nBaseFilter stretch;
-        if (!chain.Add(stretch, kResizer, "Tervalis resize (de-anamorphing)")) {
-            ConvertLog("Resizing & cropping filter not found");
+        const int result = ResizerStage(chain, stretch, "Tervalis resize (de-anamorphing)", "Resizing & cropping filter not found",
+                                        "Connecting stretch filter...", g, [&](IResize* resize) {
+                                            int w = 0, h = 0;
+                                            resize->get_InputSize(&w, &h);
+                                            if (h >= 192)
+                                                h = static_cast<int>(h * 0.75);
+                                            else
+                                                w = static_cast<int>(w * 1.3333333333333333);
+                                            if (g.pathKind == 3) {
+                                                w = Round16(w);
+                                                h = Round16(h);
+                                            }
+                                            resize->put_Size(w, h, 0);
+                                        });
+        if (result == StageMissing)
             g.resizeOn = false;
-        } else {
-            if (IResize* resize = QueryResize(stretch)) {
-                OfferRgb24(resize, g);
-                ConvertLog("Connecting stretch filter...");
-                if (!chain.Connect(stretch)) {
-                    resize->Release();
-                    return chain.Fail(L"qz_error.grf", 59);
-                }
-                int w = 0, h = 0;
-                resize->get_InputSize(&w, &h);
-                if (h >= 192)
-                    h = static_cast<int>(h * 0.75);
-                else
-                    w = static_cast<int>(w * 1.3333333333333333);
-                if (g.pathKind == 3) {
-                    w = Round16(w);
-                    h = Round16(h);
-                }
-                resize->put_Size(w, h, 0);
-                resize->Release();
-            }
-            chain.Advance(stretch);
-        }
+        else if (result == StageFailed)
+            return 59;
     }
 
     // Resizing.
@@ -390,59 +411,41 @@ int CPreprocessing::BuildFilterChain(DirectShow::nFilterGraph& graph, DirectShow
         if (g.aspectMode == 2) {
             ConvertLog("Adding Tervalis crop filter");
             DirectShow::nBaseFilter panScan;
-            if (!chain.Add(panScan, kResizer, "Tervalis crop")) {
-                ConvertLog("Resizing & cropping filter not found");
-            } else {
-                if (IResize* resize = QueryResize(panScan)) {
-                    OfferRgb24(resize, g);
-                    ConvertLog("Connecting stretch filter...");
-                    if (!chain.Connect(panScan)) {
-                        resize->Release();
-                        return chain.Fail(L"qz_error.grf", 59);
-                    }
-                    int w = 0, h = 0;
-                    resize->get_InputSize(&w, &h);
-                    w = static_cast<int>(w * 0.8695652173913044);
-                    if (w % 2)
-                        w += 1;
-                    resize->put_Size(w, h, 1);
-                    resize->Release();
-                }
-                chain.Advance(panScan);
-            }
+            if (ResizerStage(chain, panScan, "Tervalis crop", "Resizing & cropping filter not found",
+                             "Connecting stretch filter...", g, [](IResize* resize) {
+                                 int w = 0, h = 0;
+                                 resize->get_InputSize(&w, &h);
+                                 w = static_cast<int>(w * 0.8695652173913044);
+                                 if (w % 2)
+                                     w += 1;
+                                 resize->put_Size(w, h, 1);
+                             }) == StageFailed)
+                return 59;
         }
         ConvertLog("Adding Tervalis Resizer");
         DirectShow::nBaseFilter resizer;
-        if (!chain.Add(resizer, kResizer, "Tervalis Resizer")) {
-            ConvertLog("Resizer Filter not found");
-        } else {
-            if (IResize* resize = QueryResize(resizer)) {
-                OfferRgb24(resize, g);
-                ConvertLog("Connecting Resizer filter...");
-                if (!chain.Connect(resizer)) {
-                    resize->Release();
-                    return chain.Fail(L"qz_error.grf", 59);
-                }
-                if (g.pathKind == 2) {
-                    g.outW = Round16(g.outW);
-                    g.outH = Round16(g.outH);
-                }
-                resize->put_Size(g.outW, g.outH, g.resizerMode);
-                resize->Release();
+        const int result =
+            ResizerStage(chain, resizer, "Tervalis Resizer", "Resizer Filter not found", "Connecting Resizer filter...", g,
+                         [&](IResize* resize) {
+                             if (g.pathKind == 2) {
+                                 g.outW = Round16(g.outW);
+                                 g.outH = Round16(g.outH);
+                             }
+                             resize->put_Size(g.outW, g.outH, g.resizerMode);
+                         });
+        if (result == StageFailed)
+            return 59;
+        if (result == StageBuilt && NeedsSupersampling(srcW, srcH, g.outW, g.outH)) {
+            IResizer2* resizer2 = nullptr;
+            IBaseFilter* held = resizer;
+            if (held && SUCCEEDED(held->QueryInterface(IID_IResizer2, reinterpret_cast<void**>(&resizer2))) &&
+                resizer2) {
+                resizer2->SetInterpolation(8);
+                resizer2->Release();
+                ConvertLog("Resizer2 Filter - SUPERSAMPLING MODE");
+            } else {
+                ConvertLog("old Resizer Filter - no IResizer2 support");
             }
-            if (NeedsSupersampling(srcW, srcH, g.outW, g.outH)) {
-                IResizer2* resizer2 = nullptr;
-                IBaseFilter* held = resizer;
-                if (held && SUCCEEDED(held->QueryInterface(IID_IResizer2, reinterpret_cast<void**>(&resizer2))) &&
-                    resizer2) {
-                    resizer2->SetInterpolation(8);
-                    resizer2->Release();
-                    ConvertLog("Resizer2 Filter - SUPERSAMPLING MODE");
-                } else {
-                    ConvertLog("old Resizer Filter - no IResizer2 support");
-                }
-            }
-            chain.Advance(resizer);
         }
     }
 
@@ -450,26 +453,16 @@ int CPreprocessing::BuildFilterChain(DirectShow::nFilterGraph& graph, DirectShow
     if (g.stretch2) {
         ConvertLog("Adding Tervalis stretch filter");
         DirectShow::nBaseFilter stretch;
-        if (!chain.Add(stretch, kResizer, "Tervalis resize (stretchPass2)")) {
-            ConvertLog("Resizing & cropping filter not found");
-        } else {
-            if (IResize* resize = QueryResize(stretch)) {
-                OfferRgb24(resize, g);
-                ConvertLog("Connecting stretch filter...");
-                if (!chain.Connect(stretch)) {
-                    resize->Release();
-                    return chain.Fail(L"qz_error.grf", 59);
-                }
-                int w = g.stretchW, h = g.outH;
-                if (g.pathKind == 1) {
-                    w = Round16(w);
-                    h = Round16(h);
-                }
-                resize->put_Size(w, h, 0);
-                resize->Release();
-            }
-            chain.Advance(stretch);
-        }
+        if (ResizerStage(chain, stretch, "Tervalis resize (stretchPass2)", "Resizing & cropping filter not found",
+                         "Connecting stretch filter...", g, [&](IResize* resize) {
+                             int w = g.stretchW, h = g.outH;
+                             if (g.pathKind == 1) {
+                                 w = Round16(w);
+                                 h = Round16(h);
+                             }
+                             resize->put_Size(w, h, 0);
+                         }) == StageFailed)
+            return 59;
     }
 
     // Null transform.

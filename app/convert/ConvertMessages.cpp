@@ -52,27 +52,24 @@ CString ConvertText(UINT id, const char* english)
 
 void ConvertInfoId(UINT id, const char* english, ...)
 {
-    const CString format = ConvertText(id, english);
     va_list args;
     va_start(args, english);
-    Add(nLogger::LEVEL_INFO, format, args);
+    Add(nLogger::LEVEL_INFO, ConvertText(id, english), args);
     va_end(args);
 }
 
 void ConvertWarningId(UINT id, const char* english, ...)
 {
-    const CString format = ConvertText(id, english);
     va_list args;
     va_start(args, english);
-    Add(nLogger::LEVEL_WARNING, format, args);
+    Add(nLogger::LEVEL_WARNING, ConvertText(id, english), args);
     va_end(args);
 }
 
 void ConvertErrorId(UINT id, const char* english, ...)
 {
-    const CString format = ConvertText(id, english);
     va_list args;
     va_start(args, english);
-    Add(nLogger::LEVEL_ERROR, format, args);
+    Add(nLogger::LEVEL_ERROR, ConvertText(id, english), args);
     va_end(args);
 }

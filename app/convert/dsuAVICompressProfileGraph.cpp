@@ -9,26 +9,13 @@
 #include <outside_filters.h>
 
 #include "CodecRateSettings.h"
+#include "OfflineMuxGraphs.h"
 #include "nBaseFilter.h"
 #include "nFilterGraph.h"
 
 namespace {
 
 const char kAdpcmMoniker[] = "@device:cm:{33D9A761-90C8-11D0-BD43-00A0C911CE86}\\2Microsoft ADPCM";
-
-// The graph that holds the pin's filter (a reference the caller releases).
-IFilterGraph* GraphOfPin(IPin* pin)
-{
-    if (!pin)
-        return nullptr;
-    PIN_INFO info = {};
-    if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
-        return nullptr;
-    FILTER_INFO filterInfo = {};
-    const HRESULT hr = info.pFilter->QueryFilterInfo(&filterInfo);
-    info.pFilter->Release();
-    return SUCCEEDED(hr) ? filterInfo.pGraph : nullptr;
-}
 
 int DivXLevel(int resolutionMode)
 {
@@ -90,7 +77,7 @@ int dsuAVICompressProfile::BuildGraph(const char* outputFile, IPin* videoPin, IP
     DirectShow::nBaseFilter mpegAudioDecoder(CLSID_CMpegAudioCodec);
     DirectShow::nBaseFilter audioNull(CLSID_AudioNull);
 
-    IFilterGraph* owner = GraphOfPin(videoPin ? videoPin : audioPin);
+    IFilterGraph* owner = GetGraphOfPin(videoPin ? videoPin : audioPin);
     if (!owner)
         return 1;
     DirectShow::nFilterGraph graph(owner);

@@ -52,20 +52,6 @@ int FailWithErrorGraph(DirectShow::nFilterGraph& graph, int result)
     return result;
 }
 
-// The graph that holds the pin's filter (a reference the caller releases).
-IFilterGraph* GraphOfPin(IPin* pin)
-{
-    if (!pin)
-        return nullptr;
-    PIN_INFO info = {};
-    if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
-        return nullptr;
-    FILTER_INFO filterInfo = {};
-    const HRESULT hr = info.pFilter->QueryFilterInfo(&filterInfo);
-    info.pFilter->Release();
-    return SUCCEEDED(hr) ? filterInfo.pGraph : nullptr;
-}
-
 DirectShow::iPin HoldPin(IPin* pin)
 {
     DirectShow::iPin holder;
@@ -119,7 +105,7 @@ int kstCompressProfile::BuildCompressSection(const char* outputPath, IPin* video
                                              int requantPercent)
 {
     DirectShow::NoThrowScope noThrow;
-    IFilterGraph* owner = GraphOfPin(videoPinIn ? videoPinIn : audioPinIn);
+    IFilterGraph* owner = GetGraphOfPin(videoPinIn ? videoPinIn : audioPinIn);
     if (!owner)
         return 99;
     DirectShow::nFilterGraph graph(owner);
