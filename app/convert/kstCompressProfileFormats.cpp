@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ConvertMessages.h"
+#include "WrappersFilter.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ template <class P, class = void> struct HasCompressSection : std::false_type {};
 template <class P>
 struct HasCompressSection<P, std::void_t<decltype(std::declval<P&>().BuildCompressSection(
                                  static_cast<const char*>(nullptr), static_cast<IPin*>(nullptr),
-                                 static_cast<IPin*>(nullptr), 0, 0))>> : std::true_type {};
+                                 static_cast<IPin*>(nullptr), 0, static_cast<DirectShow::iPin*>(nullptr)))>>
+    : std::true_type {};
 
 template <class P, class = void> struct HasGraphBuilder : std::false_type {};
 template <class P>
@@ -23,10 +25,12 @@ struct HasGraphBuilder<P, std::void_t<decltype(std::declval<P&>().BuildGraph(
                               static_cast<const char*>(nullptr), static_cast<IPin*>(nullptr),
                               static_cast<IPin*>(nullptr), false))>> : std::true_type {};
 
-template <class P> int CallCompressSection(P* profile, const char* out, IPin* video, IPin* audio, int p1, int p2)
+// The WMV section takes the first value and an optional preview pin, which
+// a conversion does not ask for.
+template <class P> int CallCompressSection(P* profile, const char* out, IPin* video, IPin* audio, int p1)
 {
     if constexpr (HasCompressSection<P>::value) {
-        return profile ? profile->BuildCompressSection(out, video, audio, p1, p2) : 0;
+        return profile ? profile->BuildCompressSection(out, video, audio, p1, nullptr) : 0;
     } else {
         ConvertLog("No compress section for this format");
         return 0;
@@ -46,12 +50,11 @@ template <class P> int CallGraphBuilder(P* profile, const char* out, IPin* video
 }  // namespace
 
 int kstCompressProfile::BuildOtherFormatSection(const char* outputPath, IPin* videoPin, IPin* audioPin,
-                                                int passThrough1, int passThrough2)
+                                                int passThrough1, int)
 {
     switch (GetVideoFormat()) {
     case FormatWMV:
-        return CallCompressSection(GetCurrentWMVProfile(), outputPath, videoPin, audioPin, passThrough1,
-                                   passThrough2);
+        return CallCompressSection(GetCurrentWMVProfile(), outputPath, videoPin, audioPin, passThrough1);
     case Format3GP:
         return CallGraphBuilder(GetCurrentM3GPProfile(), outputPath, videoPin, audioPin, m_bOverwriteFiles);
     case FormatMP4:

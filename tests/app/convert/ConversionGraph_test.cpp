@@ -446,3 +446,29 @@ TEST(ConversionGraph, RotationSwapsTheOutputSize)
     EXPECT_EQ(320, std::abs(static_cast<int>(size.cy)));
     build.graph.Stop();
 }
+
+TEST(ConversionGraph, ConvertBuildsAPreviewIntoItsOwnGraph)
+{
+    Quiet quiet;
+    kstCompressProfile profile;
+    Select(profile, 83);
+    PreviewSource request;
+    request.m_bFirstTrack = true;
+    request.m_SecondPath = in("rgb_pcm.avi").c_str();  // the source when the source path is empty
+    request.m_OutputPath = out("convert_preview.mpg").c_str();
+    request.m_bBuildOnly = true;
+    request.m_nPass = 1;
+    EXPECT_TRUE(profile.Convert(&request));
+    ASSERT_TRUE(request.m_pGraph);
+    EXPECT_EQ(profile.m_pGraph, request.m_pGraph);
+    EXPECT_STREQ(in("rgb_pcm.avi").c_str(), request.m_SourcePath.GetPath());
+    EXPECT_TRUE(Contains(FilterNames(*request.m_pGraph), "Video Renderer Filter"));
+    EXPECT_TRUE(profile.GetCurrentMPEGProfile()->m_bSecondPass);
+    EXPECT_EQ(0, profile.m_nState);
+
+    PreviewSource missing;
+    missing.m_SourcePath = out("no such file.avi").c_str();
+    missing.m_OutputPath = out("missing.mpg").c_str();
+    EXPECT_FALSE(profile.Convert(&missing));
+    EXPECT_FALSE(profile.GetCurrentMPEGProfile()->m_bSecondPass);
+}
