@@ -18,6 +18,8 @@
 #include "ConvertOptions.h"
 #include "ByteTransform.h"
 #include "ClassRegistration.h"
+#include "GraphDiagnostics.h"
+#include "GraphTestSupport.h"
 #include "GraphWait.h"
 #include "OverwriteQuestion.h"
 #include "PreviewSource.h"
@@ -191,6 +193,10 @@ TEST(ConversionGraph, ContentsByFormatAndSource)
         {"MPEG-2 to AVI at 25 fps", "pal_dvd.mpg", 128, 4, 0,
          {"Tervalis MPEG2 Video Decoder", "vexaNULL Filter", "Frame Rate Converter Filter", "AVI mux"}, {}},
     };
+    // Wine's graph manager cannot save itself: one that can stands in.
+    graphtest::ComScope com;
+    graphtest::SavingGraphRegistration saving;
+    ASSERT_TRUE(saving.Active());
     for (Case& c : cases) {
         Quiet quiet;
         g_ConvertOptions.DshowMux = c.dshowMux;
@@ -209,6 +215,15 @@ TEST(ConversionGraph, ContentsByFormatAndSource)
             EXPECT_EQ(0, build.result) << c.what;
         }
         const std::vector<std::string> names = FilterNames(build.graph);
+        wchar_t saved[MAX_PATH];
+        ASSERT_TRUE(DirectShow::MakeGraphFilePath(L"app.grf", saved, MAX_PATH));
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(saved)) << c.what << ": app.grf";
+        DeleteFileW(saved);
+        // The graph manager numbers a second filter of the same name.
+        if (c.format == kstCompressProfile::FormatAVI)
+            EXPECT_EQ(2, std::count_if(names.begin(), names.end(), [](const std::string& name) {
+                          return name.rfind("vexaNULL Filter", 0) == 0;
+                      })) << c.what;
         for (const std::string& name : c.present)
             EXPECT_TRUE(Contains(names, name)) << c.what << ": " << name;
         for (const std::string& name : c.absent)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_conversion_outputs.sh DIR: the conversion graphs' outputs read in
 # ffprobe at their format's size, codec and sample rate with the source's
-# frame count (+-1); the copied DVD video is ffmpeg's own stream copy
+# frame count (+-1), 25 fps and 224 kbit/s audio, the VCD video at its
+# constant rate; the copied DVD video is ffmpeg's own stream copy
 # byte for byte, the requantised one smaller with the same frames.
 set -u
 dir=$1
@@ -22,6 +23,12 @@ check() {  # file, video codec,width,height, audio file, audio codec,rate
     audio=$(probe "$dir/out/$3" a:0 codec_name,sample_rate)
     [ "$audio" = "$4" ] || { echo "$3: audio '$audio', want '$4'"; rc=1; }
   fi
+  local rate; rate=$(probe "$f" v:0 r_frame_rate)
+  [ "$rate" = "25/1" ] || { echo "$1: frame rate $rate"; rc=1; }
+  if [ -n "$3" ]; then
+    local abr; abr=$(probe "$dir/out/$3" a:0 bit_rate)
+    [ "$abr" = "224000" ] || { echo "$3: audio bit rate $abr"; rc=1; }
+  fi
   local errors; errors=$(ffmpeg -nostdin -v error -i "$f" -f null - 2>&1 | head -3)
   [ -z "$errors" ] || { echo "$1: ffmpeg reports: $errors"; rc=1; }
 }
@@ -29,6 +36,12 @@ check dvd_rgb.mpv "mpeg2video,704,576" dvd_rgb.mpa "mp2,48000"
 check svcd_rgb.mpv "mpeg2video,480,576" svcd_rgb.mpa "mp2,44100"
 check vcd_rgb.mpv "mpeg1video,352,288" vcd_rgb.mpa "mp2,44100"
 check dvd_pre.mpv "mpeg2video,704,576" dvd_pre.mpa "mp2,48000"
+
+# The VCD video is constant-rate: its bytes over the source's two seconds
+# are its 1,150,000 bit/s within 10 %.
+bytes=$(stat -c %s "$dir/out/vcd_rgb.mpv")
+awk -v b="$bytes" 'BEGIN { r = b * 8 / 2; exit !(r > 1035000 && r < 1265000) }' ||
+  { echo "vcd_rgb.mpv: $bytes bytes in 2 s"; rc=1; }
 
 copy=$dir/out/dvd_copy.mpv
 if ! cmp -s "$copy" "$dir/in/pal_dvd.m2v"; then
