@@ -8,7 +8,6 @@
  * caller and turns an error or an assertion into the end of Create (a jump
  * back to VcdImageWrite, whose frames are all C), so a bad input never
  * ends the caller's process. */
-#include <setjmp.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,7 +26,9 @@
 #include "VcdImageHandle.h"
 
 static VcdImageJob* g_Job;
-static jmp_buf g_Fatal;
+/* GCC's own jump buffer: the run-time library's longjmp would walk the
+ * system's exception chain, which libvcd's frames never registered on. */
+static void* g_Fatal[5];
 static int g_FatalArmed;
 
 void VcdImageLog(VcdImageJob* job, int type, const char* format, ...)
@@ -49,7 +50,7 @@ static void LibraryLog(vcd_log_level_t level, const char message[])
                                         : VCD_MSG_ASSERT;
     VcdImageLog(g_Job, type, "%s", message ? message : "");
     if (type >= VCD_MSG_FATAL && g_FatalArmed)
-        longjmp(g_Fatal, 1);
+        __builtin_longjmp(g_Fatal, 1);
 }
 
 static int LibraryProgress(const progress_info_t* info, void* user)
@@ -91,8 +92,11 @@ static void AddMenu(VcdObj_t* obj, const VcdImageJob* job)
     selection->loop_count = 1;
     selection->timeout_time = -1;
     selection->item_id = _strdup("segment-0000");
-    for (i = 0; i < job->trackCount; ++i)
+    for (i = 0; i < job->trackCount; ++i) {
         _cdio_list_append(selection->select_id_list, Id("playlist", i + 1));
+        /* The extended list of VCD 2.0 and SVCD has an area per entry. */
+        _cdio_list_append(selection->select_area_list, vcd_pbc_area_new(0, 0, 0, 0));
+    }
     vcd_obj_append_pbc_node(obj, selection);
     for (i = 0; i < job->trackCount; ++i) {
         pbc_t* list = vcd_pbc_new(PBC_PLAYLIST);
@@ -132,11 +136,15 @@ int VcdImageWrite(VcdImageJob* job, VcdProgressFn progress)
 
     g_Job = job;
     previous = vcd_log_set_handler(LibraryLog);
-    if (setjmp(g_Fatal) == 0) {
+    if (__builtin_setjmp(g_Fatal) == 0) {
         g_FatalArmed = 1;
         obj = vcd_obj_new(job->type == 2 ? VCD_TYPE_SVCD : VCD_TYPE_VCD2);
         vcd_obj_set_param_str(obj, VCD_PARM_VOLUME_ID, job->volumeName ? job->volumeName : "");
         vcd_obj_set_param_str(obj, VCD_PARM_APPLICATION_ID, job->type == 2 ? "SUPERVCD.APP;1" : "VIDEOCD.APP;1");
+        /* The play-back nodes first: the library refuses a node whose play
+         * item it knows already, and resolves the references at output. */
+        if (menu)
+            AddMenu(obj, job);
         if (menu)
             vcd_obj_append_segment_play_item(
                 obj, vcd_mpeg_source_new(vcd_data_source_new_stdio(job->menuFile)), "segment-0000");
@@ -146,8 +154,6 @@ int VcdImageWrite(VcdImageJob* job, VcdProgressFn progress)
                                               id, NULL);
             free(id);
         }
-        if (menu)
-            AddMenu(obj, job);
 
         sink = vcd_image_sink_new_bincue();
         vcd_image_sink_set_arg(sink, "bin", job->binFile);
@@ -167,10 +173,10 @@ int VcdImageWrite(VcdImageJob* job, VcdProgressFn progress)
     g_FatalArmed = 0;
     /* After a jump the library's objects may be half made: they are left,
      * a leak of one failed job rather than a second failure. */
-    if (result == 0) {
-        vcd_image_sink_destroy(sink);
+    /* Writing the image destroys the sink. */
+    (void)sink;
+    if (result == 0)
         vcd_obj_destroy(obj);
-    }
     vcd_log_set_handler(previous);
     g_Job = NULL;
     return result;
