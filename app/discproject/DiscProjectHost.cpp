@@ -1,6 +1,6 @@
 #include "DiscProjectHost.h"
 
-#include "nLogger.h"
+#include "BurnEngineDll.h"
 
 namespace {
 
@@ -45,15 +45,7 @@ int DiscProjectHost::GetEnableVCDMenu()
 
 HMODULE DiscProjectHost::LoadBurnEngine()
 {
-    const char* name = "vexaBurn.dll";
-    if (g_Logger)
-        g_Logger->Log("Loading DLL %s", name);
-    HMODULE module = ::LoadLibraryA(name);
-    if (!module)
-        module = ::LoadLibraryA(name);
-    if (!module && g_Logger)
-        g_Logger->Warning("...failed!!!");
-    return module;
+    return LoadBurnEngineDll();
 }
 
 bool DiscProjectHost::EditTrack(TrackEditOptions&)

@@ -3,7 +3,8 @@
 // library's loader and the two editors that open dialogs of their own (the
 // track editor and the start menu's preview). The shell installs a host over
 // its options; tests install their own. The default host works in the
-// user's temporary folder, loads "vexaBurn.dll" by name and has no editors
+// user's temporary folder, loads the burn library with LoadBurnEngineDll
+// and has no editors
 // (they answer "cancelled").
 //
 //   class ShellDiscHost : public DiscProjectHost { ... };
@@ -29,8 +30,8 @@ public:
     virtual CString GetDiskVolumeID();
     // "EnableVCDMenu".
     virtual int GetEnableVCDMenu();
-    // The burn library, loaded by name; null when it is missing. Callers
-    // never free it.
+    // The burn library (LoadBurnEngineDll by default); null when it is
+    // missing. Callers never free it.
     virtual HMODULE LoadBurnEngine();
     // The track editor on the given values; true when the user confirmed
     // (the values then hold the edits).

@@ -2,7 +2,7 @@
 // VCD menu still, a saved start menu, two DVD projects (a VOB with a
 // demultiplexed program stream; two files named movie.mpg with an
 // elementary title) to VIDEO_TS and image, and a VCD and an SVCD image with
-// their menus. result.txt holds one "name result leftovers" line a project.
+// their menus, and a data image of three files. result.txt holds one "name result leftovers" line a project.
 #include <windows.h>
 
 #include <cstdio>
@@ -100,6 +100,8 @@ int main()
     TestTrack vcd1(In("vcd1.mpg")), vcd2(In("vcd2.mpg")), svcd(In("svcd1.mpg"));
     failures += !Project(results, "vcd", 0, {&vcd1, &vcd2}, "vcd.bin");
     failures += !Project(results, "svcd", 1, {&svcd}, "svcd.bin");
+    TestTrack one(In("data\\one.txt")), two(In("data\\two.bin")), three(In("data\\three.txt"));
+    failures += !Project(results, "data", 3, {&one, &two, &three}, "data.iso");
     std::fclose(results);
     for (int i = 0; i < log.GetCount(); ++i)
         std::fprintf(stderr, "log: %s\n", log.GetItem(i)->GetText(0));

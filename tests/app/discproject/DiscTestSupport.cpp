@@ -49,6 +49,11 @@ TestHost::~TestHost()
     SetDiscProjectHost(nullptr);
 }
 
+HMODULE TestHost::LoadBurnEngine()
+{
+    return m_BurnLibrary.empty() ? DiscProjectHost::LoadBurnEngine() : ::LoadLibraryA(m_BurnLibrary.c_str());
+}
+
 bool TestHost::EditTrack(TrackEditOptions& options)
 {
     ++m_EditorCalls;

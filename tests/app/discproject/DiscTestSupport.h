@@ -27,6 +27,9 @@ public:
     CString GetDiskVolumeID() override { return m_Volume.c_str(); }
     int GetEnableVCDMenu() override { return m_EnableMenu; }
     bool EditTrack(TrackEditOptions& options) override;
+    // The burn library by the name given (empty: the program's loader).
+    HMODULE LoadBurnEngine() override;
+    std::string m_BurnLibrary;
 
     std::string m_Item, m_Temp, m_Image, m_Volume = "VERIZADE";
     int m_EnableMenu = 1;

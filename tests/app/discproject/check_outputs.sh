@@ -2,7 +2,7 @@
 # Judges what discproject_outputs wrote into $1/out with outside tools:
 # ffprobe and ffmpeg (the menu stills), xmllint (the saved start menu),
 # lsdvd, dvdunauthor, isoinfo, udfinfo and xorriso (the DVD projects) and
-# vcd-info (the VCD and SVCD images).
+# vcd-info (the VCD and SVCD images), isoinfo and xorriso (the data image).
 set -euo pipefail
 dir=$1
 out=$dir/out
@@ -16,7 +16,7 @@ while read -r name result leftovers; do
   [ "$result" = 1 ] || fail "$name: image creation failed"
   [ "$leftovers" = 0 ] || fail "$name: $leftovers demultiplexed files left"
 done < "$out/result.txt"
-[ "$(wc -l < "$out/result.txt")" = 4 ] || fail "projects missing from result.txt"
+[ "$(wc -l < "$out/result.txt")" = 5 ] || fail "projects missing from result.txt"
 
 # Stills: one picture each, judged against the picture. The still's luma is
 # the picture's without the 16 offset (black is 0), so the reference gets
@@ -81,8 +81,8 @@ buttons=$(python3 "$here/menu_buttons.py" "$dvd/VIDEO_TS/VTS_01_0.VOB" | tr '\n'
 [ "$buttons" = "112 192 352 384 2 2 1 1,368 192 608 384 1 1 2 2," ] || fail "button rectangles: $buttons"
 
 # The image: volume id, UDF 1.02, and the folder's files.
-isoinfo -d -i "$image" | grep -qx 'Volume id: VERIZADE' || fail "volume id"
-udfinfo "$image" 2>/dev/null | grep -aqx 'udfrev=1.02' || fail "UDF revision"
+grep -qx 'Volume id: VERIZADE' <<<"$(isoinfo -d -i "$image")" || fail "volume id"
+grep -aqx 'udfrev=1.02' <<<"$(udfinfo "$image" 2>/dev/null)" || fail "UDF revision"
 xorriso -osirrox on -indev "$image" -extract / "$tmp/iso" >/dev/null 2>&1
 diff -r "$dvd/VIDEO_TS" "$tmp/iso/VIDEO_TS" >/dev/null || fail "image files differ from the folder"
 
@@ -95,5 +95,15 @@ grep -q 'number of segments: 1' <<<"$info" || fail "VCD menu segment"
 sel=$(awk '/selection list descriptor/ { on = 1 } on && /^$/ { exit } on' <<<"$info")
 grep -q 'NOS: 2' <<<"$sel" || fail "selection list of two"
 grep -q 'play-item: SEGMENT\[0\]' <<<"$sel" || fail "selection shows the menu segment"
-vcd-info -i "$out/svcd/image/svcd.cue" 2>&1 | grep -q 'SVCD detected' || fail "no SVCD"
+svcd=$(vcd-info -i "$out/svcd/image/svcd.cue" 2>&1)
+grep -q 'SVCD detected' <<<"$svcd" || fail "no SVCD"
+# The data image: its listing, volume id and files.
+data=$out/data/image/data.iso
+listing=$(isoinfo -l -i "$data" | awk '$NF ~ /;1$/ { print $5, $NF }' | tr '\n' ',')
+[ "$listing" = "11 ONE.TXT;1,6 THREE.TXT;1,70000 TWO.BIN;1," ] || fail "data listing: $listing"
+grep -qx 'Volume id: VERIZADE' <<<"$(isoinfo -d -i "$data")" || fail "data volume id"
+xorriso -osirrox on -indev "$data" -extract / "$tmp/data" >/dev/null 2>&1
+for f in one.txt two.bin three.txt; do
+  cmp -s "$in/data/$f" "$tmp/data/${f^^}" || fail "data image: $f differs"
+done
 echo "disc-project outputs pass"
