@@ -25,21 +25,6 @@ void QuietErrors(const char* text)
     std::fprintf(stderr, "error: %s\n", text);
 }
 
-// Files whose name holds "_demux" left in a folder.
-int Leftovers(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((folder + "\\*_demux*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do
-        ++count;
-    while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-    return count;
-}
-
 bool Still(int standard, const char* picture, const char* elementary, const char* program)
 {
     MenuPicture still(standard);
@@ -64,7 +49,7 @@ bool Project(FILE* results, const char* name, int type, std::vector<TestTrack*> 
     std::string image = host.m_Image + "\\" + imageName;
     request.m_ImageFile = image.c_str();
     bool result = DoArchive(&request);
-    std::fprintf(results, "%s %d %d\n", name, result ? 1 : 0, Leftovers(host.m_Temp));
+    std::fprintf(results, "%s %d %d\n", name, result ? 1 : 0, CountFiles(host.m_Temp + "\\*_demux*"));
     menu->Destroy();
     return result;
 }

@@ -16,6 +16,8 @@ std::string Out(const std::string& name);
 // Removes a folder's whole tree (no error when it is not there).
 void RemoveTree(const std::string& folder);
 bool FileExists(const std::string& path);
+// Entries matching a wildcard pattern ("folder\\*_demux*").
+int CountFiles(const std::string& pattern);
 
 class TestHost : public DiscProjectHost {
 public:

@@ -15,20 +15,6 @@ namespace {
 
 void QuietErrors(const char*) {}
 
-int Count(const std::string& pattern)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do
-        ++count;
-    while (::FindNextFileA(search, &found));
-    ::FindClose(search);
-    return count;
-}
-
 struct Project {
     explicit Project(const char* name) : host(name)
     {
@@ -58,7 +44,7 @@ TEST(DvdRoad, WithoutMenuNothingIsWritten)
     for (int i = before; i < log.GetCount(); ++i)
         logged |= std::string(log.GetItem(i)->GetText(0)) == "No Menu available";
     EXPECT_TRUE(logged);
-    EXPECT_EQ(Count(p.host.m_Temp + "\\*"), 2) << "only . and ..";
+    EXPECT_EQ(CountFiles(p.host.m_Temp + "\\*"), 2) << "only . and ..";
     EXPECT_FALSE(FileExists(p.image));
 }
 
@@ -75,7 +61,7 @@ TEST(DvdRoad, AFinishedFolderIsMasteredDirectly)
     p.module.m_Request.m_Tracks.Add(&ignored);
     EXPECT_TRUE(p.module.DVDImageCreate());
     EXPECT_TRUE(FileExists(p.image));
-    EXPECT_EQ(Count(p.host.m_Item + "\\*"), 2) << "nothing authored";
+    EXPECT_EQ(CountFiles(p.host.m_Item + "\\*"), 2) << "nothing authored";
 }
 
 TEST(DvdRoad, DemultiplexedFilesGoAlsoWhenALaterStepFails)
@@ -89,7 +75,7 @@ TEST(DvdRoad, DemultiplexedFilesGoAlsoWhenALaterStepFails)
     p.module.m_Request.m_Tracks.Add(&stream);
     p.module.m_Request.m_Tracks.Add(&missing);
     EXPECT_FALSE(p.module.DVDImageCreate()) << "the missing video fails the multiplexing";
-    EXPECT_EQ(Count(p.host.m_Temp + "\\*_demux*"), 0);
+    EXPECT_EQ(CountFiles(p.host.m_Temp + "\\*_demux*"), 0);
     EXPECT_FALSE(FileExists(p.image));
     menu->Destroy();
 }
