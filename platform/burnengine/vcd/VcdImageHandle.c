@@ -53,6 +53,21 @@ static void LibraryLog(vcd_log_level_t level, const char message[])
         __builtin_longjmp(g_Fatal, 1);
 }
 
+/* A track without motion video trips a plain assertion of libcdio's lists
+ * (no log, an abort) while the image's track records are written: such a
+ * track ends the job before. */
+static int HasVideo(VcdMpegSource_t* source)
+{
+    const struct vcd_mpeg_stream_info* info = vcd_mpeg_source_get_info(source);
+    return info && (info->shdr[0].seen || info->shdr[1].seen || info->shdr[2].seen);
+}
+
+static void Fatal(VcdImageJob* job, const char* format, const char* name)
+{
+    VcdImageLog(job, VCD_MSG_FATAL, format, name);
+    __builtin_longjmp(g_Fatal, 1);
+}
+
 static int LibraryProgress(const progress_info_t* info, void* user)
 {
     VcdProgressFn progress = (VcdProgressFn)user;
@@ -145,14 +160,19 @@ int VcdImageWrite(VcdImageJob* job, VcdProgressFn progress)
          * item it knows already, and resolves the references at output. */
         if (menu)
             AddMenu(obj, job);
-        if (menu)
-            vcd_obj_append_segment_play_item(
-                obj, vcd_mpeg_source_new(vcd_data_source_new_stdio(job->menuFile)), "segment-0000");
+        if (menu) {
+            VcdMpegSource_t* still = vcd_mpeg_source_new(vcd_data_source_new_stdio(job->menuFile));
+            vcd_obj_append_segment_play_item(obj, still, "segment-0000");
+            if (!HasVideo(still))
+                Fatal(job, "menu file %s holds no MPEG video", job->menuFile);
+        }
         for (i = 0; i < job->trackCount; ++i) {
             char* id = Id("sequence", i);
-            vcd_obj_append_sequence_play_item(obj, vcd_mpeg_source_new(vcd_data_source_new_stdio(job->tracks[i])),
-                                              id, NULL);
+            VcdMpegSource_t* source = vcd_mpeg_source_new(vcd_data_source_new_stdio(job->tracks[i]));
+            vcd_obj_append_sequence_play_item(obj, source, id, NULL);
             free(id);
+            if (!HasVideo(source))
+                Fatal(job, "track %s holds no MPEG video", job->tracks[i]);
         }
 
         sink = vcd_image_sink_new_bincue();

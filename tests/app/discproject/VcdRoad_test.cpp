@@ -171,3 +171,27 @@ TEST(VcdRoad, IncompleteLibraryIsRefusedBeforeItsFirstCall)
     module.m_Request.m_ImageFile = tooLong.c_str();
     EXPECT_FALSE(module.VCDImageCreate()) << "an over-long image path is refused, not cut";
 }
+
+// Found by damaging the VCD image library's input: an SVCD track without
+// motion video tripped an assertion of the library's lists (an abort). It
+// is refused before the image is written.
+TEST(VcdRoad, TrackWithoutVideoFailsTheImageAndKeepsTheProcess)
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    TestHost host("vcd_novideo");
+    SetVcdImageLibraryName(nullptr);
+    TestTrack audio(In("audio_only.mpg"));
+    kstArchiveModule module;
+    module.InitDefaults();
+    module.m_Request.m_ProjectType = 1;
+    module.m_Request.m_Tracks.Add(&audio);
+    std::string image = Out("vcd_novideo\\n.bin");
+    module.m_Request.m_ImageFile = image.c_str();
+    int before = log.GetCount();
+    EXPECT_FALSE(module.VCDImageCreate());
+    bool logged = false;
+    for (int i = before; i < log.GetCount(); ++i)
+        logged |= std::string(log.GetItem(i)->GetText(0)).find("holds no MPEG video") != std::string::npos;
+    EXPECT_TRUE(logged);
+}

@@ -44,3 +44,8 @@ printf 'third\n' > data/three.txt
 # A finished VIDEO_TS for the direct mastering of a DVD-folder request.
 VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/dvdfolder" -t title1.vob >/dev/null 2>&1
 VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/dvdfolder" -T >/dev/null 2>&1
+
+# A small seed of the picture loader's damage target.
+ff -f lavfi -i color=c=blue:s=8x8 -frames:v 1 seed.bmp
+# A program stream without video, which the VCD image library refuses.
+ff -f lavfi -i sine=duration=2:sample_rate=44100 -ac 2 -c:a mp2 -b:a 224k -f vob audio_only.mpg
