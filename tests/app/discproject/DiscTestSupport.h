@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DiscProjectHost.h"
+#include "kstArchiveMenu.h"
 #include "TrackEditOptions.h"
 #include "iArchiveTrack.h"
 
@@ -29,6 +30,14 @@ public:
     CString GetDiskVolumeID() override { return m_Volume.c_str(); }
     int GetEnableVCDMenu() override { return m_EnableMenu; }
     bool EditTrack(TrackEditOptions& options) override;
+    // The stand-in menu editor: the menu it was given, and its answer.
+    bool EditMenu(kstArchiveMenu& menu) override
+    {
+        m_EditedMenu = &menu;
+        return m_MenuResult;
+    }
+    kstArchiveMenu* m_EditedMenu = nullptr;
+    bool m_MenuResult = false;
     // The burn library by the name given (empty: the program's loader).
     HMODULE LoadBurnEngine() override;
     std::string m_BurnLibrary;

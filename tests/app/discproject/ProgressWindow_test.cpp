@@ -10,6 +10,8 @@
 #include "DiscProjectResource.h"
 #include "ModalScript.h"
 #include "ProcessUtilities.h"
+#include "BalloonTips.h"
+#include "COXToolTipCtrl.h"
 #include "dlgArchiveProgress.h"
 #include "dlgArchiveProject.h"
 #include "nLogger.h"
@@ -112,4 +114,24 @@ TEST(ProjectDialog, MediaSizesAndTheEndingButtons)
         EXPECT_EQ(selected, 1);
         EXPECT_STREQ(text, "9  MB (1 min)");
     }
+}
+
+TEST(BalloonTip, OneControlShowsEachText)
+{
+    EXPECT_EQ(ShowCmdFromBool(true), SW_SHOW);
+    EXPECT_EQ(ShowCmdFromBool(false), SW_HIDE);
+    Progress p;
+    COXToolTipCtrl* tip = nullptr;
+    ShowBalloonTip(&p.window, &tip, 2331);
+    ASSERT_NE(tip, nullptr);
+    COXToolTipCtrl* first = tip;
+    CString text;
+    ASSERT_TRUE(tip->GetToolText(&p.window, text));
+    EXPECT_STREQ(text, "9  MB (1 min)");
+    ShowBalloonTip(&p.window, &tip, 2332);
+    EXPECT_EQ(tip, first);
+    ASSERT_TRUE(tip->GetToolText(&p.window, text));
+    EXPECT_STREQ(text, "44 MB (5 min)");
+    tip->DestroyWindow();
+    delete tip;
 }

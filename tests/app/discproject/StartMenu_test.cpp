@@ -137,3 +137,41 @@ TEST(StartMenu, LongTitlesDrawAndEveryCommandIsHandled)
         menu.m_Sources.Add(tracks[i]);
     EXPECT_EQ(menu.Render(false), 0) << "a long title draws";
 }
+
+TEST(StartMenu, EditTakesTheTracksAndCopiesTheParallelArrays)
+{
+    TestHost host("menu_edit");
+    TestTrack one(In("title1.vob")), two(In("title2.mpg"));
+    ThumbSourceArray sources;
+    sources.Add(&one);
+    sources.Add(&two);
+    nFilePath path1("a.mpg"), path2("b.mpg");
+    FilePathArray paths;
+    paths.Add(&path1);
+    paths.Add(&path2);
+    CString title1("One"), title2("Two");
+    TitleArray titles;
+    titles.Add(&title1);
+    titles.Add(&title2);
+    kstArchiveMenu menu;
+    host.m_MenuResult = true;
+    EXPECT_TRUE(menu.Edit(&sources, nullptr, &paths, 0, 2, &titles));
+    EXPECT_EQ(host.m_EditedMenu, &menu);
+    EXPECT_EQ(menu.m_ProjectType, 0);
+    EXPECT_EQ(menu.m_TVStandard, 2);
+    ASSERT_EQ(menu.m_Sources.GetSize(), 2);
+    EXPECT_EQ(menu.m_Sources[1], &two);
+    EXPECT_EQ(menu.m_pDvdSources, nullptr);
+    ASSERT_NE(menu.m_pSourcePaths, nullptr);
+    EXPECT_NE(menu.m_pSourcePaths, &paths) << "a copy of its own";
+    EXPECT_EQ((*menu.m_pSourcePaths)[0], &path1);
+    ASSERT_NE(menu.m_pTitles, nullptr);
+    *(*menu.m_pTitles)[1] = "Written through";
+    EXPECT_STREQ(title2, "Written through");
+
+    host.m_MenuResult = false;
+    EXPECT_FALSE(menu.Edit(&sources, nullptr, nullptr, 2, 1, nullptr)) << "cancelled";
+    EXPECT_EQ(menu.m_pSourcePaths, nullptr);
+    EXPECT_EQ(menu.m_pTitles, nullptr);
+    EXPECT_EQ(paths.GetSize(), 2) << "the caller's arrays stay";
+}
