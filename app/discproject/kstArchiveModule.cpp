@@ -8,6 +8,7 @@
 #include "DebugTrace.h"
 #include "dlgArchiveProgress.h"
 #include "dlgArchiveProject.h"
+#include "dlgArchiveTracks.h"
 #include "iArchiveMenu.h"
 #include "kstArchiveMenu.h"
 #include "nLogger.h"
@@ -45,8 +46,8 @@ bool kstArchiveModule::Archive(nArchiveTrackArray* request)
     if (!request) {
         dlgArchiveProject project;
         if (project.DoModal(IDD_ARCHIVE_PROJECT, this) == IDOK) {
-            // The track list page comes with the module's commands.
-            DbgLog((LOG_TRACE, 1, "Archive: track list"));
+            dlgArchiveTracks tracks(*this);
+            tracks.DoModal();
         }
         return true;
     }

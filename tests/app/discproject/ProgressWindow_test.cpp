@@ -14,6 +14,7 @@
 #include "COXToolTipCtrl.h"
 #include "dlgArchiveProgress.h"
 #include "dlgArchiveProject.h"
+#include "kstArchiveModule.h"
 #include "nLogger.h"
 
 namespace {
@@ -134,4 +135,47 @@ TEST(BalloonTip, OneControlShowsEachText)
     EXPECT_STREQ(text, "44 MB (5 min)");
     tip->DestroyWindow();
     delete tip;
+}
+
+// Without a request the project page runs, and after "Next" the track list
+// page over the module's tracks; a cancelled project page shows no list.
+TEST(ProjectDialog, NextLeadsToTheTrackListOfTheModule)
+{
+    kstArchiveModule module;
+    module.InitDefaults();
+    kstArchiveTrack& track = module.m_Tracks["C:\\in\\title1.vob"];
+    track.m_VideoFile = "C:\\in\\title1.vob";
+    track.m_Title = "Holiday";
+    for (bool next : {false, true}) {
+        bool sawTracks = false;
+        int rows = -1, columns = -1;
+        char first[64] = {}, title[64] = {};
+        ModalScript script([&] {
+            if (HWND project = FindDialog("Archive")) {
+                ::PostMessageA(project, WM_COMMAND, next ? IDC_PROJECT_NEXT : IDCANCEL, 0);
+                return false;
+            }
+            HWND tracks = FindDialog("Media Tracks");
+            if (!tracks)
+                return false;
+            sawTracks = true;
+            HWND list = ::GetDlgItem(tracks, IDC_TRACKS_LIST);
+            rows = ListView_GetItemCount(list);
+            columns = Header_GetItemCount(ListView_GetHeader(list));
+            ListView_GetItemText(list, 0, 0, first, sizeof(first));
+            ListView_GetItemText(list, 0, 3, title, sizeof(title));
+            ::PostMessageA(tracks, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        EXPECT_TRUE(module.Archive(nullptr));
+        if (!next) {
+            EXPECT_FALSE(sawTracks);
+            continue;
+        }
+        ASSERT_TRUE(sawTracks);
+        EXPECT_EQ(rows, 1);
+        EXPECT_EQ(columns, 5);
+        EXPECT_STREQ(first, "title1.vob");
+        EXPECT_STREQ(title, "Holiday");
+    }
 }
