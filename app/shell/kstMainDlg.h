@@ -69,6 +69,11 @@ private:
     // The converter page's panels, profile drop-down, list columns and
     // texts (kstMainDlgConvertPanel.cpp).
     void CreateConvertPanel();
+    // The player, cutter and DV pages' panels (kstMainDlgPages.cpp).
+    void CreatePlayerPanel();
+    void CreateCutterPanel();
+    void CreateDvPanel();
+    void CreatePlayerPanels(nCmdDialog& page, bool player);
 
     int m_nMode;
     CString m_strFontFace;
