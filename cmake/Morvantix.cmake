@@ -238,3 +238,12 @@ function(mvx_glob_library)
   endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/MorvantixFuzz.cmake)
+
+# mvx_beside_burn_engine(target)
+# Puts the burn library vexaBurn.dll (platform/burnengine) beside the
+# target's file after each build, where LoadBurnEngineDll finds it.
+function(mvx_beside_burn_engine target)
+  add_dependencies(${target} vexaBurn)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:vexaBurn> $<TARGET_FILE_DIR:${target}>/)
+endfunction()

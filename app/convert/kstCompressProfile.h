@@ -33,6 +33,7 @@
 #include "dsuWMVCompressProfile.h"
 #include "iDisplayItem.h"
 #include "nArray.h"
+#include "nFilePath.h"
 
 class kstCompressProfile : public iDisplayItem, public CCmdTarget {
 public:
@@ -49,6 +50,29 @@ public:
     };
     // The three MPEG formats are the codes with one of the low seven bits.
     static bool IsMpegFormat(int code) { return (code & 0x7F) != 0; }
+
+    // The receiver of a conversion's progress ticks and of its end (the
+    // convert module, the timeline).
+    class Notify {
+    public:
+        struct ConvertResult {
+            nFilePath m_Path;
+            int32_t m_nMedium = 0;  // 0: the first medium
+        };
+        struct ConvertResultArray : nArray<ConvertResult> {
+            bool m_bFailed = false;
+            void Reset()
+            {
+                RemoveAll();
+                m_bFailed = false;
+            }
+        };
+        virtual void OnConvertProgress() = 0;
+        virtual void OnConvertComplete(ConvertResultArray& results) = 0;
+
+    protected:
+        ~Notify() = default;
+    };
 
     kstCompressProfile();
     kstCompressProfile(const kstCompressProfile&) = delete;

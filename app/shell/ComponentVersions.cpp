@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BurnEngineDll.h"
 #include "CFileVersionInfo.h"
 #include "FileHelpers.h"
 #include "SystemInfo.h"
@@ -57,11 +58,6 @@ bool ParseVersion(const char* text, int& major, int& minor)
 
 }  // namespace
 
-HMODULE LoadBurnEngineDll()
-{
-    return nullptr;
-}
-
 int GetComponentVersions(char* windows, char* program, char* encoderFilter, char* encoderEngine, char* mpegLibrary,
                          char* burnEngine1, char* burnEngine2, char* cutLibrary, char* dvbLibrary)
 {
@@ -83,8 +79,8 @@ int GetComponentVersions(char* windows, char* program, char* encoderFilter, char
     FileVersion(dvbLibrary, "dvbtodvd.dll");
     if (burnEngine1 && burnEngine2) {
         if (HMODULE burn = LoadBurnEngineDll()) {
-            typedef void(WINAPI * GetVersionProc)(char*, char*);
-            if (auto proc = reinterpret_cast<GetVersionProc>(reinterpret_cast<void (*)()>(GetProcAddress(burn, "GetVersion"))))
+            if (auto proc = reinterpret_cast<BurnGetVersionFn>(
+                    reinterpret_cast<void (*)()>(GetProcAddress(burn, BURN_EXPORT_GET_VERSION))))
                 proc(burnEngine1, burnEngine2);
         }
     }

@@ -11,10 +11,6 @@
 int GetComponentVersions(char* windows, char* program, char* encoderFilter, char* encoderEngine, char* mpegLibrary,
                          char* burnEngine1, char* burnEngine2, char* cutLibrary, char* dvbLibrary);
 
-// The module that reports burn-engine versions; null until the options
-// dialog's loader stands (its burn texts stay empty meanwhile).
-HMODULE LoadBurnEngineDll();
-
 // True when a version text "a, b, c, d" is older than major.minor,
 // comparing the numbers (so "10, 0, 0, 0" is newer than 6.0). An empty
 // text is never old.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ProfileTestSupport.h"
+#include "PreviewSource.h"
 #include "kstCompressProfile.h"
 
 namespace {
@@ -536,4 +537,22 @@ TEST(kstCompressProfile, EditOptionsTakesTheEditorsProfileOnlyOnOk)
     EXPECT_TRUE(profile.EditOptions());
     EXPECT_EQ(profile.MpegQuality, 4);
     EXPECT_EQ(host.editorRuns, 2);
+}
+
+// The record's users rely on these values when they fill only their fields.
+TEST(PreviewSource, ConstructionValues)
+{
+    PreviewSource request;
+    EXPECT_FALSE(request.m_bFirstTrack);
+    EXPECT_FALSE(request.m_VideoPin.IsValid());
+    EXPECT_EQ(nullptr, request.m_pNotify);
+    EXPECT_EQ(nullptr, request.m_pGraph);
+    EXPECT_TRUE(request.m_SourcePath.IsEmpty());
+    EXPECT_EQ(2, request.m_nPassThrough1);
+    EXPECT_EQ(0, request.m_nPassThrough2);
+    EXPECT_TRUE(request.m_bDeleteTempFiles);
+    EXPECT_TRUE(request.m_bOverwriteFiles);
+    EXPECT_FALSE(request.m_bBuildOnly);
+    EXPECT_EQ(0, request.m_nRequantPercent);
+    EXPECT_EQ(2, request.m_nAviBuilderValue);
 }

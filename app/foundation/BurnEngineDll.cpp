@@ -1,0 +1,15 @@
+#include "BurnEngineDll.h"
+
+#include "nLogger.h"
+
+HMODULE LoadBurnEngineDll()
+{
+    Log("Loading DLL %s", BURN_ENGINE_DLL_NAME);
+    HMODULE module = LoadLibraryA(BURN_ENGINE_DLL_NAME);
+    // One more try before giving up, as the library's callers always had.
+    if (!module)
+        module = LoadLibraryA(BURN_ENGINE_DLL_NAME);
+    if (!module && g_Logger)
+        g_Logger->Warning("...failed!!!");
+    return module;
+}
