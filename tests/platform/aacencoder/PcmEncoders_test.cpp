@@ -3,6 +3,7 @@
 // the MP4 writer, whose files the host judges with ffprobe.
 #include "GraphWait.h"
 #include "KitChain.h"
+#include "PcmSource.h"
 #include "PushSource.h"
 #include "TestFiles.h"
 
@@ -35,37 +36,10 @@ std::vector<int16_t> Sine(int rate, int channels, double seconds)
     return pcm;
 }
 
+// Pieces of an odd length: frames of the encoder straddle them.
 kit::PushSourceConfig PcmSource(int rate, int channels, double seconds)
 {
-    kit::PushSourceConfig c;
-    CMediaType mt(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX wf = {};
-    wf.wFormatTag = WAVE_FORMAT_PCM;
-    wf.nChannels = WORD(channels);
-    wf.nSamplesPerSec = DWORD(rate);
-    wf.wBitsPerSample = 16;
-    wf.nBlockAlign = WORD(2 * channels);
-    wf.nAvgBytesPerSec = wf.nSamplesPerSec * wf.nBlockAlign;
-    mt.SetFormat(reinterpret_cast<BYTE*>(&wf), sizeof wf);
-    mt.SetSampleSize(wf.nBlockAlign);
-    c.types.push_back(mt);
-    const std::vector<int16_t> pcm = Sine(rate, channels, seconds);
-    // Pieces of an odd length: frames of the encoder straddle them.
-    const size_t piece = 3001 * size_t(channels);
-    for (size_t at = 0, i = 0; at < pcm.size(); at += piece, ++i) {
-        const size_t n = std::min(piece, pcm.size() - at);
-        kit::SampleScript s;
-        const BYTE* b = reinterpret_cast<const BYTE*>(pcm.data() + at);
-        s.data.assign(b, b + n * 2);
-        s.start = REFERENCE_TIME(at / size_t(channels)) * 10000000 / rate;
-        s.stop = REFERENCE_TIME((at + n) / size_t(channels)) * 10000000 / rate;
-        s.sync = true;
-        c.samples.push_back(std::move(s));
-    }
-    c.bufferSize = long(piece * 2);
-    return c;
+    return kit::PcmSourceConfig(rate, channels, seconds, 3001);
 }
 
 std::string Output(const std::string& name)

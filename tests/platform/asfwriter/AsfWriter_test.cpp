@@ -5,6 +5,7 @@
 // on the host).
 #include "GraphWait.h"
 #include "KitChain.h"
+#include "PcmSource.h"
 #include "PushSource.h"
 #include "TestFiles.h"
 
@@ -90,34 +91,7 @@ kit::PushSourceConfig VideoSource(int width, int height, int frames, REFERENCE_T
 
 kit::PushSourceConfig PcmSource(int rate, int channels, double seconds)
 {
-    kit::PushSourceConfig c;
-    CMediaType mt(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX wf = {};
-    wf.wFormatTag = WAVE_FORMAT_PCM;
-    wf.nChannels = WORD(channels);
-    wf.nSamplesPerSec = DWORD(rate);
-    wf.wBitsPerSample = 16;
-    wf.nBlockAlign = WORD(2 * channels);
-    wf.nAvgBytesPerSec = wf.nSamplesPerSec * wf.nBlockAlign;
-    mt.SetFormat(reinterpret_cast<BYTE*>(&wf), sizeof wf);
-    c.types.push_back(mt);
-    const int piece = rate / 10;
-    c.bufferSize = piece * 2 * channels;
-    for (int at = 0, i = 0; at < int(rate * seconds); at += piece, ++i) {
-        kit::SampleScript s;
-        s.data.resize(size_t(piece * 2 * channels));
-        int16_t* p = reinterpret_cast<int16_t*>(s.data.data());
-        for (int k = 0; k < piece; ++k)
-            for (int ch = 0; ch < channels; ++ch)
-                p[k * channels + ch] = int16_t(6000 * std::sin(2 * 3.14159265358979 * 500 * (at + k) / rate));
-        s.start = REFERENCE_TIME(at) * 10000000 / rate;
-        s.stop = REFERENCE_TIME(at + piece) * 10000000 / rate;
-        s.sync = true;
-        c.samples.push_back(std::move(s));
-    }
-    return c;
+    return kit::PcmSourceConfig(rate, channels, seconds, rate / 10);
 }
 
 std::wstring PinName(IPin* pin)
