@@ -12,6 +12,26 @@ const GUID kFormatVideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0x
 const GUID kFormatWaveFormatEx = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 const HRESULT kBufferTooSmall = HRESULT(0xC00D001EL);  // ASF_E_BUFFERTOOSMALL
 
+// The getters of one value.
+template <class T> HRESULT Give(T* out, const T& value)
+{
+    if (!out)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+// CopyProfileText for the stream names, whose lengths are 16-bit.
+HRESULT CopyShortText(const std::wstring& text, WCHAR* buffer, WORD* length)
+{
+    if (!length)
+        return E_POINTER;
+    DWORD n = *length;
+    const HRESULT hr = CopyProfileText(text, buffer, &n);
+    *length = WORD(n);
+    return hr;
+}
+
 }  // namespace
 
 HRESULT CopyProfileText(const std::wstring& text, WCHAR* buffer, DWORD* length)
@@ -58,54 +78,32 @@ STDMETHODIMP_(ULONG) CWmStreamConfig::Release()
 
 STDMETHODIMP CWmStreamConfig::GetStreamType(GUID* type)
 {
-    if (!type)
-        return E_POINTER;
-    *type = m_stream.majortype;
-    return S_OK;
+    return Give(type, m_stream.majortype);
 }
 
 STDMETHODIMP CWmStreamConfig::GetStreamNumber(WORD* number)
 {
-    if (!number)
-        return E_POINTER;
-    *number = m_stream.streamNumber;
-    return S_OK;
+    return Give(number, m_stream.streamNumber);
 }
 
 STDMETHODIMP CWmStreamConfig::GetStreamName(WCHAR* name, WORD* length)
 {
-    if (!length)
-        return E_POINTER;
-    DWORD n = *length;
-    const HRESULT hr = CopyProfileText(m_stream.streamName, name, &n);
-    *length = WORD(n);
-    return hr;
+    return CopyShortText(m_stream.streamName, name, length);
 }
 
 STDMETHODIMP CWmStreamConfig::GetConnectionName(WCHAR* name, WORD* length)
 {
-    if (!length)
-        return E_POINTER;
-    DWORD n = *length;
-    const HRESULT hr = CopyProfileText(m_stream.connectionName, name, &n);
-    *length = WORD(n);
-    return hr;
+    return CopyShortText(m_stream.connectionName, name, length);
 }
 
 STDMETHODIMP CWmStreamConfig::GetBitrate(DWORD* bitrate)
 {
-    if (!bitrate)
-        return E_POINTER;
-    *bitrate = m_stream.bitrate;
-    return S_OK;
+    return Give(bitrate, m_stream.bitrate);
 }
 
 STDMETHODIMP CWmStreamConfig::GetBufferWindow(DWORD* window)
 {
-    if (!window)
-        return E_POINTER;
-    *window = m_stream.bufferWindow;
-    return S_OK;
+    return Give(window, m_stream.bufferWindow);
 }
 
 STDMETHODIMP CWmStreamConfig::GetMediaType(WM_MEDIA_TYPE* type, DWORD* size)
@@ -184,10 +182,7 @@ STDMETHODIMP_(ULONG) CWmProfile::Release()
 
 STDMETHODIMP CWmProfile::GetVersion(WMT_VERSION* version)
 {
-    if (!version)
-        return E_POINTER;
-    *version = WMT_VERSION(m_profile.version);
-    return S_OK;
+    return Give(version, WMT_VERSION(m_profile.version));
 }
 
 STDMETHODIMP CWmProfile::GetName(WCHAR* name, DWORD* length)
@@ -202,10 +197,7 @@ STDMETHODIMP CWmProfile::GetDescription(WCHAR* description, DWORD* length)
 
 STDMETHODIMP CWmProfile::GetStreamCount(DWORD* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = DWORD(m_profile.streams.size());
-    return S_OK;
+    return Give(count, DWORD(m_profile.streams.size()));
 }
 
 STDMETHODIMP CWmProfile::GetStream(DWORD index, IWMStreamConfig** config)
@@ -232,8 +224,5 @@ STDMETHODIMP CWmProfile::GetStreamByNumber(WORD number, IWMStreamConfig** config
 
 STDMETHODIMP CWmProfile::GetMutualExclusionCount(DWORD* count)
 {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
+    return Give(count, DWORD(0));
 }
