@@ -12,6 +12,7 @@
 #include "FileHelpers.h"
 #include "LogViews.h"
 #include "ShellNeighbours.h"
+#include "ShellProfileHost.h"
 #include "ShellResource.h"
 #include "SystemInfo.h"
 #include "UiHelpers.h"
@@ -259,6 +260,7 @@ bool kstApp::StartUp()
     nLogger::Log("Registry Config %s, WM %d AV %d lang %d", g_AppRegistryRoot, g_bUseWMSource, g_nAudioVideoOffset,
                  language);
 
+    InstallShellProfileHost();
     m_pConvertModule = CreateConvertModule();
     m_pEditModule = CreateEditModule();
     LoadSaveSettings(true);

@@ -1,5 +1,7 @@
 #include "KitTypes.h"
 
+#include <cstring>
+
 namespace kit {
 
 const GUID MEDIATYPE_KitTest = {0xCB074DA5, 0xEC3C, 0x4F43, {0x9D, 0x5A, 0xF8, 0x1F, 0x48, 0x95, 0x81, 0x2D}};
@@ -27,6 +29,23 @@ CMediaType MakeType(const GUID& subtype, ULONG sampleSize, ULONG formatBytes, BY
             p[i] = static_cast<BYTE>(formatSeed + i);
     }
     return mt;
+}
+
+CMediaType MakeWaveType(WORD formatTag, int channels, int samplesPerSec, int avgBytesPerSec)
+{
+    CMediaType type;
+    type.SetType(&MEDIATYPE_Audio);
+    type.SetSubtype(&MEDIASUBTYPE_PCM);
+    type.SetFormatType(&FORMAT_WaveFormatEx);
+    WAVEFORMATEX* wave = reinterpret_cast<WAVEFORMATEX*>(type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+    std::memset(wave, 0, sizeof(WAVEFORMATEX));
+    wave->wFormatTag = formatTag;
+    wave->nChannels = static_cast<WORD>(channels);
+    wave->nSamplesPerSec = static_cast<DWORD>(samplesPerSec);
+    wave->nAvgBytesPerSec = static_cast<DWORD>(avgBytesPerSec);
+    wave->nBlockAlign = static_cast<WORD>(2 * channels);
+    wave->wBitsPerSample = 16;
+    return type;
 }
 
 long LiveObjects()

@@ -23,6 +23,10 @@ extern const CLSID CLSID_KitAsyncPuller;
 // bytes counting up from formatSeed.
 CMediaType MakeType(const GUID& subtype, ULONG sampleSize = 1, ULONG formatBytes = 0, BYTE formatSeed = 0);
 
+// An audio type with a WAVEFORMATEX block of that tag, channel count,
+// sample rate and average byte rate (16 bits, two bytes a channel a block).
+CMediaType MakeWaveType(WORD formatTag, int channels, int samplesPerSec, int avgBytesPerSec);
+
 // Kit objects alive in this module; each kit filter counts itself on
 // construction and destruction, so a test can prove a graph released all.
 long LiveObjects();

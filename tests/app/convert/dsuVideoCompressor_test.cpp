@@ -29,19 +29,7 @@ std::vector<CMediaType>& CodecFormats()
 
 CMediaType AudioFormat(int channels, int samplesPerSec, int avgBytesPerSec)
 {
-    CMediaType type;
-    type.SetType(&MEDIATYPE_Audio);
-    type.SetSubtype(&MEDIASUBTYPE_PCM);
-    type.SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX* wave = reinterpret_cast<WAVEFORMATEX*>(type.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
-    std::memset(wave, 0, sizeof(WAVEFORMATEX));
-    wave->wFormatTag = WAVE_FORMAT_PCM;
-    wave->nChannels = static_cast<WORD>(channels);
-    wave->nSamplesPerSec = static_cast<DWORD>(samplesPerSec);
-    wave->nAvgBytesPerSec = static_cast<DWORD>(avgBytesPerSec);
-    wave->nBlockAlign = static_cast<WORD>(2 * channels);
-    wave->wBitsPerSample = 16;
-    return type;
+    return kit::MakeWaveType(WAVE_FORMAT_PCM, channels, samplesPerSec, avgBytesPerSec);
 }
 
 // The record with its moniker resolved to the kit codec.

@@ -1,0 +1,189 @@
+// Resource ids of the encoding-options editor, its pages, the add-profile
+// dialog and the crop editor (program/EncodingOptions.rc). The pages'
+// control ids are also the command ids the output profile answers, so they
+// are fixed numbers shared with the profile's command handler.
+#pragma once
+
+// Dialog templates; a page's id is also its tree command.
+#define IDD_CAPTURE_FORMAT 5560
+#define IDD_CF_GENERAL 5565
+#define IDD_CF_PREPROCESSING 1932
+#define IDD_CF_VDUB 4224
+#define IDD_CF_MPEG 5561
+#define IDD_CF_MPEGAUDIO 1933
+#define IDD_CF_VCD 5562
+#define IDD_CF_SVCD 5563
+#define IDD_CF_DVD 5564
+#define IDD_CF_AVI 5559
+#define IDD_CF_WMV 374
+#define IDD_CF_REAL 375
+#define IDD_CF_3GP 7577
+#define IDD_CF_MP4 4252
+#define IDD_CROP_TRACK 5556
+#define IDD_ADD_PROFILE 4215
+
+#define ID_PAGE_MPEG 1916
+#define ID_PAGE_AVI 1917
+#define ID_PAGE_VCD 1918
+#define ID_PAGE_SVCD 1919
+#define ID_PAGE_DVD 1920
+#define ID_PAGE_GENERAL 1921
+#define ID_PAGE_WMV 1924
+#define ID_PAGE_REAL 1925
+#define ID_PAGE_MPEGAUDIO 1930
+#define ID_PAGE_PREPROCESSING 1931
+#define ID_PAGE_VDUB 1936
+#define ID_PAGE_3GP 1987
+#define ID_PAGE_MP4 1989
+
+// Editor frame.
+#define IDC_CF_TREE 1246
+#define IDC_CF_PLACEHOLDER 1248
+#define IDC_CF_NEXT 7546
+#define IDC_CF_BACK 7547
+
+// Shared by every format page.
+#define IDC_PROFILE_COMBO 10021
+#define IDC_PROFILE_NEW 1294
+#define IDC_PROFILE_DEL 1296
+
+// General page.
+#define IDC_FORMAT_COMBO 1141
+#define IDC_GENERAL_PROFILES 7516
+#define IDC_TV_PAL 1904
+#define IDC_TV_NTSC 1905
+#define IDC_TV_SOURCE 1906
+#define IDC_MEDIA_SIZE 1250
+#define IDC_CUSTOM_SIZE 7540
+#define IDC_VOLUMES 7545
+#define IDC_VOLUMES_TEXT 1385
+#define IDC_AUTO_FIT 1383
+#define IDC_MULTIPASS 1457
+
+// MPEG pages.
+#define IDC_ENCODING_MODE 7309
+#define IDC_REQUANT_SLIDER 7105
+#define IDC_REQUANT_TEXT 1244
+#define IDC_AUDIO_COPY 1317
+#define IDC_QUALITY 1245
+#define IDC_QUALITY_RAMP 601
+#define IDC_MPEG_HELP 1291
+#define IDC_QUANT_MATRIX 7122
+#define IDC_VCD_BITRATE 1255
+#define IDC_SVCD_BITRATE 1257
+#define IDC_DVD_BITRATE 1259
+#define IDC_VCD_BITRATE_TEXT 1254
+#define IDC_SVCD_BITRATE_TEXT 1256
+#define IDC_DVD_BITRATE_TEXT 1258
+#define IDC_VCD_RAMP 7553
+#define IDC_SVCD_RAMP 7539
+#define IDC_DVD_RAMP 7554
+#define IDC_NONSTANDARD_BITRATES 1253
+#define IDC_PREFILTER 1302
+#define IDC_INTERLACING 1400
+#define IDC_RATE_CONTROL 1513
+#define IDC_NONSTANDARD_RES 1701
+#define IDC_NONSTANDARD_RES_LABEL 1700
+#define IDC_VCD_HELP 1409
+#define IDC_SVCD_HELP 1408
+#define IDC_DVD_HELP 1407
+#define IDC_SAMPLING 7111
+#define IDC_CHANNELS 7114
+#define IDC_AUDIO_BITRATE 7300
+#define IDC_GAIN 7524
+#define IDC_GAIN_TEXT 7523
+
+// AVI page.
+#define IDC_AVI_VIDEO 1049
+#define IDC_AVI_VIDEO_CODEC 1029
+#define IDC_AVI_CONFIGURE 1031
+#define IDC_AVI_AUDIO 1050
+#define IDC_AVI_AUDIO_CODEC 1030
+#define IDC_AVI_AUDIO_FORMAT 1048
+#define IDC_AVI_BITRATE 7548
+#define IDC_AVI_BITRATE_TEXT 7549
+#define IDC_AVI_BITRATE_LABEL 7536
+#define IDC_AVI_MASTER 1059
+
+// WMV, RealVideo, 3GP and MP4 pages.
+#define IDC_WMV_BITRATE 7532
+#define IDC_WMV_BITRATE_TEXT 7535
+#define IDC_WMV_AUDIO 12004
+#define IDC_WMV_VERSION_LABEL 12000
+#define IDC_WMV_PROFILE_LABEL 12001
+#define IDC_WMV_VERSION 12002
+#define IDC_WMV_PROFILE 12003
+#define IDC_WMV_AUTO_FIT 7543
+#define IDC_WMV_VOLUMES 7542
+#define IDC_WMV_VOLUMES_TEXT 7541
+#define IDC_VOLUMES_LABEL 1393
+#define IDC_REAL_OPTIONS 1550
+#define IDC_3GP_CODEC 7576
+#define IDC_3GP_BITRATE 7573
+#define IDC_3GP_BITRATE_TEXT 7574
+#define IDC_3GP_AUDIO 7575
+#define IDC_MP4_CODEC 7570
+#define IDC_MP4_CONTAINER 7578
+#define IDC_MP4_BITRATE 7571
+#define IDC_MP4_BITRATE_TEXT 7572
+#define IDC_MP4_AUDIO 7569
+
+// Preprocessing page.
+#define IDC_PRE_FORMAT 1072
+#define IDC_ASPECT 7301
+#define IDC_CROP_MODE 7214
+#define IDC_CROP_H 711
+#define IDC_CROP_V 712
+#define IDC_RESOLUTION 7311
+#define IDC_RES_WIDTH 707
+#define IDC_RES_HEIGHT 708
+#define IDC_FRAMERATE 7124
+#define IDC_ROTATION 7210
+#define IDC_DEINTERLACE 1142
+#define IDC_USE_VDUB 7116
+
+// VirtualDub filter page.
+#define IDC_VDUB_LIST 7527
+#define IDC_VDUB_ADD 1560
+#define IDC_VDUB_REMOVE 1461
+#define IDC_VDUB_HIGHER 1285
+#define IDC_VDUB_LOWER 1464
+#define IDC_VDUB_CONFIGURE 1462
+
+// Add-profile dialog.
+#define IDC_ADD_NAME_LABEL 7512
+#define IDC_ADD_NAME 7108
+#define IDC_ADD_BASE_LABEL 7511
+#define IDC_ADD_GROUP 7514
+
+// Crop editor.
+#define IDC_CROP_PREVIEW 1189
+#define IDC_CROP_PREVIEW_LABEL 1490
+#define IDC_CROP_LEFT 7520
+#define IDC_CROP_RIGHT 7521
+#define IDC_CROP_TOP 7519
+#define IDC_CROP_BOTTOM 7522
+#define IDC_CROP_SIZE 7311
+#define IDC_CROP_TEXT 1073
+#define IDC_CROP_TINT 1190
+
+// Strings.
+#define IDS_VDUB_FILTER 4017
+#define IDS_HELP_MPEG 4712
+#define IDS_HELP_VCD 4713
+#define IDS_HELP_SVCD 4714
+#define IDS_HELP_DVD 4715
+
+// Command ranges of the command combo boxes.
+#define ID_PASS_FIRST 7900
+#define ID_WMV_AUDIO_FIRST 7910
+#define ID_RESOLUTION_FIRST 7700
+#define ID_ASPECT_FIRST 7600
+#define ID_CROP_FIRST 7650
+#define ID_ROTATION_FIRST 7800
+#define ID_FRAMERATE_FIRST 7750
+#define ID_QUANT_FIRST 7820
+#define ID_SAMPLING_FIRST 7840
+#define ID_CHANNELS_FIRST 7860
+#define ID_AUDIO_BITRATE_FIRST 7880
+#define ID_MEDIA_SIZE_FIRST 2330
