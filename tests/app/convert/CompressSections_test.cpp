@@ -9,7 +9,10 @@
 #include "TestFiles.h"
 
 #include <CaptureSink.h>
+#include <ByteTransform.h>
 #include <ClassRegistration.h>
+#include <pcm_encoders.h>
+#include <vexacodec.h>
 #include <asfwriter.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,8 @@
 #include "dsuWMVCompressProfile.h"
 #include "nArray.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -287,4 +292,121 @@ TEST(WmvListProfiles, VersionNineStartsWithTheBuiltInNames)
     EXPECT_EQ(0x00080000, g_WmvSystemProfileVersion);
     EXPECT_EQ(0x00070000, WmvSystemProfileVersionOf(7));
     EXPECT_EQ(0x00040000, WmvSystemProfileVersionOf(5));
+}
+
+namespace {
+
+// An encoder that records the option block it is given (and fills the
+// defaults with a marker), in place of the registered one.
+class OptionsRecorder : public kit::ByteTransform, public IVexaCodecOpts {
+public:
+    static std::vector<BYTE> s_block;
+    static size_t s_size;
+
+    OptionsRecorder(HRESULT* phr, const CLSID& clsid) : kit::ByteTransform(kit::ByteTransformConfig(), nullptr, clsid, phr)
+    {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IVexaCodecOpts)
+            return GetInterface(static_cast<IVexaCodecOpts*>(this), ppv);
+        return kit::ByteTransform::NonDelegatingQueryInterface(riid, ppv);
+    }
+    STDMETHODIMP GetVersion(int32_t* version) override { return *version = 10, S_OK; }
+    STDMETHODIMP Reserved(void*, int32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetDefaultOptions(QORV4_BaseCodecOpts* block, int32_t) override
+    {
+        // The defaults keep the caller's profile choice; a marker elsewhere.
+        reinterpret_cast<int32_t*>(block)[2] = 77;
+        return S_OK;
+    }
+    STDMETHODIMP SetOptions(QORV4_BaseCodecOpts* block, int32_t) override
+    {
+        const BYTE* b = reinterpret_cast<const BYTE*>(block);
+        s_block.assign(b, b + s_size);
+        return S_OK;
+    }
+};
+std::vector<BYTE> OptionsRecorder::s_block;
+size_t OptionsRecorder::s_size = 0;
+
+template <class Block> Block Recorded()
+{
+    Block block = {};
+    if (OptionsRecorder::s_block.size() == sizeof(Block))
+        std::memcpy(&block, OptionsRecorder::s_block.data(), sizeof(Block));
+    return block;
+}
+
+}  // namespace
+
+TEST(Mp4CompressSection, TheEncodersGetTheirBlocks)
+{
+    graphtest::ComScope com;
+    {
+        // H.264 at 1,500,000 bit/s, PAL 25 Hz, 320 x 240, "4:3 Letterbox".
+        OptionsRecorder::s_block.clear();
+        OptionsRecorder::s_size = sizeof(QORV4_H264EncoderParams);
+        kit::ClassRegistration h264(CLSID_H264Encoder, [](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+            return new OptionsRecorder(phr, CLSID_H264Encoder);
+        });
+        SourceGraph g;
+        IPin* video = g.Add(sectiontest::VideoSource(MEDIASUBTYPE_I420, 320, 240, 1, kFrame25), L"v");
+        std::unique_ptr<dsuMPEG4CompressProfile> p(Mp4(1));
+        p->bitrate = 1500000;
+        p->m_Preprocessing.m_AspectRatio = 3;
+        p->BuildGraph(Out("blocks.mp4").c_str(), video, nullptr, true);
+        const auto b = Recorded<QORV4_H264EncoderParams>();
+        EXPECT_EQ(320, b.width);
+        EXPECT_EQ(240, b.height);
+        EXPECT_EQ(1500, b.kbitrate);
+        EXPECT_EQ(25.0, b.frameRate);
+        EXPECT_EQ(4, b.aspectX);
+        EXPECT_EQ(3, b.aspectY);
+        EXPECT_EQ(66, b.profile_idc);
+        EXPECT_EQ(12, b.level);
+        EXPECT_EQ(2, b.rateControl);
+        EXPECT_EQ(77, b.colorFormat) << "the encoder's defaults stay under the values set";
+    }
+    {
+        // MPEG-4, rotated a quarter turn, 16:9 mode: the sizes swap.
+        OptionsRecorder::s_block.clear();
+        OptionsRecorder::s_size = sizeof(QORV4_Mpeg4EncoderParams);
+        kit::ClassRegistration mpeg4(CLSID_Mpeg4Encoder, [](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+            return new OptionsRecorder(phr, CLSID_Mpeg4Encoder);
+        });
+        SourceGraph g;
+        IPin* video = g.Add(sectiontest::VideoSource(MEDIASUBTYPE_I420, 320, 240, 1, kFrame25), L"v");
+        std::unique_ptr<dsuMPEG4CompressProfile> p(Mp4(0));
+        p->m_Preprocessing.m_StandardRotation = 1;
+        p->m_Preprocessing.m_AspectRatio = 4;
+        p->BuildGraph(Out("blocks.mp4").c_str(), video, nullptr, true);
+        const auto b = Recorded<QORV4_Mpeg4EncoderParams>();
+        EXPECT_EQ(240, b.width);
+        EXPECT_EQ(320, b.height);
+        EXPECT_EQ(240, b.encodedWidth);
+        EXPECT_EQ(320, b.encodedHeight);
+        EXPECT_EQ(768, b.kbitrate);
+        EXPECT_EQ(768000, b.bitrate);
+        EXPECT_EQ(1, b.profileLevel);
+        EXPECT_EQ(16, b.aspectX);
+        EXPECT_EQ(9, b.aspectY);
+    }
+    {
+        // The AAC choice 37: 128 kbit/s stereo at 44100 Hz.
+        OptionsRecorder::s_block.clear();
+        OptionsRecorder::s_size = sizeof(QORV4_AacEncoderParams);
+        kit::ClassRegistration aac(CLSID_AacEncoder, [](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+            return new OptionsRecorder(phr, CLSID_AacEncoder);
+        });
+        SourceGraph g;
+        IPin* audio = g.Add(sectiontest::PcmSource(48000, 2, 0.1), L"a");
+        std::unique_ptr<dsuMPEG4CompressProfile> p(Mp4(1));
+        p->m_currentAudioProfile = 37;
+        p->BuildGraph(Out("blocks.mp4").c_str(), nullptr, audio, true);
+        const auto b = Recorded<QORV4_AacEncoderParams>();
+        EXPECT_EQ(6, b.bitrateIndex);
+        EXPECT_EQ(1, b.sampleRateIndex);
+        EXPECT_EQ(kAacChannelStereo, b.channelMode);
+    }
 }
