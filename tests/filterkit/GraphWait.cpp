@@ -2,9 +2,11 @@
 
 namespace kit {
 
-HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs)
+HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs, LONG_PTR* param1)
 {
     *code = 0;
+    if (param1)
+        *param1 = 0;
     IMediaEvent* events = nullptr;
     if (!graph || FAILED(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events))) || !events)
         return E_NOINTERFACE;
@@ -23,8 +25,11 @@ HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs)
         LONG_PTR p1 = 0, p2 = 0;
         while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
             events->FreeEventParams(ev, p1, p2);
-            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT)
+            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) {
                 *code = ev;
+                if (param1)
+                    *param1 = p1;
+            }
         }
     }
     events->Release();

@@ -6,7 +6,8 @@
 
 namespace kit {
 
-// S_OK with *code = the ending event; E_ABORT after the time-out.
-HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs);
+// S_OK with *code = the ending event (and *param1 its first parameter,
+// the error of an abort); E_ABORT after the time-out.
+HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs, LONG_PTR* param1 = nullptr);
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include "DebugTrace.h"
 #include "M2vEncoderFilter.h"
 #include "M2vFilterSettings.h"
+#include "M2vTimingStatistics.h"
 
 int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size, int count)
 {
@@ -18,6 +19,7 @@ int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size
     }
     CAutoLock lock(&self->m_csReceive);
     DbgLog((LOG_TRACE, 5, "writeBitstream"));
+    const LONGLONG started = M2vCounter();
     const LONGLONG total = static_cast<LONGLONG>(size) * count;
     const BYTE* p = static_cast<const BYTE*>(data);
     if (total >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB3)
@@ -88,6 +90,7 @@ int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size
         self->m_pOutputPin->Deliver(out);
         out->Release();
     }
+    M2vAddTiming(M2vTimed::Deliver, started);
     return taken;
 }
 

@@ -87,6 +87,10 @@ m2vEnc::~m2vEnc()
     for (HANDLE h : {m_evReceiveImage, m_evEncoderHasImage, m_evStopEncoding, m_evFlush, m_evEndOfInput})
         if (h)
             CloseHandle(h);
+    // Samples nobody gave back would keep the allocator and its memory
+    // for the life of the process.
+    if (m_pAllocator->FreeCount() != M2vSettings().allocBuffers)
+        m_pAllocator->ReleaseHandedOut();
     m_pAllocator->Release();
     M2vFreePlanes();
 }
@@ -146,8 +150,35 @@ STDMETHODIMP m2vEnc::Pause()
     } else {
         DbgLog((LOG_TRACE, 1, "Stop"));
         exitEncoder();
+        TraceDroppedUpstream();
     }
     return S_OK;
+}
+
+void m2vEnc::TraceDroppedUpstream()
+{
+    // What the source dropped beside what reached the encoder: the first
+    // question when a capture comes out short.
+    if (!m_pGraph)
+        return;
+    IAMGraphStreams* streams = nullptr;
+    if (FAILED(m_pGraph->QueryInterface(IID_IAMGraphStreams, reinterpret_cast<void**>(&streams)))) {
+        DbgLog((LOG_TRACE, 1, "QueryInterface(IID_IAMGraphStreams) failed!"));
+        return;
+    }
+    IAMDroppedFrames* dropped = nullptr;
+    if (FAILED(streams->FindUpstreamInterface(m_pInputPin, IID_IAMDroppedFrames, reinterpret_cast<void**>(&dropped),
+                                              AM_INTF_SEARCH_OUTPUT_PIN)) ||
+        !dropped) {
+        DbgLog((LOG_TRACE, 1, "FindUpstreamInterface failed!"));
+    } else {
+        long count = 0;
+        dropped->GetNumDropped(&count);
+        DbgLog((LOG_TRACE, 1, "Total Frames %I64d,  IAMDropped = %d", m_pInputPin->m_ReceiveCount,
+                static_cast<int>(count)));
+        dropped->Release();
+    }
+    streams->Release();
 }
 
 STDMETHODIMP m2vEnc::Stop()

@@ -14,6 +14,13 @@
 #include "M2vEncoderPins.h"
 #include "M2vOptions.h"
 
+// Converts one input picture (subtype, header, the sample's bytes) into
+// the engine's planes of the coded size, resized when the options say so;
+// 0 on success, 1 for a picture it refuses (a buffer shorter than its
+// picture, an unknown layout, another size without resizing).
+int M2vConvertInput(GUID subtype, const BITMAPINFOHEADER& bmi, const BYTE* data, LONG size, int codedWidth,
+                    int codedHeight, uint16_t* const planes[3]);
+
 class m2vEnc : public CBaseFilter,
                public CPersistStream,
                public IEncoderSkip,
@@ -92,6 +99,9 @@ private:
 
     static DWORD WINAPI EncoderThread(LPVOID param);
     int InitEncoder();
+    // Traces the frames the upstream filter reports dropped beside those
+    // received; failures are traced and change nothing.
+    void TraceDroppedUpstream();
     int ConvertPicture(uint16_t* const planes[3]);
     int StampOutputSample(IMediaSample* pSample, bool newFrame);
     bool StopRequested() const { return WaitForSingleObject(m_evStopEncoding, 0) == WAIT_OBJECT_0; }

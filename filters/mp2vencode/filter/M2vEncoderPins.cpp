@@ -71,6 +71,68 @@ STDMETHODIMP m2vInputAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, AL
     return CMemAllocator::SetProperties(&request, pActual);
 }
 
+STDMETHODIMP m2vInputAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                                          DWORD dwFlags)
+{
+    {
+        CAutoLock lock(&m_Lock);
+        DbgLog((LOG_TRACE, 3, "Alloc: GetBuffer: Wait %d Count %d Alloc %d Size %d", static_cast<int>(m_lWaiting),
+                m_lFree.GetCount(), static_cast<int>(m_lAllocated), static_cast<int>(m_lSize)));
+    }
+    HRESULT hr = CMemAllocator::GetBuffer(ppBuffer, pStartTime, pEndTime, dwFlags | AM_GBF_NOWAIT);
+    if (hr == VFW_E_TIMEOUT && !(dwFlags & AM_GBF_NOWAIT)) {
+        DbgLog((LOG_TRACE, 2, "Waiting for Allocator"));
+        hr = CMemAllocator::GetBuffer(ppBuffer, pStartTime, pEndTime, dwFlags);
+    }
+    if (hr == S_OK) {
+        CAutoLock lock(&m_Lock);
+        m_HandedOut.push_back(*ppBuffer);
+    }
+    return hr;
+}
+
+STDMETHODIMP m2vInputAllocator::ReleaseBuffer(IMediaSample* pBuffer)
+{
+    if (!pBuffer)
+        return E_POINTER;
+    DbgLog((LOG_TRACE, 4, "Alloc::ReleaseBuffer"));
+    {
+        CAutoLock lock(&m_Lock);
+        DbgLog((LOG_TRACE, 4, "Alloc::Locked"));
+        for (auto it = m_HandedOut.begin(); it != m_HandedOut.end(); ++it)
+            if (*it == pBuffer) {
+                m_HandedOut.erase(it);
+                break;
+            }
+    }
+    // Last: the sample's return may drop the allocator's last reference.
+    return CMemAllocator::ReleaseBuffer(pBuffer);
+}
+
+std::deque<IMediaSample*> m2vInputAllocator::HandedOut()
+{
+    CAutoLock lock(&m_Lock);
+    return m_HandedOut;
+}
+
+void m2vInputAllocator::ReleaseHandedOut()
+{
+    // Each release may be the sample's last and take it off the list. The
+    // list is read anew each time, since a release that returns the last
+    // sample may free the allocator's memory; the allocator itself stays
+    // alive through the filter's own reference.
+    for (;;) {
+        IMediaSample* sample = nullptr;
+        {
+            CAutoLock lock(&m_Lock);
+            if (m_HandedOut.empty())
+                return;
+            sample = m_HandedOut.front();
+        }
+        sample->Release();
+    }
+}
+
 // --- input pin ----------------------------------------------------------------
 
 m2vInputPin::m2vInputPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr)

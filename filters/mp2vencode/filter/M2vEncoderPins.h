@@ -17,14 +17,26 @@ struct FrameTimeRecord {
 };
 
 // The input's own allocator: its buffer count is the "AllocBuffers"
-// setting, so upstream runs that many pictures ahead of the engine.
+// setting, so upstream runs that many pictures ahead of the engine. It
+// lists the samples it has handed out, oldest first, so that the filter
+// can release those nobody gave back when it goes.
 class m2vInputAllocator : public CMemAllocator {
 public:
     m2vInputAllocator(m2vEnc* pFilter, HRESULT* phr);
     STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override;
+    STDMETHODIMP GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                           DWORD dwFlags) override;
+    STDMETHODIMP ReleaseBuffer(IMediaSample* pBuffer) override;
+
+    // The samples handed out and not yet back, oldest first.
+    std::deque<IMediaSample*> HandedOut();
+    // Releases every listed sample until it comes back; the filter's last
+    // act when samples are still out at its destruction.
+    void ReleaseHandedOut();
 
 private:
     m2vEnc* m_pFilter;
+    std::deque<IMediaSample*> m_HandedOut;  // guarded by m_Lock
 };
 
 class m2vInputPin : public CBaseInputPin {

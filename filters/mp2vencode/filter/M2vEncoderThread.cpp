@@ -8,6 +8,7 @@
 #include "M2vEncoderFilter.h"
 #include "M2vFilterSettings.h"
 #include "M2vProcessOptions.h"
+#include "M2vTimingStatistics.h"
 
 void M2vReportBinding(int result);
 
@@ -65,6 +66,7 @@ int m2vEnc::startEncoder()
     m_pInputPin->m_EncodeCount = 0;
     if (InitEncoder() != 0)
         return 1;
+    M2vResetTimingStatistics();
     // The working planes fit this run's pictures, whatever their size.
     const int inW = m_bmiInput.biWidth, inH = m_bmiInput.biHeight;
     m_codedWidth = o->width > 0 ? o->width : inW;
@@ -115,6 +117,7 @@ DWORD WINAPI m2vEnc::EncoderThread(LPVOID param)
         }
     }
     DbgLog((LOG_ERROR, 1, "----- EncodeGop returned %d", r));
+    M2vTraceTiming();
     SetEvent(self->m_evStopEncoding);
     if (r > 1)
         self->NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);

@@ -1,6 +1,7 @@
 #include "M2vFilterSettings.h"
 
 #include <malloc.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "DebugTrace.h"
@@ -111,9 +112,17 @@ void M2vLoadOptions(m2vOptions* options)
 {
     M2vStreamSettings& s = g_settings;
     Defaults(s);
-    qorvInitM2vOptions(options);
-    options->speed = 7;
-    options->motion_estimation = 1;
+    try {
+        qorvInitM2vOptions(options);
+        options->speed = 7;
+        options->motion_estimation = 1;
+    } catch (...) {
+        // The block keeps what was filled; the settings below still load.
+        DbgLog((LOG_ERROR, 0, "LoadOptions: filling the default options failed"));
+        char text[128];
+        snprintf(text, sizeof text, "Something is wrong with %s/%s", "mp2vencode.ax", "mpv2engine.dll");
+        M2vMessageBox(text, "vexaPEG Video Encoder", MB_OK | MB_ICONEXCLAMATION);
+    }
 
     DbgLog((LOG_TRACE, 1, "DefaultOptions: RegKey = %s", g_key));
     HKEY key = nullptr;
@@ -173,8 +182,14 @@ void M2vLoadOptions(m2vOptions* options)
 
 bool M2vAllocPlanes(int inWidth, int inHeight, int outWidth, int outHeight)
 {
-    if (inWidth < 1 || inHeight < 1 || outWidth < 1 || outHeight < 1)
+    // Past this the plane sizes no longer fit a 32-bit process's memory
+    // (and their products its size_t).
+    const int kMost = 4096;
+    if (inWidth < 1 || inHeight < 1 || outWidth < 1 || outHeight < 1 || inWidth > kMost || inHeight > kMost ||
+        outWidth > kMost || outHeight > kMost) {
+        DbgLog((LOG_ERROR, 0, "no working planes for %d x %d into %d x %d", inWidth, inHeight, outWidth, outHeight));
         return false;
+    }
     return AllocSet(g_resize, inWidth, inHeight) && AllocSet(g_prefilter, outWidth, outHeight);
 }
 

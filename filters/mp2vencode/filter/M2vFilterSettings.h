@@ -34,7 +34,8 @@ void M2vLoadOptions(m2vOptions* options);
 struct M2vPlaneSet {
     uint16_t* plane[3];
 };
-// Sizes both sets for this input and output; false when out of memory.
+// Sizes both sets for this input and output; false for sizes above
+// 4096 or when out of memory.
 bool M2vAllocPlanes(int inWidth, int inHeight, int outWidth, int outHeight);
 void M2vFreePlanes();
 M2vPlaneSet& M2vResizePlanes();

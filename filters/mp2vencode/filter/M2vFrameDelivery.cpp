@@ -9,6 +9,7 @@
 #include <uuids.h>
 #include "M2vFilterSettings.h"
 #include "M2vProcessOptions.h"
+#include "M2vTimingStatistics.h"
 #include "YuvResize.h"
 
 #include <string.h>
@@ -88,6 +89,7 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
     // A picture in the slot comes before the end of the input: the last
     // picture is taken before the engine hears that no more come.
     HANDLE waits[2] = {self->m_evReceiveImage, self->m_evEndOfInput};
+    const LONGLONG waitStart = M2vCounter();
     int left = 150;
     for (;;) {
         const DWORD w = WaitForMultipleObjects(2, waits, FALSE, 100);
@@ -108,6 +110,7 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
             return 1;
         }
     }
+    M2vAddTiming(M2vTimed::Wait, waitStart);
     {
         CAutoLock q(&in->m_csQueue);
         if (in->m_FrameLengthQueue.empty()) {
@@ -134,6 +137,7 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
             DbgLog((LOG_TRACE, 0, "getVideo: sample=0 (1)"));
             return 1;
         }
+        const LONGLONG convertStart = M2vCounter();
         try {
             result = self->ConvertPicture(o->prefilter ? M2vPrefilterPlanes().plane : engine);
             if (result == 0 && o->prefilter) {
@@ -152,6 +156,8 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
             result = 1;
             SetEvent(self->m_evStopEncoding);
         }
+        if (result == 0)
+            M2vAddTiming(M2vTimed::Convert, convertStart);
         self->m_pReceivedSample->Release();
         self->m_pReceivedSample = nullptr;
     }
@@ -168,21 +174,27 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
 
 int m2vEnc::ConvertPicture(uint16_t* const planes[3])
 {
-    const m2vOptions* o = M2vProcessOptions();
     IMediaSample* sample = m_pReceivedSample;
-    const int w = m_bmiInput.biWidth, h = m_bmiInput.biHeight;
     BYTE* data = nullptr;
-    const LONG size = sample->GetSize();
-    if (FAILED(sample->GetPointer(&data)) || !data || w < 1 || h < 1)
+    if (FAILED(sample->GetPointer(&data)) || !data)
         return 1;
-    GUID sub = *m_pInputPin->CurrentMediaType().Subtype();
-    if (m_bmiInput.biBitCount == 32 && size < static_cast<LONGLONG>(w) * h * 4) {
+    return M2vConvertInput(*m_pInputPin->CurrentMediaType().Subtype(), m_bmiInput, data, sample->GetSize(),
+                           m_codedWidth, m_codedHeight, planes);
+}
+
+int M2vConvertInput(GUID sub, const BITMAPINFOHEADER& bmi, const BYTE* data, LONG size, int cw, int ch,
+                    uint16_t* const planes[3])
+{
+    const m2vOptions* o = M2vProcessOptions();
+    const int w = bmi.biWidth, h = bmi.biHeight;
+    if (!data || w < 1 || h < 1)
+        return 1;
+    if (bmi.biBitCount == 32 && size < static_cast<LONGLONG>(w) * h * 4) {
         DbgLog((LOG_TRACE, 1, "ReceivedSample Size differes from bitmapSize, override=24 bits?"));
         sub = MEDIASUBTYPE_RGB24;
     }
     // A buffer short of its picture is refused rather than read past.
     const LONGLONG need = PictureBytes(sub, w, h);
-    const int cw = m_codedWidth, ch = m_codedHeight;
     const bool resize = w != cw || h != ch;
     int r = 1;
     // A picture of another size than the engine's is only taken resized.

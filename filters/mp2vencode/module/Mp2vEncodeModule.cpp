@@ -4,6 +4,7 @@
 // among the video compressors as well.
 #include "M2vEncoderFilter.h"
 #include "M2vPropertyPages.h"
+#include "M2vTimingStatistics.h"
 
 #include <stdio.h>
 #include <uuids.h>
@@ -61,10 +62,37 @@ HRESULT RegisterCompressor(bool add)
     return hr;
 }
 
+// The filter's class id and names for the module's traces: set when the
+// module is initialised, again when it loads.
+CLSID g_filterClsid;
+char g_filterName[64];
+wchar_t g_filterNameW[64];
+
+struct ModuleStart {
+    ModuleStart()
+    {
+        g_filterClsid = CLSID_M2vEncoder;
+        M2vResetTimingStatistics();
+    }
+} g_moduleStart;
+
+void CALLBACK LoadFilterTemplate(BOOL loading, const CLSID* clsid)
+{
+    if (!loading) {
+        DbgLog((LOG_TRACE, 1, "Unloading %s", g_filterName));
+        return;
+    }
+    g_filterClsid = *clsid;
+    lstrcpynW(g_filterNameW, kFilterName, sizeof g_filterNameW / sizeof g_filterNameW[0]);
+    WideCharToMultiByte(CP_ACP, 0, kFilterName, -1, g_filterName, sizeof g_filterName, nullptr, nullptr);
+    DbgLog((LOG_TRACE, 1, "Loading DirectShow Filter:\r\nName: %s\r\nCLSID: {%lx-%x-%x-...}", g_filterName,
+            g_filterClsid.Data1, g_filterClsid.Data2, g_filterClsid.Data3));
+}
+
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {kFilterName, &CLSID_M2vEncoder, m2vEnc::CreateInstance, nullptr, &sudEncoder},
+    {kFilterName, &CLSID_M2vEncoder, m2vEnc::CreateInstance, LoadFilterTemplate, &sudEncoder},
     {L"Tervalis MPEG Video Property Page", &CLSID_M2vEncoderInfoPage, M2vInfoPage::CreateInstance, nullptr, nullptr},
     {L"Tervalis MPEG Video Options Page", &CLSID_M2vEncoderOptionsPage, M2vOptionsPage::CreateInstance, nullptr,
      nullptr},

@@ -25,6 +25,32 @@ IPin* FindFilterPin(IBaseFilter* filter, PIN_DIRECTION want, const wchar_t* name
     return p;
 }
 
+HRESULT EnableSubpictureStream(IBaseFilter* splitter)
+{
+    IAMStreamSelect* select = nullptr;
+    HRESULT hr = splitter->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(&select));
+    if (FAILED(hr))
+        return hr;
+    DWORD count = 0;
+    select->Count(&count);
+    hr = VFW_E_NOT_FOUND;
+    for (LONG i = 0; i < (LONG)count && hr == VFW_E_NOT_FOUND; ++i) {
+        AM_MEDIA_TYPE* mt = nullptr;
+        DWORD flags = 0;
+        if (FAILED(select->Info(i, &mt, &flags, nullptr, nullptr, nullptr, nullptr, nullptr)) || !mt)
+            continue;
+        const bool subpicture = mt->subtype == MEDIASUBTYPE_DVD_SUBPICTURE ||
+                                mt->subtype == MEDIASUBTYPE_CVD_SUBPICTURE ||
+                                mt->subtype == MEDIASUBTYPE_SVCD_SUBPICTURE;
+        DeleteMediaType(mt);
+        // The entry in force is the splitter's "no sub-picture".
+        if (subpicture && !(flags & AMSTREAMSELECTINFO_ENABLED))
+            hr = select->Enable(i, AMSTREAMSELECTENABLE_ENABLE);
+    }
+    select->Release();
+    return hr;
+}
+
 GUID SubtypeByName(const std::string& name)
 {
     static const struct {
@@ -164,6 +190,12 @@ HRESULT DecoderGraph::Open(const std::string& path, const DecoderGraphOptions& o
         return hr;
     if (FAILED(hr = connect(splitter_, L"Video", decoder_, L"Video")))
         return hr;
+    if (options.subpicture) {
+        if (FAILED(hr = EnableSubpictureStream(splitter_)))
+            return hr;
+        if (FAILED(hr = connect(splitter_, L"Subtitle", decoder_, L"SubPicture")))
+            return hr;
+    }
     if (configure)
         configure(decoder_);
     return connect(decoder_, L"Output", sink_, nullptr);

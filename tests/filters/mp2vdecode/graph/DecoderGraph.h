@@ -17,6 +17,7 @@ struct DecoderGraphOptions {
     int deinterlace = -1;              // -1: the filter's setting
     bool roi = false;                  // SetROI(roiRect) before the output connects
     int32_t roiRect[5] = {};           // left, top, right, bottom, border
+    bool subpicture = false;           // the splitter's "Subtitle" pin into "SubPicture"
     RawVideoSinkConfig sink;           // subtypes filled from subtype when empty
 };
 
@@ -51,5 +52,8 @@ private:
 
 // The first pin of a filter in a direction (and with a name), with a reference.
 IPin* FindFilterPin(IBaseFilter* filter, PIN_DIRECTION direction, const wchar_t* name = nullptr);
+// Enables the first sub-picture stream of the splitter (its "Subtitle" pin
+// starts on the entry that stands for none).
+HRESULT EnableSubpictureStream(IBaseFilter* splitter);
 // A subtype by its name ("YV12", "RGB32", ...); GUID_NULL for none.
 GUID SubtypeByName(const std::string& name);

@@ -4,8 +4,11 @@
 // frame's start and stop time, and prints frames per second.
 //
 //   mp2vdecode_graph.exe INPUT OUT.yuv [--subtype S] [--times FILE] [--threads N] [--deinterlace M]
-//                        [--roi LEFT,TOP,RIGHT,BOTTOM,BORDER]
+//                        [--roi LEFT,TOP,RIGHT,BOTTOM,BORDER] [--subpicture]
 //
+// --subpicture enables the stream's first sub-picture stream on the
+// splitter and connects its "Subtitle" pin to the decoder's "SubPicture"
+// pin, so that the sub-pictures are blended in.
 // OUT "-" writes no frames. S is YV12 (default), I420, IYUV, YUY2, RGB32,
 // ARGB32, RGB24 or RGB565.
 #include <stdio.h>
@@ -19,13 +22,23 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s INPUT OUT.yuv [--subtype S] [--times FILE] [--threads N] [--deinterlace M]\n",
+        fprintf(stderr,
+                "usage: %s INPUT OUT.yuv [--subtype S] [--times FILE] [--threads N] [--deinterlace M] [--subpicture]\n",
                 argv[0]);
         return 2;
     }
     DecoderGraphOptions options;
     const char* timesPath = nullptr;
-    for (int i = 3; i + 1 < argc; i += 2) {
+    for (int i = 3; i < argc; i += 2) {
+        if (!strcmp(argv[i], "--subpicture")) {
+            options.subpicture = true;
+            --i;  // no value
+            continue;
+        }
+        if (i + 1 >= argc) {
+            fprintf(stderr, "%s needs a value\n", argv[i]);
+            return 2;
+        }
         if (!strcmp(argv[i], "--subtype")) {
             options.subtype = SubtypeByName(argv[i + 1]);
             if (options.subtype == GUID_NULL) {

@@ -13,6 +13,8 @@
 #include "EncoderTestKit.h"
 #include "M2vEncoderFilter.h"
 #include "M2vFilterSettings.h"
+#include "M2vTimingStatistics.h"
+#include "TestRegistry.h"
 
 namespace {
 
@@ -103,6 +105,47 @@ TEST(BitstreamOutput, WritesAreCutIntoSamplesOfAtMost32760Bytes)
             EXPECT_TRUE(std::equal(got[0].data.begin(), got[0].data.end(), data.begin()));
         }
     }
+}
+
+TEST(BitstreamOutput, DeliveredWritesAreTimedFromAFreshStart)
+{
+    enctest::ComScope com;
+    PausedOutput o;
+    ASSERT_TRUE(o.connected && o.paused);
+    std::vector<BYTE> data(50000, 0x55);
+    mpv2BitBuffer bb = {1 << 20, 0};
+    M2vResetTimingStatistics();
+    const M2vTimingStatistics fresh = M2vTiming();
+    EXPECT_GT(fresh.frequency, 0);
+    EXPECT_GE(fresh.counterCost, 0);
+    EXPECT_EQ(fresh.writes, 0);
+    EXPECT_EQ(fresh.deliverCounts, 0);
+    ASSERT_EQ(m2vEnc::writeBitstream(&bb, data.data(), 1, 50000), 50000);
+    ASSERT_EQ(m2vEnc::writeBitstream(&bb, data.data(), 1, 100), 100);
+    // Nothing delivered, nothing timed.
+    EXPECT_EQ(m2vEnc::writeBitstream(&bb, data.data(), 0, 10), 0);
+    const M2vTimingStatistics t = M2vTiming();
+    EXPECT_EQ(t.writes, 2);
+    EXPECT_EQ(t.pictures, 0);
+    M2vResetTimingStatistics();
+    EXPECT_EQ(M2vTiming().writes, 0);
+}
+
+TEST(BitstreamOutput, PausingWithoutAnEncoderTracesWhatUpstreamDropped)
+{
+    enctest::ComScope com;
+    TraceCapture trace;
+    {
+        // The input is not connected: the pause stops (no encoder runs)
+        // and asks for the frames dropped upstream, which nothing answers.
+        PausedOutput o;
+        ASSERT_TRUE(o.connected && o.paused);
+    }
+    const std::string text = trace.Text();
+    EXPECT_NE(text.find(" : Stop\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(
+        trace.Count("FindUpstreamInterface failed!") + trace.Count("QueryInterface(IID_IAMGraphStreams) failed!") > 0)
+        << text;
 }
 
 TEST(BitstreamOutput, SamplesTakeTheOldestPictureAndAFullBufferKeepsIt)

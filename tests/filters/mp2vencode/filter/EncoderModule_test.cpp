@@ -14,6 +14,7 @@
 #include <CaptureSink.h>
 #include <GraphWait.h>
 #include <PushSource.h>
+#include <TestFiles.h>
 
 #include <string>
 
@@ -181,6 +182,40 @@ TEST(EncoderModule, WrongEnginesRefuseTheFilter)
     }
 }
 
+TEST(EncoderModule, LoadingAndUnloadingAreTraced)
+{
+    // A copy under a name of its own, so that its trace settings are the
+    // test's alone.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "mp2vencode_trace\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string module = folder + "mp2vtrace.ax", log = folder + "mp2vtrace.log";
+    ASSERT_TRUE(CopyFileA(RegisteredModule().c_str(), module.c_str(), FALSE));
+    DeleteFileA(log.c_str());
+    const char key[] = "SOFTWARE\\DebugVexa\\mp2vtrace.ax";
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const DWORD level = 1;
+    RegSetValueExA(k, "TRACE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
+    RegSetValueExA(k, "LogToFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(log.c_str()), DWORD(log.size() + 1));
+    RegCloseKey(k);
+    HMODULE m = LoadLibraryA(module.c_str());
+    ASSERT_NE(m, nullptr);
+    FreeLibrary(m);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    const std::string text = mvxtest::readWholeText(log);
+    EXPECT_NE(
+        text.find(
+            " : Loading DirectShow Filter:\r\nName: Tervalis MPEG Video Encoder\r\nCLSID: {efd8a271-7391-11d4-...}"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" : Unloading Tervalis MPEG Video Encoder\r\n"), std::string::npos) << text;
+    DeleteFileA(log.c_str());
+    DeleteFileA(module.c_str());
+}
+
 TEST(EncoderModule, EngineErrorWhileCodingAbortsTheGraph)
 {
     enctest::ComScope com;
@@ -218,8 +253,10 @@ TEST(EncoderModule, EngineErrorWhileCodingAbortsTheGraph)
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     ASSERT_EQ(control->Run(), S_OK);
     long code = 0;
-    EXPECT_EQ(kit::WaitForGraphEnd(graph, &code, 30000), S_OK);
+    LONG_PTR error = 0;
+    EXPECT_EQ(kit::WaitForGraphEnd(graph, &code, 30000, &error), S_OK);
     EXPECT_EQ(code, EC_ERRORABORT);
+    EXPECT_EQ(static_cast<HRESULT>(error), VFW_E_RUNTIME_ERROR);
     control->Stop();
     control->Release();
     for (IPin* p : pins)

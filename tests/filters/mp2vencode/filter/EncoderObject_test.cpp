@@ -9,8 +9,12 @@
 
 #include <m2vencoder.h>
 
+#include <deque>
+#include <vector>
+
 #include "EncoderTestKit.h"
 #include "M2vEncoderFilter.h"
+#include "M2vEncoderPins.h"
 #include "M2vFilterSettings.h"
 #include "M2vOptions.h"
 #include "M2vProcessOptions.h"
@@ -269,6 +273,48 @@ TEST(EncoderObject, SkipAccountsTheStreamTimeBetweenOnAndOff)
     EXPECT_EQ(f->SkippedInterval(), 40000000 + 50000000);
     f->SetSyncSource(nullptr);
     f->NonDelegatingRelease();
+    mp2vencode_SetMessageBoxHandler(nullptr);
+}
+
+TEST(EncoderObject, InputAllocatorListsItsSamplesAndTheFilterReleasesThoseNotGivenBack)
+{
+    enctest::ComScope com;
+    mp2vencode_SetMessageBoxHandler(AnswerOk);
+    HRESULT hr = S_OK;
+    m2vEnc* f = static_cast<m2vEnc*>(m2vEnc::CreateInstance(nullptr, &hr));
+    ASSERT_NE(f, nullptr);
+    f->NonDelegatingAddRef();
+    m2vInputAllocator* alloc = f->InputAllocator();
+    alloc->AddRef();  // outlives the filter, to be looked at
+    ALLOCATOR_PROPERTIES want = {4, 1000, 1, 0}, got = {};
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    const int count = M2vSettings().allocBuffers;
+    EXPECT_EQ(got.cBuffers, count);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+
+    std::vector<IMediaSample*> samples(size_t(count), nullptr);
+    for (IMediaSample*& s : samples)
+        ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    IMediaSample* none = nullptr;
+    EXPECT_EQ(alloc->GetBuffer(&none, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+    EXPECT_EQ(alloc->HandedOut(), std::deque<IMediaSample*>(samples.begin(), samples.end()));
+    // A sample given back leaves the list, wherever it stands.
+    samples[1]->Release();
+    auto out = alloc->HandedOut();
+    ASSERT_EQ(out.size(), size_t(count - 1));
+    EXPECT_EQ(out[0], samples[0]);
+    EXPECT_EQ(out[1], samples[2]);
+    for (size_t i = 2; i < samples.size(); ++i)
+        samples[i]->Release();
+    // The first is held twice and never given back: the filter's end
+    // returns it to the allocator.
+    samples[0]->AddRef();
+    EXPECT_EQ(alloc->FreeCount(), count - 1);
+    f->NonDelegatingRelease();
+    EXPECT_TRUE(alloc->HandedOut().empty());
+    EXPECT_EQ(alloc->FreeCount(), count);
+    alloc->Decommit();
+    alloc->Release();
     mp2vencode_SetMessageBoxHandler(nullptr);
 }
 
