@@ -164,6 +164,10 @@ def main():
             print("%s: %s against ffmpeg's %s" % (name, ", ".join("%s %.2f dB" % (p, scores[p]) for p in scores),
                                                    "crop" if not scaled else INTERPOLATIONS[code]))
             failures += 1
+        else:
+            # Only the pictures that differ stay for a look.
+            os.remove(out)
+            os.remove(ref)
     for (fmt, code), v in sorted(worst.items()):
         print("%s %s: worst plane %.2f dB (bound %.1f)" % (fmt, INTERPOLATIONS[code], v, BOUNDS[code]))
     print("%d of %d cases differ" % (failures, len(cases)))
