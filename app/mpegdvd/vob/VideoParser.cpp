@@ -1,6 +1,5 @@
 #include "VideoParser.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace qorv {
@@ -15,30 +14,6 @@ constexpr int kGopHeader = mpegcore::kGroupStartCode;
 // Bytes behind the start code value that the two headers need: the picture
 // coding type is in the second, aspect ratio and frame rate in the fourth.
 constexpr int kHeaderTail = 4;
-
-// Where the byte loop of parse resumes after bytes that cannot matter,
-// entered with no zero byte carried in and no header pending: the first
-// 00 00 01 at or after from (its first zero), or, when none is there, two
-// bytes before where the search stopped, so that a run of zeros at the end
-// still carries into the next packet. The search steps over three bytes
-// at a time wherever the third cannot belong to a prefix, since a parse
-// that looks at every byte of every picture is most of a title's scan.
-int resumeAt(const u8* data, int from, int length)
-{
-    const u8* p = data + from;
-    const u8* const end = data + length;
-    while (p + 2 < end) {
-        if (p[2] > 1)
-            p += 3;
-        else if (p[1] != 0)
-            p += 2;
-        else if (p[0] != 0 || p[2] != 1)
-            p += 1;
-        else
-            return int(p - data);
-    }
-    return std::max(from, int(p - data) - 2);
-}
 
 }  // namespace
 
@@ -72,7 +47,7 @@ int VideoParser::parse(const u8* data, int length)
     int sequenceEnds = 0;
     for (int i = 0; i < length; ++i) {
         if (pendingCode_ < 0 && !scanner_.found && scanner_.zeros == 0)
-            i = resumeAt(data, i, length);
+            i = mpegcore::resumeAtPrefix(data, i, length);
         const u8 b = data[i];
         if (pendingCode_ >= 0) {
             pending_[4 + pendingHave_++] = b;
