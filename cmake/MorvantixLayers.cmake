@@ -34,6 +34,9 @@ set(MVX_LAYER_FOLDERS
   # A stand-in built on the system's own MPEG code (the slice tables of
   # mpegcore), so it sits with the engines rather than the platform.
   "platform/mpegrequant=engines"
+  # Likewise the ".m2v" push source (mpegcore's start codes and sequence
+  # header fields).
+  "platform/m2vsource=engines"
   "app/ui=ui"
   "app/mediagraph=mediagraph"
   "app/convert=convert"

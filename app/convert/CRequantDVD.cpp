@@ -243,12 +243,10 @@ int RequantFile(const char* inputFile, const char* outputFile, double factor)
     if (GetFileSize64(inputFile, &size) < REQUANT_MIN_SIZE)
         return CopyFileA(inputFile, outputFile, FALSE) ? 0 : -9;
 
-    if (factor < 1.0)
-        factor = 1.0;
     RequantRequest request;
     request.m_Source = inputFile;
     request.m_Destination = outputFile;
-    request.m_nQuality = static_cast<int>(100.0 / factor);
+    request.m_nQuality = RequantQualityForFactor(factor);
 
     CRequantDVD job;
     if (!job.Start(request))

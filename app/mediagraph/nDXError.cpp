@@ -4,6 +4,8 @@
 
 #include <dxerr9.h>
 
+#include "nLogger.h"
+
 nDXError::nDXError(HRESULT code)
     : m_Code(code), m_Name(GetErrorName(code)), m_Description(GetErrorDescription(code)), m_bLogged(false)
 {}
@@ -43,4 +45,11 @@ CString nDXError::GetErrorDescription(HRESULT code)
     CString description(length ? buffer : "n/a");
     description.TrimRight();
     return description;
+}
+
+// The application log's form for this record (declared with the log, which
+// sits below this library and knows the record only by name).
+void nLogger::LogException(nDXError& error)
+{
+    LogException(error.m_Code, error.m_Name, error.m_Description, error.m_bLogged);
 }

@@ -1,7 +1,5 @@
 #include "ShellNeighbours.h"
 
-DvCaptureController* g_pDvCaptureController = nullptr;
-
 namespace {
 EditModuleFactory g_editFactory = nullptr;
 }

@@ -1,12 +1,14 @@
 // The program's later parts as the shell reaches them: the timeline (edit
-// module) and the DV capture controller. Each comes with its own work; until
-// then their factories answer null and the shell skips what they would do
-// (no routing, no settings section). Tests install recording doubles.
+// module) and the DV capture controller. Until the program installs the
+// timeline's factory CreateEditModule answers null and the shell skips what
+// it would do (no routing, no settings section). Tests install recording
+// doubles.
 #pragma once
 
 #include "AfxWin.h"
 #include "iArchive.h"
 #include "iMapServer.h"
+#include "DvCaptureController.h"
 
 class iEditModule : public iArchiveItem {
 public:
@@ -24,21 +26,5 @@ typedef iEditModule* (*EditModuleFactory)();
 void SetEditModuleFactory(EditModuleFactory factory);
 iEditModule* CreateEditModule();
 
-class DvCaptureController {
-public:
-    // 3 right after a recording finished; the application resets it to 0.
-    enum { StateRecordingFinished = 3 };
-
-    virtual BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) = 0;
-    virtual int GetState() = 0;
-    virtual void SetState(int state) = 0;
-    virtual const char* GetRecordedFile() = 0;
-    virtual void SetWindows(HWND page, HWND video) = 0;
-
-protected:
-    ~DvCaptureController() = default;
-};
-
-// The process-wide controller; null while DV capture is not part of the
-// program.
-extern DvCaptureController* g_pDvCaptureController;
+// The DV capture controller (DvCaptureController.h) and its process-wide
+// instance, g_pDvCaptureController.

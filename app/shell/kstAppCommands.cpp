@@ -22,6 +22,7 @@
 #include "iSkinManager.h"
 #include "kstMainDlg.h"
 #include "kstOptions.h"
+#include "nDXError.h"
 #include "nMenu.h"
 
 #ifndef ID_FILE_OPEN
@@ -187,8 +188,21 @@ void kstApp::PlaylistFile(bool load)
 
 bool kstApp::PlayFile(const char* path)
 {
-    m_CurrentFile = path;
-    return m_pPlayer && m_pPlayer->LoadFile(path, true, nullptr);
+    if (PlayerState(-1) == 2 && m_pPlayer)
+        m_pPlayer->Stop();
+    // Null plays the current file again.
+    if (path)
+        m_CurrentFile = path;
+    Log("Play file: %s", static_cast<const char*>(m_CurrentFile));
+    if (m_pPlayer) {
+        try {
+            m_pPlayer->LoadFile(m_CurrentFile, true, nullptr);
+        } catch (nDXError& error) {
+            LogException(error);
+        }
+    }
+    PlayerState(2);
+    return true;
 }
 
 void kstApp::AddToPlaylist(const char* path)
@@ -292,7 +306,7 @@ BOOL kstApp::RunAppCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* i
 
     if (id == ID_DV_RECORDED) {
         if (m_pConvertModule && m_pDvCapture)
-            m_pConvertModule->AddFile(m_pDvCapture->GetRecordedFile());
+            m_pConvertModule->AddFile(m_pDvCapture->GetOutputFile());
         SetUIMode(UIMODE_CONVERTER, true);
         return TRUE;
     }
@@ -438,11 +452,9 @@ BOOL kstApp::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)
                     return TRUE;
         }
         if (m_pDvCapture && m_pDvCapture->OnCmdMsg(id, code, extra, info)) {
-            if (m_pDvCapture->GetState() == DvCaptureController::StateRecordingFinished) {
-                m_pDvCapture->SetState(0);
-                id = ID_DV_RECORDED;
-                RunAppCommand(id, code, extra, info, taken);
-            }
+            // The finished recording is handled as its own command, once.
+            if (m_pDvCapture->TakeFinishedRecording())
+                RunAppCommand(ID_DV_RECORDED, CN_COMMAND, nullptr, nullptr, taken);
             return TRUE;
         }
         if (OnViewCommand(id, code, extra, info) || OnPlaylistCommand(id, code, extra, info))

@@ -1,6 +1,8 @@
 #include "kstMainDlg.h"
 
 #include "Branding.h"
+#include "PagesResource.h"
+#include "TranslateText.h"
 #include "CTrayIcon.h"
 #include "DebugTrace.h"
 #include "ShellNeighbours.h"
@@ -139,9 +141,9 @@ void kstMainDlg::CreatePages()
     for (const Page& page : pages)
         if (nCmdDialog* dialog = m_Pages.CreateDialog(page.templateId, page.pageId))
             dialog->SetCommandTarget(page.target);
-    m_Pages.GetDialog(ID_MODE_PLAYER).AddCommandGroup("player_panel", IDC_PLAY, IDC_PAUSE, IDC_STOP, IDC_POSITION,
-                                                      IDC_POSITION_TEXT, IDC_LENGTH_TEXT, 0);
-    m_Pages.GetDialog(ID_MODE_CUTTER).AddCommandGroup("player_panel", IDC_PLAY, IDC_PAUSE, IDC_STOP, 0);
+    CreatePlayerPanel();
+    CreateCutterPanel();
+    CreateDvPanel();
 }
 
 void kstMainDlg::AttachLists()
@@ -167,8 +169,16 @@ void kstMainDlg::AttachLists()
         CRect client;
         playlist.GetClientRect(&client);
         m_nListColumnWidth = client.Width() - 16;
-        playlist.InsertColumn(0, "", LVCFMT_LEFT, m_nListColumnWidth, 0);
+        playlist.InsertColumn(0, TranslateText(IDS_LIST_NAME), LVCFMT_LEFT, m_nListColumnWidth, 0);
         g_pApp->m_Playlist.AddClient(&playlist, true);
+    }
+    // The cut list: one column as wide as the playlist's.
+    if (m_Lists.Lookup(IDC_CUT_LIST) && g_pApp) {
+        nDataList& cuts = m_Lists[IDC_CUT_LIST];
+        cuts.InsertColumn(0, TranslateText(IDS_MEDIA_FILE), LVCFMT_LEFT, m_nListColumnWidth, 0);
+        if (g_pApp->m_pEditModule)
+            if (iMapServer* clips = g_pApp->m_pEditModule->GetClipList())
+                clips->AddClient(&cuts, true);
     }
     // Files dropped on the convert list and the playlist go to the
     // application.

@@ -66,6 +66,11 @@ private:
     void HideProfileList();
     void CreatePages();
     void AttachLists();
+    // The player, cutter and DV pages' panels (kstMainDlgPages.cpp).
+    void CreatePlayerPanel();
+    void CreateCutterPanel();
+    void CreateDvPanel();
+    void CreatePlayerPanels(nCmdDialog& page, bool player);
 
     int m_nMode;
     CString m_strFontFace;

@@ -21,3 +21,13 @@ public:
     virtual HRESULT STDMETHODCALLTYPE SetQuality(int percent) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetQuality(int* percent) = 0;
 };
+
+// The share a size factor asks for: a factor below 1 (the target is larger
+// than the source) keeps everything; otherwise the whole percent of
+// 100 / factor. 1.25 keeps 80 %, 3.0 keeps 33 %.
+inline int RequantQualityForFactor(double factor)
+{
+    if (!(factor >= 1.0))
+        factor = 1.0;
+    return static_cast<int>(100.0 / factor);
+}

@@ -8,9 +8,13 @@
 #include "NavViews.h"
 #include "SplitWriter.h"
 
+#include <mpegcore/Timestamps.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace qorv {
 
@@ -18,6 +22,7 @@ namespace {
 
 constexpr u32 kNoVobu = 0x3FFFFFFFu;
 constexpr int kForwardEntries = 21;
+constexpr size_t kMaxHeldVobu = 32u << 20;
 
 }  // namespace
 
@@ -44,6 +49,193 @@ int trimVideoPack(u8* pack, unsigned offset, unsigned length, unsigned remaining
     std::memset(pack + offset, 0xFF, excess);
     return int(offset + excess);
 }
+
+namespace {
+
+// A VOBU as it is rebuilt, held until it is complete: its reference
+// picture end addresses can only be set once its video packs are filled.
+struct VobuOutput {
+    std::vector<u8> packs;
+    bool navFirst = false;  // packs begins with its rewritten navigation pack
+    struct Video {
+        size_t at;  // payload offset in packs
+        size_t size;
+        size_t header;  // offset of its PES header in packs
+    };
+    std::vector<Video> video;
+    // The source's video of the VOBU, and where each of its packs began in
+    // it with the time stamps its PES header carried.
+    struct Stamps {
+        size_t at;
+        unsigned flags;  // PTS_DTS_flags: 2 PTS, 3 PTS and DTS, else none
+        u64 pts, dts;
+    };
+    std::vector<u8> sourceVideo;
+    std::vector<Stamps> sourcePacks;
+
+    void clear()
+    {
+        packs.clear();
+        navFirst = false;
+        video.clear();
+        sourceVideo.clear();
+        sourcePacks.clear();
+    }
+};
+
+// Offsets of the picture start codes in a video elementary stream.
+std::vector<size_t> pictureStarts(const std::vector<u8>& v)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 3 < v.size(); ++i)
+        if (v[i] == 0 && v[i + 1] == 0 && v[i + 2] == 1 && v[i + 3] == 0x00)
+            at.push_back(i);
+    return at;
+}
+
+// The first of the sorted offsets in [from, to), or -1.
+long firstIn(const std::vector<size_t>& sorted, size_t from, size_t to)
+{
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), from);
+    return it != sorted.end() && *it < to ? long(it - sorted.begin()) : -1;
+}
+
+// Rewrites the PTS and DTS fields of the MPEG-2 PES header at h: flags
+// 2 or 3 write PTS (and DTS) into the fields the header has (a header
+// without room for a DTS keeps the PTS only), 0 removes them; the fields
+// behind them move up and the header's end is stuffed, its length stays.
+void setPesStamps(u8* h, unsigned flags, u64 pts, u64 dts)
+{
+    const unsigned had = h[7] >> 6;
+    const unsigned oldBytes = had == 3 ? 10 : had == 2 ? 5 : 0;
+    if (flags == 3 && had == 2)
+        flags = 2;
+    if (had < 2 || flags > had)
+        flags = had < 2 ? 0 : flags;
+    const unsigned newBytes = flags == 3 ? 10 : flags == 2 ? 5 : 0;
+    const unsigned length = h[8];
+    if (oldBytes > length)
+        return;
+    u8* fields = h + 9;
+    if (newBytes < oldBytes) {
+        std::memmove(fields + newBytes, fields + oldBytes, length - oldBytes);
+        std::memset(fields + length - (oldBytes - newBytes), 0xFF, oldBytes - newBytes);
+    }
+    h[7] = u8((h[7] & 0x3F) | (flags << 6));
+    if (flags == 2) {
+        mpegcore::encodePts(fields, pts, 0x20);
+    } else if (flags == 3) {
+        mpegcore::encodePts(fields, pts, 0x30);
+        mpegcore::encodePts(fields + 5, dts, 0x10);
+    }
+}
+
+// Gives each refilled video pack the time stamps of the picture that now
+// begins in it. The source stamped the packs its pictures began in; with
+// less video per picture they begin in earlier packs, so kept headers
+// would date the wrong pictures (players pace by them). A pack in which
+// no stamped picture begins loses its stamps; a picture beginning in a
+// pack whose header has no stamp fields goes unstamped, as MPEG allows.
+void setPictureStamps(VobuOutput& o, const std::vector<u8>& video)
+{
+    const std::vector<size_t> before = pictureStarts(o.sourceVideo);
+    const std::vector<size_t> after = pictureStarts(video);
+    if (before.size() != after.size())
+        return;  // not the same pictures: leave the headers as they came
+    std::vector<const VobuOutput::Stamps*> stamp(before.size(), nullptr);
+    for (size_t k = 0; k < o.sourcePacks.size(); ++k) {
+        const VobuOutput::Stamps& s = o.sourcePacks[k];
+        if (s.flags < 2)
+            continue;
+        const size_t end = k + 1 < o.sourcePacks.size() ? o.sourcePacks[k + 1].at : o.sourceVideo.size();
+        const long i = firstIn(before, s.at, end);
+        if (i >= 0 && !stamp[size_t(i)])
+            stamp[size_t(i)] = &s;
+    }
+    size_t at = 0;
+    for (const VobuOutput::Video& v : o.video) {
+        u8* h = o.packs.data() + v.header;
+        const unsigned flags = h[7] >> 6;
+        if (flags >= 2) {
+            const long i = firstIn(after, at, at + v.size);
+            const VobuOutput::Stamps* s = i >= 0 ? stamp[size_t(i)] : nullptr;
+            if (s)
+                setPesStamps(h, s->flags, s->pts, s->flags == 3 ? s->dts : s->pts);
+            else
+                setPesStamps(h, 0, 0, 0);
+        }
+        at += v.size;
+    }
+}
+
+bool endsPicture(u8 code)
+{
+    return code == 0x00 || code == 0xB3 || code == 0xB7 || code == 0xB8;
+}
+
+// Sets the navigation pack's first, second and third reference picture end
+// addresses to the packs that now hold the ends of the VOBU's first three
+// I or P pictures; the source's were counted in the source's packs, which
+// dropped video packs no longer match. A field the source left 0 stays 0;
+// a VOBU left without video gets 0 in all three.
+void setReferenceEnds(VobuOutput& o)
+{
+    if (!o.navFirst || o.packs.size() < size_t(kPackSize))
+        return;
+    ifo::Pci pci;
+    ifo::Dsi dsi;
+    if (!bindNavPack(o.packs.data(), pci, dsi) || !dsi.isBound())
+        return;
+    std::vector<u8> video;
+    std::vector<size_t> ends;  // video bytes up to and with each video pack
+    for (const VobuOutput::Video& v : o.video) {
+        video.insert(video.end(), o.packs.begin() + std::ptrdiff_t(v.at),
+                     o.packs.begin() + std::ptrdiff_t(v.at + v.size));
+        ends.push_back(video.size());
+    }
+    setPictureStamps(o, video);
+    std::vector<size_t> refEnds;
+    bool inReference = false;
+    for (size_t i = 0; i + 5 < video.size() && refEnds.size() < 3; ++i) {
+        if (video[i] != 0 || video[i + 1] != 0 || video[i + 2] != 1 || !endsPicture(video[i + 3]))
+            continue;
+        if (inReference) {
+            refEnds.push_back(i);
+            inReference = false;
+        }
+        if (video[i + 3] == 0x00) {
+            const unsigned type = (video[i + 5] >> 3) & 7u;
+            inReference = type == 1 || type == 2;
+        }
+        i += 3;
+    }
+    if (inReference && refEnds.size() < 3)
+        refEnds.push_back(video.size());
+    const u32 last = u32(o.packs.size() / size_t(kPackSize) - 1);
+    const u32 old[3] = {dsi.firstRefEa(), dsi.secondRefEa(), dsi.thirdRefEa()};
+    u32 now[3];
+    for (size_t k = 0; k < 3; ++k) {
+        // A VOBU of fewer reference pictures repeats the last one's end,
+        // as authoring tools write it.
+        // A VOBU left without video has no reference picture at all.
+        if (refEnds.empty())
+            now[k] = 0;
+        else
+            now[k] = k > 0 && k >= refEnds.size() ? now[k - 1] : (old[k] < last ? old[k] : last);
+        if (old[k] == 0 || k >= refEnds.size() || refEnds[k] == 0)
+            continue;
+        for (size_t j = 0; j < ends.size(); ++j)
+            if (ends[j] >= refEnds[k]) {
+                now[k] = u32(o.video[j].at / size_t(kPackSize));
+                break;
+            }
+    }
+    dsi.setFirstRefEa(old[0] ? now[0] : 0);
+    dsi.setSecondRefEa(old[1] ? now[1] : 0);
+    dsi.setThirdRefEa(old[2] ? now[2] : 0);
+}
+
+}  // namespace
 
 int shrinkdvdparams::writeResult(const char* dir)
 {
@@ -121,18 +313,27 @@ int shrinkdvdparams::rebuildTitleVobs(ShrinkTitleSet& ts, int number)
         logError("could not write " + (part < ts.targetvoblist.size() ? ts.targetvoblist[part] : inDir) + ".");
         return 1;
     };
+    VobuOutput vobu;
+    auto flush = [&]() {
+        setReferenceEnds(vobu);
+        if (!vobu.packs.empty())
+            out.write(vobu.packs.data(), int(vobu.packs.size()));
+        vobu.clear();
+        return out.good();
+    };
     while (!source.eof()) {
         if (progress && (*progress)(int(p), int(total)) != 0)
             return -1;
         const int got = source.read(readBuffer, kBufferSize);
         if (got <= 0)
             break;
-        u8* outPos = writeBuffer;
         for (int k = 0; k + kPackSize <= got && p < ts.packCount; k += kPackSize, ++p) {
             u8* pack = readBuffer + k;
             if (v + 1 < vobus && p >= s64(ts.oldStarts[size_t(v + 1)])) {
                 if (!vobuFits())
                     return 1;
+                if (!flush())
+                    return writeFailed();
                 ++v;
                 w = 0;
             }
@@ -159,13 +360,24 @@ int shrinkdvdparams::rebuildTitleVobs(ShrinkTitleSet& ts, int number)
                         else
                             entry.setOffset(newStart - map(d <= oldStart ? oldStart - d : 0));
                     }
+                    vobu.navFirst = vobu.packs.empty();
                 }
             } else if (type == PACK_VIDEO && v >= 0) {
+                const unsigned offset = packInfoOffset(word);
+                const unsigned length = packInfoLength(word);
+                const unsigned q = 14 + (pack[13] & 7u);
+                const bool pes = offset + length <= unsigned(kPackSize) && q + 9 <= offset;
+                if (pes) {
+                    const unsigned flags = pack[q + 7] >> 6;
+                    const bool stamped = flags >= 2 && q + 9 + (flags == 3 ? 10 : 5) <= offset;
+                    vobu.sourcePacks.push_back({vobu.sourceVideo.size(), stamped ? flags : 0,
+                                                stamped ? mpegcore::decodePts(pack + q + 9) : 0,
+                                                stamped && flags == 3 ? mpegcore::decodePts(pack + q + 14) : 0});
+                    vobu.sourceVideo.insert(vobu.sourceVideo.end(), pack + offset, pack + offset + length);
+                }
                 const s64 remaining = s64(ts.vobus[size_t(v)].vessize) - w;
                 if (remaining <= 0)
                     continue;  // dropped
-                const unsigned offset = packInfoOffset(word);
-                const unsigned length = packInfoLength(word);
                 if (offset + length > unsigned(kPackSize))
                     continue;
                 int at = int(offset);
@@ -178,18 +390,25 @@ int shrinkdvdparams::rebuildTitleVobs(ShrinkTitleSet& ts, int number)
                 }
                 const int want = int(remaining < s64(length) ? remaining : s64(length));
                 const int read = video.read(pack + at, want);
-                if (read > 0)
+                if (read > 0) {
                     w += read;
+                    vobu.video.push_back({vobu.packs.size() + size_t(at), size_t(read), vobu.packs.size() + q});
+                }
             }
-            std::memcpy(outPos, pack, kPackSize);
-            outPos += kPackSize;
+            vobu.packs.insert(vobu.packs.end(), pack, pack + kPackSize);
+            // A VOBU far longer than any a disc holds (a damaged address
+            // map) is written on without its reference ends set.
+            if (vobu.packs.size() >= kMaxHeldVobu) {
+                vobu.navFirst = false;
+                if (!flush())
+                    return writeFailed();
+            }
         }
-        out.write(writeBuffer, int(outPos - writeBuffer));
-        if (!out.good())
-            return writeFailed();
     }
     if (!vobuFits())
         return 1;
+    if (!flush())
+        return writeFailed();
     out.close();
     if (!out.good())
         return writeFailed();

@@ -27,12 +27,17 @@ int main()
             ++failures;
     }
     ResetRequantEvents();
-    const std::string shrunk = graphtest::out("title_125.m2v");
-    DeleteFileA(shrunk.c_str());
-    const int requant = RequantFile(graphtest::in("title.mpg").c_str(), shrunk.c_str(), 1.25);
-    std::printf("title_125.m2v: result %d\n", requant);
-    if (requant != 0)
-        ++failures;
+    // The title through the splitter, and its bare video as the DVD shrink
+    // hands it over, through the push source.
+    const char* const titles[][2] = {{"title.mpg", "title_125.m2v"}, {"title.m2v", "title_m2v_125.m2v"}};
+    for (const auto& t : titles) {
+        const std::string shrunk = graphtest::out(t[1]);
+        DeleteFileA(shrunk.c_str());
+        const int requant = RequantFile(graphtest::in(t[0]).c_str(), shrunk.c_str(), 1.25);
+        std::printf("%s: result %d\n", t[1], requant);
+        if (requant != 0)
+            ++failures;
+    }
     CoUninitialize();
     return failures;
 }

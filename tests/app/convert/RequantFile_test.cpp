@@ -11,6 +11,8 @@
 #include "MpegRequantFilter.h"
 #include "TestFiles.h"
 
+#include <ShrinkDvd.h>
+
 #include <irequant.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,27 @@ TEST(RequantFile, CopiesBelowTheLimitAndRequantisesFromIt)
     EXPECT_EQ(RequantFile(in("no_such_title.m2v").c_str(), out("none.m2v").c_str(), 1.0), -9);
 }
 
+// The DVD shrink hands over bare video streams (".m2v"): the push source
+// opens them, no splitter is added, and at 1.25 the whole title keeps
+// under 80 % of its bytes (the host check finds them equal to the program
+// stream's through the splitter).
+TEST(RequantFile, OpensTheBareVideoTheShrinkHandsOver)
+{
+    ComScope com;
+    JobScope job;
+    for (const char* input : {"title_204800.m2v", "title.m2v"}) {
+        SCOPED_TRACE(input);
+        RecordingLog log;
+        const std::string shrunk = out(std::string("bare_") + input);
+        ASSERT_EQ(RequantFile(in(input).c_str(), shrunk.c_str(), 1.25), 0);
+        EXPECT_TRUE(log.Has("Adding filter: PushSource"));
+        EXPECT_FALSE(log.Has("Adding filter: MPEG-2 Splitter"));
+        EXPECT_TRUE(log.Has("Adding filter: Tervalis MPEG Requant"));
+        EXPECT_GT(SizeOf(shrunk), SizeOf(in(input)) / 2);
+        EXPECT_LE(SizeOf(shrunk), SizeOf(in(input)) * 80 / 100 + 4096);
+    }
+}
+
 TEST(RequantFile, FactorReachesTheFilterAsAPercentage)
 {
     ComScope com;
@@ -193,4 +216,64 @@ TEST(RequantFile, StopEndsTheCallAndEveryLaterCallOfTheJob)
 
     ResetRequantEvents();
     EXPECT_EQ(RequantFile(in("title_204799.mpg").c_str(), out("next_job.m2v").c_str(), 1.25), 0);
+}
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(d.cFileName);
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+    return names;
+}
+
+std::vector<std::string> g_shrinkErrors;
+int RecordShrinkError(int type, const char* text)
+{
+    if (type == 0)
+        g_shrinkErrors.push_back(text ? text : "");
+    return 0;
+}
+
+}  // namespace
+
+// RequantFile as the DVD shrink's callback: the two-title-set DVD shrunk to
+// 70 % through the graph is, file for file, what the shrink tool makes
+// with the requantiser engine alone (which the host check judges).
+TEST(RequantFile, IsTheDvdShrinksRequantiser)
+{
+    ComScope com;
+    JobScope job;
+    const std::string src = mvxtest::fixturePath("mpegdvd_shrink_real", "src") + "\\VIDEO_TS";
+    const std::string engine = mvxtest::fixturePath("mpegdvd_shrink_real", "out") + "\\VIDEO_TS";
+    const std::string root = out("shrink"), result = root + "\\VIDEO_TS", tmp = root + "\\tmp";
+    for (const std::string& dir : {result, tmp}) {
+        for (const std::string& f : FilesIn(dir))
+            DeleteFileA((dir + "\\" + f).c_str());
+        CreateDirectoryA(root.c_str(), nullptr);
+        CreateDirectoryA(dir.c_str(), nullptr);
+    }
+    LONGLONG size = 0;
+    for (const std::string& f : FilesIn(src))
+        size += SizeOf(src + "\\" + f);
+    ASSERT_GT(size, 0);
+    g_shrinkErrors.clear();
+    ASSERT_EQ(shrinkdvd(src.c_str(), result.c_str(), tmp.c_str(), size * 70 / 100, 0, RequantFile, RecordShrinkError,
+                        nullptr, nullptr, nullptr),
+              0)
+        << (g_shrinkErrors.empty() ? "" : g_shrinkErrors.front());
+    const std::vector<std::string> made = FilesIn(engine);
+    ASSERT_GE(made.size(), 7u);
+    EXPECT_EQ(FilesIn(result).size(), made.size());
+    for (const std::string& f : made)
+        EXPECT_TRUE(graphtest::SameBytes(result + "\\" + f, engine + "\\" + f)) << f;
+    EXPECT_TRUE(FilesIn(tmp).empty());
 }

@@ -32,5 +32,8 @@ count() { ffprobe -v error -count_frames -select_streams v:0 -show_entries strea
 [ "$(count "$shrunk")" = "$(count "$dir/in/title.mpg")" ] ||
   { echo "title_125.m2v: $(count "$shrunk") frames, the input has $(count "$dir/in/title.mpg")"; rc=1; }
 [ "$(stat -c %s "$shrunk")" -lt "$(stat -c %s "$dir/in/title.mpg.video.es")" ] || { echo "title_125.m2v is not smaller"; rc=1; }
+# The bare stream through the push source gives the same bytes as the
+# program stream through the splitter.
+cmp -s "$dir/out/title_m2v_125.m2v" "$shrunk" || { echo "title_m2v_125.m2v differs from title_125.m2v"; rc=1; }
 [ $rc = 0 ] && echo "multiplex graph and requantisation outputs ok"
 exit $rc

@@ -27,11 +27,13 @@ ff -i plain.vob -map 0:a:0 -c copy -f mp2 plain.vob.audio.es
 # Cut in the middle of a pack.
 head -c 300001 pal_dvd.mpg > truncated.mpg
 # The requantiser's input: a title's finely quantised MPEG-2 video in a
-# program stream (the MPEG-2 Splitter stand-in opens no bare elementary
-# stream), its video's stream copy, and its beginning cut on both sides of
-# the size below which it is only copied.
+# program stream, its video's stream copy (also as the bare ".m2v" stream
+# the DVD shrink hands over), and its beginning cut on both sides of the
+# size below which it is only copied.
 ff -f lavfi -i testsrc2=size=720x576:rate=25:duration=4 -an -c:v mpeg2video -q:v 2 -g 12 -f vob title.mpg
 ff -i title.mpg -map 0:v:0 -c copy -f mpeg2video title.mpg.video.es
 head -c 204799 title.mpg > title_204799.mpg
 head -c 204800 title.mpg > title_204800.mpg
+cp title.mpg.video.es title.m2v
+head -c 204800 title.m2v > title_204800.m2v
 echo "$sum" > "$stamp"

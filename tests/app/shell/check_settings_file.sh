@@ -9,4 +9,4 @@ xmllint --noout "$file"
   echo "versionString is not 2.0.1" >&2; exit 1; }
 order=$(xmllint --xpath '/Morvantix/*' "$file" | grep -o '<[A-Za-z]*' | sed 's/<//' | \
         grep -xE 'versionString|Options|playlist|ConvertModule|EditModule|Player' | tr '\n' ' ')
-[ "$order" = "versionString Options playlist Player " ] || { echo "sections in the order: $order" >&2; exit 1; }
+[ "$order" = "versionString Options playlist EditModule Player " ] || { echo "sections in the order: $order" >&2; exit 1; }

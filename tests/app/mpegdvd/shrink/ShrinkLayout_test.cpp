@@ -200,16 +200,46 @@ void CheckTitleSet(const Bytes& source, const Bytes& result, const Bytes& requan
         }
         size_t kept = 0;
         Bytes mine;
+        std::vector<std::pair<size_t, size_t>> videoEnds;  // pack, video bytes up to its end
         for (size_t k = 1; k < a.packs.size(); ++k) {
             if (shrinktest::isVideo(a.packs[k])) {
                 ++kept;
                 EXPECT_TRUE(PacketsTile(a.packs[k])) << j << " " << k;
                 const Bytes p = shrinktest::payloadOf(a.packs[k]);
                 mine.insert(mine.end(), p.begin(), p.end());
+                videoEnds.push_back({k, mine.size()});
             } else {
                 otherAfter.push_back(a.packs[k]);
             }
         }
+        // The reference picture end addresses lie in the VOBU, on video
+        // packs, in order; the first is the pack that ends the first
+        // picture (the VOBU's I picture).
+        const u32 refs[3] = {dsi.firstRefEa(), dsi.secondRefEa(), dsi.thirdRefEa()};
+        for (int r = 0; r < 3; ++r) {
+            if (!refs[r])
+                continue;
+            EXPECT_LE(refs[r], dsi.vobuEa()) << j << " " << r;
+            EXPECT_TRUE(refs[r] < a.packs.size() && shrinktest::isVideo(a.packs[refs[r]])) << j << " " << r;
+            if (r > 0 && refs[r - 1])
+                EXPECT_GE(refs[r], refs[r - 1]) << j << " " << r;
+        }
+        size_t picture = 0, end = mine.size();
+        while (picture + 4 <= mine.size() && !(mine[picture] == 0 && mine[picture + 1] == 0 &&
+                                               mine[picture + 2] == 1 && mine[picture + 3] == 0))
+            ++picture;
+        for (size_t i = picture + 4; i + 4 <= mine.size(); ++i)
+            if (mine[i] == 0 && mine[i + 1] == 0 && mine[i + 2] == 1 &&
+                (mine[i + 3] == 0 || mine[i + 3] == 0xB3 || mine[i + 3] == 0xB7 || mine[i + 3] == 0xB8)) {
+                end = i;
+                break;
+            }
+        if (refs[0] && picture + 4 <= mine.size())
+            for (const auto& e : videoEnds)
+                if (e.second >= end) {
+                    EXPECT_EQ(refs[0], u32(e.first)) << j;
+                    break;
+                }
         ASSERT_EQ(otherBefore.size(), otherAfter.size()) << j;
         for (size_t k = 0; k < otherBefore.size(); ++k)
             EXPECT_EQ(0, std::memcmp(otherBefore[k], otherAfter[k], kPackSize)) << j << " " << k;
@@ -221,6 +251,44 @@ void CheckTitleSet(const Bytes& source, const Bytes& result, const Bytes& requan
         video.insert(video.end(), mine.begin(), mine.end());
     }
     EXPECT_TRUE(video == requantised);
+}
+
+// Cells, cell addresses, time maps and the address map of a result title
+// set point at its navigation packs, and its last sector counts its files.
+void CheckPointers(const Folders& f, int vts, const Bytes& result)
+{
+    std::set<u32> navs;
+    std::vector<u32> order;
+    for (const auto& v : shrinktest::vobusOf(result)) {
+        navs.insert(u32(v.start));
+        order.push_back(u32(v.start));
+    }
+    const u32 packs = u32(result.size() / kPackSize);
+    const Bytes ifo = shrinktest::readAll(f.out + (vts == 1 ? "\\VTS_01_0.IFO" : "\\VTS_02_0.IFO"));
+    ifo::Vtsi vtsi;
+    vtsi.parse(ifo.data(), u32(ifo.size()));
+    auto endOk = [&](u32 last) { return last + 1 == packs || navs.count(last + 1) == 1; };
+    for (const auto& pgc : vtsi.pgcs)
+        for (const auto& c : pgc.cells) {
+            EXPECT_EQ(navs.count(c.firstVobuStart()), 1u);
+            EXPECT_EQ(navs.count(c.lastVobuStart()), 1u);
+            EXPECT_TRUE(endOk(c.lastVobuEnd())) << c.lastVobuEnd();
+        }
+    for (const auto& a : vtsi.cellAdrs) {
+        EXPECT_EQ(navs.count(a.startSector()), 1u);
+        EXPECT_TRUE(endOk(a.lastSector())) << a.lastSector();
+    }
+    for (const auto& t : vtsi.tmaps)
+        for (const auto& e : t.entries)
+            EXPECT_EQ(navs.count(e.sector()), 1u);
+    std::vector<u32> map;
+    for (const auto& e : vtsi.titleVobus())
+        map.push_back(e.sector());
+    EXPECT_EQ(map, order);
+    // The title set's last sector counts its files.
+    const s64 files = mpegdvdtest::fileSize(f.out + (vts == 1 ? "\\VTS_01_0.IFO" : "\\VTS_02_0.IFO"));
+    const s64 menu = std::max(0LL, mpegdvdtest::fileSize(f.out + (vts == 1 ? "\\VTS_01_0.VOB" : "\\VTS_02_0.VOB")));
+    EXPECT_EQ(s64(vtsi.mat.lastSector()) + 1, (2 * files + menu) / 2048 + packs);
 }
 
 }  // namespace
@@ -250,40 +318,7 @@ TEST(ShrinkLayout, VobusKeepTheVideoPacksTheirShorterVideoNeeds)
         const Bytes result = copytest::titleVobs(f.out, vts);
         CheckTitleSet(copytest::titleVobs(f.in, vts), result, Requant::joined(vts == 1 ? "01" : "02"));
 
-        // Cells, cell addresses, time maps and the address map point at
-        // the result's navigation packs.
-        std::set<u32> navs;
-        std::vector<u32> order;
-        for (const auto& v : shrinktest::vobusOf(result)) {
-            navs.insert(u32(v.start));
-            order.push_back(u32(v.start));
-        }
-        const u32 packs = u32(result.size() / kPackSize);
-        const Bytes ifo = shrinktest::readAll(f.out + (vts == 1 ? "\\VTS_01_0.IFO" : "\\VTS_02_0.IFO"));
-        ifo::Vtsi vtsi;
-        vtsi.parse(ifo.data(), u32(ifo.size()));
-        auto endOk = [&](u32 last) { return last + 1 == packs || navs.count(last + 1) == 1; };
-        for (const auto& pgc : vtsi.pgcs)
-            for (const auto& c : pgc.cells) {
-                EXPECT_EQ(navs.count(c.firstVobuStart()), 1u);
-                EXPECT_EQ(navs.count(c.lastVobuStart()), 1u);
-                EXPECT_TRUE(endOk(c.lastVobuEnd())) << c.lastVobuEnd();
-            }
-        for (const auto& a : vtsi.cellAdrs) {
-            EXPECT_EQ(navs.count(a.startSector()), 1u);
-            EXPECT_TRUE(endOk(a.lastSector())) << a.lastSector();
-        }
-        for (const auto& t : vtsi.tmaps)
-            for (const auto& e : t.entries)
-                EXPECT_EQ(navs.count(e.sector()), 1u);
-        std::vector<u32> map;
-        for (const auto& e : vtsi.titleVobus())
-            map.push_back(e.sector());
-        EXPECT_EQ(map, order);
-        // The title set's last sector counts its files.
-        const s64 files = mpegdvdtest::fileSize(f.out + (vts == 1 ? "\\VTS_01_0.IFO" : "\\VTS_02_0.IFO"));
-        const s64 menu = std::max(0LL, mpegdvdtest::fileSize(f.out + (vts == 1 ? "\\VTS_01_0.VOB" : "\\VTS_02_0.VOB")));
-        EXPECT_EQ(s64(vtsi.mat.lastSector()) + 1, (2 * files + menu) / 2048 + packs);
+        CheckPointers(f, vts, result);
     }
 
     // Title search pointers: title set 2 starts after the VMG set and
@@ -320,4 +355,31 @@ TEST(ShrinkLayout, VobusWithoutVideoKeepTheirOtherPacks)
     for (const auto& v : shrinktest::vobusOf(result))
         for (const u8* p : v.packs)
             EXPECT_FALSE(shrinktest::isVideo(p)) << v.start;
+}
+
+// The real requantiser on two title sets of detailed video with AC-3, MP2
+// and sub-pictures, to 70 %: the result fits and nearly fills the
+// destination, and every VOBU follows the pack rule with its navigation
+// packs renumbered (the host check decodes and compares it).
+TEST(ShrinkLayout, TheRequantiserFitsTwoTitleSetsToSeventyPercent)
+{
+    Folders f("real", "shrinkreal");
+    const s64 dest = f.size(f.in) * 70 / 100;
+    ASSERT_EQ(f.shrink(dest, Requant::engine), 0);
+    EXPECT_EQ(shrinktest::errors(), 0);
+    // One factor for the whole disc.
+    ASSERT_FALSE(Requant::factors.empty());
+    EXPECT_GT(Requant::factors.front(), 1.3);
+    for (double factor : Requant::factors)
+        EXPECT_EQ(factor, Requant::factors.front());
+    const s64 size = f.size(f.out);
+    EXPECT_LE(size, dest);
+    EXPECT_GE(size, dest * 95 / 100);
+    for (int vts : {1, 2}) {
+        SCOPED_TRACE(vts);
+        const Bytes result = copytest::titleVobs(f.out, vts);
+        CheckTitleSet(copytest::titleVobs(f.in, vts), result, Requant::joined(vts == 1 ? "01" : "02"));
+        CheckPointers(f, vts, result);
+    }
+    EXPECT_TRUE(shrinktest::filesIn(f.tmp).empty());
 }

@@ -1,5 +1,7 @@
 #include "ShrinkTestUtil.h"
 
+#include "EngineRequant.h"
+
 #include <NavViews.h>
 
 #include <TestFiles.h>
@@ -21,6 +23,8 @@ std::string sourceFolder(const std::string& name)
 {
     if (name == "dvd")
         return mvxtest::fixturePath("mpegdvd", "dvd\\VIDEO_TS");
+    if (name == "real")
+        return mvxtest::fixturePath("mpegdvd_shrink_real", "src\\VIDEO_TS");
     return mvxtest::fixturePath("mpegdvd_copy", name + "\\VIDEO_TS");
 }
 
@@ -139,6 +143,15 @@ int Requant::failSecondSet(const char* in, const char* out, double factor)
 int Requant::stop(const char*, const char*, double)
 {
     return -1;
+}
+
+int Requant::engine(const char* in, const char* out, double factor)
+{
+    factors.push_back(factor);
+    const int r = requantWithEngine(in, out, factor);
+    if (r == 0)
+        written[out] = readAll(out);
+    return r;
 }
 
 Bytes Requant::joined(const std::string& set)

@@ -16,7 +16,8 @@ namespace shrinktest {
 
 using Bytes = std::vector<qorv::u8>;
 
-// A VIDEO_TS folder of the fixtures: "dvd" (one title set) or "dvd2" (two).
+// A VIDEO_TS folder of the fixtures: "dvd" (one title set), "dvd2" (two)
+// or "real" (two of detailed 8 Mbit/s video, AC-3, MP2 and sub-pictures).
 std::string sourceFolder(const std::string& name);
 std::string reference(const std::string& name);  // a file of mpegdvd_shrink
 
@@ -37,6 +38,8 @@ struct Requant {
     // identity, but 1 for the second title set's streams.
     static int failSecondSet(const char* in, const char* out, double factor);
     static int stop(const char* in, const char* out, double factor);
+    // The real requantiser engine at the program's share for the factor.
+    static int engine(const char* in, const char* out, double factor);
     // The requantised streams of a title set ("01"), joined in order.
     static Bytes joined(const std::string& set);
 };

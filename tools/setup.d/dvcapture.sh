@@ -1,0 +1,3 @@
+# DV capture: mediainfo reads the recorded type-2 DV AVI files back beside
+# ffprobe.
+ensure_packages mediainfo
