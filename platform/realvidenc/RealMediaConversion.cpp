@@ -229,6 +229,13 @@ ConversionResult Run::openAudioEncoder(AVStream*)
     if (!audioOut_ || avcodec_parameters_from_context(audioOut_->codecpar, c) < 0)
         return ConversionResult::EncodeError;
     audioOut_->time_base = c->time_base;
+    // A source that counts its channels without naming them (raw PCM in
+    // AVI) gets the usual layout for that count, so it resamples at all.
+    if (audioDec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && audioDec_->ch_layout.nb_channels > 0) {
+        int channels = audioDec_->ch_layout.nb_channels;
+        av_channel_layout_uninit(&audioDec_->ch_layout);
+        av_channel_layout_default(&audioDec_->ch_layout, channels);
+    }
     rc = swr_alloc_set_opts2(&swr_, &c->ch_layout, c->sample_fmt, c->sample_rate, &audioDec_->ch_layout,
                              audioDec_->sample_fmt, audioDec_->sample_rate, 0, nullptr);
     if (rc < 0 || swr_init(swr_) < 0) {
