@@ -154,6 +154,32 @@ private:
     std::vector<uint8_t> buffer;
 };
 
+namespace DirectShow {
+class iPin;
+class nFilterGraph;
+}  // namespace DirectShow
+
+// The picture geometry of one filter-chain build: what the chain crops,
+// stretches and resizes to, decided from the source size, the settings, the
+// output format and the source's aspect.
+struct ChainGeometry {
+    int aspectMode = 0;  // the effective aspect mode of the build
+    bool cropActive = false;
+    int cropW = 0, cropH = 0;
+    int outW = 0, outH = 0;
+    bool resizeOn = false;
+    bool stretch2 = false;
+    int stretchW = 0;
+    int pathKind = 0;  // 1 stretch pass, 2 resize, 3 de-anamorphing, 4 crop window (MPEG rounding)
+    bool rgbOutput = false;
+    bool deanamorph = false;  // the source is 16:9 and the mode keeps it anamorphic no longer
+    int resizerMode = 2;      // geometry mode of the resizer
+};
+
+// Nearest multiple of 16, and the next one up.
+int Round16(double x);
+int RoundUp16(double x);
+
 class CPreprocessing : public iArchiveItem {
 public:
     enum { TVPal = 0, TVNtsc = 1, TVAuto = 2 };
@@ -178,6 +204,22 @@ public:
     // unknown code.
     static const char* GetFormatHeading(int formatCode);
 
+    // The geometry of a chain behind a source picture of srcW x srcH (crop
+    // margins for the per-track crop mode) for the output format; the
+    // source aspect code 3 means 16:9.
+    ChainGeometry ComputeGeometry(int srcW, int srcH, int hMargin, int vMargin, int format, int sourceAspect,
+                                  bool timelineExport) const;
+    // Whether the resizer between these sizes switches to supersampling.
+    static bool NeedsSupersampling(int srcW, int srcH, int outW, int outH);
+    // The filter chain behind pin (advanced to the chain's last output): 0
+    // built, 3 null transform, 4 image transform, 52 VirtualDub host, 59 a
+    // flip, crop or resize stage could not be connected.
+    int BuildFilterChain(DirectShow::nFilterGraph& graph, DirectShow::iPin& pin, int hMargin, int vMargin,
+                         int format);
+    // The aspect mode the current build decided ("Auto" becomes 1 or 4);
+    // the stored setting until a chain was built.
+    int GetEffectiveAspect() const { return m_nBuildAspect >= 0 ? m_nBuildAspect : m_AspectRatio; }
+
     int32_t m_AspectRatio = 0;
     CStandardCrop m_StandardCrop;
     CResolution m_Resolution;
@@ -187,4 +229,5 @@ public:
     int32_t m_TVStandard = TVPal;
     nArray<CVDubSetting> m_VDubs;
     int32_t m_AudioGain = 0;
+    int32_t m_nBuildAspect = -1;  // run time: the last build's aspect mode, -1 none
 };

@@ -104,6 +104,19 @@ void ShowMuxBox(const char* text)
     g_muxBox(text);
 }
 
+IFilterGraph* GetGraphOfPin(IPin* pin)
+{
+    if (!pin)
+        return nullptr;
+    PIN_INFO info = {};
+    if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
+        return nullptr;
+    FILTER_INFO filterInfo = {};
+    const HRESULT hr = info.pFilter->QueryFilterInfo(&filterInfo);
+    info.pFilter->Release();
+    return SUCCEEDED(hr) ? filterInfo.pGraph : nullptr;
+}
+
 LONGLONG GetStreamDuration(DirectShow::iPin& pin)
 {
     IPin* held = pin;

@@ -35,6 +35,9 @@ int BuildMuxGraph(DirectShow::nFilterGraph& graph, int mode, const char* sourceF
 // The multiplex tool's entry: BuildMuxGraph.
 int RemuxFile(DirectShow::nFilterGraph& graph, int mode, const char* sourceFile, const char* outputFile);
 
+// The graph that holds the pin's filter, as a reference the caller
+// releases; null for a pin without filter or graph.
+IFilterGraph* GetGraphOfPin(IPin* pin);
 // The duration (100 ns) of the object the wrapper holds; 0 without seeking.
 LONGLONG GetStreamDuration(DirectShow::iPin& pin);
 // Creates the stream file writer under the name and gives it the file

@@ -16,6 +16,11 @@
 #include "dsuVideoCompressor.h"
 #include "iDisplayItem.h"
 
+struct IPin;
+namespace DirectShow {
+class iPin;
+}  // namespace DirectShow
+
 class dsuAVICompressProfile : public iDisplayItem, public CBitrateCalculation {
 public:
     explicit dsuAVICompressProfile(const char* profileName = "", bool isStandard = false);
@@ -29,6 +34,15 @@ public:
     // all in the profile's element. The run-time values are not stored.
     void Serialize(iArchive* archive) override;
     const char* GetText(int column) override;
+
+    // The writing half of a conversion graph in the graph of videoPin's
+    // filter: the AVI multiplexer into the file writer of outputFile, with
+    // the compressors and the audio decoders the source audio needs; teeOut
+    // (may be null) receives a second copy of the compressed video. 0
+    // built; 1 writer, 3 video compressor input, 4 to 6 its output, 7 plain
+    // video, 8 audio compressor input, 9 its output, 10 plain audio.
+    int BuildGraph(const char* outputFile, IPin* videoPin, IPin* audioPin, int masterStream, int option,
+                   DirectShow::iPin* teeOut);
 
     dsuVideoCompressor m_VideoCompressor;
     dsuAudioCompressor m_AudioCompressor;

@@ -1,5 +1,7 @@
 #include "kstCompressProfile.h"
 
+#include "nFilterGraph.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -94,6 +96,8 @@ kstCompressProfile::kstCompressProfile()
 
 kstCompressProfile::~kstCompressProfile()
 {
+    delete m_pPreviewPin;
+    delete m_pGraph;
     DeleteLists();
 }
 

@@ -25,7 +25,9 @@
 #include "AfxCmdTarget.h"
 #include "AfxString.h"
 #include "CBitrateCalculation.h"
+#include "CDVDSource.h"
 #include "CPreprocessing.h"
+#include "CompressInfo.h"
 #include "MPEGProfile.h"
 #include "dsuAVICompressProfile.h"
 #include "dsuMPEG4CompressProfile.h"
@@ -34,6 +36,15 @@
 #include "iDisplayItem.h"
 #include "nArray.h"
 #include "nFilePath.h"
+
+struct PreviewSource;
+struct m2vOptions;
+struct IPin;
+namespace DirectShow {
+class iBaseFilter;
+class iPin;
+class nFilterGraph;
+}  // namespace DirectShow
 
 class kstCompressProfile : public iDisplayItem, public CCmdTarget {
 public:
@@ -140,6 +151,41 @@ public:
     int LoadSaveProfileFile(bool load);
     int LoadSaveProfilePath(bool load, const char* path);
 
+    // ---- conversion graph --------------------------------------------------------
+    // Builds the track's graph into the request's graph: the source (or the
+    // request's pins), the front end the format needs, the preprocessing
+    // chain, the audio enhancer and the format's compress section. 0 built;
+    // -1 failed with its reason logged; 1 the user was told or declined;
+    // 2 and more the compress section's failure.
+    virtual int BuildConversionGraph(PreviewSource* request);
+    // The end of the graph of the MPEG formats: encoders (or copies, or the
+    // requantiser) and the writers. 0 built (also without audio), 1 declined
+    // to overwrite, 8 to 11 a failed connection, 99 an encoder missing or
+    // refused.
+    virtual int BuildCompressSection(const char* outputPath, IPin* videoPin, IPin* audioPin, int passThrough1,
+                                     int passThrough2, int requantPercent);
+    // The compress section of the current format (the pins leave the
+    // preprocessing); the AVI builder takes the third value.
+    int BuildFormatSection(const char* outputPath, IPin* videoPin, IPin* audioPin, int passThrough1,
+                           int passThrough2, int requantPercent, int aviValue);
+    // WMV, 3GP and MP4: the sub-profile's own builder.
+    virtual int BuildOtherFormatSection(const char* outputPath, IPin* videoPin, IPin* audioPin, int passThrough1,
+                                        int passThrough2);
+    // Decides copy, requantise or encode for both streams and names the
+    // elementary-stream files; false only for a DVD source without audio.
+    bool CheckStreamCopy(CompressInfo& info);
+    // The MPEG-2 video encoder's options block from the settings; false
+    // when the filter is not our encoder or takes no options.
+    bool ConfigureVideoEncoder(DirectShow::iBaseFilter filter);
+    // The block ConfigureVideoEncoder hands over (for the given format).
+    void FillVideoEncoderOptions(m2vOptions& options);
+    // The MPEG audio encoder's rate and settings; always true.
+    bool ConfigureAudioEncoder(DirectShow::iBaseFilter filter, int resampling);
+    // Takes a request: copies its options, builds its graph and, unless it
+    // is build-only, runs it. Runs only what the graph build needs so far.
+    bool Convert(PreviewSource* request);
+    void SetDuration(int64_t duration) { m_Duration = duration; }
+
     // ---- settings (stored) ------------------------------------------------------
     int32_t VideoFormat = FormatVCD;
     int32_t DVDImageWidth = 704;
@@ -171,6 +217,19 @@ public:
     bool m_bDeleteTempFiles = false;
     bool m_bFirstPass = false;
     bool m_bKeepElementaryStreams = false;
+    bool m_bOverwriteFiles = false;
+    bool m_bEncodeAudioExtra = false;
+    int m_nRequestMode = 0;
+    Notify* m_pNotify = nullptr;
+    CDVDSource m_DvdSource;
+    CompressInfo m_CompressInfo;
+    nFilePath m_OutputPath;
+    int64_t m_SourceSize = 0;
+    int m_nSourceHeight = 0;  // lines of the source picture of the current build
+    int64_t m_Duration = 0;  // 100 ns
+    bool m_bFirstSample = true;
+    DirectShow::nFilterGraph* m_pGraph = nullptr;  // the graph of the current conversion (owned)
+    DirectShow::iPin* m_pPreviewPin = nullptr;     // the preview's preprocessed-video pin (owned)
 
 private:
     void DeleteLists();

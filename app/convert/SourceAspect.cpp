@@ -1,0 +1,3 @@
+#include "SourceAspect.h"
+
+int32_t g_SourceAspectCode = 0;

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# check_conversion_outputs.sh DIR: the conversion graphs' outputs read in
+# ffprobe at their format's size, codec and sample rate with the source's
+# frame count (+-1), 25 fps and 224 kbit/s audio, the VCD video at its
+# constant rate; the copied DVD video is ffmpeg's own stream copy
+# byte for byte, the requantised one smaller with the same frames.
+set -u
+dir=$1
+rc=0
+probe() { ffprobe -v error -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1" | head -1 | tr -d '\n' | sed 's/,*$//'; }
+frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1" | tr -d ',\n'; }
+near() { [ "$1" -ge $(($2 - 1)) ] && [ "$1" -le $(($2 + 1)) ]; }
+src=$(frames "$dir/in/rgb_pcm.avi")
+
+check() {  # file, video codec,width,height, audio file, audio codec,rate
+  local f=$dir/out/$1 video audio
+  [ -s "$f" ] || { echo "$1: missing"; rc=1; return; }
+  video=$(probe "$f" v:0 codec_name,width,height)
+  [ "$video" = "$2" ] || { echo "$1: video '$video', want '$2'"; rc=1; }
+  local n; n=$(frames "$f")
+  near "${n:-0}" "$src" || { echo "$1: $n frames, the source has $src"; rc=1; }
+  if [ -n "$3" ]; then
+    audio=$(probe "$dir/out/$3" a:0 codec_name,sample_rate)
+    [ "$audio" = "$4" ] || { echo "$3: audio '$audio', want '$4'"; rc=1; }
+  fi
+  local rate; rate=$(probe "$f" v:0 r_frame_rate)
+  [ "$rate" = "25/1" ] || { echo "$1: frame rate $rate"; rc=1; }
+  if [ -n "$3" ]; then
+    local abr; abr=$(probe "$dir/out/$3" a:0 bit_rate)
+    [ "$abr" = "224000" ] || { echo "$3: audio bit rate $abr"; rc=1; }
+  fi
+  local errors; errors=$(ffmpeg -nostdin -v error -i "$f" -f null - 2>&1 | head -3)
+  [ -z "$errors" ] || { echo "$1: ffmpeg reports: $errors"; rc=1; }
+}
+check dvd_rgb.mpv "mpeg2video,704,576" dvd_rgb.mpa "mp2,48000"
+check svcd_rgb.mpv "mpeg2video,480,576" svcd_rgb.mpa "mp2,44100"
+check vcd_rgb.mpv "mpeg1video,352,288" vcd_rgb.mpa "mp2,44100"
+check dvd_pre.mpv "mpeg2video,704,576" dvd_pre.mpa "mp2,48000"
+
+# The VCD video is constant-rate: its bytes over the source's two seconds
+# are its 1,150,000 bit/s within 10 %.
+bytes=$(stat -c %s "$dir/out/vcd_rgb.mpv")
+awk -v b="$bytes" 'BEGIN { r = b * 8 / 2; exit !(r > 1035000 && r < 1265000) }' ||
+  { echo "vcd_rgb.mpv: $bytes bytes in 2 s"; rc=1; }
+
+copy=$dir/out/dvd_copy.mpv
+if ! cmp -s "$copy" "$dir/in/pal_dvd.m2v"; then
+  echo "dvd_copy.mpv differs from ffmpeg's stream copy"; rc=1
+fi
+req=$dir/out/dvd_requant.mpv
+want=$(frames "$dir/in/fine.m2v")
+got=$(frames "$req")
+[ "${got:-0}" = "$want" ] || { echo "dvd_requant.mpv: $got frames, want $want"; rc=1; }
+[ "$(stat -c %s "$req")" -lt "$(stat -c %s "$dir/in/fine.m2v")" ] || { echo "dvd_requant.mpv is not smaller"; rc=1; }
+wide=$(probe "$dir/out/dvd_wide.mpv" v:0 codec_name,width)
+[ "$wide" = "mpeg2video,720" ] || { echo "dvd_wide.mpv: video '$wide'"; rc=1; }
+exit $rc
