@@ -144,7 +144,8 @@ void MenuPicture::DrawThumbnails(std::vector<ThumbnailEntry> entries)
 void MenuPicture::ConvertPixel(int red, int green, int blue, BYTE& yOut, BYTE& cbOut, BYTE& crOut)
 {
     const double r = red, g = green, b = blue;
-    yOut = ToByte(0.256788f * r + 0.504129f * g + 0.097906f * b);
+    // Video range: black at 16, white at 235; the half rounds to the nearest level.
+    yOut = ToByte(16.5f + 0.256788f * r + 0.504129f * g + 0.097906f * b);
     cbOut = ToByte(128 + 0.438956f * b - 0.29028f * g - 0.14814f * r);
     crOut = ToByte(128 + 0.439051f * r - 0.36765f * g - 0.0714f * b);
 }

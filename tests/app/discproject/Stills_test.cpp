@@ -97,7 +97,7 @@ TEST(MenuPicture, ColourConversionOfTheStill)
     struct Case {
         int r, g, b;
         BYTE y, cb, cr;
-    } cases[] = {{255, 255, 255, 218, 128, 128}, {0, 0, 0, 0, 128, 128}, {255, 0, 0, 65, 90, 239}};
+    } cases[] = {{255, 255, 255, 235, 128, 128}, {0, 0, 0, 16, 128, 128}, {255, 0, 0, 81, 90, 239}};
     for (const Case& c : cases) {
         BYTE y, cb, cr;
         MenuPicture::ConvertPixel(c.r, c.g, c.b, y, cb, cr);

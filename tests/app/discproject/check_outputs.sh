@@ -18,11 +18,10 @@ while read -r name result leftovers; do
 done < "$out/result.txt"
 [ "$(wc -l < "$out/result.txt")" = 5 ] || fail "projects missing from result.txt"
 
-# Stills: one picture each, judged against the picture. The still's luma is
-# the picture's without the 16 offset (black is 0), so the reference gets
-# the same mapping.
+# Stills: one picture each, judged against ffmpeg's own video-range
+# conversion of the picture.
 psnr() {
-  ffmpeg -nostdin -i "$1" -i "$2" -lavfi "[1:v]format=yuv420p,lutyuv=y=val-16[ref];[0:v][ref]psnr" -f null - 2>&1 |
+  ffmpeg -nostdin -i "$1" -i "$2" -lavfi "[1:v]format=yuv420p[ref];[0:v][ref]psnr" -f null - 2>&1 |
     sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p'
 }
 read -r codec width height frames < <(ffprobe -v error -count_frames \
