@@ -6,6 +6,7 @@
 #include <edevdefs.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ HMODULE g_module = nullptr;
 const long kFrameBytes = 144000;
 const REFERENCE_TIME kFrameTime = 400000;
 
-// The frames of the DV file, read once.
+// The capture and preview pins fill their samples on threads of their own:
+// the frames are loaded and read under one lock, so neither sees the other's
+// half-loaded vector.
+std::mutex g_framesLock;
+
+// The frames of the DV file, read once. Called with g_framesLock held.
 const std::vector<BYTE>& Frames()
 {
     static std::vector<BYTE> frames;
@@ -140,19 +146,28 @@ public:
     }
     HRESULT FillBuffer(IMediaSample* sample) override
     {
-        const std::vector<BYTE>& frames = Frames();
-        if (!m_bDv || frames.empty())
+        if (!m_bDv)
             return S_FALSE;
+        {
+            std::lock_guard<std::mutex> lock(g_framesLock);
+            if (Frames().empty())
+                return S_FALSE;
+        }
         // A live device: one frame every 40 ms.
         const DWORD due = m_start + static_cast<DWORD>(m_frame * 40);
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(due - now) > 0)
             Sleep(due - now);
-        const size_t count = frames.size() / kFrameBytes;
-        const BYTE* frame = frames.data() + (m_frame % count) * kFrameBytes;
         BYTE* buffer = nullptr;
         sample->GetPointer(&buffer);
-        memcpy(buffer, frame, kFrameBytes);
+        {
+            std::lock_guard<std::mutex> lock(g_framesLock);
+            const std::vector<BYTE>& frames = Frames();
+            if (frames.empty())
+                return S_FALSE;
+            const size_t count = frames.size() / kFrameBytes;
+            memcpy(buffer, frames.data() + (m_frame % count) * kFrameBytes, kFrameBytes);
+        }
         sample->SetActualDataLength(kFrameBytes);
         REFERENCE_TIME start = m_frame * kFrameTime, stop = start + kFrameTime;
         sample->SetTime(&start, &stop);
