@@ -1,13 +1,6 @@
 #include "dsuMPEG4CompressProfile.h"
 
-namespace {
-
-const int kAacBitrates[] = {384000, 320000, 256000, 224000, 192000, 160000, 128000, 96000,
-                            80000,  64000,  56000,  32000,  24000,  16000,  8000};
-const int kAacSampleRates[] = {48000, 44100, 32000};
-const int kAmrBitrates[] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
-
-}  // namespace
+#include <pcm_encoders.h>
 
 // ---- audio choices -----------------------------------------------------------------
 
@@ -27,12 +20,12 @@ AACAudioProfile::AACAudioProfile(int bitrateIndex, int sampleRateIndex, int chan
 
 int AACAudioProfile::GetBitrate() const
 {
-    return kAacBitrates[params[0]];
+    return AacBitrateOfIndex(params[0]);
 }
 
 int AACAudioProfile::GetSampleRate() const
 {
-    return kAacSampleRates[params[1]];
+    return AacSampleRateOfIndex(params[1]);
 }
 
 AMRnbAudioProfile::AMRnbAudioProfile(int mode)
@@ -46,7 +39,7 @@ AMRnbAudioProfile::AMRnbAudioProfile(int mode)
 
 int AMRnbAudioProfile::GetBitrate() const
 {
-    return kAmrBitrates[params[0]];
+    return AmrNbBitrateOfMode(params[0]);
 }
 
 // ---- MP4 -------------------------------------------------------------------------------

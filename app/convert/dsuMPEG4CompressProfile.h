@@ -1,8 +1,9 @@
 // dsuMPEG4CompressProfile and dsuM3GPCompressProfile: the MP4 and 3GP
 // sub-profiles: video codec (MPEG-4 Part 2 or H.264), bit rate,
 // preprocessing settings, container kind and the list of audio choices
-// (AAC-LC variants for MP4, AMR-NB modes for 3GP). Their graph builder
-// comes with the conversion graphs.
+// (AAC-LC variants for MP4, AMR-NB modes for 3GP). BuildGraph ends a
+// conversion graph in the video encoder, the audio encoder and the MP4
+// writer.
 //
 //   dsuMPEG4CompressProfile ipod;
 //   ipod.name = "iPod  MPEG-4 320x240";
@@ -19,6 +20,9 @@
 #include "iDisplayItem.h"
 #include "nArray.h"
 
+struct IBaseFilter;
+struct IPin;
+
 // One audio choice of an MP4 or 3GP sub-profile.
 class iMP4AudioProfile {
 public:
@@ -27,6 +31,9 @@ public:
     virtual int GetBitrate() const = 0;     // bit/s
     virtual int GetSampleRate() const = 0;  // Hz
     virtual int GetChannels() const = 0;
+    // Hands the parameter block to the encoder filter (IVexaCodecOpts);
+    // true when it took it (S_OK).
+    virtual bool Configure(IBaseFilter* filter) const = 0;
     virtual const char* GetText() const = 0;
     virtual ~iMP4AudioProfile() = default;
 };
@@ -43,6 +50,7 @@ public:
     int GetBitrate() const override;
     int GetSampleRate() const override;
     int GetChannels() const override { return params[2] == Mono ? 1 : 2; }
+    bool Configure(IBaseFilter* filter) const override;
     const char* GetText() const override { return m_Text; }
 
     int32_t params[4];
@@ -61,6 +69,7 @@ public:
     int GetBitrate() const override;
     int GetSampleRate() const override { return 8000; }
     int GetChannels() const override { return 1; }
+    bool Configure(IBaseFilter* filter) const override;
     const char* GetText() const override { return m_Text; }
 
     int32_t params[5];
@@ -104,6 +113,17 @@ public:
     iMP4AudioProfile* GetAudioProfile(int index) const;
     // devicename, a blank, name.
     const char* GetDisplayName();
+
+    // Adds the MP4 writer, the video encoder (MPEG-4 or H.264) configured
+    // from the settings and the audio encoder of the current audio choice
+    // to the graph of the pins' filters, connects the pins (either may be
+    // null, not both) and names the output file. Without overwrite an
+    // existing output file is asked about first. 0 when built; -1 video
+    // pin to encoder, -2 the user declined, -3 no video encoder, -4 audio
+    // pin to encoder, -5 the writer refused the file name, -6 no audio
+    // encoder, -9 no writer, -10 an encoder to the writer. Filters added
+    // before a failure stay in the graph.
+    int BuildGraph(const char* outputPath, IPin* videoPin, IPin* audioPin, bool overwrite);
 
     static const char* GetCodecName(int codec);         // null for others
     static const char* GetContainerKindName(int kind);  // null for others

@@ -4,6 +4,38 @@
 
 namespace {
 const UINT kWidthAndOrder = LVCF_WIDTH | LVCF_ORDER;
+// More columns than a list view of the program has: a larger stored count
+// is damage.
+const int kMaxColumns = 64;
+
+// One placement in the archive: its name and the record's bytes.
+struct PlacementRecord : iArchiveItem {
+    CString name;
+    WINDOWPLACEMENT placement = {};
+    void Serialize(iArchive* archive) override
+    {
+        SerializeString(archive, "name", name);
+        SerializeBinary(archive, "placement", placement);
+    }
+};
+
+// One column layout: its name and, per column, width and position.
+struct ColumnsRecord : iArchiveItem {
+    CString name;
+    int count = 0;
+    int32_t widthAndOrder[2 * kMaxColumns] = {};
+    void Serialize(iArchive* archive) override
+    {
+        SerializeString(archive, "name", name);
+        SerializeBinary(archive, "count", count);
+        if (count < 0 || count > kMaxColumns)
+            count = 0;
+        if (archive->IsStoring())
+            archive->WriteBinary("columns", widthAndOrder, count * 8);
+        else if (count && !archive->ReadBinary("columns", widthAndOrder, count * 8))
+            count = 0;
+    }
+};
 }  // namespace
 
 nAppSettings::nAppSettings() {}
@@ -67,4 +99,56 @@ bool nAppSettings::RestoreListColumns(const char* name, HWND listView)
         SendMessageA(listView, LVM_SETCOLUMNA, WPARAM(number), reinterpret_cast<LPARAM>(&column));
     }
     return true;
+}
+
+void nAppSettings::SerializeLayout(iArchive* archive)
+{
+    int count = m_placements.GetCount();
+    if (iArchive* placements = archive->OpenCollection("Placements", count)) {
+        POSITION pos = archive->IsStoring() ? m_placements.GetStartPosition() : nullptr;
+        for (int i = 0; i < count; ++i) {
+            PlacementRecord record;
+            if (archive->IsStoring()) {
+                const CString* name = nullptr;
+                record.placement = m_placements.GetNext(pos, name);
+                record.name = *name;
+            }
+            placements->SerializeItem(ArchiveIndexName("Element_", i), &record);
+            if (!archive->IsStoring() && !record.name.IsEmpty() && record.placement.length == sizeof(WINDOWPLACEMENT))
+                m_placements[record.name] = record.placement;
+        }
+        placements->Release();
+    }
+
+    count = m_columns.GetCount();
+    if (iArchive* layouts = archive->OpenCollection("Columns", count)) {
+        POSITION pos = archive->IsStoring() ? m_columns.GetStartPosition() : nullptr;
+        for (int i = 0; i < count; ++i) {
+            ColumnsRecord record;
+            if (archive->IsStoring()) {
+                const CString* name = nullptr;
+                ColumnMap& columns = m_columns.GetNext(pos, name);
+                record.name = *name;
+                for (POSITION column = columns.GetStartPosition(); column && record.count < kMaxColumns;) {
+                    const LVCOLUMNA& stored = columns.GetNext(column);
+                    record.widthAndOrder[2 * record.count] = stored.cx;
+                    record.widthAndOrder[2 * record.count + 1] = stored.iOrder;
+                    ++record.count;
+                }
+            }
+            layouts->SerializeItem(ArchiveIndexName("Element_", i), &record);
+            if (archive->IsStoring() || record.name.IsEmpty())
+                continue;
+            ColumnMap& columns = m_columns[record.name];
+            columns.RemoveAll();
+            for (int c = 0; c < record.count; ++c) {
+                LVCOLUMNA column = {};
+                column.mask = kWidthAndOrder;
+                column.cx = record.widthAndOrder[2 * c];
+                column.iOrder = record.widthAndOrder[2 * c + 1];
+                columns[c] = column;
+            }
+        }
+        layouts->Release();
+    }
 }

@@ -9,6 +9,7 @@
 #include "CInternational.h"
 #include "ComponentVersions.h"
 #include "DebugTrace.h"
+#include "DiscProjectShellHost.h"
 #include "FileHelpers.h"
 #include "LogViews.h"
 #include "ShellNeighbours.h"
@@ -179,6 +180,7 @@ bool kstApp::StartUp()
 {
     DbgInitialise(m_hInstance);
     UseLogErrorDialog();
+    UseShellDiscProjectHost();
 
     GetModuleFolder(nullptr, g_szProgramFolder, sizeof(g_szProgramFolder));
 

@@ -17,6 +17,7 @@
 #include "Branding.h"
 #include "DebugTrace.h"
 #include "ShellNeighbours.h"
+#include "ShellDialogs.h"
 #include "ShellResource.h"
 #include "TranslateText.h"
 #include "iSkinManager.h"
@@ -97,11 +98,9 @@ bool kstApp::BrowseMediaFiles(UINT filterTextId, nArray<CString, const CString&>
     return BrowseForMediaFiles(filterTextId, paths, folderKey);
 }
 
-int kstApp::ChoosePriority(int)
+int kstApp::ChoosePriority(int current)
 {
-    // The choice dialog comes with the program's small dialogs; until then
-    // the current priority stays.
-    return -1;
+    return ChoosePriorityIndex(current);
 }
 
 bool BrowseForMediaFiles(UINT filterTextId, nArray<CString, const CString&>& paths, const char* folderKey)
@@ -397,15 +396,18 @@ BOOL kstApp::RunAppCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* i
         Trace(id);
         SetPriority();
         return TRUE;
+    case ID_MULTIPLEX:
+    case ID_DEMULTIPLEX:
+    case ID_SHOW_CODECS:
+    case ID_ABOUT:
+        Trace(id);
+        RunCommandDialog(*this, id);
+        return TRUE;
     // The dialogs of these commands come with their own work.
     case ID_EDIT_START_MENU:
     case ID_BURN_IMAGE:
-    case ID_MULTIPLEX:
-    case ID_DEMULTIPLEX:
     case ID_ARCHIVE_BURN:
-    case ID_SHOW_CODECS:
     case ID_UDF_IMAGE:
-    case ID_ABOUT:
         Trace(id);
         return TRUE;
     }
@@ -512,8 +514,8 @@ BOOL kstApp::OnViewCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO*)
             m_pPlayer->ToggleFullScreen();
         return TRUE;
     case ID_FLOAT_VIDEO:
-        // The floating video window comes with its own work.
         Trace(id);
+        RunCommandDialog(*this, id);
         return TRUE;
     case ID_TAB_CONVERTER:
     case ID_TAB_PLAYER:

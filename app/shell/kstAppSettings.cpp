@@ -56,6 +56,8 @@ bool kstApp::LoadSaveSettings(bool load)
                 archive->SerializeItem("EditModule", m_pEditModule);
             if (m_pPlayer)
                 archive->SerializeItem("Player", m_pPlayer);
+            nAppSettingsLayout layout(m_Settings);
+            archive->SerializeItem("Windows", &layout);
             delete archive;
             archive = nullptr;
             g_Options.CheckFolders();
@@ -73,6 +75,8 @@ bool kstApp::LoadSaveSettings(bool load)
             archive->SerializeItem("EditModule", m_pEditModule);
         if (m_pPlayer)
             archive->SerializeItem("Player", m_pPlayer);
+        nAppSettingsLayout layout(m_Settings);
+        archive->SerializeItem("Windows", &layout);
         result = archive->Save(file);
         delete archive;
         archive = nullptr;

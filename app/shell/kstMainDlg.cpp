@@ -258,6 +258,7 @@ BOOL kstMainDlg::OnInitDialog()
         skins->SetFont(&font);
 
     AttachLists();
+    CreateConvertPanel();
 
     if (g_pApp && g_pApp->m_pPlayer) {
         MediaPlayerControlIds ids;

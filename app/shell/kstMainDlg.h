@@ -66,6 +66,9 @@ private:
     void HideProfileList();
     void CreatePages();
     void AttachLists();
+    // The converter page's panels, profile drop-down, list columns and
+    // texts (kstMainDlgConvertPanel.cpp).
+    void CreateConvertPanel();
     // The player, cutter and DV pages' panels (kstMainDlgPages.cpp).
     void CreatePlayerPanel();
     void CreateCutterPanel();

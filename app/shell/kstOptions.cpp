@@ -28,17 +28,6 @@ kstOptions::kstOptions() : m_strDiskVolumeID("VERIZADE") {}
 
 kstOptions::~kstOptions() = default;
 
-BOOL kstOptions::OnCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO* handlerInfo)
-{
-    // The options dialog's commands; a query asks only whether one exists.
-    return handlerInfo ? FALSE : TRUE;
-}
-
-void kstOptions::ShowDialog()
-{
-    DbgLog((LOG_TRACE, 2, "Options dialog is not part of this build"));
-}
-
 void kstOptions::ShowFolderError(const char* text)
 {
     AfxMessageBox(text, MB_OK | MB_ICONSTOP);

@@ -9,6 +9,8 @@
 #include "iArchive.h"
 #include "nFilePath.h"
 
+#include <vexaburn.h>
+
 class iOptions {
 public:
     virtual BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) = 0;
@@ -45,9 +47,15 @@ public:
     kstOptions();
     ~kstOptions() override;
 
+    // The options dialog's commands and update requests: a command changes
+    // its option at once, an update shows the option in its control. Every
+    // message counts as handled.
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
-    // The options dialog comes with its own work; until then this traces.
+    // Runs the options dialog (template 5568) on the live options; Cancel
+    // copies back what they were when it opened.
     void ShowDialog() override;
+    // Every option of the other object (not the open dialog).
+    void CopyFrom(const kstOptions& other);
     void SetDefaults() override;
     void Serialize(iArchive* archive) override;
     // Creates the movies, images and temporary folders; false (and a
@@ -58,7 +66,8 @@ public:
     CString m_strBurner;
     int m_nBurnerIndex = 0;
     CString m_strDiskVolumeID;
-    void* m_pDeviceList = nullptr;
+    // The burn library's devices as it last listed them; its own, not saved.
+    BurnDeviceList* m_pDeviceList = nullptr;
     CString m_strNeroBurner;
     int m_nAutofitDefaultMode = 0;
     CDialog* m_pOpenDialog = nullptr;
@@ -66,6 +75,24 @@ public:
 protected:
     // Tells the user a folder could not be made; tests replace it.
     virtual void ShowFolderError(const char* text);
+    // The simple beep for a character the volume id drops; tests count it.
+    virtual void Beep();
+    // The folder picker of the browse buttons; false when cancelled.
+    virtual bool BrowseFolder(nFilePath& folder);
+
+private:
+    void OnCommand(UINT id, int code);
+    void OnUpdate(UINT id, CCmdUI* state);
+    // The volume id as it may be typed: the first 8 characters in upper
+    // case, only '0'-'9' and 'A'-'Z' kept.
+    void TakeVolumeId(CWnd* edit);
+    // The movies, images and temporary folders under the output folder,
+    // each keeping its own folder name.
+    void MoveFoldersUnderOutput();
+    CWnd* DialogItem(UINT id) const;
+    // The folder a folder edit or browse button is about (the camera
+    // folder for any other id).
+    nFilePath* FolderOf(UINT id);
 };
 
 extern kstOptions g_Options;

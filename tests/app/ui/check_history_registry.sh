@@ -13,9 +13,11 @@ listing=$("$MVX_EMULATOR" reg query "$key" 2>/dev/null | tr -d '\r')
 fail() { echo "check_history_registry: $*" >&2; echo "$listing" >&2; exit 1; }
 for i in 0 1 2 3 4 5 6 7 8; do
   n=$(printf '%02d' $((i + 3)))
-  echo "$listing" | grep -Eq "^ +${name}${i} +REG_SZ +C:\\\\video\\\\file${n}\\.mpg$" || fail "value $name$i"
+  grep -Eq "^ +${name}${i} +REG_SZ +C:\\\\video\\\\file${n}\\.mpg$" <<<"$listing" || fail "value $name$i"
 done
-echo "$listing" | grep -Eq "^ +${name}9 +REG_SZ +C:\\\\video\\\\typed\\.mpg$" || fail "value ${name}9"
-if echo "$listing" | grep -q "${name}10"; then fail "a value beyond the tenth"; fi
-if echo "$listing" | grep -Eq 'file0[12]'; then fail "an early entry is still stored"; fi
+grep -Eq "^ +${name}9 +REG_SZ +C:\\\\video\\\\typed\\.mpg$" <<<"$listing" || fail "value ${name}9"
+# Here-strings, not pipes: grep -q stops reading at its match, and under
+# pipefail the writer's broken pipe would fail the check.
+if grep -q "${name}10" <<<"$listing"; then fail "a value beyond the tenth"; fi
+if grep -Eq 'file0[12]' <<<"$listing"; then fail "an early entry is still stored"; fi
 echo "check_history_registry: the last ten entries are stored"

@@ -1,0 +1,94 @@
+// The data road of the archive module: the tracks' files handed to the burn
+// library as a file list, which writes them into an ISO 9660 image.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <vexaburn.h>
+
+#include "BurnEngineDll.h"
+#include "DiscProjectHost.h"
+#include "DiscProjectResource.h"
+#include "ExportBinding.h"
+#include "iArchiveTrack.h"
+#include "kstArchiveModule.h"
+#include "nLogger.h"
+
+int __cdecl BurnDllLogCallback()
+{
+    if (g_Logger)
+        g_Logger->Error("BurnDLL-Log:");
+    return 0;
+}
+
+bool kstArchiveModule::DataImageCreate()
+{
+    DiscProjectHost& host = GetDiscProjectHost();
+    HMODULE library = host.LoadBurnEngine();
+    if (!library) {
+        if (g_Logger)
+            g_Logger->ErrorId(IDS_NO_BURN_DLL, "");
+        return false;
+    }
+    BurnInitOptionsFn initOptions = BindExport<BurnInitOptionsFn>(library, BURN_EXPORT_INIT_OPTIONS);
+    BurnShowFn show = BindExport<BurnShowFn>(library, BURN_EXPORT_SHOW);
+    if (!initOptions || !show) {
+        if (g_Logger)
+            g_Logger->Error(!show ? "Internal Error: Illegal burning dll (Show)"
+                                  : "Internal Error: Illegal burning dll (InitOptions)");
+        return false;
+    }
+
+    // Paths the library takes: refused when too long rather than cut.
+    const char* image = m_Request.m_ImageFile ? m_Request.m_ImageFile : m_ImagePath.GetPath();
+    std::vector<std::string> files;
+    for (int i = 0; i < m_Request.m_Tracks.GetSize(); ++i) {
+        const char* path = m_Request.m_Tracks[i]->GetInfoText(0);
+        files.push_back(path ? path : "");
+        if (files.back().size() > 1039) {
+            if (g_Logger)
+                g_Logger->Error("Burn: path too long: %.64s...", files.back().c_str());
+            return false;
+        }
+    }
+    if (std::strlen(image) > static_cast<size_t>(nFilePath::MaxLength)) {
+        if (g_Logger)
+            g_Logger->Error("Burn: image path too long");
+        return false;
+    }
+
+    BurnOptions* options = nullptr;
+    if (initOptions(&options) != 0 || !options) {
+        if (g_Logger)
+            g_Logger->Error("Internal Error: Illegal burning dll (InitOptions)");
+        return false;
+    }
+    const std::string imageFile = image;
+    nFilePath(image).EnsureFolder();
+    if (g_Logger)
+        g_Logger->Log("Burn: file=%s", imageFile.c_str());
+    std::vector<const char*> list;
+    for (const std::string& file : files)
+        list.push_back(file.c_str());
+    list.push_back(nullptr);
+    const std::string volume = static_cast<const char*>(host.GetDiskVolumeID());
+    options->mode = BURN_MODE_FILE_LIST;
+    options->path = imageFile.c_str();
+    options->zero = 0;
+    options->files = list.data();
+    options->log = BurnDllLogCallback;
+    options->volumeName = volume.c_str();
+    if (g_Logger)
+        g_Logger->Log("Calling BurnDLL");
+    int result = show(options);
+    // The record is the library's: nothing of ours stays in it.
+    options->path = nullptr;
+    options->files = nullptr;
+    options->volumeName = nullptr;
+    if (result != 0) {
+        if (g_Logger)
+            g_Logger->Error("Burn: the data image failed (%d)", result);
+        return false;
+    }
+    return true;
+}

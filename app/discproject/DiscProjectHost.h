@@ -1,0 +1,50 @@
+// DiscProjectHost: what the disc projects need of the program around them:
+// the options (working folders, volume name, VCD menu switch), the burn
+// library's loader and the two editors that open dialogs of their own (the
+// track editor and the start menu's preview). The shell installs a host over
+// its options; tests install their own. The default host works in the
+// user's temporary folder, loads the burn library with LoadBurnEngineDll
+// and has no editors
+// (they answer "cancelled").
+//
+//   class ShellDiscHost : public DiscProjectHost { ... };
+//   SetDiscProjectHost(&host);                  // null: the default again
+#pragma once
+
+#include "AfxString.h"
+
+#include <windows.h>
+
+struct TrackEditOptions;
+class CDVDSource;
+class kstArchiveMenu;
+
+class DiscProjectHost {
+public:
+    // "ItemDir" (holds "DVDVolume"), "TempDir" (temporary and start-menu
+    // files), "ImageDir" (the default image file's folder).
+    virtual CString GetItemDir();
+    virtual CString GetTempDir();
+    virtual CString GetImageDir();
+    // "DiskVolumeID": the volume label of images.
+    virtual CString GetDiskVolumeID();
+    // "EnableVCDMenu".
+    virtual int GetEnableVCDMenu();
+    // The burn library (LoadBurnEngineDll by default); null when it is
+    // missing. Callers never free it.
+    virtual HMODULE LoadBurnEngine();
+    // The track editor on the given values; true when the user confirmed
+    // (the values then hold the edits).
+    virtual bool EditTrack(TrackEditOptions& options);
+    // The start menu's preview dialog with the menu as its command target;
+    // true when it ended with OK.
+    virtual bool EditMenu(kstArchiveMenu& menu);
+    // The DVD source of a conversion track (iArchiveTrack::GetConvertTrack),
+    // whose chapters a DVD title takes; null when there is none.
+    virtual CDVDSource* GetConvertTrackDvdSource(void* convertTrack);
+
+    virtual ~DiscProjectHost() = default;
+};
+
+DiscProjectHost& GetDiscProjectHost();
+void SetDiscProjectHost(DiscProjectHost* host);

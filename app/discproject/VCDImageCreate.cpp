@@ -1,0 +1,181 @@
+// The VCD/SVCD road of the archive module: the start menu as a still-picture
+// program stream and the tracks handed to the VCD image library, which
+// writes the cue sheet and its bin file.
+#include <cstring>
+#include <string>
+
+#include "DebugTrace.h"
+#include "DiscProjectHost.h"
+#include "DiscProjectResource.h"
+#include "VcdImageLibrary.h"
+#include "dlgArchiveProgress.h"
+#include "iArchiveMenu.h"
+#include "iArchiveTrack.h"
+#include "kstArchiveModule.h"
+#include "nLogger.h"
+
+namespace {
+
+// The first fatal message of the running Create; the library returns by
+// itself after it, and the creation then fails with it.
+bool g_VcdFatal = false;
+CString g_VcdFatalText;
+
+void ErrorText(const char* text)
+{
+    if (g_Logger)
+        g_Logger->ErrorId(IDS_OUTSIDE_TEXT, text);
+}
+
+}  // namespace
+
+int WINAPI VcdProgressCallback(int done, int total)
+{
+    if (dlgArchiveProgress* progress = g_pArchiveProgress) {
+        progress->SetRange(total);
+        progress->SetProgress(done);
+    }
+    return 0;
+}
+
+int WINAPI VcdLogCallback(int type, const char* text)
+{
+    if (!text)
+        text = "";
+    switch (type) {
+    case 1:
+    case 2:
+        if (g_Logger)
+            g_Logger->InfoId(IDS_OUTSIDE_TEXT, text);
+        DbgLogString(LOG_TRACE, type == 1 ? 3 : 2, text);
+        break;
+    case 3:
+        ErrorText(text);
+        break;
+    case 4:
+    case 5:
+        if (!g_VcdFatal) {
+            g_VcdFatal = true;
+            g_VcdFatalText = text;
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The cue and bin names of an image path: a final ".cue" or ".bin" (exact
+// case) is replaced, anything else kept.
+void VcdImageNames(const char* imagePath, CString& cue, CString& bin)
+{
+    std::string base = imagePath ? imagePath : "";
+    if (base.size() >= 4) {
+        std::string tail = base.substr(base.size() - 4);
+        if (tail == ".cue" || tail == ".bin")
+            base.resize(base.size() - 4);
+    }
+    cue = (base + ".cue").c_str();
+    bin = (base + ".bin").c_str();
+}
+
+int VcdCDSizeCode(const kstArchiveModule& module)
+{
+    if (module.m_MediumSize > module.EstimateMuxedSize(700, 1024, module.m_SectorSize))
+        return 2;
+    if (module.m_MediumSize > module.EstimateMuxedSize(650, 1024, module.m_SectorSize))
+        return 1;
+    return 0;
+}
+
+bool kstArchiveModule::VCDImageCreate()
+{
+    if (g_Logger)
+        g_Logger->Log("VCDImageCreate");
+    DiscProjectHost& host = GetDiscProjectHost();
+    iArchiveMenu* menu = m_Request.m_pMenu;
+    if (!menu) {
+        if (g_Logger)
+            g_Logger->Warning("No VCD Menu.");
+    } else if (!menu->Create(&m_Request.m_Tracks, m_Request.m_ProjectType, m_Request.m_TVStandard)) {
+        ErrorText("Could not create VCD menu");
+    }
+
+    const char* imagePath = m_Request.m_ImageFile ? m_Request.m_ImageFile : m_ImagePath.GetPath();
+    // An image path longer than a path may be is refused rather than cut.
+    if (std::strlen(imagePath) > static_cast<size_t>(nFilePath::MaxLength)) {
+        ErrorText("Image path too long");
+        return false;
+    }
+    nFilePath(imagePath).EnsureFolder();
+    CString cue, bin;
+    VcdImageNames(imagePath, cue, bin);
+
+    const VcdImageLibrary* library = BindVcdImageLibrary();
+    if (!library) {
+        ErrorText("Illegal burn dll");
+        return false;
+    }
+    if (g_Logger)
+        g_Logger->Log("VCDImageCreate: dll loaded: %s", library->fileName);
+    void* handle = library->InitVideoCD();
+    if (!handle) {
+        ErrorText("could not create burn engine");
+        return false;
+    }
+    const int trackCount = m_Request.m_Tracks.GetSize();
+    if (trackCount == 0 && g_Logger)
+        g_Logger->ErrorId(IDS_NO_VCD_DATA, "");
+    library->SetCDSize(handle, VcdCDSizeCode(*this));
+
+    if (menu) {
+        const char* menuFile = menu->GetMenuFile();
+        DbgLog((LOG_TRACE, 1, "VCDImage: MenuMuxFile %s", menuFile ? menuFile : ""));
+        if (menuFile && *menuFile) {
+            nFilePath path(menuFile);
+            CString folder = path.GetFolder();
+            CString full = folder + "\\" + path.Name;
+            library->SetMenufile(handle, full);
+        }
+    }
+    bool result = true;
+    for (int i = 0; i < trackCount; ++i) {
+        const char* path = m_Request.m_Tracks[i]->GetInfoText(0);
+        if (!path)
+            path = "";
+        if (std::strlen(path) > 259) {
+            ErrorText("Track path too long");
+            result = false;
+            break;
+        }
+        DbgLog((LOG_TRACE, 1, "VCDImage: Archive Track %d/%d: %s", i, trackCount, path));
+        library->AddTracks(handle, path);
+    }
+    if (result) {
+        library->SetType(handle, m_Request.m_ProjectType == nArchiveTrackArray::VCD ? 1 : 2);
+        library->SetCuefile(handle, cue);
+        library->SetBinfile(handle, bin);
+        library->SetVolumeName(handle, host.GetDiskVolumeID());
+        library->SetLog(handle, VcdLogCallback);
+        library->SetEnableMenu(handle, host.GetEnableVCDMenu());
+
+        dlgArchiveProgress* progress = g_pArchiveProgress;
+        if (progress)
+            progress->ShowWindow(SW_SHOW);
+        DbgLog((LOG_TRACE, 1, "VCDImage: Create"));
+        g_VcdFatal = false;
+        g_VcdFatalText.Empty();
+        library->Create(handle, VcdProgressCallback);
+        if (g_VcdFatal) {
+            ErrorText(g_VcdFatalText);
+            result = false;
+        } else if (progress) {
+            progress->SetStatusText("Creating Cuesheet...");
+        }
+        g_VcdFatal = false;
+    }
+    library->ReleaseVideoCD(handle);
+    if (g_pArchiveProgress)
+        g_pArchiveProgress->ShowWindow(SW_HIDE);
+    return result;
+}

@@ -1,0 +1,81 @@
+// InitOptions, SetLog and Show. The library owns one options record, which
+// InitOptions hands out with its defaults again; Show makes what the record
+// asks for. A data disc (mode 1) becomes an ISO 9660 image at the record's
+// path; the stand-in has no recorder, so burning an image or a cue sheet
+// (modes 0 and 2) fails. Every step goes to the log file that SetLog named.
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <vexaburn.h>
+
+#include "IsoImageWriter.h"
+
+namespace {
+
+std::mutex g_lock;
+BurnOptions g_options;
+std::string g_logPath;
+
+void LogLine(const std::string& line)
+{
+    if (g_logPath.empty())
+        return;
+    FILE* log = std::fopen(g_logPath.c_str(), "ab");
+    if (!log)
+        return;
+    std::fprintf(log, "%s\r\n", line.c_str());
+    std::fclose(log);
+}
+
+int Fail(BurnOptions* options, const std::string& reason)
+{
+    LogLine("Show failed: " + reason);
+    if (options->log)
+        options->log();
+    return -1;
+}
+
+}  // namespace
+
+extern "C" int __stdcall InitOptions(BurnOptions** options)
+{
+    if (!options)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_options = BurnOptions();
+    g_options.engine20 = 1;
+    g_options.engine24 = 0;
+    *options = &g_options;
+    return 0;
+}
+
+extern "C" int __stdcall SetLog(int enable, const char* path)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_logPath = enable && path ? path : "";
+    return 0;
+}
+
+extern "C" int __stdcall Show(BurnOptions* options)
+{
+    if (!options)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (options->mode != BURN_MODE_FILE_LIST)
+        return Fail(options, "no recorder for mode " + std::to_string(options->mode));
+    if (!options->path || !*options->path)
+        return Fail(options, "no image file");
+    std::vector<std::string> files;
+    for (const char* const* file = options->files; file && *file; ++file)
+        files.push_back(*file);
+    LogLine("Show: data image " + std::string(options->path) + " of " + std::to_string(files.size()) + " files");
+    std::string error;
+    if (WriteIsoImage(options->path, files, options->volumeName ? options->volumeName : "", error) != 0)
+        return Fail(options, error);
+    LogLine("Show: done");
+    return 0;
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# override.sh EMULATOR PROGRAM.exe... : the named programs load a native
+# wmvcore.dll (ours, beside them) in the emulator's prefix.
+set -u
+emu=$1; shift
+rc=0
+for exe in "$@"; do
+  "$emu" reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\DllOverrides" /v wmvcore /t REG_SZ /d native /f \
+    >/dev/null || { echo "FAILED to set the override for $exe" >&2; rc=1; }
+done
+exit $rc

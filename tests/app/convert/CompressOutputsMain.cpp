@@ -1,0 +1,105 @@
+// Writes the MP4, 3GP and WMV files of the output presets from raw
+// pictures and PCM through the formats' compress sections, run to the end
+// in Wine's graph, into $MVX_FIXTURE_DIR/convert/sections for the host
+// check (check_section_outputs.sh). Five seconds of 25 fps video and 48 kHz
+// stereo each.
+#include "CompressSectionSupport.h"
+#include "PushSource.h"
+#include "TestFiles.h"
+
+#include "WmvRuntime.h"
+#include "dsuMPEG4CompressProfile.h"
+#include "dsuWMVCompressProfile.h"
+#include "kstCompressProfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const REFERENCE_TIME kFrame25 = 400000;
+const int kFrames = 125;
+
+std::string Out(const std::string& name)
+{
+    CreateDirectoryA(mvxtest::fixturePath("convert", "").c_str(), nullptr);
+    CreateDirectoryA(mvxtest::fixturePath("convert", "sections").c_str(), nullptr);
+    return mvxtest::fixturePath("convert", "sections/" + name);
+}
+
+template <class T> T* Find(nArray<T*>& list, const char* name)
+{
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (std::strcmp(list[i]->name, name) == 0)
+            return list[i];
+    return nullptr;
+}
+
+bool Run(sectiontest::SourceGraph& g, const char* what)
+{
+    const long code = g.Run(300000);
+    if (code != EC_COMPLETE) {
+        std::fprintf(stderr, "%s: the graph ended with %ld\n", what, code);
+        return false;
+    }
+    return true;
+}
+
+// fps: the preset's rate, which the frame-rate converter in front of the
+// section gives a conversion.
+bool Mobile(dsuMPEG4CompressProfile* p, const char* file, int width, int height, int fps = 25)
+{
+    if (!p) {
+        std::fprintf(stderr, "%s: preset missing\n", file);
+        return false;
+    }
+    sectiontest::SourceGraph g;
+    IPin* video = g.Add(sectiontest::VideoSource(MEDIASUBTYPE_I420, width, height, kFrames * fps / 25, 10000000 / fps),
+                        L"video");
+    IPin* audio = g.Add(sectiontest::PcmSource(48000, 2, kFrames / 25.0), L"audio");
+    const std::string path = Out(file);
+    DeleteFileA(path.c_str());
+    const int result = p->BuildGraph(path.c_str(), video, audio, true);
+    if (result != 0) {
+        std::fprintf(stderr, "%s: BuildGraph returns %d\n", file, result);
+        return false;
+    }
+    return Run(g, file);
+}
+
+}  // namespace
+
+int main()
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int failures = 0;
+    {
+        kstCompressProfile profile;
+        failures += !Mobile(Find(profile.MPEG4Profiles, "iPod  AVC/H.264 320x240"), "ipod_h264.mp4", 320, 240);
+        failures += !Mobile(Find(profile.MPEG4Profiles, "iPod  MPEG-4 320x240"), "ipod_mpeg4.mp4", 320, 240);
+        failures += !Mobile(Find(profile.MPEG4Profiles, "Sony PSP  AVC/H.264 320x240"), "psp_h264.mp4", 320, 240);
+        failures += !Mobile(Find(profile.M3GPProfiles, "3GP  AVC/H.264 176x144 (V6)"), "h264.3gp", 176, 144, 15);
+
+        dsuWMVCompressProfile* wmv = Find(profile.WMVProfiles, "WMV DSL 512");
+        if (!g_WmvRuntime.IsAvailable() || !wmv) {
+            std::fprintf(stderr, "WMV: no runtime or preset\n");
+            ++failures;
+        } else {
+            sectiontest::SourceGraph g;
+            IPin* video = g.Add(sectiontest::VideoSource(MEDIASUBTYPE_RGB24, 720, 576, kFrames, kFrame25), L"video");
+            IPin* audio = g.Add(sectiontest::PcmSource(48000, 2, kFrames / 25.0), L"audio");
+            const std::string path = Out("dsl512.wmv");
+            DeleteFileA(path.c_str());
+            const int result = wmv->BuildCompressSection(path.c_str(), video, audio, 0, nullptr);
+            if (result != 0) {
+                std::fprintf(stderr, "WMV: BuildCompressSection returns %d\n", result);
+                ++failures;
+            } else {
+                failures += !Run(g, "dsl512.wmv");
+            }
+        }
+    }
+    CoUninitialize();
+    return failures ? 1 : 0;
+}

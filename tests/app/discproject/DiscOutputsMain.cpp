@@ -1,0 +1,94 @@
+// Writes the disc-project outputs that the host check judges: a DVD and a
+// VCD menu still, a saved start menu, two DVD projects (a VOB with a
+// demultiplexed program stream; two files named movie.mpg with an
+// elementary title) to VIDEO_TS and image, and a VCD and an SVCD image with
+// their menus, and a data image of three files. result.txt holds one "name result leftovers" line a project.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DiscTestSupport.h"
+#include "MenuPicture.h"
+#include "kstArchiveMenu.h"
+#include "kstArchiveModule.h"
+#include "nArchive.h"
+#include "nLogger.h"
+
+using namespace disctest;
+
+namespace {
+
+void QuietErrors(const char* text)
+{
+    std::fprintf(stderr, "error: %s\n", text);
+}
+
+bool Still(int standard, const char* picture, const char* elementary, const char* program)
+{
+    MenuPicture still(standard);
+    if (still.LoadImage(In(picture).c_str(), 0, 0, still.width, still.height) != 0)
+        return false;
+    return still.EncodeStill(Out(elementary).c_str(), program ? Out(program).c_str() : nullptr) == 0;
+}
+
+bool Project(FILE* results, const char* name, int type, std::vector<TestTrack*> tracks, const char* imageName)
+{
+    TestHost host(name);
+    kstArchiveMenu* menu = new kstArchiveMenu;
+    menu->m_Header.Text = "Morvantix";
+    menu->m_Footer.Text = "Play";
+    nArchiveTrackArray request;
+    for (TestTrack* track : tracks)
+        request.m_Tracks.Add(track);
+    request.m_pMenu = menu;
+    request.m_ProjectType = type;
+    request.m_TVStandard = 1;
+    request.m_Mode = 1;
+    std::string image = host.m_Image + "\\" + imageName;
+    request.m_ImageFile = image.c_str();
+    bool result = DoArchive(&request);
+    std::fprintf(results, "%s %d %d\n", name, result ? 1 : 0, CountFiles(host.m_Temp + "\\*_demux*"));
+    menu->Destroy();
+    return result;
+}
+
+}  // namespace
+
+int main()
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    int failures = 0;
+    failures += !Still(5, "menu704.png", "still_dvd.m2v", "still_dvd_never.mpg");
+    failures += !Still(1, "menu352.png", "still_vcd.m1v", "still_vcd.mpg");
+
+    kstArchiveMenu saved;
+    saved.m_Header.Text = "Header text";
+    iArchive* archive = CreateArchive();
+    archive->SetStoring(1);
+    archive->SerializeItem("StartMenu", static_cast<iArchiveMenu*>(&saved));
+    failures += !archive->Save(Out("menu.xml").c_str());
+    archive->Release();
+
+    FILE* results = std::fopen(Out("result.txt").c_str(), "wb");
+    if (!results)
+        return 1;
+    TestTrack vob(In("title1.vob")), stream(In("title2.mpg"));
+    vob.m_Title = "Title one";
+    stream.m_Title = "Title two";
+    failures += !Project(results, "dvd", 2, {&vob, &stream}, "disc.iso");
+    TestTrack shortMovie(In("a\\movie.mpg")), longMovie(In("b\\movie.mpg"));
+    TestTrack elementary(In("elem.m2v"), In("elem.mp2"));
+    failures += !Project(results, "dvd_same_names", 2, {&shortMovie, &longMovie, &elementary}, "same.iso");
+    TestTrack vcd1(In("vcd1.mpg")), vcd2(In("vcd2.mpg")), svcd(In("svcd1.mpg"));
+    failures += !Project(results, "vcd", 0, {&vcd1, &vcd2}, "vcd.bin");
+    failures += !Project(results, "svcd", 1, {&svcd}, "svcd.bin");
+    TestTrack one(In("data\\one.txt")), two(In("data\\two.bin")), three(In("data\\three.txt"));
+    failures += !Project(results, "data", 3, {&one, &two, &three}, "data.iso");
+    std::fclose(results);
+    for (int i = 0; i < log.GetCount(); ++i)
+        std::fprintf(stderr, "log: %s\n", log.GetItem(i)->GetText(0));
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,74 @@
+// Helpers of the disc-project tests: a host whose folders lie in the test's
+// own output folder, and a track double with its files and kinds.
+#pragma once
+
+#include <string>
+
+#include "DiscProjectHost.h"
+#include "kstArchiveMenu.h"
+#include "TrackEditOptions.h"
+#include "iArchiveTrack.h"
+
+namespace disctest {
+
+// The fixture folder of the disc-project tests (Windows path, with '\').
+std::string In(const std::string& name);
+std::string Out(const std::string& name);
+// Removes a folder's whole tree (no error when it is not there).
+void RemoveTree(const std::string& folder);
+bool FileExists(const std::string& path);
+// Entries matching a wildcard pattern ("folder\\*_demux*").
+int CountFiles(const std::string& pattern);
+
+class TestHost : public DiscProjectHost {
+public:
+    explicit TestHost(const std::string& folder);
+    ~TestHost() override;
+    CString GetItemDir() override { return m_Item.c_str(); }
+    CString GetTempDir() override { return m_Temp.c_str(); }
+    CString GetImageDir() override { return m_Image.c_str(); }
+    CString GetDiskVolumeID() override { return m_Volume.c_str(); }
+    int GetEnableVCDMenu() override { return m_EnableMenu; }
+    bool EditTrack(TrackEditOptions& options) override;
+    // The stand-in menu editor: the menu it was given, and its answer.
+    bool EditMenu(kstArchiveMenu& menu) override
+    {
+        m_EditedMenu = &menu;
+        return m_MenuResult;
+    }
+    kstArchiveMenu* m_EditedMenu = nullptr;
+    bool m_MenuResult = false;
+    // The burn library by the name given (empty: the program's loader).
+    HMODULE LoadBurnEngine() override;
+    std::string m_BurnLibrary;
+
+    std::string m_Item, m_Temp, m_Image, m_Volume = "VERIZADE";
+    int m_EnableMenu = 1;
+    // The stand-in track editor: what it saw, whether it confirms, and the
+    // values it writes.
+    TrackEditOptions m_Seen;
+    int m_EditorCalls = 0;
+    bool m_Confirm = false;
+    long long m_NewThumbTime = 0;
+    const char* m_NewTitle = nullptr;
+};
+
+class TestTrack : public iArchiveTrack {
+public:
+    TestTrack(const std::string& file, const std::string& audio = "", int videoKind = 1, int audioKind = 1)
+        : m_File(file), m_Audio(audio), m_VideoKind(videoKind), m_AudioKind(audioKind) {}
+    virtual ~TestTrack() = default;
+    const char* GetTitle() override { return m_Title.c_str(); }
+    iDib* GetThumbnail() override { return m_Thumbnail; }
+    const char* GetInfoText(int stream) override
+    {
+        return stream == 0 ? m_File.c_str() : stream == 1 ? m_Audio.c_str() : "";
+    }
+    int GetInfo(int stream) override { return stream == 0 ? m_VideoKind : stream == 1 ? m_AudioKind : 0; }
+
+    std::string m_File, m_Audio, m_Title;
+    int m_VideoKind, m_AudioKind;
+    iDib* m_Thumbnail = nullptr;
+};
+
+}  // namespace disctest

@@ -1,0 +1,81 @@
+// Benchmark (not a test): one DVD project of the given program stream to
+// image (start menu, demultiplexing, VOBs, VIDEO_TS, UDF/ISO image) with the
+// folders in WORK; prints the seconds it took.
+//   discproject_bench.exe STREAM WORK
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DiscProjectHost.h"
+#include "iArchiveTrack.h"
+#include "kstArchiveMenu.h"
+#include "kstArchiveModule.h"
+#include "nLogger.h"
+
+namespace {
+
+class BenchHost : public DiscProjectHost {
+public:
+    explicit BenchHost(const std::string& work) : m_Work(work) {}
+    CString GetItemDir() override { return (m_Work + "\\item").c_str(); }
+    CString GetTempDir() override { return (m_Work + "\\temp").c_str(); }
+    CString GetImageDir() override { return (m_Work + "\\image").c_str(); }
+    CString GetDiskVolumeID() override { return "BENCH"; }
+    std::string m_Work;
+};
+
+class StreamTrack : public iArchiveTrack {
+public:
+    explicit StreamTrack(const char* path) : m_Path(path) {}
+    const char* GetTitle() override { return "Title"; }
+    iDib* GetThumbnail() override { return nullptr; }
+    const char* GetInfoText(int stream) override { return stream == 0 ? m_Path.c_str() : ""; }
+    int GetInfo(int) override { return 1; }
+    std::string m_Path;
+};
+
+void Quiet(const char* text)
+{
+    std::fprintf(stderr, "error: %s\n", text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: discproject_bench STREAM WORK\n");
+        return 2;
+    }
+    nLogger::SetErrorPresenter(Quiet);
+    nLogger log;
+    std::string work = argv[2];
+    for (const char* folder : {"\\item", "\\temp", "\\image"})
+        ::CreateDirectoryA((work + folder).c_str(), nullptr);
+    BenchHost host(work);
+    SetDiscProjectHost(&host);
+    StreamTrack track(argv[1]);
+    iArchiveMenu* menu = kstArchiveMenu::Create();
+    nArchiveTrackArray request;
+    request.m_Tracks.Add(&track);
+    request.m_pMenu = menu;
+    request.m_ProjectType = 2;
+    request.m_TVStandard = 1;
+    request.m_Mode = 1;
+    std::string image = work + "\\image\\bench.iso";
+    request.m_ImageFile = image.c_str();
+    LARGE_INTEGER frequency, t0, t1;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&t0);
+    bool ok = DoArchive(&request);
+    ::QueryPerformanceCounter(&t1);
+    menu->Destroy();
+    SetDiscProjectHost(nullptr);
+    if (!ok) {
+        std::printf("disc project failed\n");
+        return 1;
+    }
+    std::printf("disc project to image: %.2f s\n", double(t1.QuadPart - t0.QuadPart) / double(frequency.QuadPart));
+    return 0;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Inputs of the disc-project tests, made by the host's ffmpeg into
+# $1/discproject/in: pictures for the stills and the start menu, DVD titles
+# (a -target pal-dvd VOB with navigation packs and a -f vob stream without
+# them, two files both named movie.mpg of different lengths, an elementary
+# video with its audio), VCD and SVCD tracks, and three data files.
+set -euo pipefail
+dir=$1/discproject
+rm -rf "$dir"; mkdir -p "$dir/in/a" "$dir/in/b" "$dir/out"
+cd "$dir/in"
+ff() { ffmpeg -nostdin -v error -y "$@"; }
+
+ff -f lavfi -i color=c=red:s=16x16 -frames:v 1 red.png
+printf 'not a picture' > broken.png
+# A smooth picture the size of a DVD menu: the still's PSNR is judged on it.
+ff -f lavfi -i "gradients=s=704x576:seed=7" -frames:v 1 -pix_fmt rgb24 menu704.png
+ff -f lavfi -i "gradients=s=352x288:seed=7" -frames:v 1 -pix_fmt rgb24 menu352.png
+
+av() {  # av SECONDS PATTERN OUTPUT OPTIONS...
+  local secs=$1 pattern=$2 out=$3; shift 3
+  ff -f lavfi -i "$pattern=size=720x576:rate=25:duration=$secs" -f lavfi -i "sine=duration=$secs:sample_rate=48000" \
+     -ac 2 "$@" "$out"
+}
+av 4 testsrc title1.vob -target pal-dvd
+av 3 smptebars title2.mpg -c:v mpeg2video -b:v 5000k -maxrate 8000k -bufsize 1835008 -c:a mp2 -b:a 192k -f vob
+av 2 testsrc a/movie.mpg -c:v mpeg2video -b:v 5000k -maxrate 8000k -bufsize 1835008 -c:a mp2 -b:a 192k -f vob
+av 5 smptebars b/movie.mpg -c:v mpeg2video -b:v 5000k -maxrate 8000k -bufsize 1835008 -c:a mp2 -b:a 192k -f vob
+ff -f lavfi -i testsrc=size=720x576:rate=25:duration=3 -c:v mpeg2video -b:v 5000k -maxrate 8000k \
+   -bufsize 1835008 -f mpeg2video elem.m2v
+ff -f lavfi -i sine=duration=3:sample_rate=48000 -ac 2 -c:a mp2 -b:a 192k elem.mp2
+
+for n in 1 2; do
+  ff -f lavfi -i "testsrc=size=352x288:rate=25:duration=$((n + 2))" -f lavfi -i sine=duration=$((n + 2)):sample_rate=44100 \
+     -ac 2 -target pal-vcd "vcd$n.mpg"
+done
+ff -f lavfi -i testsrc=size=480x576:rate=25:duration=3 -f lavfi -i sine=duration=3:sample_rate=44100 -ac 2 \
+   -target pal-svcd svcd1.mpg
+
+mkdir -p data
+printf 'first file\n' > data/one.txt
+head -c 70000 /dev/urandom > data/two.bin
+printf 'third\n' > data/three.txt
+
+# A finished VIDEO_TS for the direct mastering of a DVD-folder request.
+VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/dvdfolder" -t title1.vob >/dev/null 2>&1
+VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/dvdfolder" -T >/dev/null 2>&1
+
+# A small seed of the picture loader's damage target.
+ff -f lavfi -i color=c=blue:s=8x8 -frames:v 1 seed.bmp
+# A program stream without video, which the VCD image library refuses.
+ff -f lavfi -i sine=duration=2:sample_rate=44100 -ac 2 -c:a mp2 -b:a 224k -f vob audio_only.mpg

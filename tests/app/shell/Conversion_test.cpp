@@ -1,0 +1,139 @@
+// A conversion from the converter page as a user makes it: a 3 s AVI
+// dropped on the convert list, the AVI line of the profile drop-down, a
+// click on the start zone 255 of "convert_control". The output in the
+// movies folder is judged by ffprobe (check_conversion_output.sh). It
+// needs the convert module; a build without one skips it.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "AppRegistry.h"
+#include "DialogDriver.h"
+#include "DialogsResource.h"
+#include "RegistryTestKey.h"
+#include "ShellDoubles.h"
+#include "ShellResource.h"
+#include "iConvertModule.h"
+#include "iSkinManager.h"
+#include "kstMainDlg.h"
+#include "kstOptions.h"
+
+using namespace dialogdriver;
+
+namespace {
+
+void Pump(int milliseconds)
+{
+    DWORD end = GetTickCount() + milliseconds;
+    MSG msg;
+    do {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    } while (GetTickCount() < end);
+}
+
+std::string NewestAvi(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.avi").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return "";
+    std::string name = found.cFileName;
+    FindClose(search);
+    return folder + "\\" + name;
+}
+
+}  // namespace
+
+TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
+{
+    std::string marker = FixturePath("shell/tools/converted.txt");
+    DeleteFileA(marker.c_str());
+    RegistryTestKey key;
+    key.SetDword(HKEY_CURRENT_USER, "LogErrorMessageBoxes", 0);
+    lstrcpynA(g_AppRegistryRoot, key.Path(), sizeof(g_AppRegistryRoot));
+    TestApp app;
+    app.m_pConvertModule = CreateConvertModule();
+    if (!app.m_pConvertModule) {
+        lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
+        GTEST_SKIP() << "this build has no convert module";
+    }
+    std::string movies = FixturePath("shell/tools/movies");
+    CreateDirectoryA(movies.c_str(), nullptr);
+    g_Options.m_MovieDir = movies.c_str();
+    g_Options.m_nUIMode = UIMODE_CONVERTER;
+    app.m_pSkins = InitSkins(FixturePath("../dist/skin").c_str());
+    ASSERT_TRUE(app.m_pSkins->LoadSkin("english_pro_tv"));
+    kstMainDlg* dialog = CreateMainDlg();
+    app.m_pMainWnd = dialog;
+    ASSERT_TRUE(dialog->Create(IDD_MAIN, nullptr));
+    dialog->ShowWindow(SW_SHOW);
+    Pump(200);
+    HWND page = dialog->m_Pages.GetDialog(ID_MODE_CONVERTER).GetSafeHwnd();
+
+    // The drop.
+    std::string source = FixturePath("shell/tools/source.avi");
+    std::string names = source + std::string(2, '\0');
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    memcpy(drop + 1, names.data(), names.size());
+    GlobalUnlock(memory);
+    SendMessageA(GetDlgItem(page, IDC_CONVERT_LIST), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump(500);
+
+    // The AVI line of the drop-down: the entry of the whole format 128.
+    nArray<nConvertFormatProfile*>& entries = dialog->m_ProfileList.GetEntries();
+    int aviLine = -1;
+    for (int i = 0; i < entries.GetSize(); ++i)
+        if (entries[i] && entries[i]->profileIndex == -1 && entries[i]->formatCode == 128)
+            aviLine = i;
+    ASSERT_GE(aviLine, 0);
+    dialog->m_ProfileList.GetList().SetCurSel(aviLine);
+    SendMessageA(dialog->GetSafeHwnd(), RegisterWindowMessageA("CloseCTXConvertProfileList"), 0, 0);
+    Pump(200);
+
+    // Start.
+    POINT centre;
+    ASSERT_TRUE(SkinZoneCentre("convert_control", 255, centre));
+    HWND control = GetDlgItem(page, IDC_CONVERT_CONTROL);
+    LPARAM at = MAKELPARAM(centre.x, centre.y);
+    SendMessageA(control, WM_MOUSEMOVE, 0, at);
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(control, WM_LBUTTONUP, 0, at);
+
+    // The conversion runs on this thread's messages; its file stops growing
+    // when it is done.
+    std::string output;
+    LONGLONG lastSize = -1;
+    for (int waited = 0; waited < 120; ++waited) {
+        Pump(500);
+        output = NewestAvi(movies);
+        if (output.empty())
+            continue;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &data))
+            continue;
+        LONGLONG size = (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        if (size > 0 && size == lastSize)
+            break;
+        lastSize = size;
+    }
+    ASSERT_FALSE(output.empty());
+    std::ofstream(marker) << output;
+
+    app.m_pMainWnd = nullptr;
+    dialog->DestroyWindow();
+    GetMainDlg()->Destroy();
+    app.m_pConvertModule->Release();
+    app.m_pConvertModule = nullptr;
+    lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
+}

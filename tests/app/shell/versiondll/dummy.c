@@ -1,0 +1,2 @@
+/* The version modules need one object to link. */
+int mvx_version_module;
