@@ -271,7 +271,7 @@ HRESULT m2vOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
         h.biHeight = o->height > 0 ? o->height : input.biHeight;
         h.biPlanes = 1;
         h.biBitCount = 24;
-        h.biCompression = MAKEFOURCC('m', 'p', 'g', '2');
+        h.biCompression = o->profile == 1 || o->codec == 1 ? MAKEFOURCC('m', 'p', 'g', '1') : MAKEFOURCC('m', 'p', 'g', '2');
         h.biSizeImage = static_cast<DWORD>(h.biWidth * (h.biHeight < 0 ? -h.biHeight : h.biHeight) * 3);
         const GUID subtype = {h.biCompression, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
         pmt->SetType(&MEDIATYPE_Video);
