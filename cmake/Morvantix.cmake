@@ -247,3 +247,21 @@ function(mvx_beside_burn_engine target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:vexaBurn> $<TARGET_FILE_DIR:${target}>/)
 endfunction()
+
+# mvx_beside_dvbtodvd(target)
+# Links the target against dvbtodvd.dll's import library (platform/dvbtodvd)
+# and puts the DLL beside the target's file, without which it does not start.
+function(mvx_beside_dvbtodvd target)
+  target_link_libraries(${target} PRIVATE dvbtodvd mvx_sdk)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:dvbtodvd> $<TARGET_FILE_DIR:${target}>/)
+endfunction()
+
+# mvx_beside_realvidenc(target)
+# Puts the RealVideo converter realvidenc.dll (platform/realvidenc) beside
+# the target's file, where the DLL search path finds it.
+function(mvx_beside_realvidenc target)
+  add_dependencies(${target} realvidenc)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:realvidenc> $<TARGET_FILE_DIR:${target}>/)
+endfunction()

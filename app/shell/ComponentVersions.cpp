@@ -72,7 +72,7 @@ int GetComponentVersions(char* windows, char* program, char* encoderFilter, char
         if (info.Create(GetModuleHandleA(nullptr)))
             lstrcpynA(program, info.GetFileVersion(), kRoom);
     }
-    FileVersion(encoderFilter, "mp2vencode.dll");
+    FileVersion(encoderFilter, "mp2vencode.ax");
     FileVersion(encoderEngine, "mpv2engine.dll");
     FileVersion(mpegLibrary, "qorv.dll");
     FileVersion(cutLibrary, "Snipwise.dll");

@@ -172,7 +172,19 @@ bool ClipReader::DrawFrame(REFERENCE_TIME t, BYTE* dst, int width, int height, i
     const double dstAspect = static_cast<double>(width) / height;
     int x = 0, y = 0, w = width, h = height;
     if (stretchMode == 1) {
-        // Fill the picture, cutting what sticks out of the source.
+        // No scaling: the source centred, cut where it is larger, black
+        // where it is smaller (sides even, so chroma stays in step).
+        w = std::min(width, src->width) & ~1;
+        h = std::min(height, src->height) & ~1;
+        x = (width - w) / 2;
+        y = (height - h) / 2;
+        src->crop_left = static_cast<size_t>((src->width - w) / 2) & ~size_t(1);
+        src->crop_right = static_cast<size_t>(src->width - w) - src->crop_left;
+        src->crop_top = static_cast<size_t>((src->height - h) / 2) & ~size_t(1);
+        src->crop_bottom = static_cast<size_t>(src->height - h) - src->crop_top;
+        av_frame_apply_cropping(src, AV_FRAME_CROP_UNALIGNED);
+    } else if (stretchMode == 3) {
+        // Fill the picture keeping the aspect, cutting what sticks out.
         if (srcAspect > dstAspect) {
             const int keep = static_cast<int>(src->width * dstAspect / srcAspect + 0.5) & ~1;
             src->crop_left = static_cast<size_t>((src->width - keep) / 2) & ~size_t(1);
@@ -183,7 +195,8 @@ bool ClipReader::DrawFrame(REFERENCE_TIME t, BYTE* dst, int width, int height, i
             src->crop_bottom = static_cast<size_t>(src->height - keep) - src->crop_top;
         }
         av_frame_apply_cropping(src, AV_FRAME_CROP_UNALIGNED);
-    } else if (stretchMode == 2 || stretchMode == 3) {
+    } else if (stretchMode == 2) {
+        // Fit inside keeping the aspect, black borders around.
         if (srcAspect > dstAspect) {
             h = static_cast<int>(width / srcAspect + 0.5) & ~1;
             y = (height - h) / 2;
@@ -199,17 +212,25 @@ bool ClipReader::DrawFrame(REFERENCE_TIME t, BYTE* dst, int width, int height, i
         av_frame_free(&src);
         return false;
     }
-    // Bottom-up: the top row of the picture is the last row of the buffer.
+    // The scaler's vector paths may write a row past its last pixel, so it
+    // draws into a padded picture of ours; the rows then go into place,
+    // bottom-up (the top row of the picture is the last row of the buffer).
     const int bpp = bitCount / 8;
-    uint8_t* top = dst + static_cast<size_t>(stride) * static_cast<size_t>(height - 1 - y) + static_cast<size_t>(x * bpp);
-    uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
-    int strides[4] = {-stride, 0, 0, 0};
+    const int scratchStride = ((w * bpp + 63) & ~63) + 64;
+    m_scratch.resize(static_cast<size_t>(scratchStride) * static_cast<size_t>(h) + 64);
+    uint8_t* planes[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {scratchStride, 0, 0, 0};
     sws_scale(m_sws, src->data, src->linesize, 0, src->height, planes, strides);
     av_frame_free(&src);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(dst + static_cast<size_t>(stride) * static_cast<size_t>(height - 1 - y - row) +
+                        static_cast<size_t>(x * bpp),
+                    m_scratch.data() + static_cast<size_t>(scratchStride) * static_cast<size_t>(row),
+                    static_cast<size_t>(w * bpp));
     return true;
 }
 
-bool ClipReader::StartAudio(REFERENCE_TIME t, int rate, int channels)
+bool ClipReader::StartAudio(REFERENCE_TIME t, int rate, int channels, double speed)
 {
     m_outRate = rate;
     m_outChannels = channels;
@@ -228,8 +249,12 @@ bool ClipReader::StartAudio(REFERENCE_TIME t, int rate, int channels)
         av_channel_layout_copy(&inLayout, &m_codec->ch_layout);
     else
         av_channel_layout_default(&inLayout, 2);
-    const int r = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, m_codec->sample_fmt,
-                                      m_codec->sample_rate, 0, nullptr);
+    // Played at another speed, the input counts as sampled that much faster.
+    const double inRate = static_cast<double>(m_codec->sample_rate) * (speed > 0 ? speed : 1.0);
+    const int declared = static_cast<int>(std::min(inRate + 0.5, 1e9));
+    const int r = declared < 1 ? AVERROR(EINVAL)
+                               : swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout,
+                                                     m_codec->sample_fmt, declared, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     return r >= 0 && swr_init(m_swr) >= 0;

@@ -35,12 +35,16 @@ public:
     // Video: the frame showing at media time t (the last one starting at
     // or before it; the first one before the first) drawn into dst, a
     // width x height picture of bitCount 24 or 32, bottom-up, scaled by the
-    // stretch mode (0 stretch, 1 crop, 2 fit with black borders, 3 fit
-    // without filling). False when the stream yields no frame at all.
+    // stretch mode (0 stretch; 1 no scaling, centred, cut or bordered
+    // black; 2 fit inside keeping the aspect, black borders; 3 fill keeping
+    // the aspect, the overflow cut). False when the stream yields no frame.
     bool DrawFrame(REFERENCE_TIME t, BYTE* dst, int width, int height, int bitCount, int stretchMode);
 
     // Audio: positions the reader at media time t for the given output.
-    bool StartAudio(REFERENCE_TIME t, int rate, int channels);
+    // speed is media time per output time: a source whose media range is
+    // longer or shorter than its place on the timeline plays faster or
+    // slower (its pitch moves with it).
+    bool StartAudio(REFERENCE_TIME t, int rate, int channels, double speed = 1.0);
     // The next count sample frames of 16-bit PCM after StartAudio; silence
     // once the stream ends.
     void ReadAudio(int16_t* dst, int count);
@@ -58,6 +62,7 @@ private:
     AVFrame* m_frame = nullptr;  // the latest decoded
     AVFrame* m_shown = nullptr;  // video: the frame at the last asked time
     SwsContext* m_sws = nullptr;
+    std::vector<uint8_t> m_scratch;  // the scaled picture before it goes into place
     SwrContext* m_swr = nullptr;
     int m_stream = -1;
     bool m_draining = false;

@@ -11,6 +11,14 @@ REFERENCE_TIME ClipPlan::MediaAt(REFERENCE_TIME t) const
     return mediaStart + static_cast<REFERENCE_TIME>(static_cast<double>(t - start) * rate + 0.5);
 }
 
+double ClipPlan::Speed() const
+{
+    const REFERENCE_TIME len = stop - start;
+    if (len <= 0 || mediaStop <= mediaStart)
+        return 1.0;
+    return static_cast<double>(mediaStop - mediaStart) / static_cast<double>(len);
+}
+
 namespace {
 std::string Narrow(const std::wstring& s)
 {

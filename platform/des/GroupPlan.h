@@ -30,6 +30,8 @@ struct ClipPlan {
 
     // The media time shown at timeline time t inside the clip.
     REFERENCE_TIME MediaAt(REFERENCE_TIME t) const;
+    // Media time per timeline time (1 when both ranges are as long).
+    double Speed() const;
 };
 
 struct GroupPlan {

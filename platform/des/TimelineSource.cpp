@@ -172,7 +172,7 @@ HRESULT TimelinePin::FillAudio(IMediaSample* sample)
             if (clip != m_audioClip) {
                 // Enter the clip (or come back to it after a seek) at this sample.
                 const REFERENCE_TIME at = clip->MediaAt(std::max(clip->start, t));
-                clip->reader->StartAudio(at, Rate(), channels);
+                clip->reader->StartAudio(at, Rate(), channels, clip->Speed());
                 m_audioClip = clip;
                 m_audioClipEnd = SampleAt(clip->stop);
             }
@@ -200,14 +200,16 @@ HRESULT TimelinePin::FillPacket(IMediaSample* sample)
         m_plan->type.formattype == FORMAT_VideoInfo && vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : 400000;
     while (m_packetClip < clips.size()) {
         ClipPlan& c = clips[m_packetClip];
+        const REFERENCE_TIME from = m_packetFrom >= 0 ? m_packetFrom : c.mediaStart;
         if (!m_packetStarted) {
-            c.packets->Start(c.mediaStart);
+            c.packets->Start(from);
             m_packetStarted = true;
         }
         PacketReader::Packet p;
         if (!c.packets->Next(p) || p.time >= c.mediaStop) {
             m_packetClip++;
             m_packetStarted = false;
+            m_packetFrom = -1;
             continue;
         }
         BYTE* data = nullptr;
@@ -216,15 +218,31 @@ HRESULT TimelinePin::FillPacket(IMediaSample* sample)
             return E_FAIL;
         memcpy(data, p.data.data(), p.data.size());
         sample->SetActualDataLength(static_cast<LONG>(p.data.size()));
-        REFERENCE_TIME start = c.start + (p.time - c.mediaStart);
+        REFERENCE_TIME start = c.start + (p.time - c.mediaStart) - m_segStart;
         REFERENCE_TIME stop = start + frame;
         sample->SetTime(&start, &stop);
         sample->SetSyncPoint(p.key);
-        // What comes before the media start only leads up to it.
-        sample->SetPreroll(p.time < c.mediaStart);
+        // What comes before the asked position only leads up to it.
+        sample->SetPreroll(p.time < from);
         return S_OK;
     }
     return S_FALSE;
+}
+
+void TimelinePin::SeekPackets(REFERENCE_TIME t)
+{
+    // Compressed samples restart in the clip holding t (or the next one
+    // after a gap), from the key frame at or before t's media time.
+    m_packetClip = 0;
+    m_packetStarted = false;
+    m_packetFrom = -1;
+    if (!m_plan->smart || m_plan->tracks.empty())
+        return;
+    const std::vector<ClipPlan>& clips = m_plan->tracks.back();
+    while (m_packetClip < clips.size() && clips[m_packetClip].stop <= t)
+        m_packetClip++;
+    if (m_packetClip < clips.size() && clips[m_packetClip].start < t)
+        m_packetFrom = clips[m_packetClip].MediaAt(t);
 }
 
 // IMediaSeeking
@@ -356,8 +374,7 @@ STDMETHODIMP TimelinePin::SetPositions(LONGLONG* current, DWORD currentFlags, LO
             m_next = m_plan->video ? FirstFrameAt(newStart) : SampleAt(newStart);
             m_segStart = newStart;
             m_audioClip = nullptr;
-            m_packetClip = 0;  // compressed samples go out whole, from the start
-            m_packetStarted = false;
+            SeekPackets(newStart);
         }
     }
     if (restart) {

@@ -56,6 +56,7 @@ private:
     HRESULT FillAudio(IMediaSample* sample);
     // Smart recompression: the next packet of the clips in turn.
     HRESULT FillPacket(IMediaSample* sample);
+    void SeekPackets(REFERENCE_TIME t);
     int Rate() const;
     int Channels() const;
 
@@ -69,6 +70,7 @@ private:
     LONGLONG m_audioClipEnd = 0;
     size_t m_packetClip = 0;      // the clip whose packets go out
     bool m_packetStarted = false;  // its reader is positioned
+    REFERENCE_TIME m_packetFrom = -1;  // media time the seek asked for in m_packetClip, -1: its start
 };
 
 class TimelineSourceFilter : public CSource {

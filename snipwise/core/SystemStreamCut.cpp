@@ -545,6 +545,8 @@ int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsign
             if (w.zeroRun) {
                 int& zeros = *w.zeroRun;
                 for (int k = 0; k < got; ++k) {
+                    if (zeros == 0)
+                        k = mpegcore::resumeAtPrefix(buffer, k, got);
                     const unsigned char b = buffer[k];
                     if (zeros >= 2 && b == 1) {
                         // 00 00 01: the code byte follows (in this buffer or the next)

@@ -46,6 +46,8 @@ int VideoParser::parse(const u8* data, int length)
 {
     int sequenceEnds = 0;
     for (int i = 0; i < length; ++i) {
+        if (pendingCode_ < 0 && !scanner_.found && scanner_.zeros == 0)
+            i = mpegcore::resumeAtPrefix(data, i, length);
         const u8 b = data[i];
         if (pendingCode_ >= 0) {
             pending_[4 + pendingHave_++] = b;

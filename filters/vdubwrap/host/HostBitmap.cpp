@@ -178,7 +178,11 @@ void HostBitmap::BitBlt(PixCoord x2, PixCoord y2, const VBitmap* src, PixCoord x
     }
     if (depth % 8 || src->depth % 8)
         return;
-    if (auto convert = rowconv::RgbConverterFor(BytesOf(*this), BytesOf(*src)))
+    const bool mmx = (HostCpuFlags() & (kCpuMmx | kCpuIntegerSse)) == (kCpuMmx | kCpuIntegerSse);
+    auto convert = mmx ? rowconv::RgbConverterMmxFor(BytesOf(*this), BytesOf(*src)) : nullptr;
+    if (!convert)
+        convert = rowconv::RgbConverterFor(BytesOf(*this), BytesOf(*src));
+    if (convert)
         convert(d, pitch, s, src->pitch, r.dx, r.dy);
 }
 
@@ -192,8 +196,10 @@ void HostBitmap::BitBltDither(PixCoord x2, PixCoord y2, const VBitmap* src, PixD
     BlitRect r{x2, y2, x1, y1, dx, dy};
     if (!ClipBlit(*this, *src, r))
         return;
-    (to565 ? rowconv::DitherRgb32ToRgb565 : rowconv::DitherRgb32ToRgb555)(
-        RowStart(*this, r.dstX, r.dstY, r.dy), pitch, RowStart(*src, r.srcX, r.srcY, r.dy), src->pitch, r.dx, r.dy);
+    const bool mmx = (HostCpuFlags() & kCpuMmx) != 0;
+    auto dither = mmx ? (to565 ? rowconv::DitherRgb32ToRgb565Mmx : rowconv::DitherRgb32ToRgb555Mmx)
+                      : (to565 ? rowconv::DitherRgb32ToRgb565 : rowconv::DitherRgb32ToRgb555);
+    dither(RowStart(*this, r.dstX, r.dstY, r.dy), pitch, RowStart(*src, r.srcX, r.srcY, r.dy), src->pitch, r.dx, r.dy);
 }
 
 void HostBitmap::BitBlt565(PixCoord x2, PixCoord y2, const VBitmap* src, PixDim x1, PixDim y1, PixDim dx,

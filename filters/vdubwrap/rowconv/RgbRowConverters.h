@@ -19,6 +19,10 @@ typedef void (*PaletteRectConverter)(void* dst, ptrdiff_t dstPitch, const void* 
 // The converter for (destination, source) bytes per pixel among 2, 3 and 4
 // (16 bits meaning 5-5-5 on both sides); null for any other pair.
 RgbRectConverter RgbConverterFor(int dstBytes, int srcBytes);
+// MMX members for 32 bits from 5-5-5 and from 24 bits (the processor needs
+// integer SSE as well: the 24-bit one streams its stores and fences them);
+// null for the other pairs. The results equal the plain forms'.
+RgbRectConverter RgbConverterMmxFor(int dstBytes, int srcBytes);
 // From 8-bit palette indices into 2 (5-5-5), 3 or 4 bytes per pixel.
 PaletteRectConverter PaletteConverterFor(int dstBytes);
 
@@ -38,6 +42,13 @@ void DitherRgb32ToRgb565(void* dst, ptrdiff_t dstPitch, const void* src, ptrdiff
 // The dither offset added to a channel that keeps `bits` bits, at memory
 // column x of memory row y of the rectangle.
 int DitherOffset(int bits, int x, int y);
+// The MMX members (the caller checks the processor): the same pattern, with
+// 5-bit channels scaled by kDitherScale5/256 and the 6-bit green by
+// kDitherScale6/256, four pixels a step; the last w % 4 pixels of a row are
+// converted undithered.
+enum { kDitherScale5 = 241, kDitherScale6 = 249 };
+void DitherRgb32ToRgb555Mmx(void* dst, ptrdiff_t dstPitch, const void* src, ptrdiff_t srcPitch, int w, int h);
+void DitherRgb32ToRgb565Mmx(void* dst, ptrdiff_t dstPitch, const void* src, ptrdiff_t srcPitch, int w, int h);
 
 // 32 to 32 bits through lookup tables, the fourth byte 0: one byte table for
 // all three channels, or a table of 32-bit entries whose matching byte is

@@ -8,10 +8,16 @@
 // (the graph without a clock) and the tool prints frames per second.
 // Prints the frame and sample-frame counts and the first sample times.
 //
-// mediagraph_timeline_tool --smart OUT.pkt W H FPS FOURCC FILE START_MS STOP_MS
-// Delivers one clip through the smart render engine with a recompress
+// Options before the clips: --stretch MODE gives every video source that
+// stretch mode (2 without it); --speed S gives every source a timeline
+// range of its media length / S.
+//
+// mediagraph_timeline_tool --smart OUT.pkt W H FPS FOURCC [--seek MS]
+//                          FILE START_MS STOP_MS [...]
+// Delivers the clips through the smart render engine with a recompress
 // format of that codec and size: the samples into OUT.pkt, and per sample
-// a line "size sync preroll start" into OUT.pkt.txt.
+// a line "size sync preroll start" into OUT.pkt.txt. With --seek the pin
+// is positioned there (timeline time) before the graph runs.
 #include "CaptureSink.h"
 #include "GraphWait.h"
 #include "nAMTimeline.h"
@@ -104,8 +110,14 @@ int Bench(DES::iRenderEngine& engine, IGraphBuilder* graph)
 int Smart(int argc, char** argv)
 {
     if (argc < 10)
-        return Fail("usage: --smart OUT.pkt W H FPS FOURCC FILE START_MS STOP_MS");
+        return Fail("usage: --smart OUT.pkt W H FPS FOURCC [--seek MS] FILE START_MS STOP_MS ...");
     const LONGLONG ms = 10000;
+    int arg = 7;
+    LONGLONG seek = -1;
+    if (std::strcmp(argv[arg], "--seek") == 0 && arg + 1 < argc) {
+        seek = std::atoll(argv[arg + 1]) * ms;
+        arg += 2;
+    }
     const DWORD fourcc = MAKEFOURCC(argv[6][0], argv[6][1], argv[6][2], argv[6][3]);
     SIZE size = {std::atoi(argv[3]), std::atoi(argv[4])};
     DirectShow::nMediaType type;
@@ -123,9 +135,11 @@ int Smart(int argc, char** argv)
         return Fail("no timeline");
     DES::nAMTimelineGroup video(timeline.AddRecompressGroup(&type));
     DES::nAMTimelineTrack track(video.m_Comp.AddTrack(timeline.GetTimeline()));
-    DES::MediaTimes media(std::atoll(argv[8]) * ms, std::atoll(argv[9]) * ms), none;
-    if (!track.AddSource(timeline.GetTimeline(), argv[7], &media, &none, 0))
-        return Fail("cannot add the source");
+    for (; arg + 2 < argc; arg += 3) {
+        DES::MediaTimes media(std::atoll(argv[arg + 1]) * ms, std::atoll(argv[arg + 2]) * ms), none;
+        if (!track.AddSource(timeline.GetTimeline(), argv[arg], &media, &none, 0))
+            return Fail("cannot add the source");
+    }
     DES::iRenderEngine engine;
     if (FAILED(CoCreateInstance(CLSID_SmartRenderEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IRenderEngine,
                                 reinterpret_cast<void**>(engine.HeldAddress()))) ||
@@ -143,6 +157,15 @@ int Smart(int argc, char** argv)
     int rc = 0;
     if (FAILED(graph->ConnectDirect(engine.GetGroupOutputPin(0), sink->Pin(), nullptr)))
         rc = Fail("the group pin does not connect");
+    if (rc == 0 && seek >= 0) {
+        IMediaSeeking* seeking = nullptr;
+        engine.GetGroupOutputPin(0)->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+        if (!seeking || FAILED(seeking->SetPositions(&seek, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                     AM_SEEKING_NoPositioning)))
+            rc = Fail("the group pin does not seek");
+        if (seeking)
+            seeking->Release();
+    }
     IMediaControl* control = nullptr;
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     long code = 0;
@@ -186,11 +209,24 @@ int main(int argc, char** argv)
     int arg = 7;
     bool cut = false;
     DES::MediaTimes cutRange;
-    if (std::strcmp(argv[arg], "--cut") == 0 && arg + 2 < argc) {
-        cut = true;
-        cutRange = DES::MediaTimes(std::atoll(argv[arg + 1]) * ms, std::atoll(argv[arg + 2]) * ms);
-        arg += 3;
+    int stretch = 2;
+    double speed = 1.0;
+    for (;;) {
+        if (std::strcmp(argv[arg], "--cut") == 0 && arg + 2 < argc) {
+            cut = true;
+            cutRange = DES::MediaTimes(std::atoll(argv[arg + 1]) * ms, std::atoll(argv[arg + 2]) * ms);
+            arg += 3;
+        } else if (std::strcmp(argv[arg], "--stretch") == 0 && arg + 1 < argc) {
+            stretch = std::atoi(argv[arg + 1]);
+            arg += 2;
+        } else if (std::strcmp(argv[arg], "--speed") == 0 && arg + 1 < argc) {
+            speed = std::atof(argv[arg + 1]);
+            arg += 2;
+        } else
+            break;
     }
+    if (speed <= 0)
+        return Fail("--speed needs a factor above 0");
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     int rc = 0;
     {
@@ -201,10 +237,16 @@ int main(int argc, char** argv)
         DES::nAMTimelineGroup audio(timeline.AddGroup(rate));
         DES::nAMTimelineTrack vt(video.m_Comp.AddTrack(timeline.GetTimeline()));
         DES::nAMTimelineTrack at(audio.m_Comp.AddTrack(timeline.GetTimeline()));
+        LONGLONG placeAt = 0;
         for (; arg + 2 < argc; arg += 3) {
-            DES::MediaTimes media(std::atoll(argv[arg + 1]) * ms, std::atoll(argv[arg + 2]) * ms), none;
-            if (!vt.AddSource(timeline.GetTimeline(), argv[arg], &media, &none, 2) ||
-                !at.AddSource(timeline.GetTimeline(), argv[arg], &media, &none, 2))
+            DES::MediaTimes media(std::atoll(argv[arg + 1]) * ms, std::atoll(argv[arg + 2]) * ms), place;
+            if (speed != 1.0) {
+                const LONGLONG len = static_cast<LONGLONG>(media.GetLength() / speed + 0.5);
+                place = DES::MediaTimes(placeAt, placeAt + len);
+                placeAt += len;
+            }
+            if (!vt.AddSource(timeline.GetTimeline(), argv[arg], &media, &place, stretch) ||
+                !at.AddSource(timeline.GetTimeline(), argv[arg], &media, &place, 2))
                 return Fail("cannot add a source");
         }
         if (cut)

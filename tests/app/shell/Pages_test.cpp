@@ -55,6 +55,9 @@ void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
     ASSERT_NE(panel, nullptr);
     RECT r;
     GetClientRect(panel, &r);
+    // The probe reads the screen, where another test's window may lie on top
+    // of ours while the suite runs: keep the program's window above them.
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The page paints after the switch has returned: look until it has.
     unsigned colour = 0;
     for (int i = 0; i < 50; ++i) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fast resizer benchmark: 720 x 576 I420 frames stretched to 352 x 288 and
-# to 720 x 480 by sizefast's frame transform (Wine, 32-bit) beside ffmpeg's
+# to 720 x 480 by sizefast's frame transform and by the registered filter in
+# Wine's graph (Wine, 32-bit) beside ffmpeg's
 # scale filter on the same number of frames of raw yuv420p (native), in one
 # run.
 #   tools/test -L sizefast                  (builds everything once)
@@ -17,6 +18,10 @@ if [ ! -f "$in" ]; then
     -pix_fmt yuv420p -f rawvideo "$in"
 fi
 "$build/wine-emulator" "$build/tests/filters/sizefast/bench_sizefast.exe" $frames | tr -d '\r'
+# The registered filter in Wine's graph (kit source -> sizefast -> kit
+# sink): each frame copied in and out besides the transform.
+"$build/wine-emulator" "$build/tests/filters/sizefast/sizefast_frames.exe" --bench 150 \
+  "Z:$(printf '%s' "$in" | tr / '\\')" | tr -d '\r'
 for size in 352:288 720:480; do
   cat "$in" > /dev/null
   start=$(date +%s.%N)

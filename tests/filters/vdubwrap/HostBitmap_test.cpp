@@ -189,24 +189,61 @@ TEST(HostBitmap, PaletteAnd565Blits)
 
 TEST(HostBitmap, DitherMatchesItsMultiplierModel)
 {
-    for (bool to565 : {false, true}) {
-        TestBitmap src(9, 4, 32), dst(9, 4, 16);
-        src.Fill(to565 ? 3 : 5);
-        dst.bitmap.BitBltDither(0, 0, &src.bitmap, 0, 0, -1, -1, to565);
-        for (long y = 0; y < 4; ++y)
-            for (long x = 0; x < 9; ++x) {
-                const uint8_t* p = src.At(x, y);
-                const long my = 3 - y;  // memory row, where the pattern starts
-                const bool dither = x < 8;
+    // Each form against the model of its multipliers: the plain one scales
+    // by 249/256 and dithers pixel pairs; the MMX one scales 5-bit channels
+    // by 241/256 and 6-bit green by 249/256 and dithers groups of four. The
+    // pixels past the last pair (group) go out undithered.
+    struct Form {
+        rowconv::RgbRectConverter convert;
+        bool to565;
+        int scale5, scale6, group;
+    };
+    const Form forms[] = {
+        {rowconv::DitherRgb32ToRgb555, false, 249, 249, 2},
+        {rowconv::DitherRgb32ToRgb565, true, 249, 249, 2},
+        {rowconv::DitherRgb32ToRgb555Mmx, false, rowconv::kDitherScale5, rowconv::kDitherScale5, 4},
+        {rowconv::DitherRgb32ToRgb565Mmx, true, rowconv::kDitherScale5, rowconv::kDitherScale6, 4},
+    };
+    const int w = 11, h = 4;
+    std::vector<uint8_t> src(w * h * 4);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = (uint8_t)(i * 37 + (i >> 2) * 11);
+    src[0] = src[1] = src[2] = 255;  // white must not carry past the top
+    for (const Form& f : forms) {
+        std::vector<uint16_t> dst(w * h);
+        f.convert(dst.data(), w * 2, src.data(), w * 4, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &src[(y * w + x) * 4];
+                const bool dither = x < w / f.group * f.group;
                 auto ch = [&](int c, int bits) {
                     if (!dither)
                         return c >> (8 - bits);
-                    return (c * 249 / 256 + rowconv::DitherOffset(bits, (int)x, (int)my)) >> (8 - bits);
+                    const int scale = bits == 6 ? f.scale6 : f.scale5;
+                    return (c * scale / 256 + rowconv::DitherOffset(bits, x, y)) >> (8 - bits);
                 };
-                const int want = to565 ? ch(p[2], 5) << 11 | ch(p[1], 6) << 5 | ch(p[0], 5)
-                                       : ch(p[2], 5) << 10 | ch(p[1], 5) << 5 | ch(p[0], 5);
-                ASSERT_EQ(dst.Get16(x, y), want) << to565 << " " << x << "," << y;
+                const int want = f.to565 ? ch(p[2], 5) << 11 | ch(p[1], 6) << 5 | ch(p[0], 5)
+                                         : ch(p[2], 5) << 10 | ch(p[1], 5) << 5 | ch(p[0], 5);
+                ASSERT_EQ(dst[y * w + x], want) << f.to565 << " group " << f.group << " at " << x << "," << y;
             }
+    }
+    // The host's blit takes one of the forms, its pattern starting at the
+    // rectangle's first memory row.
+    for (bool to565 : {false, true}) {
+        TestBitmap in(w, h, 32), out(w, h, 16);
+        in.Fill(to565 ? 3 : 5);
+        out.bitmap.BitBltDither(0, 0, &in.bitmap, 0, 0, -1, -1, to565);
+        const ptrdiff_t op = out.bitmap.pitch, ip = in.bitmap.pitch;
+        std::vector<uint8_t> plain(op * h), mmx(op * h);
+        const uint8_t* first = in.At(0, h - 1);  // bottom-up: the last picture row comes first
+        (to565 ? rowconv::DitherRgb32ToRgb565 : rowconv::DitherRgb32ToRgb555)(plain.data(), op, first, ip, w, h);
+        (to565 ? rowconv::DitherRgb32ToRgb565Mmx : rowconv::DitherRgb32ToRgb555Mmx)(mmx.data(), op, first, ip, w, h);
+        bool asPlain = true, asMmx = true;
+        for (int y = 0; y < h; ++y) {
+            asPlain = asPlain && memcmp(out.At(0, h - 1) + y * op, &plain[y * op], w * 2) == 0;
+            asMmx = asMmx && memcmp(out.At(0, h - 1) + y * op, &mmx[y * op], w * 2) == 0;
+        }
+        EXPECT_TRUE(asPlain || asMmx) << to565;
     }
     // The pattern really varies, and never carries past the top.
     EXPECT_NE(rowconv::DitherOffset(5, 0, 0), rowconv::DitherOffset(5, 1, 0));
@@ -214,6 +251,33 @@ TEST(HostBitmap, DitherMatchesItsMultiplierModel)
     for (int x = 0; x < 2; ++x)
         for (int y = 0; y < 2; ++y)
             EXPECT_LE(255 * 249 / 256 + rowconv::DitherOffset(5, x, y), 255);
+}
+
+TEST(HostBitmap, MmxWideningEqualsThePlainForms)
+{
+    // 32 bits from 5-5-5 and from 24 bits, over widths that leave every
+    // remainder of the MMX steps (4 and 8 pixels) and with a negative pitch;
+    // a guard byte after each row stays untouched.
+    for (int srcBytes : {2, 3})
+        for (int w : {1, 7, 8, 13, 16}) {
+            const int h = 3, dstPitch = w * 4 + 1;
+            std::vector<uint8_t> src(w * srcBytes * h);
+            for (size_t i = 0; i < src.size(); ++i)
+                src[i] = (uint8_t)(i * 151 + 7);
+            std::vector<uint8_t> plain(dstPitch * h, 0xee), mmx(dstPitch * h, 0xee);
+            const ptrdiff_t sp = -(ptrdiff_t)(w * srcBytes);
+            const uint8_t* lastRow = src.data() + (h - 1) * w * srcBytes;
+            rowconv::RgbConverterFor(4, srcBytes)(plain.data(), dstPitch, lastRow, sp, w, h);
+            rowconv::RgbConverterMmxFor(4, srcBytes)(mmx.data(), dstPitch, lastRow, sp, w, h);
+            for (int y = 0; y < h; ++y)
+                EXPECT_EQ(mmx[y * dstPitch + w * 4], 0xee) << srcBytes << " bytes, width " << w;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(mmx[y * dstPitch + x * 4 + k], plain[y * dstPitch + x * 4 + k])
+                            << srcBytes << " bytes, width " << w << " at " << x << "," << y;
+        }
+    EXPECT_EQ(rowconv::RgbConverterMmxFor(3, 4), nullptr);
 }
 
 TEST(HostBitmap, TranslationTablesAndFills)

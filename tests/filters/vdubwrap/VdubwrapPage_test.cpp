@@ -10,11 +10,13 @@
 #include <stdio.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <ModalScript.h>
 #include <TestFiles.h>
+#include <PageWindows.h>
 
 #include "CVdubwrap.h"
 #include "FilterChain.h"
@@ -29,19 +31,9 @@ struct ComScope {
     ~ComScope() { CoUninitialize(); }
 };
 
-BOOL CALLBACK FindPage(HWND w, LPARAM p)
+HWND PageOf(HWND parent)
 {
-    if (!GetDlgItem(w, IDC_VDUBWRAP_BROWSE))
-        return TRUE;
-    *reinterpret_cast<HWND*>(p) = w;
-    return FALSE;
-}
-
-HWND PageOf(HWND frame)
-{
-    HWND found = nullptr;
-    EnumChildWindows(frame, FindPage, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return mvxtest::FindPageWithControl(parent, IDC_VDUBWRAP_BROWSE);
 }
 
 BOOL CALLBACK CollectStatic(HWND w, LPARAM p)
@@ -58,36 +50,6 @@ std::string MessageText(HWND box)
     std::string text;
     EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
     return text;
-}
-
-// The window's picture as a 24-bit BMP.
-void SaveScreenshot(HWND window, const std::string& path)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const DWORD size = (DWORD)((w * 3 + 3) & ~3) * h;
-    BITMAPFILEHEADER fh = {0x4d42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
-                           (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
-    if (FILE* f = fopen(path.c_str(), "wb")) {
-        fwrite(&fh, sizeof fh, 1, f);
-        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        fwrite(bits, size, 1, f);
-        fclose(f);
-    }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
 }
 
 // A graph with the kit source connected to the host, one RGB32 frame of 0x21.
@@ -167,7 +129,7 @@ TEST(VdubwrapPage, FrameShowsTheParametersAndLoadsAPickedPlugin)
             GetDlgItemTextA(page, IDC_VDUBWRAP_PARAMETERS2, text, sizeof text);
             shown2 = text;
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_VDUBWRAP_CONFIGURE)));
-            SaveScreenshot(top, shots + "\\page_opened.bmp");
+            mvxtest::SaveWindowShot(top, shots + "\\page_opened.bmp");
             PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_VDUBWRAP_BROWSE, BN_CLICKED),
                          (LPARAM)GetDlgItem(page, IDC_VDUBWRAP_BROWSE));
             step = 1;
@@ -178,7 +140,7 @@ TEST(VdubwrapPage, FrameShowsTheParametersAndLoadsAPickedPlugin)
             char text[MAX_PATH] = {};
             GetDlgItemTextA(page, IDC_VDUBWRAP_PATH, text, sizeof text);
             afterLoadPath = text;
-            SaveScreenshot(top, shots + "\\page_loaded.bmp");
+            mvxtest::SaveWindowShot(top, shots + "\\page_loaded.bmp");
             PostMessageA(top, WM_COMMAND, IDCANCEL, 0);
             return true;
         }
@@ -245,20 +207,11 @@ TEST(VdubwrapPage, ApplyHandsBackTheParametersAndStartsAPluginWithoutDialog)
     ComScope com;
     HostGraph g;
     ASSERT_TRUE(g.ok);
-    IPropertyPage* page = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_VdubwrapPropertyPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                               reinterpret_cast<void**>(&page)),
-              S_OK);
     TestPageSite site;
-    ASSERT_EQ(page->SetPageSite(&site), S_OK);
-    IUnknown* object = g.chain.filter;
-    ASSERT_EQ(page->SetObjects(1, &object), S_OK);
-    HWND parent = CreateWindowA("STATIC", "page host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 420, 260, nullptr,
-                                nullptr, nullptr, nullptr);
-    ASSERT_NE(parent, nullptr);
-    RECT rc = {0, 0, 400, 220};
-    ASSERT_EQ(page->Activate(parent, &rc, FALSE), S_OK);
-    HWND dlg = PageOf(parent);
+    auto hosted = std::make_unique<mvxtest::HostedPage>(CLSID_VdubwrapPropertyPage, g.chain.filter, &site);
+    ASSERT_TRUE(hosted->ok);
+    IPropertyPage* page = hosted->page;
+    HWND dlg = PageOf(hosted->parent);
     ASSERT_NE(dlg, nullptr);
 
     const std::string plugin = TestPluginPath("noconfig");
@@ -289,11 +242,7 @@ TEST(VdubwrapPage, ApplyHandsBackTheParametersAndStartsAPluginWithoutDialog)
     EXPECT_EQ(got.Parameters1, 0);
     EXPECT_EQ(got.Parameters2, 3.25);
 
-    page->Deactivate();
-    page->SetObjects(0, nullptr);
-    page->SetPageSite(nullptr);
-    page->Release();
-    DestroyWindow(parent);
+    hosted.reset();
 
     // Started by Apply: the plug-in inverts the frame.
     ASSERT_EQ(g.chain.graph->ConnectDirect(g.chain.filterOut, g.chain.sinkIn, nullptr), S_OK);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 using authortest::VobBuilder;
 using qorv::VobScanner;
@@ -62,6 +64,54 @@ TEST(VideoParser, CountsPicturesAndGopsAndReadsTheSequenceHeader)
     qorv::ves::VideoParser fresh;
     EXPECT_DOUBLE_EQ(25.0, fresh.frameRate);
     EXPECT_FALSE(fresh.pictureHeader().isBound());
+}
+
+TEST(VideoParser, FindsTheSameStartCodesHoweverThePayloadIsCut)
+{
+    // Noise rich in zeros and ones, with start codes, near misses (00 00 02,
+    // 00 01, long zero runs) and headers, parsed whole, in uneven pieces and
+    // a byte at a time: the search that steps over bytes must see what the
+    // byte loop sees, with prefixes and headers cut at any point.
+    std::vector<qorv::u8> data;
+    unsigned seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const qorv::u8 codes[] = {0x00, 0xB3, 0xB8, 0xB7, 0x01, 0xB5};
+    while (data.size() < 200000) {
+        const unsigned r = next() % 16;
+        if (r < 2) {
+            data.insert(data.end(), {0, 0, 1, codes[next() % 6]});
+            for (int k = 0; k < 8; ++k)
+                data.push_back(qorv::u8(next()));
+        } else if (r < 4) {
+            data.insert(data.end(), size_t(next() % 5), 0);
+        } else if (r < 6) {
+            data.push_back(qorv::u8(next() % 3));
+        } else {
+            data.push_back(qorv::u8(next()));
+        }
+    }
+    qorv::ves::VideoParser whole, pieces, bytewise;
+    const int ends = whole.parse(data.data(), int(data.size()));
+    int pieceEnds = 0, byteEnds = 0;
+    for (size_t at = 0; at < data.size();) {
+        const size_t n = std::min<size_t>(data.size() - at, 1 + next() % 7);
+        pieceEnds += pieces.parse(data.data() + at, int(n));
+        at += n;
+    }
+    for (size_t at = 0; at < data.size(); ++at)
+        byteEnds += bytewise.parse(data.data() + at, 1);
+    EXPECT_GT(ends, 100);
+    EXPECT_GT(whole.pictureCount, 100);
+    for (const qorv::ves::VideoParser* v : {&pieces, &bytewise}) {
+        EXPECT_EQ(whole.pictureCount, v->pictureCount);
+        EXPECT_EQ(whole.picturesInGop, v->picturesInGop);
+        EXPECT_EQ(whole.picturesInLastGop, v->picturesInLastGop);
+        EXPECT_EQ(whole.aspectRatio, v->aspectRatio);
+        EXPECT_DOUBLE_EQ(whole.frameRate, v->frameRate);
+        EXPECT_EQ(whole.pictureHeader().codingType(), v->pictureHeader().codingType());
+    }
+    EXPECT_EQ(ends, pieceEnds);
+    EXPECT_EQ(ends, byteEnds);
 }
 
 TEST(VobScanner, VobuTimesAreWhenTheirPicturesAreShownInOpenGopsAndAcrossFiles)

@@ -1,0 +1,7 @@
+#pragma once
+
+#define IDD_RVQ_SETTINGS 100
+#define IDC_RVQ_QUALITY 1001
+#define IDC_RVQ_KEYFRAMES 1002
+#define IDC_RVQ_AUDIO 1003
+#define IDC_RVQ_KEEPSIZE 1004
