@@ -319,7 +319,16 @@ void CMpegMuxFilter::EndPass()
     video_->SetStopping(true);
     audio_->SetStopping(true);
     output_->Flush();
-    output_->DeliverEndOfStreamOnce(0);
+    // A pass that failed (a configuration that found no stream, an input
+    // that stopped delivering, an underflow, a refused rate) did not make
+    // the program stream: the graph must not end as complete with a file
+    // that holds nothing or a part of it.
+    if (error == RC_END_OF_DATA || error == RC_VOLUME_END) {
+        output_->DeliverEndOfStreamOnce(0);
+    } else {
+        DbgLog((LOG_ERROR, 1, "pass failed: EC_ERRORABORT"));
+        NotifyEvent(EC_ERRORABORT, VFW_E_RUNTIME_ERROR, 0);
+    }
     workerState_ = 0;
 }
 

@@ -47,13 +47,20 @@ STDMETHODIMP CSourceInputPin::Receive(IMediaSample* sample)
     DbgLog((LOG_TRACE, 3, "Receive on %d: %x", index_, unsigned(hr)));
     if (hr != S_OK)
         return hr;
+    Entry e = {QUEUE_SAMPLE, {}, 0, false};
+    BYTE* p = nullptr;
+    const long n = SUCCEEDED(sample->GetPointer(&p)) && p ? sample->GetActualDataLength() : 0;
+    if (n > 0)
+        e.data.assign(p, p + n);
+    REFERENCE_TIME stop = 0;
+    e.timed = SUCCEEDED(sample->GetTime(&e.start, &stop));
     std::unique_lock<std::mutex> g(queueLock_);
-    // The upstream thread waits while two samples are queued.
-    changed_.wait(g, [this] { return stopping_ || queue_.size() < 2; });
+    // The upstream thread waits only while the queue is full.
+    changed_.wait(g, [this] { return stopping_ || HasRoom(); });
     if (stopping_)
         return S_FALSE;
-    sample->AddRef();
-    queue_.push_back({QUEUE_SAMPLE, sample});
+    queuedBytes_ += e.data.size();
+    queue_.push_back(std::move(e));
     changed_.notify_all();
     return S_OK;
 }
@@ -61,8 +68,8 @@ STDMETHODIMP CSourceInputPin::Receive(IMediaSample* sample)
 void CSourceInputPin::QueueMarker(int marker)
 {
     std::unique_lock<std::mutex> g(queueLock_);
-    changed_.wait(g, [this] { return stopping_ || queue_.size() < kQueueEntries; });
-    queue_.push_back({marker, nullptr});
+    changed_.wait(g, [this] { return stopping_ || HasRoom(); });
+    queue_.push_back({marker, {}, 0, false});
     changed_.notify_all();
 }
 
@@ -84,10 +91,8 @@ STDMETHODIMP CSourceInputPin::BeginFlush()
 {
     {
         std::lock_guard<std::mutex> g(queueLock_);
-        for (Entry& e : queue_)
-            if (e.sample)
-                e.sample->Release();
         queue_.clear();
+        queuedBytes_ = 0;
         stopping_ = true;
         changed_.notify_all();
     }
@@ -102,10 +107,7 @@ STDMETHODIMP CSourceInputPin::EndFlush()
 int CSourceInputPin::GetData(const BYTE** data, long* length, int64_t* time)
 {
     std::unique_lock<std::mutex> g(queueLock_);
-    if (handedOut_) {
-        handedOut_->Release();
-        handedOut_ = nullptr;
-    }
+    handedOut_.clear();
     for (;;) {
         changed_.wait(g, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty()) {
@@ -113,8 +115,9 @@ int CSourceInputPin::GetData(const BYTE** data, long* length, int64_t* time)
             endOfStream_ = true;
             return 1;
         }
-        const Entry e = queue_.front();
+        Entry e = std::move(queue_.front());
         queue_.pop_front();
+        queuedBytes_ -= e.data.size();
         changed_.notify_all();
         if (e.marker == QUEUE_END_OF_STREAM) {
             endOfStream_ = true;
@@ -126,16 +129,11 @@ int CSourceInputPin::GetData(const BYTE** data, long* length, int64_t* time)
             g.lock();
             continue;
         }
-        REFERENCE_TIME start = 0, stop = 0;
         if (time)
-            *time = SUCCEEDED(e.sample->GetTime(&start, &stop)) ? start : -1;
-        BYTE* p = nullptr;
-        long n = 0;
-        if (SUCCEEDED(e.sample->GetPointer(&p)))
-            n = e.sample->GetActualDataLength();
-        *data = p;
-        *length = n > 0 ? n : 0;
-        handedOut_ = e.sample;
+            *time = e.timed ? e.start : -1;
+        handedOut_ = std::move(e.data);
+        *data = handedOut_.empty() ? nullptr : handedOut_.data();
+        *length = long(handedOut_.size());
         return 0;
     }
 }
@@ -143,14 +141,9 @@ int CSourceInputPin::GetData(const BYTE** data, long* length, int64_t* time)
 void CSourceInputPin::ReleaseQueue()
 {
     std::lock_guard<std::mutex> g(queueLock_);
-    for (Entry& e : queue_)
-        if (e.sample)
-            e.sample->Release();
     queue_.clear();
-    if (handedOut_) {
-        handedOut_->Release();
-        handedOut_ = nullptr;
-    }
+    queuedBytes_ = 0;
+    handedOut_.clear();
 }
 
 void CSourceInputPin::Reset()

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 class CMpegMuxFilter;
 
@@ -22,6 +23,12 @@ enum PinStreamType { kPinVideo = 1, kPinMpegAudio = 2, kPinAc3 = 4, kPinRejected
 class CSourceInputPin : public CBaseInputPin, public IDataSource {
 public:
     static constexpr size_t kQueueEntries = 3;
+    // Beyond its first entries a pin queues up to this many bytes. One
+    // upstream thread may feed both inputs (a splitter delivering an
+    // interleaved file) while the engine waits for the stream that lags
+    // behind an encoder's delay: a pin that then blocks at two samples holds
+    // up the very data the engine waits for.
+    static constexpr size_t kQueueBytes = 16u << 20;
 
     CSourceInputPin(const char* name, CMpegMuxFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName, int index);
     ~CSourceInputPin() override;
@@ -56,16 +63,23 @@ protected:
     int streamType_ = 0;
 
 private:
+    // A queued sample is a copy of its bytes: the upstream buffer goes back
+    // at once, so the depth of the queue never depends on how many buffers
+    // the upstream allocator has.
     struct Entry {
         int marker;
-        IMediaSample* sample;
+        std::vector<BYTE> data;
+        REFERENCE_TIME start;
+        bool timed;
     };
+    bool HasRoom() const { return queue_.size() < kQueueEntries - 1 || queuedBytes_ < kQueueBytes; }
     void ReleaseQueue();
 
     std::mutex queueLock_;
     std::condition_variable changed_;
     std::deque<Entry> queue_;
-    IMediaSample* handedOut_ = nullptr;
+    size_t queuedBytes_ = 0;
+    std::vector<BYTE> handedOut_;  // what the engine reads until its next call
     bool stopping_ = false;
     bool endOfStream_ = false;
 };

@@ -1,11 +1,25 @@
 // writeBitstream: the engine's stream push, cut into output samples of at
-// most 32,760 bytes, each stamped with the oldest picture not yet written.
+// most 32,760 bytes, each stamped with the oldest picture not yet written;
+// or, for a receiver that stores samples as frames, one picture a sample.
 #include <string.h>
 
 #include "DebugTrace.h"
 #include "M2vEncoderFilter.h"
 #include "M2vFilterSettings.h"
 #include "M2vTimingStatistics.h"
+
+namespace {
+
+// The first picture header of the bytes codes an intra picture.
+bool IsIntraPicture(const BYTE* p, LONGLONG n)
+{
+    for (LONGLONG i = 0; i + 5 < n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0)
+            return ((p[i + 5] >> 3) & 7) == 1;
+    return false;
+}
+
+}  // namespace
 
 int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size, int count)
 {
@@ -32,11 +46,24 @@ int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size
     }
     // Elements larger than a sample are cut by bytes.
     LONGLONG element = size, remaining = count;
-    if (element > self->m_cbOutSample) {
+    LONGLONG sampleSize = self->m_cbOutSample;
+    const bool framed = self->m_pOutputPin->PictureFramed();
+    if (framed) {
+        // The pieces of a picture gather until its last one: then the whole
+        // picture goes out as one sample with the picture's own times.
+        self->m_picture.insert(self->m_picture.end(), p, p + total);
+        if (!newFrame)
+            return taken;
+        p = self->m_picture.data();
+        element = 1;
+        remaining = static_cast<LONGLONG>(self->m_picture.size());
+        sampleSize = m2vOutputPin::kPictureSampleSize;
+    }
+    if (element > sampleSize) {
         element = 1;
         remaining = total;
     }
-    const LONGLONG perSample = self->m_cbOutSample / element;
+    const LONGLONG perSample = sampleSize / element;
     while (remaining > 0) {
         if (self->StopRequested()) {
             DbgLog((LOG_TRACE, 0, "cb_writeBitstream: Stop"));
@@ -85,11 +112,15 @@ int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size
         memcpy(buffer, p, static_cast<size_t>(bytes));
         out->SetActualDataLength(static_cast<long>(bytes));
         const int records = self->StampOutputSample(out, newFrame);
+        if (framed)
+            out->SetSyncPoint(IsIntraPicture(p, bytes) ? TRUE : FALSE);
         DbgLog((LOG_TRACE, 2, "write %d Bytes %d samples", static_cast<int>(bytes), records));
         p += bytes;
         self->m_pOutputPin->Deliver(out);
         out->Release();
     }
+    if (framed)
+        self->m_picture.clear();
     M2vAddTiming(M2vTimed::Deliver, started);
     return taken;
 }

@@ -9,6 +9,8 @@
 
 #include <DShowBase.h>
 
+#include <vector>
+
 #include <m2vencoder.h>
 
 #include "M2vEncoderPins.h"
@@ -136,6 +138,9 @@ private:
     REFERENCE_TIME m_SkipStart;
     BITMAPINFOHEADER m_bmiInput;
     int m_cbOutSample;
+    // The pieces of the coded picture in progress, for a receiver that
+    // takes one picture per sample (the output pin's video-info type).
+    std::vector<BYTE> m_picture;
     // The coded size of the running encode: the engine's planes were made
     // for it, whatever the options say later.
     int m_codedWidth;

@@ -245,10 +245,42 @@ HRESULT m2vOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
 {
     if (iPosition < 0)
         return E_INVALIDARG;
-    if (iPosition > 1)
+    if (iPosition > 2)
         return VFW_S_NO_MORE_ITEMS;
     const m2vOptions* o = M2vProcessOptions();
     pmt->InitMediaType();
+    if (iPosition == 2) {
+        // The picture size and rate of the encode, as far as they are known
+        // at connection: the options' own, else the input's.
+        const m2vEnc* enc = static_cast<const m2vEnc*>(m_pFilter);
+        const BITMAPINFOHEADER& input = enc->InputHeader();
+        auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(pmt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+        if (!vih)
+            return E_OUTOFMEMORY;
+        ZeroMemory(vih, sizeof(VIDEOINFOHEADER));
+        const m2vInputPin* in = enc->InputPin();
+        if (o->frame_rate > 0)
+            vih->AvgTimePerFrame = 10000000000LL / o->frame_rate;
+        else if (in->m_bHasAvgTime)
+            vih->AvgTimePerFrame = in->m_AvgTimePerFrame;
+        else
+            vih->AvgTimePerFrame = 400000;
+        BITMAPINFOHEADER& h = vih->bmiHeader;
+        h.biSize = sizeof(BITMAPINFOHEADER);
+        h.biWidth = o->width > 0 ? o->width : input.biWidth;
+        h.biHeight = o->height > 0 ? o->height : input.biHeight;
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        h.biCompression = o->profile == 1 || o->codec == 1 ? MAKEFOURCC('m', 'p', 'g', '1') : MAKEFOURCC('m', 'p', 'g', '2');
+        h.biSizeImage = static_cast<DWORD>(h.biWidth * (h.biHeight < 0 ? -h.biHeight : h.biHeight) * 3);
+        const GUID subtype = {h.biCompression, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+        pmt->SetType(&MEDIATYPE_Video);
+        pmt->SetSubtype(&subtype);
+        pmt->SetFormatType(&FORMAT_VideoInfo);
+        pmt->SetTemporalCompression(TRUE);
+        pmt->SetVariableSize();
+        return S_OK;
+    }
     if (iPosition == 0) {
         pmt->SetType(&MEDIATYPE_Video);
         const bool mpeg1 = o->profile == 1 || o->codec == 1;
@@ -264,7 +296,7 @@ HRESULT m2vOutputPin::GetMediaType(int iPosition, CMediaType* pmt)
 
 HRESULT m2vOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
 {
-    return RequestBuffers(pAlloc, *pRequest, M2vSettings().outBuffers, 32760);
+    return RequestBuffers(pAlloc, *pRequest, M2vSettings().outBuffers, PictureFramed() ? kPictureSampleSize : 32760);
 }
 
 // --- preview pin --------------------------------------------------------------

@@ -72,8 +72,15 @@ class m2vOutputPin : public CBaseOutputPin {
 public:
     m2vOutputPin(m2vEnc* pFilter, CCritSec* pLock, HRESULT* phr);
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    // Positions 0 and 1 carry the bare elementary stream; position 2 is
+    // the same stream as a video-info type for receivers that need a
+    // picture header to take video at all (an AVI multiplexer).
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+    // Connected with the video-info type: such a receiver stores each
+    // sample as a frame, so a sample holds exactly one coded picture.
+    bool PictureFramed() const { return IsConnected() && m_mt.formattype == FORMAT_VideoInfo; }
+    static constexpr long kPictureSampleSize = 2 << 20;  // above the largest MP@HL decoder buffer
 };
 
 // Carries exactly the input's pictures.

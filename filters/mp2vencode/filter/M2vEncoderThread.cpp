@@ -160,6 +160,7 @@ int m2vEnc::exitEncoder()
         DbgLog((LOG_TRACE, 1, "Queue Size %d", static_cast<int>(m_pInputPin->m_TimeQueue.size())));
     m_pInputPin->m_TimeQueue.clear();
     m_pInputPin->m_FrameLengthQueue.clear();
+    m_picture.clear();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <imux.h>
 #include <outside_filters.h>
 #include <preprocessing_filters.h>
+#include <vdubwrap_interface.h>
 
 #include "ConvertOptions.h"
 #include "ByteTransform.h"
@@ -131,6 +132,15 @@ struct Build {
 // The MPEG-2 encoder among the video compressors.
 const char kMpegCompressor[] = "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\Tervalis MPEG Video Encoder";
 
+// AVI through the MPEG-2 encoder from the video compressors.
+void SelectAviWithMpegEncoder(kstCompressProfile& profile)
+{
+    Select(profile, kstCompressProfile::FormatAVI);
+    dsuAVICompressProfile* avi = profile.GetCurrentAVIProfile();
+    avi->CompressVideo = true;
+    avi->m_VideoCompressor.Configure(kMpegCompressor);
+}
+
 std::string TestPlugin(const char* kind)
 {
     char exe[MAX_PATH];
@@ -138,6 +148,20 @@ std::string TestPlugin(const char* kind)
     std::string dir(exe);
     dir.resize(dir.find_last_of("\\/") + 1);
     return dir + "..\\..\\filters\\vdubwrap\\plugins\\" + kind + ".vdf";
+}
+
+// DVD through the test invert plug-in, with stored data when given.
+CPreprocessing* SelectDvdWithInvertPlugin(kstCompressProfile& profile, const void* data, int size)
+{
+    Select(profile, kstCompressProfile::FormatDVD);
+    CPreprocessing* pre = profile.GetCurrentPreprocessing();
+    pre->m_GeneralSettings.VDubFilter = 1;
+    CVDubSetting invert;
+    invert.path = TestPlugin("invert").c_str();
+    if (data)
+        invert.SetData(data, size);
+    pre->m_VDubs.Add(invert);
+    return pre;
 }
 
 // The size of the type that leaves the filter of that name.
@@ -209,8 +233,9 @@ TEST(ConversionGraph, ContentsByFormatAndSource)
             avi->m_VideoCompressor.Configure(kMpegCompressor);
         }
         Build build(profile, in(c.source), out("contents.mpg"));
-        // The AVI multiplexer takes no video without a VIDEOINFOHEADER, which
-        // the MPEG-2 encoder does not offer: only the front end is judged.
+        // Wine's AVI multiplexer takes no audio stream ("format not
+        // supported"): of an AVI graph with audio only the front end is
+        // judged.
         if (c.format != kstCompressProfile::FormatAVI) {
             EXPECT_EQ(0, build.result) << c.what;
         }
@@ -366,6 +391,13 @@ TEST(ConversionRun, MpegFormatsRunToTheirEnd)
         {"pal_dvd.mpg", 83, 0, true, 0, "dvd_copy.mpg"},
         {"fine.mpg", 83, 0, false, 60, "dvd_requant.mpg"},
         {"wide.avi", 83, 0, false, 0, "dvd_wide.mpg"},
+        // The multiplexer inside the graph, behind a splitter that feeds
+        // both streams from one thread.
+        {"rgb_pcm.avi", 83, 1, false, 0, "dvd_mux.mpg"},
+        // The encoders at their formats' rates.
+        {"detail.avi", 83, 0, false, 0, "dvd_detail.mpg"},
+        {"detail.avi", 82, 0, false, 0, "svcd_detail.mpg"},
+        {"detail.avi", 50, 0, false, 0, "vcd_detail.mpg"},
     };
     for (const Case& c : cases) {
         Quiet quiet;
@@ -403,14 +435,36 @@ TEST(ConversionRun, MpegFormatsRunToTheirEnd)
     }
 }
 
+TEST(ConversionRun, DvdTitleWithAc3ToDvdAndSvcd)
+{
+    const struct {
+        int format;
+        const char* output;
+    } cases[] = {{83, "dvd_title.mpg"}, {82, "svcd_title.mpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        Quiet quiet;
+        kstCompressProfile profile;
+        Select(profile, c.format);
+        const std::string vob = in("dvdtitle\\VIDEO_TS\\VTS_01_1.VOB");
+        CDVDSource& dvd = profile.m_DvdSource;
+        dvd.isDVDSource = true;
+        dvd.title = 1;
+        dvd.lengthinseconds = 2;
+        dvd.AddAudioTrack()->type = CDVDAudioSource::TypeAC3;
+        dvd.vobfiles.Add(CString(vob.c_str()));
+        Build build(profile, vob, out(c.output));
+        ASSERT_EQ(0, build.result);
+        EXPECT_EQ(EC_COMPLETE, build.Run());
+        EXPECT_TRUE(NonEmptyFile(profile.m_CompressInfo.m_VideoFile.GetPath()));
+    }
+}
+
 TEST(ConversionGraph, AviPreprocessingStages)
 {
     Quiet quiet;
     kstCompressProfile profile;
-    Select(profile, kstCompressProfile::FormatAVI);
-    dsuAVICompressProfile* avi = profile.GetCurrentAVIProfile();
-    avi->CompressVideo = true;
-    avi->m_VideoCompressor.Configure(kMpegCompressor);
+    SelectAviWithMpegEncoder(profile);
     CPreprocessing* pre = profile.GetCurrentPreprocessing();
     pre->m_GeneralSettings.DeInterlace = 1;
     pre->m_AudioGain = 3;
@@ -425,16 +479,39 @@ TEST(ConversionGraph, AviPreprocessingStages)
     build.graph.Stop();
 }
 
+TEST(ConversionGraph, AviTakesTheMpegEncodersVideoInfoType)
+{
+    // The MPEG-2 encoder from the video compressors reaches the AVI
+    // multiplexer with its video-info type. Wine's AVI multiplexer takes no
+    // audio ("format not supported") and runs only fully interleaved, so
+    // the graph is built from a source without audio and not run.
+    Quiet quiet;
+    kstCompressProfile profile;
+    SelectAviWithMpegEncoder(profile);
+    Build build(profile, in("wide.avi"), out("avi_mpeg2.avi"));
+    ASSERT_EQ(0, build.result);
+    IBaseFilter* encoder = nullptr;
+    ASSERT_EQ(S_OK, build.graph.GetGraphBuilder()->FindFilterByName(L"Tervalis MPEG Video Encoder", &encoder));
+    DirectShow::iBaseFilter holder(encoder);
+    DirectShow::iPin pin = holder.GetOutputPin(0);
+    AM_MEDIA_TYPE type = {};
+    ASSERT_TRUE(pin.ConnectionMediaType(&type));
+    EXPECT_TRUE(type.formattype == FORMAT_VideoInfo);
+    ASSERT_GE(type.cbFormat, sizeof(VIDEOINFOHEADER));
+    const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    EXPECT_EQ(DWORD(MAKEFOURCC('m', 'p', 'g', '2')), vih->bmiHeader.biCompression);
+    EXPECT_EQ(720, vih->bmiHeader.biWidth);
+    EXPECT_EQ(400000, vih->AvgTimePerFrame);
+    CoTaskMemFree(type.pbFormat);
+    encoder->Release();
+    build.graph.Stop();
+}
+
 TEST(ConversionRun, PreprocessingStagesReachTheDvdOutput)
 {
     Quiet quiet;
     kstCompressProfile profile;
-    Select(profile, kstCompressProfile::FormatDVD);
-    CPreprocessing* pre = profile.GetCurrentPreprocessing();
-    pre->m_GeneralSettings.VDubFilter = 1;
-    CVDubSetting invert;
-    invert.path = TestPlugin("invert").c_str();
-    pre->m_VDubs.Add(invert);
+    CPreprocessing* pre = SelectDvdWithInvertPlugin(profile, nullptr, 0);
     pre->m_AudioGain = 3;
     // The plug-in host takes RGB32.
     Build build(profile, in("rgb32_pcm.avi"), out("dvd_pre.mpg"));
@@ -445,6 +522,40 @@ TEST(ConversionRun, PreprocessingStagesReachTheDvdOutput)
     EXPECT_TRUE(quiet.Has("VirtualDub filter loaded."));
     EXPECT_EQ(EC_COMPLETE, build.Run());
     EXPECT_TRUE(NonEmptyFile(out("dvd_pre.mpv")));
+}
+
+TEST(ConversionGraph, StoredPluginDataOnlyOfThePluginsSize)
+{
+    // The test plug-in keeps eight longs and counts its configurations in
+    // the fourth. Data of another size (here longer, which the host itself
+    // would take) belongs to another plug-in or version: the plug-in is
+    // configured as without data.
+    const long stored[12] = {0, 0, 0, 7};
+    const struct {
+        int size;
+        bool taken;
+    } cases[] = {{8 * sizeof(long), true}, {sizeof(stored), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Quiet quiet;
+        kstCompressProfile profile;
+        SelectDvdWithInvertPlugin(profile, stored, c.size);
+        Build build(profile, in("rgb32_pcm.avi"), out("dvd_blob.mpg"));
+        ASSERT_EQ(0, build.result);
+        IBaseFilter* host = build.graph.FindFilterInterface(IID_IVdubwrap);
+        ASSERT_TRUE(host);
+        IVdubwrap* vdub = nullptr;
+        ASSERT_EQ(S_OK, host->QueryInterface(IID_IVdubwrap, reinterpret_cast<void**>(&vdub)));
+        long held[8] = {};
+        int size = sizeof(held);
+        EXPECT_EQ(S_OK, vdub->GetBlob(held, &size));
+        vdub->Release();
+        if (c.taken)
+            EXPECT_EQ(7, held[3]);
+        else
+            EXPECT_TRUE(held[3] == 1 || held[3] == 100) << held[3];
+        build.graph.Stop();
+    }
 }
 
 TEST(ConversionGraph, RotationSwapsTheOutputSize)

@@ -3,7 +3,9 @@
 # ffprobe at their format's size, codec and sample rate with the source's
 # frame count (+-1), 25 fps and 224 kbit/s audio, the VCD video at its
 # constant rate; the copied DVD video is ffmpeg's own stream copy
-# byte for byte, the requantised one smaller with the same frames.
+# byte for byte, the requantised one smaller with the same frames; the
+# program stream of the multiplexer inside the graph likewise; each encoder
+# spends its format's rate on a detailed source.
 set -u
 dir=$1
 rc=0
@@ -36,12 +38,20 @@ check dvd_rgb.mpv "mpeg2video,704,576" dvd_rgb.mpa "mp2,48000"
 check svcd_rgb.mpv "mpeg2video,480,576" svcd_rgb.mpa "mp2,44100"
 check vcd_rgb.mpv "mpeg1video,352,288" vcd_rgb.mpa "mp2,44100"
 check dvd_pre.mpv "mpeg2video,704,576" dvd_pre.mpa "mp2,48000"
+check dvd_mux.mpg "mpeg2video,704,576" dvd_mux.mpg "mp2,48000"
+# The dvdauthor title with AC-3, through its list file and the title source.
+check dvd_title.mpv "mpeg2video,720,576" dvd_title.mpa "mp2,48000"
+check svcd_title.mpv "mpeg2video,480,576" svcd_title.mpa "mp2,44100"
 
-# The VCD video is constant-rate: its bytes over the source's two seconds
-# are its 1,150,000 bit/s within 10 %.
-bytes=$(stat -c %s "$dir/out/vcd_rgb.mpv")
-awk -v b="$bytes" 'BEGIN { r = b * 8 / 2; exit !(r > 1035000 && r < 1265000) }' ||
-  { echo "vcd_rgb.mpv: $bytes bytes in 2 s"; rc=1; }
+# On a source with detail in every picture each encoder spends its format's
+# video rate (DVD 5.5, SVCD 2.5, VCD 1.15 Mbit/s) within 10 % over its six
+# seconds.
+for f in dvd_detail.mpv:5500000 svcd_detail.mpv:2500000 vcd_detail.mpv:1150000; do
+  name=${f%%:*} want=${f##*:}
+  bytes=$(stat -c %s "$dir/out/$name" 2>/dev/null || echo 0)
+  awk -v b="$bytes" -v w="$want" 'BEGIN { r = b * 8 / 6; exit !(r > w * 0.9 && r < w * 1.1) }' ||
+    { echo "$name: $((bytes * 8 / 6)) bit/s, want $want"; rc=1; }
+done
 
 copy=$dir/out/dvd_copy.mpv
 if ! cmp -s "$copy" "$dir/in/pal_dvd.m2v"; then

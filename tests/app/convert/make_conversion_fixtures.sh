@@ -2,7 +2,8 @@
 # Sources of the conversion-graph tests, made by the host's ffmpeg into
 # $1/convert/conversion/in: a "-target pal-dvd" stream (MPEG-2 and AC-3)
 # with ffmpeg's stream copy of its video beside it, a 320x240 RGB24 AVI
-# with PCM and its RGB32 twin, a 16:9 720x576 RGB24 AVI, and a title of three VOB files.
+# with PCM and its RGB32 twin, a 16:9 720x576 RGB24 AVI, a noisy 352x288 AVI
+# with PCM, a DVD title authored by dvdauthor and a title of three VOB files.
 # Does nothing when the set is complete and this script has not changed.
 set -euo pipefail
 dir=$1/convert/conversion
@@ -25,6 +26,14 @@ ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "${sine[@]}" -ac 2 -c:v r
 ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "${sine[@]}" -ac 2 -c:v rawvideo -pix_fmt bgra \
   -c:a pcm_s16le rgb32_pcm.avi
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=1 -c:v rawvideo -pix_fmt bgr24 -aspect 16:9 wide.avi
+# Moving detail and noise in every picture, so that the encoders spend their rates.
+# Six seconds, so that the decoder buffer's first fill is a small part of the rate.
+ff -f lavfi -i testsrc2=size=352x288:rate=25:duration=6,noise=alls=40:allf=t "${sine[@]}" -ac 2 \
+  -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le detail.avi
+# A DVD title with AC-3, authored from the pal-dvd stream (the title source
+# reads the title set's IFO beside its VOB files).
+VIDEO_FORMAT=PAL dvdauthor -o dvdtitle -t pal_dvd.mpg > /dev/null 2>&1
+VIDEO_FORMAT=PAL dvdauthor -o dvdtitle -T > /dev/null 2>&1
 for i in 1 2 3; do
   ff -f lavfi -i testsrc=size=720x576:rate=25:duration=1 -f lavfi -i sine=duration=1:sample_rate=48000 \
     -ac 2 -target pal-dvd -b:v 3000k "VTS_01_$i.VOB"

@@ -1,5 +1,6 @@
 #include "MuxGraph.h"
 
+#include "InterleavedSource.h"
 #include "MuxTestStreams.h"
 
 #include <GraphWait.h>
@@ -173,9 +174,9 @@ IPin* FirstPin(IBaseFilter* f)
     return p;
 }
 
-HRESULT Join(IGraphBuilder* g, IBaseFilter* from, IBaseFilter* to, const wchar_t* toPin)
+HRESULT Join(IGraphBuilder* g, IBaseFilter* from, const wchar_t* fromPin, IBaseFilter* to, const wchar_t* toPin)
 {
-    IPin* out = FirstPin(from);
+    IPin* out = fromPin ? FindPinByName(from, fromPin) : FirstPin(from);
     IPin* in = toPin ? FindPinByName(to, toPin) : FirstPin(to);
     HRESULT hr = out && in ? g->ConnectDirect(out, in, nullptr) : E_FAIL;
     if (out)
@@ -221,8 +222,32 @@ HRESULT MuxGraph::Build(const MuxInput& video, const MuxInput& audio, bool slow)
     if (!a)
         return hr;
     audio_ = FilterOf(a);
-    hr = CoCreateInstance(CLSID_MpegMuxer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                          reinterpret_cast<void**>(&muxFilter_));
+    graph_->AddFilter(video_, L"Video");
+    graph_->AddFilter(audio_, L"Audio");
+    return JoinMuxAndSink(video_, nullptr, audio_, nullptr, slow);
+}
+
+HRESULT MuxGraph::BuildInterleaved(const MuxInput& video, const MuxInput& audio, int lead)
+{
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  reinterpret_cast<void**>(&graph_));
+    if (FAILED(hr))
+        return hr;
+    hr = S_OK;
+    auto* source = new InterleavedSource(FileSource(video.file, video.major, video.subtype),
+                                         FileSource(audio.file, audio.major, audio.subtype), lead, &hr);
+    source->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&video_));
+    if (FAILED(hr))
+        return hr;
+    graph_->AddFilter(video_, L"Interleaved");
+    return JoinMuxAndSink(video_, L"Video", video_, L"Audio", false);
+}
+
+HRESULT MuxGraph::JoinMuxAndSink(IBaseFilter* video, const wchar_t* videoPin, IBaseFilter* audio,
+                                 const wchar_t* audioPin, bool slow)
+{
+    HRESULT hr = CoCreateInstance(CLSID_MpegMuxer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(&muxFilter_));
     if (FAILED(hr))
         return hr;
     muxFilter_->QueryInterface(IID_IMux, reinterpret_cast<void**>(&mux_));
@@ -237,13 +262,11 @@ HRESULT MuxGraph::Build(const MuxInput& video, const MuxInput& audio, bool slow)
             return hr;
         sinkFilter_ = FilterOf(sink_);
     }
-    graph_->AddFilter(video_, L"Video");
-    graph_->AddFilter(audio_, L"Audio");
     graph_->AddFilter(muxFilter_, L"vexaPEG Online Multiplexer/R");
     graph_->AddFilter(sinkFilter_, L"Sink");
-    if (FAILED(hr = Join(graph_, video_, muxFilter_, L"Video In")))
+    if (FAILED(hr = Join(graph_, video, videoPin, muxFilter_, L"Video In")))
         return hr;
-    if (FAILED(hr = Join(graph_, audio_, muxFilter_, L"Audio In")))
+    if (FAILED(hr = Join(graph_, audio, audioPin, muxFilter_, L"Audio In")))
         return hr;
     IPin* out = FindPinByName(muxFilter_, L"MPEG Stream Out");
     IPin* in = FirstPin(sinkFilter_);

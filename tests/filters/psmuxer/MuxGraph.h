@@ -36,6 +36,9 @@ public:
     // Builds sources -> psmuxer -> sink; slow picks the sink that holds
     // its samples back. Connecting fails when the multiplexer refuses.
     HRESULT Build(const MuxInput& video, const MuxInput& audio, bool slow = false);
+    // One source feeds both inputs from one thread, the audio `lead`
+    // samples ahead (an InterleavedSource).
+    HRESULT BuildInterleaved(const MuxInput& video, const MuxInput& audio, int lead);
     IMux* Mux() const { return mux_; }
     IBaseFilter* MuxFilter() const { return muxFilter_; }
     HRESULT Run();
@@ -52,6 +55,9 @@ private:
     IBaseFilter* audio_ = nullptr;
     IBaseFilter* muxFilter_ = nullptr;
     IBaseFilter* sinkFilter_ = nullptr;
+    HRESULT JoinMuxAndSink(IBaseFilter* video, const wchar_t* videoPin, IBaseFilter* audio, const wchar_t* audioPin,
+                           bool slow);
+
     kit::CaptureSink* sink_ = nullptr;
     SlowSink* slow_ = nullptr;
     IMux* mux_ = nullptr;

@@ -32,6 +32,7 @@ struct MuxRun {
     std::vector<BYTE> output;
     std::string status;
     int endOfStreams = 0;
+    long code = 0;  // the graph's ending event
 };
 
 MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int bitrate, int force, int delay = 0,
@@ -53,8 +54,7 @@ MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int
             Sleep(50);
             g.Mux()->put_PauseOutput(1);
         }
-        long code = 0;
-        r.wait = g.WaitForCompletion(&code);
+        r.wait = g.WaitForCompletion(&r.code);
     }
     g.Stop();
     char* text = nullptr;
@@ -157,12 +157,55 @@ TEST(MuxFilter, RateRefusalEndsThePass)
 {
     MuxComScope com;
     // A VCD at the default rate without Force: the pass ends at once with
-    // the reason, and the graph still completes.
+    // the reason, and the graph ends aborted, not complete, with nothing
+    // written and no end of stream.
     const MuxRun rate = Multiplex(kVcdVideo, kVcdMp2, kMuxVcd, 0, 0);
     ASSERT_HRESULT_SUCCEEDED(rate.run);
     EXPECT_EQ(rate.wait, S_OK);
+    EXPECT_EQ(rate.code, EC_ERRORABORT);
+    EXPECT_EQ(rate.endOfStreams, 0);
     EXPECT_EQ(rate.status, "The bitrate is not enough high");
     EXPECT_TRUE(rate.output.empty());
+}
+
+TEST(MuxFilter, OneThreadFeedingBothInputsWithTheAudioAhead)
+{
+    MuxComScope com;
+    // A splitter delivers both streams of an interleaved file from one
+    // thread, and the encoder in front of the video holds its first
+    // pictures back: the audio input must take what comes ahead, or the
+    // video it waits for never arrives.
+    const struct {
+        const char* name;
+        MuxInput video, audio;
+        int standard, bitrate;
+    } cases[] = {
+        {"dvd", kDvdVideo, kDvdMp2, kMuxDvd, 10080000},
+        {"svcd", kSvcdVideo, kVcdMp2, kMuxSvcd, 2788800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MuxGraph g;
+        ASSERT_HRESULT_SUCCEEDED(g.BuildInterleaved(c.video, c.audio, 30));
+        g.Mux()->put_Standard(c.standard);
+        g.Mux()->put_Bitrate(c.bitrate);
+        g.Mux()->put_Force(1);
+        ASSERT_HRESULT_SUCCEEDED(g.Run());
+        long code = 0;
+        EXPECT_EQ(g.WaitForCompletion(&code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        g.Stop();
+        PsContents ps = ReadProgramStream(g.Output());
+        ASSERT_TRUE(ps.valid) << ps.error;
+        const std::vector<BYTE> video = LoadPsFixture(c.video.file), audio = LoadPsFixture(c.audio.file);
+        const std::vector<BYTE>& outVideo = ps.payloads[0xE0];
+        const std::vector<BYTE>& outAudio = ps.payloads[0xC0];
+        EXPECT_TRUE(IsPrefix(outVideo, video));
+        EXPECT_TRUE(IsPrefix(outAudio, audio));
+        // DVD ends with the input that ends first; SVCD takes both whole.
+        EXPECT_TRUE(outVideo == video || outAudio == audio);
+        EXPECT_GT(outVideo.size(), video.size() * 9 / 10);
+    }
 }
 
 TEST(MuxFilter, PauseOutputEndsTheStreamAtAGop)

@@ -120,11 +120,12 @@ TEST(EncoderObject, OutputTypesByProfileAndCodec)
     const struct {
         int profile, codec;
         GUID want;
+        DWORD fourcc;  // of the video-info type for receivers that need one
     } cases[] = {
-        {1, 0, MEDIASUBTYPE_MPEG1Video},
-        {0, 1, MEDIASUBTYPE_MPEG1Video},
-        {3, 2, MEDIASUBTYPE_MPEG2_VIDEO},
-        {0, 2, MEDIASUBTYPE_MPEG2_VIDEO},
+        {1, 0, MEDIASUBTYPE_MPEG1Video, MAKEFOURCC('m', 'p', 'g', '1')},
+        {0, 1, MEDIASUBTYPE_MPEG1Video, MAKEFOURCC('m', 'p', 'g', '1')},
+        {3, 2, MEDIASUBTYPE_MPEG2_VIDEO, MAKEFOURCC('m', 'p', 'g', '2')},
+        {0, 2, MEDIASUBTYPE_MPEG2_VIDEO, MAKEFOURCC('m', 'p', 'g', '2')},
     };
     for (const auto& c : cases) {
         m2vOptions o;
@@ -134,16 +135,21 @@ TEST(EncoderObject, OutputTypesByProfileAndCodec)
         ASSERT_GE(options->SetOptions2(&o), 0);
         IEnumMediaTypes* e = nullptr;
         ASSERT_EQ(out->EnumMediaTypes(&e), S_OK);
-        AM_MEDIA_TYPE* types[3] = {};
+        AM_MEDIA_TYPE* types[4] = {};
         ULONG got = 0;
-        e->Next(3, types, &got);
-        ASSERT_EQ(got, 2u) << c.profile;
+        e->Next(4, types, &got);
+        ASSERT_EQ(got, 3u) << c.profile;
         EXPECT_EQ(types[0]->majortype, MEDIATYPE_Video);
         EXPECT_EQ(types[0]->subtype, c.want) << c.profile << " " << c.codec;
         EXPECT_EQ(types[0]->formattype, FORMAT_None);
         EXPECT_FALSE(types[0]->bFixedSizeSamples);
         EXPECT_EQ(types[1]->majortype, MEDIATYPE_Stream);
         EXPECT_EQ(types[1]->subtype, MEDIASUBTYPE_MPEG2_VIDEO);
+        EXPECT_EQ(types[2]->majortype, MEDIATYPE_Video);
+        ASSERT_EQ(types[2]->formattype, FORMAT_VideoInfo);
+        ASSERT_GE(types[2]->cbFormat, sizeof(VIDEOINFOHEADER));
+        EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(types[2]->pbFormat)->bmiHeader.biCompression, c.fourcc);
+        EXPECT_EQ(types[2]->subtype.Data1, c.fourcc);
         for (ULONG i = 0; i < got; ++i)
             DeleteMediaType(types[i]);
         e->Release();
