@@ -65,6 +65,13 @@ public:
     // For the pins.
     void SetVideoType(int type) { videoType_ = type; }
     void SetStatus(int status);
+    // An input's end is the status unless the pass already ended with the
+    // reason it failed (statuses 5 and above), which the user must still see.
+    void NoteInputEnded()
+    {
+        if (status_ < 5)
+            SetStatus(11);
+    }
     void OnVolumeMarker();
     CSinkOutputPin* OutputPin() const { return output_; }
     bool WorkerFinished() const { return finished_; }

@@ -77,7 +77,7 @@ STDMETHODIMP CSourceInputPin::EndOfStream()
 {
     DbgLog((LOG_TRACE, 2, "___EOS____ON  = %d", index_));
     QueueMarker(QUEUE_END_OF_STREAM);
-    filter_->SetStatus(11);
+    filter_->NoteInputEnded();
     // End of stream goes downstream when the pass has ended and its last
     // bytes are out, not at the first input's end: the CD rules go on
     // until both inputs end.

@@ -35,9 +35,33 @@ struct Progress {
     dlgArchiveProgress window;
 };
 
+struct DialogSearch {
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND hwnd, LPARAM param)
+{
+    DialogSearch* s = reinterpret_cast<DialogSearch*>(param);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    char name[16] = {}, text[256] = {};
+    ::GetClassNameA(hwnd, name, sizeof name);
+    ::GetWindowTextA(hwnd, text, sizeof text);
+    if (process == ::GetCurrentProcessId() && lstrcmpA(name, "#32770") == 0 && lstrcmpA(text, s->caption) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Only this process's dialogs: the suite runs other test processes on the
+// same display, and one of them may show a dialog of the same caption.
 HWND FindDialog(const char* caption)
 {
-    return ::FindWindowA(MAKEINTATOM(32770), caption);
+    DialogSearch search = {caption, nullptr};
+    ::EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 }  // namespace
