@@ -1,6 +1,9 @@
 #include "DiscProjectHost.h"
 
 #include "BurnEngineDll.h"
+#include "dlgArchiveStartMenu.h"
+#include "dlgArchiveTrackEdit.h"
+#include "kstArchiveMenu.h"
 
 namespace {
 
@@ -48,12 +51,29 @@ HMODULE DiscProjectHost::LoadBurnEngine()
     return LoadBurnEngineDll();
 }
 
-bool DiscProjectHost::EditTrack(TrackEditOptions&)
+bool DiscProjectHost::EditTrack(TrackEditOptions& options)
 {
-    return false;
+    dlgArchiveTrackEdit editor;
+    editor.Options().file = options.file;
+    editor.Options().title = options.title;
+    editor.Options().thumbTime = options.thumbTime;
+    if (editor.DoModal() != IDOK)
+        return false;
+    options.title = editor.Options().title;
+    options.thumbTime = editor.Options().thumbTime;
+    return true;
 }
 
-bool DiscProjectHost::EditMenu(kstArchiveMenu&)
+bool DiscProjectHost::EditMenu(kstArchiveMenu& menu)
+{
+    dlgArchiveStartMenu dialog(nullptr);
+    dialog.m_pMenu = &menu;
+    bool confirmed = dialog.DoModal() == IDOK;
+    menu.SetPreviewWindow(nullptr);
+    return confirmed;
+}
+
+bool DiscProjectHost::BrowseForMediaFiles(UINT, nArray<CString, const CString&>&, const char*)
 {
     return false;
 }

@@ -4,14 +4,14 @@
 // track editor and the start menu's preview). The shell installs a host over
 // its options; tests install their own. The default host works in the
 // user's temporary folder, loads the burn library with LoadBurnEngineDll
-// and has no editors
-// (they answer "cancelled").
+// and runs the track editor and the start menu's preview dialog.
 //
 //   class ShellDiscHost : public DiscProjectHost { ... };
 //   SetDiscProjectHost(&host);                  // null: the default again
 #pragma once
 
 #include "AfxString.h"
+#include "nArray.h"
 
 #include <windows.h>
 
@@ -39,6 +39,10 @@ public:
     // The start menu's preview dialog with the menu as its command target;
     // true when it ended with OK.
     virtual bool EditMenu(kstArchiveMenu& menu);
+    // The multi-select media chooser with the filter of a string id,
+    // starting in the folder remembered under the key; true with the chosen
+    // paths in the chooser's order. The default host has none (false).
+    virtual bool BrowseForMediaFiles(UINT filterId, nArray<CString, const CString&>& paths, const char* folderKey);
     // The DVD source of a conversion track (iArchiveTrack::GetConvertTrack),
     // whose chapters a DVD title takes; null when there is none.
     virtual CDVDSource* GetConvertTrackDvdSource(void* convertTrack);

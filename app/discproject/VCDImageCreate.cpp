@@ -81,9 +81,9 @@ void VcdImageNames(const char* imagePath, CString& cue, CString& bin)
 
 int VcdCDSizeCode(const kstArchiveModule& module)
 {
-    if (module.m_MediumSize > module.EstimateMuxedSize(700, 1024, module.m_SectorSize))
+    if (module.m_MediumSize > EstimateMuxedSize(700, 1024, module.m_SectorSize))
         return 2;
-    if (module.m_MediumSize > module.EstimateMuxedSize(650, 1024, module.m_SectorSize))
+    if (module.m_MediumSize > EstimateMuxedSize(650, 1024, module.m_SectorSize))
         return 1;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "dlgArchiveProgress.h"
 #include "dlgArchiveProject.h"
 #include "dlgArchiveTracks.h"
+#include "dlgUdfImage.h"
 #include "iArchiveMenu.h"
 #include "kstArchiveMenu.h"
 #include "nLogger.h"
@@ -84,8 +85,8 @@ bool kstArchiveModule::ArchiveUdfImage(int value)
 {
     if (value != 0)
         return true;
-    // The mastering dialog comes with the DVD title selection's work.
-    DbgLog((LOG_TRACE, 1, "ArchiveUdfImage: no dialog"));
+    dlgUdfImage dialog(*this);
+    dialog.DoModal();
     return true;
 }
 
@@ -121,11 +122,10 @@ bool kstArchiveModule::Burn()
     return false;
 }
 
-long long kstArchiveModule::EstimateMuxedSize(int count, int unitKiB, int sectorPayload) const
+long long EstimateMuxedSize(long long count, long long unit, long long payload)
 {
-    long long bytes = static_cast<long long>(count) * unitKiB * 1024;
-    long long sectors = bytes / 2048;
-    return static_cast<long long>(static_cast<double>(sectors * sectorPayload) / 1.005);
+    long long sectors = count * unit * unit / 2048;
+    return static_cast<long long>(static_cast<double>(sectors * payload) / 1.005);
 }
 
 bool DoArchive(nArchiveTrackArray* request)

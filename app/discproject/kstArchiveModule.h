@@ -41,8 +41,24 @@ public:
     // Burning the image comes with the burn dialog's work; until then it
     // logs that it cannot burn and fails.
     virtual bool Burn();
-    // Bytes of multiplexed data that fit on n units of unit KiB each.
-    long long EstimateMuxedSize(int count, int unitKiB, int sectorPayload) const;
+
+    // The project dialogs' commands and update requests (every id handled).
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    // One file by its kind (a video track, or the audio of the tracks of its
+    // name); null asks the user for files.
+    bool AddTracks(const char* path);
+    // The project the dialogs show as the request: its tracks' files and
+    // kinds, type, TV standard, start menu and image path; then its image
+    // is made (false) or burned (true). The request's tracks and menu are
+    // dropped again afterwards.
+    bool ProjectCommand(bool burn);
+    // Masters the mastering dialog's folder (or "DVDVolume" under
+    // "ItemDir") into the image path; false when nothing was mastered.
+    bool MasterDvdFolder();
+    // The folder the mastering dialog masters: empty until the user sets
+    // it, then the chosen folder.
+    nFilePath m_VideoTsFolder;
+    nFilePath DefaultDvdFolder() const;
 
     nNotifyMap<nFilePath, const char*, kstArchiveTrack, kstArchiveTrack&> m_Tracks;
     nFilePath m_ImagePath;
@@ -59,6 +75,14 @@ private:
 };
 
 extern kstArchiveModule g_ArchiveModule;
+
+// The stream kind of a project file by its lower-cased extension (0: not
+// supported); isAudio tells the audio kinds apart.
+int ClassifyArchiveFile(CString path, bool* isAudio);
+// The bytes of multiplexed data that fit on a medium of count x unit x unit
+// bytes of sectors carrying payload bytes each, less half a percent for the
+// multiplexing overhead.
+long long EstimateMuxedSize(long long count, long long unit, long long payload);
 
 // The request of one medium (null: the project dialogs).
 bool DoArchive(nArchiveTrackArray* request);

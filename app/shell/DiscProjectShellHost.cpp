@@ -1,6 +1,7 @@
 #include "DiscProjectShellHost.h"
 
 #include "DiscProjectHost.h"
+#include "kstApp.h"
 #include "kstOptions.h"
 
 namespace {
@@ -12,6 +13,10 @@ public:
     CString GetImageDir() override { return g_Options.m_ImageDir.GetPath(); }
     CString GetDiskVolumeID() override { return g_Options.m_strDiskVolumeID; }
     int GetEnableVCDMenu() override { return g_Options.m_nEnableVCDMenu; }
+    bool BrowseForMediaFiles(UINT filterId, nArray<CString, const CString&>& paths, const char* folderKey) override
+    {
+        return ::BrowseForMediaFiles(filterId, paths, folderKey);
+    }
 };
 
 ShellDiscProjectHost g_Host;

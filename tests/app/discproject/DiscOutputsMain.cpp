@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DiscTestSupport.h"
+#include "ProjectOutputs.h"
 #include "MenuPicture.h"
 #include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
@@ -88,6 +89,7 @@ int main()
     TestTrack one(In("data\\one.txt")), two(In("data\\two.bin")), three(In("data\\three.txt"));
     failures += !Project(results, "data", 3, {&one, &two, &three}, "data.iso");
     std::fclose(results);
+    failures += WriteProjectOutputs();
     for (int i = 0; i < log.GetCount(); ++i)
         std::fprintf(stderr, "log: %s\n", log.GetItem(i)->GetText(0));
     return failures == 0 ? 0 : 1;

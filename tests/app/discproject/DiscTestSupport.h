@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "DiscProjectHost.h"
 #include "kstArchiveMenu.h"
@@ -38,6 +39,19 @@ public:
     }
     kstArchiveMenu* m_EditedMenu = nullptr;
     bool m_MenuResult = false;
+    // The stand-in media chooser: the files it "chooses" (none: cancelled)
+    // and the filter and folder key it was asked with.
+    bool BrowseForMediaFiles(UINT filterId, nArray<CString, const CString&>& paths, const char* folderKey) override
+    {
+        m_ChooserFilter = filterId;
+        m_ChooserKey = folderKey ? folderKey : "";
+        for (const std::string& file : m_ChosenFiles)
+            paths.Add(file.c_str());
+        return !m_ChosenFiles.empty();
+    }
+    std::vector<std::string> m_ChosenFiles;
+    UINT m_ChooserFilter = 0;
+    std::string m_ChooserKey;
     // The burn library by the name given (empty: the program's loader).
     HMODULE LoadBurnEngine() override;
     std::string m_BurnLibrary;

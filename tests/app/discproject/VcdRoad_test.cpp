@@ -63,8 +63,8 @@ TEST(VcdRoad, CDSizeCodeFromTheMediumSize)
 {
     kstArchiveModule module;
     module.InitDefaults();
-    EXPECT_EQ(module.EstimateMuxedSize(650, 1024, 2048), 678183482LL);
-    EXPECT_EQ(module.EstimateMuxedSize(700, 1024, 2048), 730351442LL);
+    EXPECT_EQ(EstimateMuxedSize(650, 1024, 2048), 678183482LL);
+    EXPECT_EQ(EstimateMuxedSize(700, 1024, 2048), 730351442LL);
     struct Case {
         long long size;
         int code;

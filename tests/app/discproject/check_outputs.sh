@@ -105,4 +105,26 @@ xorriso -osirrox on -indev "$data" -extract / "$tmp/data" >/dev/null 2>&1
 for f in one.txt two.bin three.txt; do
   cmp -s "$in/data/$f" "$tmp/data/${f^^}" || fail "data image: $f differs"
 done
+# The project made through the dialogs, the mastered folder, and the title
+# selection's program chains against lsdvd.
+while read -r name result; do
+  [ "$result" = 1 ] || fail "$name: failed"
+done < "$out/project_result.txt"
+[ "$(wc -l < "$out/project_result.txt")" = 2 ] || fail "project results missing"
+# The two programs, then the title that plays them both.
+expect_titles "$out/project/image/project.iso" "1 3" "2 2" "3 5"
+[ "$(titles "$out/project/image/project.iso" | wc -l)" = 3 ] || fail "project: not two titles and the play-all"
+master=$out/master/image/master.iso
+grep -qx 'Volume id: VERIZADE' <<<"$(isoinfo -d -i "$master")" || fail "master: volume id"
+grep -aqx 'udfrev=1.02' <<<"$(udfinfo "$master" 2>/dev/null)" || fail "master: UDF revision"
+expect_titles "$master" "1 4" "2 3"
+xorriso -osirrox on -indev "$master" -extract / "$tmp/master" >/dev/null 2>&1
+diff -r "$in/twotitles/VIDEO_TS" "$tmp/master/VIDEO_TS" >/dev/null || fail "master: files differ from the folder"
+# lsdvd -x: "Title: 02, Length: 00:00:03.000 ..." and "Audio: 1, ... Format: ac3, ...".
+lsdvd -x "$in/twotitles" 2>/dev/null | awk '
+  /^Title: / { if (line != "") print line; split($4, t, "."); line = ($2 + 0) " 1 " t[1]; next }
+  /^\tAudio: / { f = $0; sub(/.*Format: /, "", f); sub(/,.*/, "", f); line = line " " (f == "ac3" ? "AC3" : f ~ /^mpeg/ ? "MPEG" : f == "lpcm" ? "PCM" : toupper(f)) }
+  END { if (line != "") print line }' > "$tmp/lsdvd_titles.txt"
+sed 's/\.[0-9][0-9]\( \|$\)/\1/' "$out/titles_shown.txt" > "$tmp/shown_titles.txt"
+diff "$tmp/lsdvd_titles.txt" "$tmp/shown_titles.txt" >&2 || fail "title selection differs from lsdvd -x"
 echo "disc-project outputs pass"

@@ -45,6 +45,18 @@ printf 'third\n' > data/three.txt
 VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/dvdfolder" -t title1.vob >/dev/null 2>&1
 VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/dvdfolder" -T >/dev/null 2>&1
 
+# A 5 s clip the track editor's player shows (uncompressed, so Wine's own
+# AVI splitter and no decoder are needed).
+ff -f lavfi -i testsrc=size=176x144:rate=10:duration=5 -c:v rawvideo -pix_fmt bgr24 clip5.avi
+# Two titles, the second with two audio streams (MPEG and AC-3), for the
+# title selection against lsdvd.
+ff -f lavfi -i testsrc=size=720x576:rate=25:duration=3 -f lavfi -i sine=duration=3:sample_rate=48000 \
+   -f lavfi -i sine=frequency=880:duration=3:sample_rate=48000 -map 0:v -map 1:a -map 2:a -ac 2 \
+   -target pal-dvd -c:a:0 mp2 -c:a:1 ac3 -b:a 192k twoaudio.vob
+VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/twotitles" -t title1.vob >/dev/null 2>&1
+VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/twotitles" -t twoaudio.vob >/dev/null 2>&1
+VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/twotitles" -T >/dev/null 2>&1
+
 # A small seed of the picture loader's damage target.
 ff -f lavfi -i color=c=blue:s=8x8 -frames:v 1 seed.bmp
 # A program stream without video, which the VCD image library refuses.
