@@ -14,7 +14,6 @@
 #include "DvdAuthorParams.h"
 #include "FileHelpers.h"
 #include "TranslateText.h"
-#include "UdfImage.h"
 #include "UiHelpers.h"
 #include "dlgArchiveProgress.h"
 #include "iArchiveMenu.h"
@@ -274,28 +273,20 @@ bool kstArchiveModule::MasterDvdFolder()
     params.volumeLabel = static_cast<const char*>(host.GetDiskVolumeID());
     params.dvdFolder = dvdFolder;
     params.workFolder = static_cast<const char*>(host.GetTempDir());
-    params.progress = ArchiveProgressCallback;
-    params.step = ArchiveStepCallback;
-    params.log = ArchiveLogCallback;
+    SetArchiveCallbacks(params);
     params.imageFile = m_ImagePath.GetPath();
-    int result = -1;
-    try {
-        result = udfimage(&params);
-    } catch (...) {
-        result = -1;
-    }
-    if (result != 0 && g_Logger)
-        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, "");
-    params.progress = nullptr;
-    params.step = nullptr;
-    params.log = nullptr;
+    bool result = MasterArchiveImage(params);
+    ClearArchiveCallbacks(params);
     if (progress)
         progress->ShowWindow(SW_HIDE);
-    return result == 0;
+    return result;
 }
 
-BOOL kstArchiveModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO*)
+BOOL kstArchiveModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)
 {
+    // A probe for a handler only asks: every id has one, and nothing runs.
+    if (handlerInfo)
+        return TRUE;
     InitDefaults();
     int& type = m_Request.m_ProjectType;
     if (code == CN_UPDATE_COMMAND_UI) {

@@ -31,35 +31,6 @@ void LogInfo(const char* format, const char* text = nullptr)
         g_Logger->Log(format, text);
 }
 
-void SetCallbacks(DvdAuthorParams& params)
-{
-    params.progress = ArchiveProgressCallback;
-    params.step = ArchiveStepCallback;
-    params.log = ArchiveLogCallback;
-}
-
-void ClearCallbacks(DvdAuthorParams& params)
-{
-    params.progress = nullptr;
-    params.step = nullptr;
-    params.log = nullptr;
-}
-
-// The mastering entry, whose failures (a result or an exception) both
-// count as an error of string 5002.
-bool Master(DvdAuthorParams& params)
-{
-    int result = -1;
-    try {
-        result = udfimage(&params);
-    } catch (...) {
-        result = -1;
-    }
-    if (result != 0 && g_Logger)
-        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, "");
-    return result == 0;
-}
-
 void WINAPI DemuxProgress(int done, int total)
 {
     ArchiveProgressCallback(done, total);
@@ -86,6 +57,33 @@ std::string TempFolder()
 
 }  // namespace
 
+void SetArchiveCallbacks(DvdAuthorParams& params)
+{
+    params.progress = ArchiveProgressCallback;
+    params.step = ArchiveStepCallback;
+    params.log = ArchiveLogCallback;
+}
+
+void ClearArchiveCallbacks(DvdAuthorParams& params)
+{
+    params.progress = nullptr;
+    params.step = nullptr;
+    params.log = nullptr;
+}
+
+bool MasterArchiveImage(DvdAuthorParams& params)
+{
+    int result = -1;
+    try {
+        result = udfimage(&params);
+    } catch (...) {
+        result = -1;
+    }
+    if (result != 0 && g_Logger)
+        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, "");
+    return result == 0;
+}
+
 bool kstArchiveModule::DVDImageCreate()
 {
     LogInfo("DVDImageCreate");
@@ -100,15 +98,15 @@ bool kstArchiveModule::DVDImageCreate()
         params.dvdFolder = m_Request.m_Tracks[0]->GetInfoText(0);
         if (!image.EnsureFolder())
             return false;
-        SetCallbacks(params);
+        SetArchiveCallbacks(params);
         params.imageFile = image.GetPath();
         params.volumeLabel = static_cast<const char*>(host.GetDiskVolumeID());
         if (progress) {
             progress->ShowWindow(SW_SHOW);
             progress->SetStatusText("Mastering...");
         }
-        bool result = Master(params);
-        ClearCallbacks(params);
+        bool result = MasterArchiveImage(params);
+        ClearArchiveCallbacks(params);
         if (progress)
             progress->ShowWindow(SW_HIDE);
         return result;
@@ -220,7 +218,7 @@ bool kstArchiveModule::DVDImageCreate()
     if (result) {
         params.dvdFolder = nFilePath(host.GetItemDir()).Combine("/DVDVolume").GetPath();
         params.workFolder = temp;
-        SetCallbacks(params);
+        SetArchiveCallbacks(params);
         params.volumeLabel = static_cast<const char*>(host.GetDiskVolumeID());
         AddMenuButtons(&params.menuTracks[0].buttons, static_cast<int>(params.titleTracks.size()));
 
@@ -248,9 +246,9 @@ bool kstArchiveModule::DVDImageCreate()
             if (progress)
                 progress->SetStatusText("Mastering...");
             LogInfo("Creating DVD Image File");
-            result = Master(params);
+            result = MasterArchiveImage(params);
         }
     }
-    ClearCallbacks(params);
+    ClearArchiveCallbacks(params);
     return result;
 }

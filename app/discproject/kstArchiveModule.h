@@ -93,6 +93,14 @@ int ArchiveProgressCallback(int done, int total);
 int ArchiveStepCallback(int step);
 int ArchiveLogCallback(int type, const char* text);
 
+// The DVD library's callbacks set into and cleared from a parameter record,
+// and the mastering of its dvdFolder into its imageFile, whose failures (a
+// result or an exception) both count as an error of string 5002.
+struct DvdAuthorParams;
+void SetArchiveCallbacks(DvdAuthorParams& params);
+void ClearArchiveCallbacks(DvdAuthorParams& params);
+bool MasterArchiveImage(DvdAuthorParams& params);
+
 // The VCD road's names and CD size: the cue and bin files of an image path,
 // and the size code (0, 1 above 650 MiB of multiplexed data, 2 above 700).
 void VcdImageNames(const char* imagePath, CString& cue, CString& bin);

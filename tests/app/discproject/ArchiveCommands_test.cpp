@@ -242,6 +242,12 @@ TEST(ArchiveCommands, ButtonStatesFollowTheProject)
     EXPECT_EQ(unknown.enabled, -1);
     EXPECT_EQ(module.m_MediumSize, size);
     EXPECT_TRUE(module.OnCmdMsg(0, CN_UPDATE_COMMAND_UI, nullptr, nullptr));
+    // A probe for a handler finds one and runs nothing.
+    AFX_CMDHANDLERINFO info = {nullptr, nullptr};
+    host.m_ChosenFiles = {"C:\\in\\probe.mpg"};
+    EXPECT_TRUE(module.OnCmdMsg(IDC_TRACKS_ADD, 0, nullptr, &info));
+    EXPECT_EQ(host.m_ChooserFilter, 0u);
+    EXPECT_EQ(module.m_Tracks.GetSize(), 1);
 }
 
 TEST(ArchiveCommands, ExecutedCommandsAreTraced)

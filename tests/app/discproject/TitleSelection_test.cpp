@@ -15,6 +15,7 @@
 #include "DiscTestSupport.h"
 #include "DvdTitleSelection.h"
 #include "IfoDlg.h"
+#include "ModalScript.h"
 #include "SettingsAccess.h"
 
 using namespace disctest;
@@ -358,4 +359,76 @@ TEST(TitleSelection, VobListsOfATitleSet)
     std::snprintf(g_DvdSelection.ifoPath, sizeof(g_DvdSelection.ifoPath), "%s\\vts_01_0.ifo", folder.c_str());
     BuildDvdFileList(0);
     EXPECT_EQ(g_DvdSelection.vobCount, static_cast<int>(DvdSelection::MaxVobFiles));
+}
+
+namespace {
+
+// Answers the folder browser and then the DVD structure dialog, each with
+// the button given.
+class SelectionScript {
+public:
+    SelectionScript(int browserButton, int structureButton)
+        : m_Script([this, browserButton, structureButton] {
+              HWND window = ::GetActiveWindow();
+              if (!window || window == m_Answered)
+                  return false;
+              char name[32] = {};
+              ::GetClassNameA(window, name, sizeof(name));
+              if (std::string(name) != "#32770")
+                  return false;
+              const bool structure = ::GetDlgItem(window, IDC_IFO_TITLES) != nullptr;
+              m_Answered = window;
+              ::PostMessageA(window, WM_COMMAND, structure ? structureButton : browserButton, 0);
+              ++m_Dialogs;
+              return structure;
+          })
+    {
+    }
+    int m_Dialogs = 0;
+
+private:
+    HWND m_Answered = nullptr;
+    ModalScript m_Script;
+};
+
+std::string StoredLastDir()
+{
+    char text[600] = {};
+    DWORD size = sizeof(text);
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kDvdSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "";
+    ::RegQueryValueExA(key, "LastDir", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    ::RegCloseKey(key);
+    return text;
+}
+
+}  // namespace
+
+TEST(TitleSelection, AChosenTitleReachesTheSourceAndTheVobList)
+{
+    const std::string folder = In("twotitles\\VIDEO_TS");
+    ASSERT_EQ(SetSettingString(kDvdSettingsKey, "LastDir", folder.c_str()), 0);
+    char out[MAX_PATH] = "untouched";
+    {
+        SelectionScript script(IDCANCEL, IDCANCEL);
+        CDVDSource source;
+        EXPECT_EQ(SelectDvdTitleSource(0, out, &source, 83), 1);
+        EXPECT_STREQ(out, "");
+        EXPECT_EQ(source.title, 0);
+    }
+    {
+        SelectionScript script(IDOK, IDOK);
+        CDVDSource source;
+        EXPECT_EQ(SelectDvdTitleSource(0, out, &source, 83), 0);
+        EXPECT_EQ(script.m_Dialogs, 2);
+        EXPECT_STREQ(out, folder.c_str()) << "as the browser gave it, without a backslash";
+        EXPECT_EQ(StoredLastDir(), folder);
+        EXPECT_EQ(source.title, 1);
+        EXPECT_FALSE(source.useAudioTempFile);
+        EXPECT_EQ(std::string(g_DvdSelection.ifoPath), folder + "\\vts_01_0.ifo");
+        ASSERT_EQ(g_DvdSelection.vobCount, 1);
+        EXPECT_EQ(std::string(g_DvdSelection.vobFiles[0]), folder + "\\vts_01_1.vob");
+    }
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kDvdSettingsKey);
 }
