@@ -2,7 +2,7 @@
 
 #include "BurnEngineDll.h"
 #include "DialogsResource.h"
-#include "NeroBurnPlaceholder.h"
+#include "CNeroBurn.h"
 #include "kstApp.h"
 #include "kstOptions.h"
 #include "nLogger.h"
