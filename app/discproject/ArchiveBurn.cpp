@@ -9,6 +9,8 @@
 #include <vexaburn.h>
 
 #include "AppRegistry.h"
+#include "BurnEngineDll.h"
+#include "BurnLibrary.h"
 #include "BurnResource.h"
 #include "DiscProjectHost.h"
 #include "DiscProjectResource.h"
@@ -29,14 +31,6 @@ bool EndsWith(const char* text, const char* ending)
     return length >= size && std::strcmp(text + length - size, ending) == 0;
 }
 
-// "Burn.log" in the folder of the application's log file, made when missing.
-CString BurnLogPath()
-{
-    nFilePath log = nFilePath(GetDiscProjectHost().GetLogFolder()).Combine("Burn.log");
-    log.EnsureFolder();
-    return log.GetPath();
-}
-
 // The device scan of a burn without a stored device: every device is
 // logged with its six write flags; the last one that writes anything wins.
 CString ScanForBurner(BurnDeviceList* list)
@@ -44,23 +38,34 @@ CString ScanForBurner(BurnDeviceList* list)
     CString found;
     for (int i = 0; list && i < list->count; ++i) {
         const BurnDevice* device = list->devices ? list->devices[i] : nullptr;
-        const char* name = device && device->name ? device->name : "";
-        if (g_Logger)
-            g_Logger->Info(name);
-        bool writes = false;
-        for (const BurnCapability& capability : kBurnCapabilities) {
-            bool can = device && device->*capability.flag != 0;
-            if (g_Logger)
-                g_Logger->Log("Device Cap %s %s", capability.name, can ? "OK" : "NO!");
-            writes = writes || can;
-        }
-        if (writes)
-            found = name;
+        if (LogBurnDeviceCaps(device))
+            found = device->name ? device->name : "";
     }
     return found;
 }
 
 }  // namespace
+
+bool LoadBurnLibrary(BurnLibrary& library)
+{
+    library = BurnLibrary();
+    library.module = GetDiscProjectHost().LoadBurnEngine();
+    if (!library.module) {
+        if (g_Logger)
+            g_Logger->ErrorId(IDS_NO_BURN_DLL, "");
+        return false;
+    }
+    library.initOptions = BindExport<BurnInitOptionsFn>(library.module, BURN_EXPORT_INIT_OPTIONS);
+    library.show = BindExport<BurnShowFn>(library.module, BURN_EXPORT_SHOW);
+    return true;
+}
+
+CString BurnLogPath()
+{
+    nFilePath log = nFilePath(GetDiscProjectHost().GetLogFolder()).Combine("Burn.log");
+    log.EnsureFolder();
+    return log.GetPath();
+}
 
 int BurnModeOf(int projectType)
 {
@@ -102,21 +107,18 @@ bool kstArchiveModule::Burn()
 bool kstArchiveModule::BurnWithDll()
 {
     DiscProjectHost& host = GetDiscProjectHost();
-    HMODULE library = host.LoadBurnEngine();
-    if (!library) {
-        if (g_Logger)
-            g_Logger->ErrorId(IDS_NO_BURN_DLL, "");
+    BurnLibrary burn;
+    if (!LoadBurnLibrary(burn))
         return false;
-    }
-    BurnInitOptionsFn initOptions = BindExport<BurnInitOptionsFn>(library, BURN_EXPORT_INIT_OPTIONS);
-    BurnShowFn show = BindExport<BurnShowFn>(library, BURN_EXPORT_SHOW);
-    if (!initOptions || !show) {
+    HMODULE library = burn.module;
+    BurnShowFn show = burn.show;
+    if (!burn.initOptions || !show) {
         if (g_Logger)
             g_Logger->Error("Internal Error: wrong burn dll");
         return false;
     }
     BurnOptions* options = nullptr;
-    if (initOptions(&options) != 0 || !options) {
+    if (burn.initOptions(&options) != 0 || !options) {
         if (g_Logger)
             g_Logger->Error("Internal Error: wrong burn dll");
         return false;

@@ -12,12 +12,15 @@
 #include "BurnResource.h"
 #include "DiscProjectHost.h"
 #include "ExportBinding.h"
+#include "kstArchiveModule.h"
 #include "nFilePath.h"
 #include "nLogger.h"
 
 namespace {
 
 CNeroBurn* g_pCurrentBurn = nullptr;
+NeroGlue g_NeroGlue;
+NeroDriveList* g_pNeroDrives = nullptr;
 
 const char kImageFilter[] =
     "Image Files (*.iso;*.cue)|*.iso;*.cue|Iso Files (*.Iso)|*.iso|cue Files (*.cue)|*.cue|Nero Images (*.Nrg)| "
@@ -67,14 +70,6 @@ const char* NeroBurnText(int result)
     }
 }
 
-// "Burn.log" in the folder of the application's log file, made when missing.
-CString BurnLogPath()
-{
-    nFilePath log = nFilePath(GetDiscProjectHost().GetLogFolder()).Combine("Burn.log");
-    log.EnsureFolder();
-    return log.GetPath();
-}
-
 }  // namespace
 
 nEvent& NeroAbortEvent()
@@ -94,7 +89,7 @@ ON_CBN_EDITCHANGE(IDC_BURN_ENGINE, OnEngineChange)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-CNeroBurn::CNeroBurn(CWnd* parent) : CDialog(IDD_NERO_BURN, parent)
+CNeroBurn::CNeroBurn(CWnd* parent) : CDialog(IDD_NERO_BURN, parent), m_Nero(g_NeroGlue), m_pDrives(g_pNeroDrives)
 {
     m_hIcon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_NERO_BURN));
     CopyText(m_NeroLanguageFile, sizeof m_NeroLanguageFile, "Nero.txt");
@@ -208,18 +203,8 @@ void CNeroBurn::SetUpBurnLibrary()
     m_pDevices = list;
     for (int i = 0; list && i < list->count; ++i) {
         const BurnDevice* device = list->devices ? list->devices[i] : nullptr;
-        const char* name = device && device->name ? device->name : "";
-        if (g_Logger)
-            g_Logger->Info(name);
-        bool writes = false;
-        for (const BurnCapability& capability : kBurnCapabilities) {
-            bool can = device && device->*capability.flag != 0;
-            if (g_Logger)
-                g_Logger->Log("Device Cap %s %s", capability.name, can ? "OK" : "NO!");
-            writes = writes || can;
-        }
-        if (writes)
-            m_Burner.AddString(name);
+        if (LogBurnDeviceCaps(device))
+            m_Burner.AddString(device->name ? device->name : "");
     }
     m_Burner.SetCurSel(0);
 }

@@ -56,7 +56,6 @@ public:
     int AnswerUserDialog(int request, void* data);
     // How long the last close waited for the abort event (ms).
     DWORD GetLastCloseWait() const { return m_LastCloseWait; }
-    bool IsAborted() const { return m_bAbort; }
     int GetEngine() const { return m_nEngine; }
 
 protected:
@@ -97,8 +96,10 @@ private:
     char m_NeroFiles[128];
     NeroProgress m_NeroProgress;
     NeroSettings m_NeroSettings;
-    NeroGlue m_Nero;
-    NeroDriveList* m_pDrives = nullptr;
+    // NeroAPI's connection and its drive list are the process's: a dialog
+    // closed with NeroAPI connected leaves it to the next DoneNeroApi.
+    NeroGlue& m_Nero;
+    NeroDriveList*& m_pDrives;
     NeroDeviceHandle m_hDevice = nullptr;
     CString m_ImagePath;
     CString m_ImageName;

@@ -80,6 +80,9 @@ int RunBurnProgram(const char* imagePath);
 // and the cue sheet (".bin" turned into ".cue") for VCD and SVCD, mode 0
 // and the path unchanged otherwise.
 int BurnModeOf(int projectType);
+// "Burn.log" in the folder of the application's log file (the folder made
+// when missing): where the burn library logs when asked to.
+CString BurnLogPath();
 CString BurnFileOf(int projectType, const char* imagePath);
 
 // The DVD library's callbacks, driving the progress window and the log.
