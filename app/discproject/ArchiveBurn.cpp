@@ -85,7 +85,8 @@ CString BurnFileOf(int projectType, const char* imagePath)
 
 bool kstArchiveModule::Burn()
 {
-    if (m_Request.m_ImageFile)
+    // (Image creation may have pointed the request at the module's own path.)
+    if (m_Request.m_ImageFile && m_Request.m_ImageFile != m_ImagePath.GetPath())
         m_ImagePath = m_Request.m_ImageFile;
     if (!m_ImagePath.IsFile()) {
         const CString missing = m_ImagePath.GetPath();

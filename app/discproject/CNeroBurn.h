@@ -56,7 +56,6 @@ public:
     int AnswerUserDialog(int request, void* data);
     // How long the last close waited for the abort event (ms).
     DWORD GetLastCloseWait() const { return m_LastCloseWait; }
-    int GetEngine() const { return m_nEngine; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
