@@ -3,7 +3,7 @@
 # image byte for byte, lsdvd, isoinfo and udfinfo read the burned DVD as the
 # image, and vcd-info reads the burned SVCD's cue sheet.
 set -euo pipefail
-out=$1/out
+out=$(cd "$1" && pwd)/out
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 while read -r name result; do
@@ -24,6 +24,11 @@ grep -aqx 'udfrev=1.02' <<<"$(udfinfo "$disc" 2>/dev/null)" || fail "burned DVD 
 for f in image.cue image.bin; do
   cmp -s "$out/burn_svcd/image/$f" "$out/burn_svcd/disc/$f" || fail "burned SVCD: $f differs"
 done
-grep -q 'SVCD detected' <<<"$(cd "$out/burn_svcd/disc" && vcd-info -i image.cue 2>&1)" ||
+# The burned cue names the bin by the Windows path it was made at: read it
+# through a copy that names the burned bin itself.
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+ln -s "$out/burn_svcd/disc/image.bin" "$tmp/burned.bin"
+sed 's|^FILE .*|FILE "burned.bin" BINARY|' "$out/burn_svcd/disc/image.cue" > "$tmp/burned.cue"
+grep -q 'SVCD detected' <<<"$(cd "$tmp" && vcd-info -i burned.cue 2>&1)" ||
   fail "vcd-info does not read the burned SVCD"
 echo "burned discs pass"
