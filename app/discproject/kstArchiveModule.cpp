@@ -114,14 +114,6 @@ bool kstArchiveModule::ImageCreate()
     }
 }
 
-bool kstArchiveModule::Burn()
-{
-    InitDefaults();
-    if (g_Logger)
-        g_Logger->Error("Burning is not available in this build.");
-    return false;
-}
-
 long long EstimateMuxedSize(long long count, long long unit, long long payload)
 {
     long long sectors = count * unit * unit / 2048;
