@@ -193,6 +193,21 @@ void Select(kstCompressProfile& profile, int format)
     profile.UpdateCurrentPreprocessing();
 }
 
+// One track's profile, receiver and request, ready for Convert.
+struct Track {
+    kstCompressProfile profile;
+    RecordingNotify notify{profile};
+    PreviewSource request;
+    Track(int format, const std::string& source, const std::string& output)
+    {
+        Select(profile, format);
+        request.m_bFirstTrack = true;
+        request.m_pNotify = &notify;
+        request.m_SourcePath = source.c_str();
+        request.m_OutputPath = output.c_str();
+    }
+};
+
 // The main window's commands and the log folder, recorded.
 class RecordingRunHost : public iConvertRunHost {
 public:
@@ -229,14 +244,10 @@ TEST(ProfileRun, SingleTracksThroughConvert)
         SCOPED_TRACE(c.name);
         Quiet quiet;
         DeleteFileA(out(std::string("results_") + c.name + ".txt").c_str());
-        kstCompressProfile profile;
-        Select(profile, c.format);
-        RecordingNotify notify(profile);
-        PreviewSource request;
-        request.m_bFirstTrack = true;
-        request.m_pNotify = &notify;
-        request.m_SourcePath = in(c.source).c_str();
-        request.m_OutputPath = out(c.output).c_str();
+        Track track(c.format, in(c.source), out(c.output));
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        PreviewSource& request = track.request;
         ASSERT_TRUE(profile.Convert(&request));
         EXPECT_EQ(1, profile.m_nState);
         ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 240000));
@@ -309,24 +320,18 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
 {
     Quiet quiet;
     {
-        kstCompressProfile profile;
-        Select(profile, 83);
-        RecordingNotify notify(profile);
-        PreviewSource request;
-        request.m_pNotify = &notify;
-        request.m_SourcePath = in("missing.avi").c_str();
-        request.m_OutputPath = out("missing.mpg").c_str();
+        Track track(83, in("missing.avi"), out("missing.mpg"));
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        PreviewSource& request = track.request;
         EXPECT_FALSE(profile.Convert(&request));
         EXPECT_EQ(1, quiet.Count("File not found: " + in("missing.avi")));
     }
     {
-        kstCompressProfile profile;
-        Select(profile, 83);
-        RecordingNotify notify(profile);
-        PreviewSource request;
-        request.m_pNotify = &notify;
-        request.m_SourcePath = in("damaged.mpg").c_str();
-        request.m_OutputPath = out("damaged.mpg").c_str();
+        Track track(83, in("damaged.mpg"), out("damaged.mpg"));
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        PreviewSource& request = track.request;
         DeleteFileA(out("damaged.mpg").c_str());
         if (profile.Convert(&request)) {
             ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 120000));
@@ -354,14 +359,10 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
 TEST(ProfileRun, CancelMidTrackLeavesNoResult)
 {
     Quiet quiet;
-    kstCompressProfile profile;
-    Select(profile, 83);
-    RecordingNotify notify(profile);
-    PreviewSource request;
-    request.m_bFirstTrack = true;
-    request.m_pNotify = &notify;
-    request.m_SourcePath = in("clip.avi").c_str();
-    request.m_OutputPath = out("cancelled.mpg").c_str();
+    Track track(83, in("clip.avi"), out("cancelled.mpg"));
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
     DeleteFileA(out("cancelled.mpg").c_str());
     ASSERT_TRUE(profile.Convert(&request));
     ASSERT_TRUE(PumpUntil([&] { return !notify.fractions.empty(); }, 60000));
@@ -755,14 +756,10 @@ TEST(RealVideoOutput, ConversionsEndOnTheCallersThread)
     RecordingRunHost host;
     CreateDirectoryA(out("logs").c_str(), nullptr);
     DeleteFileA(out("results_real.txt").c_str());
-    kstCompressProfile profile;
-    Select(profile, 512);
-    RecordingNotify notify(profile);
-    PreviewSource request;
-    request.m_bFirstTrack = true;
-    request.m_pNotify = &notify;
-    request.m_SourcePath = in("clip.avi").c_str();
-    request.m_OutputPath = out("real_1.rm").c_str();
+    Track track(512, in("clip.avi"), out("real_1.rm"));
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
     PreviewSource second;
     second.m_pNotify = &notify;
     second.m_SourcePath = in("clip.mpg").c_str();
@@ -807,14 +804,10 @@ TEST(RealVideoOutput, CancelEndsWithoutResult)
     ASSERT_FALSE(real.installed.empty()) << "realvidenc.dll is not registered";
     Quiet quiet;
     RecordingRunHost host;
-    kstCompressProfile profile;
-    Select(profile, 512);
-    RecordingNotify notify(profile);
-    PreviewSource request;
-    request.m_bFirstTrack = true;
-    request.m_pNotify = &notify;
-    request.m_SourcePath = in("long.mpg").c_str();  // long enough to be stopped on its way
-    request.m_OutputPath = out("real_cancelled.rm").c_str();
+    Track track(512, in("long.mpg"), out("real_cancelled.rm"));  // long enough to be stopped on its way
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
     DeleteFileA(out("real_cancelled.rm").c_str());
     // Stopped before the converter's first progress call, which ends it.
     ASSERT_TRUE(profile.Convert(&request));
@@ -833,13 +826,10 @@ TEST(RealVideoOutput, NoInstallationMeansNoJob)
     Quiet quiet;
     PrivateHive user(HKEY_CURRENT_USER);
     ASSERT_TRUE(user.Ok());
-    kstCompressProfile profile;
-    Select(profile, 512);
-    RecordingNotify notify(profile);
-    PreviewSource request;
-    request.m_pNotify = &notify;
-    request.m_SourcePath = in("clip.avi").c_str();
-    request.m_OutputPath = out("real_none.rm").c_str();
+    Track track(512, in("clip.avi"), out("real_none.rm"));
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
     EXPECT_FALSE(profile.Convert(&request));
     EXPECT_EQ(1, quiet.Count("realVideo config error"));
     Pump(300);
