@@ -128,8 +128,13 @@ kstCompressProfile::RunParts::~RunParts()
     WaitForWorker(30000);
     if (g_pConvertingProfile == &grabber.owner)
         g_pConvertingProfile = nullptr;
-    if (window)
+    if (window) {
+        // Events the worker posted that nobody will handle now.
+        MSG pending;
+        while (PeekMessageA(&pending, window, WM_PROFILE_WORKER_EVENT, WM_PROFILE_WORKER_EVENT, PM_REMOVE))
+            delete reinterpret_cast<PostedEvent*>(pending.lParam);
         DestroyWindow(window);
+    }
     delete retiredGraph;
 }
 

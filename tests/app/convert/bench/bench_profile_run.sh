@@ -14,8 +14,11 @@ ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25:duration=
   -i "sine=frequency=440:sample_rate=48000:duration=$seconds" -ac 2 -c:v mpeg2video -q:v 3 -g 12 \
   -c:a mp2 -b:a 224k -f vob "$work/src.mpg"
 win() { echo "Z:${1//\//\\}"; }
-"$build/wine-emulator" "$build/tests/app/convert/convert_bench_profile_run.exe" "$(win "$work/src.mpg")" \
-  "$(win "$work/ours.mpg")"
+# The graph's events reach their window only with a display, as in the suite.
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+"${display[@]}" "$build/wine-emulator" "$build/tests/app/convert/convert_bench_profile_run.exe" \
+  "$(win "$work/src.mpg")" "$(win "$work/ours.mpg")"
 start=$(date +%s.%N)
 ffmpeg -nostdin -v error -y -i "$work/src.mpg" -target pal-dvd "$work/peer.mpg"
 end=$(date +%s.%N)
