@@ -1,10 +1,13 @@
 #include "snipwise/HugeFile.h"
 
+#include "mpegcore/OutputFile.h"
+
 #include <string.h>
 
 hugefile::hugefile()
     : m_handle(INVALID_HANDLE_VALUE), m_pos(0), m_buf(nullptr), m_bufStart(0), m_bufLen(0), m_eof(false), m_open(false),
-      m_wbuf(nullptr), m_wstart(0), m_wlen(0), m_writeFailed(false), m_writeBehind(false)
+      m_wbuf(nullptr), m_wstart(0), m_wlen(0), m_writeFailed(false), m_writeBehind(false),
+      m_length(0)
 {}
 
 hugefile::~hugefile()
@@ -23,6 +26,8 @@ bool hugefile::flushWrites() const
         moveTo(m_wstart) && WriteFile(m_handle, m_wbuf, (DWORD)m_wlen, &put, nullptr) && put == (DWORD)m_wlen;
     if (!ok)
         m_writeFailed = true;
+    if (put > 0)
+        grownTo(m_wstart + put);
     m_wlen = 0;
     return ok;
 }
@@ -64,14 +69,18 @@ bool hugefile::open(const char* path, int mode)
     }
     if (!access)
         access = GENERIC_READ;
-    m_handle = CreateFileA(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_handle = creation == CREATE_ALWAYS
+                   ? mpegcore::createEmptyFile(path, access, FILE_SHARE_READ)
+                   : CreateFileA(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE)
         return false;
     m_open = true;
     m_bufLen = 0;
     m_wlen = 0;
     m_writeFailed = false;
-    __int64 length = size();
+    LARGE_INTEGER systemLength;
+    m_length = GetFileSizeEx(m_handle, &systemLength) ? systemLength.QuadPart : 0;
+    __int64 length = m_length;
     m_pos = mode == ModeAppend ? length : 0;
     m_eof = length == 0;
     return true;
@@ -194,6 +203,7 @@ int hugefile::write(const void* buffer, int count)
             return 0;
         }
         m_pos += put;
+        grownTo(m_pos);
         return (int)put;
     }
     if (!m_wbuf)
@@ -236,10 +246,14 @@ __int64 hugefile::tell() const
 
 __int64 hugefile::size() const
 {
-    LARGE_INTEGER length;
-    if (m_open)
-        flushWrites();
-    if (!m_open || !GetFileSizeEx(m_handle, &length))
+    if (!m_open)
         return 0;
-    return length.QuadPart;
+    flushWrites();
+    return m_length;
+}
+
+void hugefile::grownTo(__int64 end) const
+{
+    if (end > m_length)
+        m_length = end;
 }

@@ -131,3 +131,28 @@ TEST(HugeFile, OpenModes)
     f.close();
     EXPECT_EQ(f.read(buffer, 1), 0) << "a closed file reads nothing";
 }
+
+TEST(HugeFile, SizeFollowsOwnWritesWithoutAskingTheSystem)
+{
+    ScratchFile scratch("grow.bin");
+    {
+        hugefile f;
+        ASSERT_TRUE(f.open(scratch.c_str(), hugefile::ModeCreate));
+        EXPECT_EQ(f.write("abc", 3), 3);
+        EXPECT_EQ(f.size(), 3);
+        f.seek(10);  // a write past the end grows the file to its end
+        EXPECT_EQ(f.write("de", 2), 2);
+        EXPECT_EQ(f.size(), 12);
+        f.seek(0);  // overwriting inside keeps the length
+        EXPECT_EQ(f.write("X", 1), 1);
+        EXPECT_EQ(f.size(), 12);
+        f.setWriteBehind(true);
+        f.seek(12);
+        EXPECT_EQ(f.write("fgh", 3), 3);
+        EXPECT_EQ(f.size(), 15) << "gathered bytes count once they go out";
+        f.close();
+    }
+    hugefile again;
+    ASSERT_TRUE(again.open(scratch.c_str(), hugefile::ModeRead));
+    EXPECT_EQ(again.size(), 15);
+}

@@ -25,7 +25,6 @@ namespace {
 constexpr int kIfoBuffer = 300000;
 constexpr int kVmgCopyBlock = 20480;
 constexpr int kMenuCopyBlock = 4096;
-constexpr int kTitleCopyBlock = 204800;
 constexpr int kTitleParts = 9;
 
 // Colour sets of the menu highlights: per set the selection entry, then
@@ -99,8 +98,11 @@ private:
     }
     int fail() { return stopped_ ? DVDCREATE_STOPPED : DVDCREATE_FAILED; }
     bool chooseFolder();
-    bool scanFile(VobScanner& scanner, const std::string& name, bool lastFile, int& result);
-    bool rewrite(const VobScanner& scanner, const MenuHighlight& highlight, NavRange range, const std::string& name);
+    bool scanFile(VobScanner& scanner, const std::string& name, bool lastFile, int& result,
+                  const VobScanner::PackSink& copy = VobScanner::PackSink());
+    bool rewrite(const VobScanner& scanner, const MenuHighlight& highlight, NavRange range, const std::string& name,
+                 const NavBodyMirror& mirror = NavBodyMirror());
+    bool openTitleParts();
     bool writeIfo(const std::string& name, const std::vector<u8>& image);
     std::vector<u8> buildVideoTsIfo();
     std::vector<u8> buildVtsIfo();
@@ -121,6 +123,9 @@ private:
     std::string vtsdir_;
     std::unique_ptr<VobScanner> vmgScan_, mscan_, tscan_;
     std::vector<NavRange> menuRanges_, titleRanges_;
+    // The title VOB part set, filled while the titles are scanned.
+    std::unique_ptr<SplitWriter> titleParts_;
+    bool titlesTooLarge_ = false;
 };
 
 bool Authoring::chooseFolder()
@@ -174,7 +179,8 @@ bool Authoring::chooseFolder()
     return true;
 }
 
-bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool lastFile, int& result)
+bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool lastFile, int& result,
+                         const VobScanner::PackSink& copy)
 {
     IFileStream in(name.c_str());
     if (!in.isOpen() || in.size() < kPackSize) {
@@ -185,8 +191,15 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
         out_ << "\"" << name << "\" does not end on a pack boundary; its last " << in.size() % kPackSize
              << " bytes are left out." << logwarning;
     const size_t navsBefore = scanner.result().navPacks.size();
-    result = scanner.scan(in, lastFile);
+    result = scanner.scan(in, lastFile, copy);
     in.close();
+    if (scanner.result().copyFailed) {
+        if (titlesTooLarge_)
+            out_ << "the titles do not fit into " << kTitleParts << " title VOBs." << logerror;
+        else
+            out_ << "could not copy \"" << name << "\" into the title VOBs." << logerror;
+        return false;
+    }
     if (scanner.result().stopped) {
         stopped_ = true;
         out_ << "stopped." << loginfo;
@@ -203,10 +216,10 @@ bool Authoring::scanFile(VobScanner& scanner, const std::string& name, bool last
 }
 
 bool Authoring::rewrite(const VobScanner& scanner, const MenuHighlight& highlight, NavRange range,
-                        const std::string& name)
+                        const std::string& name, const NavBodyMirror& mirror)
 {
-    if (writeNavPacks(&scanner.result(), &highlight, range.first, range.count, name, params_->log, range.firstPack) ==
-        0)
+    if (writeNavPacks(&scanner.result(), &highlight, range.first, range.count, name, params_->log, range.firstPack,
+                      mirror) == 0)
         return true;
     out_ << "could not rewrite the navigation packs of \"" << name << "\"." << logerror;
     return false;
@@ -281,42 +294,49 @@ void Authoring::fillMenuHighlight(MenuHighlight& hl, const DvdTrack& track) cons
     setMenuTimes(hl, mscan_->result());
 }
 
-bool Authoring::copyTitles()
+// The title VOB part set, opened before the titles are scanned: the scan
+// copies each title into it as it reads it.
+bool Authoring::openTitleParts()
 {
     std::vector<std::string> parts;
     for (int k = 1; k <= kTitleParts; ++k)
         parts.push_back(vtsdir_ + "/VTS_01_" + std::to_string(k) + ".VOB");
-    const s64 limit = SplitWriter::kTitleVobLimit;
-    if (s64(tscan_->result().packCount) * kPackSize > limit * kTitleParts) {
-        out_ << "the titles do not fit into " << kTitleParts << " title VOBs." << logerror;
-        return false;
-    }
+    titleParts_.reset(new SplitWriter(parts, SplitWriter::kTitleVobLimit, true));
+    if (titleParts_->good())
+        return true;
+    out_ << "could not write the title VOBs." << logerror;
+    return false;
+}
+
+// The titles were copied into the part set while they were scanned; each
+// source gets its navigation packs rewritten, and the copy gets the same
+// packs at the same places.
+bool Authoring::copyTitles()
+{
     MenuHighlight titleHighlight;
     setMenuTimes(titleHighlight, tscan_->result());
     out_ << vtsdir_ << "/VTS_01_0.VOB copied." << loginfo;
 
-    SplitWriter writer(parts, limit, true);
+    SplitWriter& writer = *titleParts_;
     size_t i = 0;
     for (const std::string& name : vobs_->titleVobs) {
         const NavRange range = titleRanges_[i];
         if (talk_)
             out_ << "scan file \"" << name << "\", title " << i << " from " << range.first << ", size = " << range.count
                  << logdebug;
-        if (!rewrite(*tscan_, titleHighlight, range, name))
-            return false;
+        const s64 fileStart = s64(range.firstPack) * kPackSize;
         bool failed = false;
-        const bool done = copyWholePacks(
-            name, kTitleCopyBlock,
-            [&](const u8* data, int n) {
-                failed = writer.write(data, n) != n || !writer.good();
-                return !failed;
-            },
-            [&](s64 copied, s64 size) { return stopRequested(int(copied * 100 / size), 100); });
-        if (!done) {
-            if (!stopped_ || failed)
+        const NavBodyMirror intoCopy = [&](s64 offset, const u8* body, int length) {
+            failed = !writer.writeAt(fileStart + offset, body, length);
+            return !failed;
+        };
+        if (!rewrite(*tscan_, titleHighlight, range, name, intoCopy)) {
+            if (failed)
                 out_ << "could not copy \"" << name << "\" into the title VOBs." << logerror;
             return false;
         }
+        if (stopRequested(100, 100))
+            return false;
         ++i;
     }
     writer.close();
@@ -380,13 +400,24 @@ bool Authoring::scanTitles()
     }
     if (!vobs_->titleVobs.empty())
         out_ << "creating movie" << loginfo;
+    if (!openTitleParts())
+        return false;
+    const s64 limit = SplitWriter::kTitleVobLimit * kTitleParts;
+    const VobScanner::PackSink copy = [this, limit](const u8* packs, int length) {
+        SplitWriter& writer = *titleParts_;
+        if (s64(writer.total()) + length > limit) {
+            titlesTooLarge_ = true;
+            return false;
+        }
+        return writer.write(packs, length) == length && writer.good();
+    };
     int i = 0, start = 0;
     int firstAspect = -1;
     for (const std::string& name : vobs_->titleVobs) {
         const size_t titlesBefore = tscan_->result().titles.size();
         int packs = 0;
         const s32 firstPack = tscan_->result().packCount;
-        if (!scanFile(*tscan_, name, i + 1 == int(vobs_->titleVobs.size()), packs))
+        if (!scanFile(*tscan_, name, i + 1 == int(vobs_->titleVobs.size()), packs, copy))
             return false;
         const VobScan& scan = tscan_->result();
         if (!scan.sequences.empty()) {

@@ -2,6 +2,8 @@
 
 #include "FileHandle.h"
 
+#include "mpegcore/OutputFile.h"
+
 #include <windows.h>
 
 namespace qorv {
@@ -9,8 +11,9 @@ namespace qorv {
 FileWriter::FileWriter(const char* fileName, bool create) : handleCell_(new void*(INVALID_HANDLE_VALUE)), failed_(false)
 {
     if (fileName && *fileName)
-        *handleCell_ = CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                   create ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        *handleCell_ = create ? mpegcore::createEmptyFile(fileName, GENERIC_WRITE, FILE_SHARE_WRITE)
+                              : CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!isOpen())
         failed_ = true;
 }

@@ -62,6 +62,28 @@ int SplitWriter::write(const void* data, int count)
     return written;
 }
 
+bool SplitWriter::writeAt(s64 at, const void* data, int count)
+{
+    if (parts_.empty() || at < 0 || count < 0)
+        return false;
+    size_t index = limit_ > 0 ? size_t(at / limit_) : 0;
+    if (index > current_)
+        index = current_;
+    const s64 offset = at - s64(index) * (limit_ > 0 ? limit_ : 0);
+    FileWriter* w = parts_[index].writer;
+    if (!w || (index < current_ && offset + count > limit_)) {
+        failed_ = true;
+        return false;
+    }
+    const s64 end = w->tell();
+    w->seek(offset);
+    const bool ok = w->write(data, count) == count;
+    w->seek(end);
+    if (!ok)
+        failed_ = true;
+    return ok;
+}
+
 int SplitWriter::close()
 {
     for (Part& part : parts_) {

@@ -32,6 +32,11 @@ public:
     // The counters advance by count whatever the platform took; a short
     // write or a part that could not be created makes good() false.
     int write(const void* data, int count);
+    // Writes count bytes over what the stream already holds at stream
+    // offset at (in one part: they must not cross a part boundary), and
+    // leaves the stream's end where it was. False when the part is not
+    // open or the write comes up short (good() is false then too).
+    bool writeAt(s64 at, const void* data, int count);
     // Flushes and closes every part; later writes return 0. Returns 0.
     int close();
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qorv {
@@ -308,6 +309,12 @@ void setSyncs(ifo::Dsi dsi, const NavPack& n)
 int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
                   DvdLogFn log, s32 fileFirstPack)
 {
+    return writeNavPacks(scan, highlight, first, count, std::move(vobPath), log, fileFirstPack, NavBodyMirror());
+}
+
+int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
+                  DvdLogFn log, s32 fileFirstPack, const NavBodyMirror& mirror)
+{
     if (!scan || scan->navPacks.empty() || scan->titles.empty())
         return 0;
     const std::vector<NavPack>& list = scan->navPacks;
@@ -331,7 +338,8 @@ int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first
         return failure(first);
     for (int i = first; i < writable; ++i) {
         const NavPack& n = list[size_t(i)];
-        file.seek(s64(n.lbn - origin) * kPackSize + kNavHead);
+        const s64 bodyAt = s64(n.lbn - origin) * kPackSize + kNavHead;
+        file.seek(bodyAt);
         const CellRange cell = cellOf(*scan, n, end);
         setTimesAndAddresses(body.pci, body.dsi, n, titleOf(scan->titles, i), cell.pictures);
 
@@ -348,7 +356,7 @@ int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first
         setSearchPointers(body.dsi, list, i, cell);
         setSyncs(body.dsi, n);
 
-        if (file.write(body.buffer, kNavBody) != kNavBody) {
+        if (file.write(body.buffer, kNavBody) != kNavBody || (mirror && !mirror(bodyAt, body.buffer, kNavBody))) {
             if (talk)
                 out << "could not write " << vobPath << "." << logerror;
             file.close();

@@ -11,6 +11,7 @@
 #include "LogCallback.h"
 #include "NavViews.h"
 
+#include <functional>
 #include <string>
 
 namespace qorv {
@@ -91,6 +92,14 @@ void writeHighlight(const MenuHighlight* highlight, ifo::Pci& pci);
 // middle of a VOBU); by default that navigation pack's own number.
 int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
                   DvdLogFn log, s32 fileFirstPack = -1);
+
+// The same, and every body written into the file is handed to mirror too,
+// with its offset in the file: authoring puts the rewritten packs into the
+// copy it made of the file while scanning it. A false from mirror ends the
+// rewriting as a failed write does.
+using NavBodyMirror = std::function<bool(s64 offset, const u8* body, int length)>;
+int writeNavPacks(const VobScan* scan, const MenuHighlight* highlight, int first, int count, std::string vobPath,
+                  DvdLogFn log, s32 fileFirstPack, const NavBodyMirror& mirror);
 
 // The navigation pack layout the writer rewrites: an MPEG-2 pack header
 // without stuffing, a system header of 24 bytes and two private stream 2

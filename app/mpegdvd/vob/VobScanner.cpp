@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace qorv {
 
@@ -59,17 +60,19 @@ int packetEnd(const u8* pack, int at)
     return std::min(kPackSize, at + pes::Header::kSize + int(pes::Header(pack + at).packetLength()));
 }
 
-// Reads one whole pack; fewer bytes only at the end of the file.
-int readPack(IFileStream& file, u8* buffer)
+// Reads up to capacity bytes (a multiple of the pack size) and returns the
+// whole packs among them; fewer than capacity only at the end of the file,
+// where a piece of a pack is left out.
+int readWholePacks(IFileStream& file, u8* buffer, int capacity)
 {
     int have = 0;
-    while (have < kPackSize) {
-        const int n = file.read(buffer + have, kPackSize - have);
+    while (have < capacity) {
+        const int n = file.read(buffer + have, capacity - have);
         if (n <= 0)
             break;
         have += n;
     }
-    return have;
+    return have / kPackSize * kPackSize;
 }
 
 // The temporal reference of the first picture header that starts in the
@@ -223,6 +226,11 @@ void logChapterLists(LogCallback& out, const std::vector<std::vector<unsigned>>&
 
 int VobScanner::scan(IFileStream& file, bool lastFile)
 {
+    return scan(file, lastFile, PackSink());
+}
+
+int VobScanner::scan(IFileStream& file, bool lastFile, const PackSink& copy)
+{
     // Nothing is composed without a log function: the stream would keep it.
     const bool talk = log_ != nullptr;
     scan_.scanned = true;
@@ -239,13 +247,25 @@ int VobScanner::scan(IFileStream& file, bool lastFile)
     }
     beginFile();
 
-    u8 buffer[kPackSize];
+    // The packs are scanned where they were read: a block of whole packs.
+    std::unique_ptr<u8[]> block(new u8[kScanBlock]);
+    int blockLength = 0, blockAt = 0;
     s64 position = 0;
     for (int done = 1;; ++done) {
-        if (readPack(file, buffer) < kPackSize) {
+        if (blockAt == blockLength) {
+            blockLength = readWholePacks(file, block.get(), kScanBlock);
+            blockAt = 0;
+            if (blockLength > 0 && copy && !copy(block.get(), blockLength)) {
+                scan_.copyFailed = true;
+                break;
+            }
+        }
+        if (blockLength - blockAt < kPackSize) {
             endTitle();
             break;
         }
+        const u8* const buffer = block.get() + blockAt;
+        blockAt += kPackSize;
         position += kPackSize;
         // No further whole pack: this one is the file's last.
         const bool atEnd = position + kPackSize > size;

@@ -14,6 +14,7 @@
 #include "PrsViews.h"
 #include "VideoParser.h"
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -136,6 +137,7 @@ struct VobScan {
     s32 damagedBlocks = 0;
     bool scanned = false;  // a scan has run
     bool stopped = false;  // the progress function asked to stop
+    bool copyFailed = false;  // the scan's copy refused a block
 };
 
 class VobScanner {
@@ -153,6 +155,18 @@ public:
     // A stop by the progress function (-1) ends the scan early and sets
     // `stopped`.
     int scan(IFileStream& file, bool lastFile);
+    // The same, handing every run of whole packs read to copy before they
+    // are scanned, in file order and in blocks of up to kScanBlock bytes:
+    // the caller copies the file while it is scanned instead of reading it
+    // once more. A false from copy ends the scan and sets `copyFailed`.
+    using PackSink = std::function<bool(const u8* packs, int length)>;
+    int scan(IFileStream& file, bool lastFile, const PackSink& copy);
+    // The file is read in blocks of this many bytes (whole packs), and the
+    // copy writes them as they are. Not larger: on the virtual machines
+    // measured, writes of 256 KB or 1 MB into new page cache took up to
+    // twice as long as writes of 200 KB, whose offsets never line up with
+    // large page-cache folios (dd shows it as well).
+    static constexpr int kScanBlock = 204800;
     // A navigation pack: an MPEG-2 pack header and two private stream 2
     // packets, the first one behind a 24-byte system header.
     static bool isNavPack(const u8* pack, int length);

@@ -94,25 +94,10 @@ struct StartCodeScanner {
 // before `from`: where it may resume without missing a prefix. That is the
 // first zero of the first 00 00 01 at or after from, or, when the block
 // holds none, two bytes before where the search stopped, so that zeros at
-// the end of the block still carry into the next one. It steps over three
-// bytes at once wherever the third cannot be part of a prefix, which makes
-// skipping a picture's coded bytes several times faster than looking at each.
-inline int resumeAtPrefix(const uint8_t* block, int from, int length)
-{
-    const uint8_t* p = block + from;
-    const uint8_t* const end = block + length;
-    while (p + 2 < end) {
-        if (p[2] > 1)
-            p += 3;
-        else if (p[1] != 0)
-            p += 2;
-        else if (p[0] != 0 || p[2] != 1)
-            p += 1;
-        else
-            return int(p - block);
-    }
-    const int stop = int(p - block) - 2;
-    return stop > from ? stop : from;
-}
+// the end of the block still carry into the next one. It passes over 32
+// bytes at a time where none of them is zero (with SSE2), and steps over
+// three at once wherever the third cannot be part of a prefix, which makes
+// skipping a picture's coded bytes many times faster than looking at each.
+int resumeAtPrefix(const uint8_t* block, int from, int length);
 
 }  // namespace mpegcore

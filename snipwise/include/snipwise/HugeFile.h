@@ -66,6 +66,7 @@ private:
     void dropBuffer();
     bool moveTo(__int64 position) const;
     bool flushWrites() const;
+    void grownTo(__int64 end) const;
 
     enum { BufferSize = 65536, WriteBufferSize = 65536 };
     HANDLE m_handle;
@@ -80,6 +81,11 @@ private:
     mutable int m_wlen;
     mutable bool m_writeFailed;
     bool m_writeBehind;
+    // The file's length, read once at open and moved on by our own writes:
+    // the file is opened without write sharing, so nobody else changes it,
+    // and a size query costs no system call (under Wine each one is a file
+    // information query with an attribute lookup, and the cut asks per packet).
+    mutable __int64 m_length;
 };
 
 #endif

@@ -77,6 +77,30 @@ TEST(SplitWriter, SplitsAtTheLimitAsItsCasesSay)
     EXPECT_EQ(524287LL * 2048, SplitWriter::kTitleVobLimit);
 }
 
+TEST(SplitWriter, WriteAtPatchesThePartThatHoldsTheOffsetAndKeepsTheEnd)
+{
+    TempDir dir("splitat");
+    const std::vector<std::string> names = {dir.file("a.vob"), dir.file("b.vob"), dir.file("c.vob")};
+    const std::vector<u8> data = pattern(10000);
+    SplitWriter w(names, 4096, true);
+    EXPECT_EQ(6000, w.write(data.data(), 6000));
+    EXPECT_TRUE(w.writeAt(10, "AB", 2));      // in a, behind the current part
+    EXPECT_TRUE(w.writeAt(4096 + 5, "CD", 2));  // in b, the current part
+    EXPECT_FALSE(w.writeAt(4095, "EF", 2)) << "across the end of a";
+    EXPECT_FALSE(w.good());
+    EXPECT_EQ(4000, w.write(data.data() + 6000, 4000));  // goes on at the stream's end
+    EXPECT_EQ(0, w.close());
+    std::vector<u8> expected = data;
+    expected[10] = 'A', expected[11] = 'B', expected[4101] = 'C', expected[4102] = 'D';
+    std::vector<u8> joined;
+    for (const std::string& n : names) {
+        const std::vector<u8> part = readBack(n);
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(4096, fileSize(names[0]));
+    EXPECT_TRUE(joined == expected);
+}
+
 TEST(SplitWriter, APartThatCannotBeCreatedIsReported)
 {
     TempDir dir("splitbad");

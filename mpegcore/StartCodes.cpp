@@ -1,0 +1,58 @@
+#include "mpegcore/StartCodes.h"
+
+#include <emmintrin.h>
+
+namespace mpegcore {
+
+namespace {
+
+bool haveSse2()
+{
+    static const bool sse2 = (__builtin_cpu_init(), __builtin_cpu_supports("sse2") != 0);
+    return sse2;
+}
+
+// Moves p over whole 32-byte runs that hold no zero byte (no prefix can
+// start in them), as long as 34 bytes are left: the two after a run may
+// still complete a prefix begun in it, and the byte steps see to those.
+__attribute__((target("sse2"))) const uint8_t* passZeroFree(const uint8_t* p, const uint8_t* end)
+{
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 34) {
+        const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
+            break;
+        p += 32;
+    }
+    return p;
+}
+
+}  // namespace
+
+int resumeAtPrefix(const uint8_t* block, int from, int length)
+{
+    const uint8_t* p = block + from;
+    const uint8_t* const end = block + length;
+    const bool wide = haveSse2();
+    while (p + 2 < end) {
+        if (wide)
+            p = passZeroFree(p, end);
+        // Byte steps over the run that holds a zero (or over the tail).
+        const uint8_t* const until = end - p >= 34 ? p + 32 : end;
+        while (p + 2 < end && p < until) {
+            if (p[2] > 1)
+                p += 3;
+            else if (p[1] != 0)
+                p += 2;
+            else if (p[0] != 0 || p[2] != 1)
+                p += 1;
+            else
+                return int(p - block);
+        }
+    }
+    const int stop = int(p - block) - 2;
+    return stop > from ? stop : from;
+}
+
+}  // namespace mpegcore
