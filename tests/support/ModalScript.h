@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 class ModalScript {
@@ -95,4 +96,35 @@ inline HWND FindModalDialog()
     HWND hFound = NULL;
     ::EnumThreadWindows(::GetCurrentThreadId(), FindModalDialogVisit, (LPARAM)&hFound);
     return hFound;
+}
+
+// A step that answers the common file dialog with a path as a user would:
+// the path into the file name field, then OK; and again every half second
+// while the dialog stays open, for an OK that reaches the dialog while it
+// is still setting itself up is lost, and the dialog may fill the field
+// from its list after the path went in. The step never finishes by itself
+// (the script ends with its scope); *answered, when given, tells that it
+// acted.
+inline std::function<bool()> FileDialogAnswer(const std::string& path, bool* answered = nullptr)
+{
+    DWORD last = 0;
+    bool acted = false;
+    return [path, answered, last, acted]() mutable {
+        HWND dialog = FindModalDialog();
+        if (!dialog || (acted && ::GetTickCount() - last < 500))
+            return false;
+        // The explorer layout's file name combo box or the old layout's edit.
+        bool typed = false;
+        for (int id : {0x47c, 0x480})
+            if (HWND field = ::GetDlgItem(dialog, id))
+                typed = ::SetWindowTextA(field, path.c_str()) || typed;
+        if (!typed)
+            return false;
+        ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        acted = true;
+        last = ::GetTickCount();
+        if (answered)
+            *answered = true;
+        return false;
+    };
 }
