@@ -426,7 +426,7 @@ TEST(ProfileCommands, ProfileFileCommandsThroughTheFileDialog)
     kstCompressProfile cancelled;
     {
         ModalScript script([] {
-            if (HWND dialog = FindModalDialog())
+            if (HWND dialog = FindFileDialog())
                 PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
             return false;
         });
