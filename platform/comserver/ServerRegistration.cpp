@@ -70,13 +70,20 @@ bool ServerIsModule(const CLSID& clsid, HMODULE module)
     return lstrcmpiA(FileNameOf(server).c_str(), FileNameOf(ModulePath(module)).c_str()) == 0;
 }
 
+bool ServedByAnother(const CLSID& clsid, HMODULE module)
+{
+    std::string server;
+    if (!ReadServer(clsid, server) || server.empty())
+        return false;
+    return lstrcmpiA(FileNameOf(server).c_str(), FileNameOf(ModulePath(module)).c_str()) != 0;
+}
+
 HRESULT RegisterServer(const CLSID& clsid, const char* name, HMODULE module, Claim claim)
 {
     const std::string path = ModulePath(module);
     if (path.empty())
         return HRESULT_FROM_WIN32(GetLastError());
-    std::string existing;
-    if (claim == Claim::WhereAbsent && ReadServer(clsid, existing) && !ServerIsModule(clsid, module))
+    if (claim == Claim::WhereAbsent && ServedByAnother(clsid, module))
         return S_OK;  // somebody else's class: theirs stays
     HKEY classKey = nullptr;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ClassKey(clsid).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &classKey,

@@ -23,5 +23,8 @@ HRESULT RegisterServer(const CLSID& clsid, const char* name, HMODULE module, Cla
 HRESULT UnregisterServer(const CLSID& clsid, HMODULE module, Claim claim);
 // True when the class's server key names a module of this file name.
 bool ServerIsModule(const CLSID& clsid, HMODULE module);
+// True when the class has a server key naming a module of another file
+// name: the registration a stand-in of Claim::WhereAbsent leaves alone.
+bool ServedByAnother(const CLSID& clsid, HMODULE module);
 
 }  // namespace comserver

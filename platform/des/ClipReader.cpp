@@ -1,4 +1,5 @@
 #include "ClipReader.h"
+#include "SourceFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,16 +16,6 @@ namespace {
 
 const AVRational kRefTime = {1, 10000000};
 
-std::string Utf8(const std::wstring& s)
-{
-    if (s.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 ClipReader::~ClipReader()
@@ -40,15 +31,8 @@ ClipReader::~ClipReader()
 
 bool ClipReader::Open(const std::wstring& file, Kind kind)
 {
-    const std::string name = Utf8(file);
-    if (avformat_open_input(&m_format, name.c_str(), nullptr, nullptr) < 0) {
-        m_error = "cannot open the file";
+    if (!OpenSourceFile(file, &m_format, m_error))
         return false;
-    }
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
-        m_error = "cannot read the file's streams";
-        return false;
-    }
     const AVMediaType type = kind == Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
     const AVCodec* decoder = nullptr;
     m_stream = av_find_best_stream(m_format, type, -1, -1, &decoder, 0);

@@ -1,4 +1,5 @@
 #include "PacketReader.h"
+#include "SourceFile.h"
 
 #include <dshow.h>
 #include <dvdmedia.h>
@@ -11,15 +12,6 @@ extern "C" {
 namespace {
 
 const AVRational kRefTime = {1, 10000000};
-
-std::string Utf8(const std::wstring& s)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
 
 // The codec a type's FOURCC names, as AVI files name it.
 AVCodecID CodecOfType(const AM_MEDIA_TYPE& type, LONG* width, LONG* height)
@@ -47,14 +39,8 @@ PacketReader::~PacketReader()
 
 bool PacketReader::Open(const std::wstring& file, const AM_MEDIA_TYPE& type)
 {
-    if (avformat_open_input(&m_format, Utf8(file).c_str(), nullptr, nullptr) < 0) {
-        m_error = "cannot open the file";
+    if (!OpenSourceFile(file, &m_format, m_error))
         return false;
-    }
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
-        m_error = "cannot read the file's streams";
-        return false;
-    }
     m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_stream < 0) {
         m_error = "no video stream";

@@ -3,7 +3,8 @@
 #include "ClassFactory.h"
 #include "DebugTrace.h"
 
-#include <string>
+#include <ServerRegistration.h>
+
 #include <vector>
 
 namespace {
@@ -20,40 +21,14 @@ struct ComScope {
     }
 };
 
-// The file name part of a path, lower case.
-std::wstring FileNameOf(const WCHAR* path)
-{
-    std::wstring s(path);
-    const size_t slash = s.find_last_of(L"\\/");
-    if (slash != std::wstring::npos)
-        s.erase(0, slash + 1);
-    CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
-    return s;
-}
-
-// True when the class has an in-process server that is not a module of the
-// given file name.
-bool ServedByAnother(const CLSID& clsid, const std::wstring& ourName)
-{
-    WCHAR guid[40] = {};
-    StringFromGUID2(clsid, guid, 40);
-    const std::wstring key = std::wstring(L"CLSID\\") + guid + L"\\InprocServer32";
-    WCHAR server[MAX_PATH * 2] = {};
-    LONG size = sizeof server;
-    if (RegQueryValueW(HKEY_CLASSES_ROOT, key.c_str(), server, &size) != ERROR_SUCCESS || !server[0])
-        return false;
-    return FileNameOf(server) != ourName;
-}
-
 HRESULT RegisterTable(BOOL bRegister, bool leaveForeign)
 {
     WCHAR path[MAX_PATH] = {};
     if (!GetModuleFileNameW(g_hInst, path, MAX_PATH))
         return HRESULT_FROM_WIN32(GetLastError());
-    const std::wstring ourName = FileNameOf(path);
     std::vector<bool> skip(static_cast<size_t>(g_cTemplates), false);
     for (int i = 0; i < g_cTemplates; i++) {
-        skip[i] = leaveForeign && ServedByAnother(*g_Templates[i].m_ClsID, ourName);
+        skip[i] = leaveForeign && comserver::ServedByAnother(*g_Templates[i].m_ClsID, g_hInst);
         if (skip[i])
             DbgLog((LOG_TRACE, 1, "Registration: template %d is served by another module, left alone", i));
     }

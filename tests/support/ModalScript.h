@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 class ModalScript {
@@ -96,3 +97,58 @@ inline HWND FindModalDialog()
     ::EnumThreadWindows(::GetCurrentThreadId(), FindModalDialogVisit, (LPARAM)&hFound);
     return hFound;
 }
+
+inline BOOL CALLBACK FindFileDialogVisit(HWND hWnd, LPARAM lParam)
+{
+    char name[16] = {};
+    ::GetClassNameA(hWnd, name, sizeof name);
+    if (lstrcmpA(name, "#32770") != 0 || (!::GetDlgItem(hWnd, 0x47c) && !::GetDlgItem(hWnd, 0x480)))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
+}
+
+// The common file dialog this thread runs (the dialog with a file name
+// field), or null. Shown and enabled or not: a program that gives the
+// dialog the desktop's foreground window as its owner may give it another
+// process's window, whose own modal dialogs may then disable this one or
+// hide it with their owner; the dialog still takes the commands posted to
+// it.
+inline HWND FindFileDialog()
+{
+    HWND hFound = NULL;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindFileDialogVisit, (LPARAM)&hFound);
+    return hFound;
+}
+
+// A step that answers the common file dialog with a path as a user would:
+// the path into the file name field, then OK; and again every half second
+// while the dialog stays open, for an OK that reaches the dialog while it
+// is still setting itself up is lost, and the dialog may fill the field
+// from its list after the path went in. The step never finishes by itself
+// (the script ends with its scope); *answered, when given, tells that it
+// acted.
+inline std::function<bool()> FileDialogAnswer(const std::string& path, bool* answered = nullptr)
+{
+    DWORD last = 0;
+    bool acted = false;
+    return [path, answered, last, acted]() mutable {
+        HWND dialog = FindFileDialog();
+        if (!dialog || (acted && ::GetTickCount() - last < 500))
+            return false;
+        // The explorer layout's file name combo box or the old layout's edit.
+        bool typed = false;
+        for (int id : {0x47c, 0x480})
+            if (HWND field = ::GetDlgItem(dialog, id))
+                typed = ::SetWindowTextA(field, path.c_str()) || typed;
+        if (!typed)
+            return false;
+        ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        acted = true;
+        last = ::GetTickCount();
+        if (answered)
+            *answered = true;
+        return false;
+    };
+}
+

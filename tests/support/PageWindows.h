@@ -1,7 +1,7 @@
 // Helpers of the property page tests: the page window inside a frame, a
 // page activated in a window of the test's own with the test's page site
 // (Wine's frames never pass Apply on to their pages), and a window's
-// picture as a 24-bit BMP file for the screenshots.
+// picture as a 24-bit BMP file for the screenshots (of every window test).
 #pragma once
 
 #include <windows.h>
@@ -69,33 +69,54 @@ struct HostedPage {
     bool ok = false;
 };
 
-inline void SaveWindowShot(HWND window, const std::string& path)
+enum class ShotArea {
+    Window,  // the whole window, frame and all
+    Client,  // its client area only
+};
+
+// A window's picture as a 24-bit BMP file, for a person to look at. It is
+// drawn afresh and read from the window's own device context, so other
+// windows lying on top of it on the screen do not show. True when the file
+// was written and the picture is not one flat colour.
+inline bool SaveWindowShot(HWND window, const std::string& path, ShotArea area = ShotArea::Window)
 {
-    RECT r;
-    GetWindowRect(window, &r);
+    RECT r = {};
+    if (area == ShotArea::Window)
+        GetWindowRect(window, &r);
+    else
+        GetClientRect(window, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
+    if (w <= 0 || h <= 0)
+        return false;
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HDC source = area == ShotArea::Window ? GetWindowDC(window) : GetDC(window);
+    HDC dc = CreateCompatibleDC(source);
     BITMAPINFO bi = {};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bmp);
-    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
     GdiFlush();
-    const DWORD size = (DWORD)((w * 3 + 3) & ~3) * h;
+    const size_t size = ((size_t(w) * 3 + 3) & ~size_t(3)) * size_t(h);
+    const BYTE* p = static_cast<const BYTE*>(bits);
+    bool varied = false;
+    for (size_t i = 3; p && i < size && !varied; ++i)
+        varied = p[i] != p[i % 3];
     BITMAPFILEHEADER fh = {0x4d42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
                            (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
-    if (FILE* f = fopen(path.c_str(), "wb")) {
-        fwrite(&fh, sizeof fh, 1, f);
-        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        fwrite(bits, size, 1, f);
-        fclose(f);
+    bool written = false;
+    if (FILE* f = bits ? fopen(path.c_str(), "wb") : nullptr) {
+        written = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+                  fwrite(bits, size, 1, f) == 1;
+        written = fclose(f) == 0 && written;
     }
     SelectObject(dc, old);
     DeleteObject(bmp);
     DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(window, source);
+    return written && varied;
 }
 
 }  // namespace mvxtest

@@ -402,33 +402,11 @@ TEST(ProfileCommands, ProfileFileCommandsThroughTheFileDialog)
     ScriptedHost host;
     const std::string path = TempPath("convert_dialog.pro.qzpf");
     DeleteFileA(path.c_str());
-    // Types the path and presses OK, again every half second while the
-    // dialog stays open: on a loaded machine the first OK can arrive before
-    // the dialog has finished setting itself up and be lost, which left the
-    // dialog open for good. The step never finishes by itself; `typed`
-    // tells that it acted.
     bool typed = false;
-    DWORD lastOk = 0;
-    auto typePath = [&path, &typed, &lastOk] {
-        HWND dialog = FindModalDialog();
-        if (!dialog || (typed && GetTickCount() - lastOk < 500))
-            return false;
-        // The file name box of the common dialogs.
-        HWND edit = GetDlgItem(dialog, 0x47c);
-        if (!edit)
-            edit = FindWindowExA(dialog, nullptr, "Edit", nullptr);
-        if (!edit)
-            return false;
-        SetWindowTextA(edit, path.c_str());
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        typed = true;
-        lastOk = GetTickCount();
-        return false;
-    };
     kstCompressProfile saved;
     saved.MpegQuality = 3;
     {
-        ModalScript script(typePath);
+        ModalScript script(FileDialogAnswer(path, &typed));
         EXPECT_FALSE(Command(saved, 1923));
         EXPECT_TRUE(typed);
     }
@@ -437,21 +415,20 @@ TEST(ProfileCommands, ProfileFileCommandsThroughTheFileDialog)
     kstCompressProfile loaded;
     typed = false;
     {
-        ModalScript script(typePath);
+        ModalScript script(FileDialogAnswer(path, &typed));
         Command(loaded, 1922);
         EXPECT_TRUE(typed);
     }
     EXPECT_EQ(loaded.MpegQuality, 3);
 
-    // Cancelled: nothing shown, nothing changed.
+    // Cancelled: nothing shown, nothing changed. Cancel is pressed for as
+    // long as the dialog stays open, as OK is above.
     kstCompressProfile cancelled;
     {
         ModalScript script([] {
-            HWND dialog = FindModalDialog();
-            if (!dialog)
-                return false;
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-            return true;
+            if (HWND dialog = FindFileDialog())
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            return false;
         });
         Command(cancelled, 1922);
     }

@@ -12,6 +12,7 @@
 
 #include "ProgramDriver.h"
 #include "TestFiles.h"
+#include "PageWindows.h"
 
 namespace {
 
@@ -41,40 +42,6 @@ std::string WindowTitle(HWND window)
     char title[256] = "";
     GetWindowTextA(window, title, sizeof(title));
     return title;
-}
-
-// The window's pixels from the screen, as a 24-bit BMP file.
-void SaveScreenshot(HWND window, const std::string& path)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const DWORD stride = ((width * 3 + 3) / 4) * 4, size = stride * height;
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
-    file.bfSize = file.bfOffBits + size;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-    out.write(static_cast<const char*>(bits), size);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
 }
 
 }  // namespace
@@ -376,7 +343,7 @@ TEST_F(ProgramTest, MainWindowLayoutTabsAndWindowCommands)
     MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&place), 2);
     EXPECT_EQ(place.left, 12);
     EXPECT_EQ(place.top, 8);
-    SaveScreenshot(main, mvxtest::fixturePath("shell", "main_window.bmp"));
+    mvxtest::SaveWindowShot(main, mvxtest::fixturePath("shell", "main_window.bmp"));
 
     struct Tab {
         int x;

@@ -373,22 +373,6 @@ TEST_F(AppTest, HelpAndLinksOpenTheirFiles)
     EXPECT_NE(app->opened[3].find("goto.php?t=MorvantixPro&v=201&a=update"), std::string::npos);
 }
 
-// The file dialog the playlist commands open, answered with a file name.
-ModalScript AnswerFileDialog(const std::string& path)
-{
-    return ModalScript([path] {
-        HWND dialog = FindModalDialog();
-        if (!dialog)
-            return false;
-        // The explorer dialog's name field (a combo box with an edit), or
-        // the old dialog's edit.
-        SetDlgItemTextA(dialog, 0x47C, path.c_str());
-        SetDlgItemTextA(dialog, 0x480, path.c_str());
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        return true;
-    });
-}
-
 TEST_F(AppTest, PlaylistFilesAreSavedAndLoadedInPlayerMode)
 {
     const std::string path = mvxtest::fixturePath("shell", "playlist.pro.qzpl");
@@ -397,7 +381,7 @@ TEST_F(AppTest, PlaylistFilesAreSavedAndLoadedInPlayerMode)
     AddEntries({"C:\\a.mpg", "C:\\b.mpg"});
     app->SetUIMode(UIMODE_PLAYER, false);
     {
-        ModalScript script = AnswerFileDialog(path);
+        ModalScript script(FileDialogAnswer(path));
         Command(ID_FILE_SAVE_SETTINGS);
     }
     const std::string text = mvxtest::readWholeText(path);
@@ -406,7 +390,7 @@ TEST_F(AppTest, PlaylistFilesAreSavedAndLoadedInPlayerMode)
 
     app->m_Playlist.RemoveAll();
     {
-        ModalScript script = AnswerFileDialog(path);
+        ModalScript script(FileDialogAnswer(path));
         Command(ID_FILE_LOAD_SETTINGS);
     }
     EXPECT_EQ(app->m_Playlist.GetCount(), 2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <KitChain.h>
+#include <PageWindows.h>
 #include <TestFiles.h>
 #include <VideoFrameLayout.h>
 #include <preprocessing_filters.h>
@@ -63,40 +64,6 @@ BOOL CALLBACK FindPage(HWND hwnd, LPARAM param)
     return TRUE;
 }
 
-void SaveWindowPicture(HWND hwnd, const std::string& path)
-{
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    const int w = rc.right, h = rc.bottom;
-    HDC window = GetDC(hwnd);
-    HDC memory = CreateCompatibleDC(window);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(window, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    BitBlt(memory, 0, 0, w, h, window, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD imageSize = ((w * 3 + 3) & ~3) * h;
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + imageSize;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
-    out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
-    out.write(static_cast<const char*>(bits), imageSize);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(hwnd, window);
-}
-
 void Pump()
 {
     MSG msg;
@@ -138,7 +105,7 @@ void ConfigureThroughPage(IBaseFilter* converter, const char* rate, const char* 
     SetDlgItemTextA(search.found, 610, rate);
     SetDlgItemTextA(search.found, 613, lengthMs);
     Pump();
-    SaveWindowPicture(search.found, mvxtest::fixturePath("", "framerate_page.bmp"));
+    mvxtest::SaveWindowShot(search.found, mvxtest::fixturePath("", "framerate_page.bmp"), mvxtest::ShotArea::Client);
     EXPECT_EQ(page->Apply(), S_OK);
     page->Deactivate();
     page->SetObjects(0, nullptr);

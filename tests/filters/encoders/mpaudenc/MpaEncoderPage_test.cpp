@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <PageWindows.h>
 #include <TestFiles.h>
 
 #include "MpaEncoderPropertyPage.h"
@@ -19,46 +20,6 @@
 namespace {
 
 using Site = kit::PageSite;
-
-// Writes the window's pixels as a 24-bit BMP.
-bool SaveWindow(HWND hwnd, const std::string& path)
-{
-    RECT r;
-    GetClientRect(hwnd, &r);
-    const int w = r.right, h = r.bottom;
-    if (w <= 0 || h <= 0)
-        return false;
-    HDC screen = GetDC(hwnd);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    PrintWindow(hwnd, mem, PW_CLIENTONLY);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD stride = ((w * 3 + 3) & ~3), size = stride * h;
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + size;
-    bool ok = false;
-    if (FILE* f = fopen(path.c_str(), "wb")) {
-        ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
-             fwrite(bits, size, 1, f) == 1;
-        fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, screen);
-    return ok;
-}
 
 void Pump()
 {
@@ -158,7 +119,7 @@ TEST(MpaEncoderPage, EntriesApplyAndPicture)
     const std::string dir = mvxtest::fixtureDir();
     if (!dir.empty()) {
         CreateDirectoryA((dir + "mpaudenc").c_str(), nullptr);
-        EXPECT_TRUE(SaveWindow(w.frame, dir + "mpaudenc\\page.bmp"));
+        EXPECT_TRUE(mvxtest::SaveWindowShot(w.frame, dir + "mpaudenc\\page.bmp", mvxtest::ShotArea::Client));
     }
 
     // "same as input" and no resampling.

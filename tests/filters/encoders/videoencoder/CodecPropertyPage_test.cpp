@@ -16,6 +16,7 @@
 
 #include <ModalScript.h>
 #include <TestFiles.h>
+#include <PageWindows.h>
 
 namespace {
 
@@ -49,46 +50,6 @@ std::string TextOf(HWND h)
     char text[64] = {};
     GetWindowTextA(h, text, sizeof text);
     return text;
-}
-
-// The window's pixels as a 24-bit BMP; false when it is one flat colour.
-bool SaveScreenshot(HWND hwnd, const std::string& path)
-{
-    RECT rc;
-    GetWindowRect(hwnd, &rc);
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    HDC src = GetWindowDC(hwnd);
-    HDC mem = CreateCompatibleDC(src);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, src, 0, 0, SRCCOPY);
-    GdiFlush();
-    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3), size = stride * h;
-    const BYTE* p = static_cast<const BYTE*>(bits);
-    bool varied = false;
-    for (size_t i = 3; i < size && !varied; ++i)
-        varied = p[i] != p[i % 3];
-    BITMAPFILEHEADER fh = {0x4D42, DWORD(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
-                           DWORD(sizeof fh + sizeof bi.bmiHeader)};
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-        std::fwrite(&fh, sizeof fh, 1, f);
-        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        std::fwrite(bits, 1, size, f);
-        std::fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, src);
-    return f && varied;
 }
 
 int PendingValue(IVexaPageProps* props, int index)
@@ -138,7 +99,7 @@ TEST(CodecPropertyPage, EditsClampReReadAndRevert)
             check(TextOf(quant) == "31", "the quantiser re-read: " + TextOf(quant));
             return false;
         default:
-            shot = SaveScreenshot(frame, mvxtest::fixturePath("videoencoder", "out\\codec_page.bmp"));
+            shot = mvxtest::SaveWindowShot(frame, mvxtest::fixturePath("videoencoder", "out\\codec_page.bmp"));
             PostMessageA(frame, WM_COMMAND, IDCANCEL, 0);
             return true;
         }

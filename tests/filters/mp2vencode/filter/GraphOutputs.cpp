@@ -327,13 +327,22 @@ void StopAndRunAgain()
         Fail("stop: graph");
         return;
     }
+    // Stopped while the source, 40 ms a picture, still has most of its
+    // pictures to give: once the first few have come out of the encoder.
+    const DWORD begun = GetTickCount();
     g.control->Run();
-    Sleep(1200);
+    if (!g.sink->WaitForSamples(3, 60000))
+        Fail("stop: no coded picture before the stop");
+    const DWORD pace = (GetTickCount() - begun) / 3;
     const DWORD t0 = GetTickCount();
     g.control->Stop();
     const DWORD took = GetTickCount() - t0;
-    if (took > 1000)
-        Fail("stop took " + std::to_string(took) + " ms");
+    // A stop that lets the source run out takes the 40 ms of each picture
+    // left; one that drops them waits for the picture in hand. Measured
+    // against this run's own pace, as the machine may be busy with others.
+    const DWORD bound = std::max<DWORD>(1000, 10 * pace);
+    if (took > bound)
+        Fail("stop took " + std::to_string(took) + " ms, more than " + std::to_string(bound));
     Keep("stopped", g.sink, 400000);
     g.sink->ClearRecords();
     if (FAILED(g.control->Run()) || !g.sink->WaitForEndOfStream(60000))

@@ -13,6 +13,7 @@
 
 #include <m2vencoder.h>
 
+#include <PageWindows.h>
 #include <TestFiles.h>
 
 #include <stdio.h>
@@ -105,37 +106,13 @@ std::string Selected(HWND page, int id)
     return t;
 }
 
-// The window as the screen shows it, as a 24-bit BMP in the fixture
-// folder (mp2vencode_pages), for a person to look at.
+// The window as a BMP in the fixture folder (mp2vencode_pages), for a
+// person to look at.
 void Screenshot(HWND window, const char* name)
 {
-    RECT r;
-    GetClientRect(window, &r);
-    const int w = r.right, h = r.bottom;
-    HDC screen = GetDC(window);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD image = ((w * 3 + 3) & ~3) * h;
-    BITMAPFILEHEADER fh = {0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + image), 0, 0,
-                           static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
     const std::string dir = mvxtest::fixturePath("mp2vencode_pages", "");
     CreateDirectoryA(dir.c_str(), nullptr);
-    if (FILE* f = fopen((dir + name).c_str(), "wb")) {
-        fwrite(&fh, sizeof fh, 1, f);
-        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        fwrite(bits, image, 1, f);
-        fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(window, screen);
+    mvxtest::SaveWindowShot(window, dir + name, mvxtest::ShotArea::Client);
 }
 
 struct PageWindow {
