@@ -8,6 +8,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
@@ -269,10 +270,24 @@ HRESULT CAviWriter::Begin(const char* path)
         } else {
             st->time_base = AVRational{1, st->codecpar->sample_rate};
         }
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && av_get_audio_frame_duration2(st->codecpar, 0) > 0) {
+            s.parser = av_parser_init(st->codecpar->codec_id);
+            s.parsing = s.parser ? avcodec_alloc_context3(nullptr) : nullptr;
+            if (s.parsing) {
+                s.parsing->codec_type = AVMEDIA_TYPE_AUDIO;
+                s.parsing->codec_id = st->codecpar->codec_id;
+                st->codecpar->block_align = 0;
+                s.framed = true;
+            } else if (s.parser) {
+                av_parser_close(s.parser);
+                s.parser = nullptr;
+            }
+        }
         m_bFlipRgb = m_bFlipRgb || bottomUp;
         s.intraOnly = st->codecpar->codec_id == AV_CODEC_ID_RAWVIDEO || st->codecpar->codec_id == AV_CODEC_ID_DVVIDEO;
         s.units = 0;
         s.lastPts = -1;
+        s.framed = false;
     }
     m_Position = m_Size = 0;
     m_SinkError = S_OK;
@@ -315,6 +330,37 @@ HRESULT CAviWriter::Write(int stream, const BYTE* data, long length, bool keyFra
         return E_INVALIDARG;
     if (length <= 0)
         return S_OK;
+    if (m_Streams[size_t(stream)].parser)
+        return WriteFrames(stream, data, length);
+    return WritePacket(stream, data, length, keyFrame);
+}
+
+HRESULT CAviWriter::WriteFrames(int stream, const BYTE* data, long length)
+{
+    // A null length flushes the frame the parser holds.
+    Stream& s = m_Streams[size_t(stream)];
+    do {
+        uint8_t* frame = nullptr;
+        int frameLength = 0;
+        const int used = av_parser_parse2(s.parser, s.parsing, &frame, &frameLength, data, int(length),
+                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        if (used < 0)
+            return E_FAIL;
+        data += used;
+        length -= used;
+        if (frameLength > 0) {
+            const HRESULT hr = WritePacket(stream, frame, frameLength, true);
+            if (FAILED(hr))
+                return hr;
+        } else if (used == 0) {
+            break;
+        }
+    } while (length > 0);
+    return S_OK;
+}
+
+HRESULT CAviWriter::WritePacket(int stream, const BYTE* data, long length, bool keyFrame)
+{
     Stream& s = m_Streams[size_t(stream)];
     AVStream* st = m_pFormat->streams[stream];
     AVPacket* packet = av_packet_alloc();
@@ -325,7 +371,7 @@ HRESULT CAviWriter::Write(int stream, const BYTE* data, long length, bool keyFra
     memcpy(packet->data, data, size_t(length));
     packet->stream_index = stream;
     int64_t pts;
-    if (s.major == MEDIATYPE_Video) {
+    if (s.major == MEDIATYPE_Video || s.framed) {
         // One chunk a frame, in the order they come.
         pts = s.units++;
         packet->duration = 1;
@@ -355,7 +401,7 @@ int64_t CAviWriter::Written(int stream) const
     if (stream < 0 || stream >= int(m_Streams.size()))
         return 0;
     const Stream& s = m_Streams[size_t(stream)];
-    return s.major == MEDIATYPE_Video ? s.units : s.units / s.blockAlign;
+    return s.major == MEDIATYPE_Video || s.framed ? s.units : s.units / s.blockAlign;
 }
 
 HRESULT CAviWriter::Close()
@@ -363,6 +409,9 @@ HRESULT CAviWriter::Close()
     if (!m_pFormat)
         return S_OK;
     HRESULT hr = S_OK;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+        if (m_Streams[i].parser && FAILED(WriteFrames(int(i), nullptr, 0)))
+            hr = E_FAIL;
     if (av_write_trailer(m_pFormat) < 0)
         hr = E_FAIL;
     if (m_pFormat->pb)
@@ -377,6 +426,12 @@ HRESULT CAviWriter::Close()
 
 void CAviWriter::Discard()
 {
+    for (Stream& s : m_Streams) {
+        if (s.parser)
+            av_parser_close(s.parser);
+        s.parser = nullptr;
+        avcodec_free_context(&s.parsing);
+    }
     if (m_pFormat) {
         if (m_pIo) {
             av_freep(&m_pIo->buffer);

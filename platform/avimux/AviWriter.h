@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+struct AVCodecContext;
+struct AVCodecParserContext;
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -65,7 +67,8 @@ public:
     // Writes what is held back, the index and the final headers; S_OK also
     // when nothing was open.
     HRESULT Close();
-    // The frames or audio blocks written to a stream so far.
+    // The frames (video, framed audio) or audio blocks written to a stream
+    // so far.
     int64_t Written(int stream) const;
 
 private:
@@ -79,9 +82,17 @@ private:
         int64_t units = 0;        // frames (video) or bytes (audio) so far
         int64_t lastPts = -1;
         bool intraOnly = false;   // raw or DV video: every frame a key frame
+        // Audio of a fixed frame length (MPEG audio layers I/II, AC-3) is
+        // cut into its frames, one chunk a frame, since the AVI's time
+        // base is then a frame.
+        AVCodecParserContext* parser = nullptr;
+        AVCodecContext* parsing = nullptr;
+        bool framed = false;
     };
     HRESULT Begin(const char* path);
     void Discard();
+    HRESULT WritePacket(int stream, const BYTE* data, long length, bool keyFrame);
+    HRESULT WriteFrames(int stream, const BYTE* data, long length);
     static int WritePacket(void* opaque, uint8_t* data, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
 

@@ -167,6 +167,25 @@ kit::PushSourceConfig Mp3Source()
     return c;
 }
 
+// The fixture's layer II stream in pieces of 1000 bytes, across its
+// frames' bounds, as a splitter's packets come.
+kit::PushSourceConfig Mp2Source()
+{
+    const std::vector<uint8_t> es = mvxtest::readWholeFile(mvxtest::fixturePath("avimux", "tone.mp2"));
+    kit::PushSourceConfig c;
+    c.types.push_back(WaveType(WAVE_FORMAT_MPEG, 2, 48000, 28000, 1, 0));
+    c.bufferSize = 1000;
+    for (size_t at = 0; at < es.size(); at += 1000) {
+        kit::SampleScript s;
+        s.data.assign(es.begin() + long(at), es.begin() + long(std::min(es.size(), at + 1000)));
+        s.start = REFERENCE_TIME(at) * 10000000 / 28000;
+        s.stop = REFERENCE_TIME(at + s.data.size()) * 10000000 / 28000;
+        s.sync = true;
+        c.samples.push_back(std::move(s));
+    }
+    return c;
+}
+
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION dir, int n = 0)
 {
     return kit::FilterPin(filter, dir, n);
@@ -482,29 +501,31 @@ TEST(AviMux, NoFileWriterNoStart)
 TEST(AviMux, VideoWithPcmAndWithMp3InEveryInterleavingMode)
 {
     ComScope com;
+    enum Audio { Pcm, Mp3, Mp2 };
     struct Case {
         const char* file;
-        bool mp3;
+        Audio audio;
         InterleavingMode mode;
     };
     const Case cases[] = {
-        {"rgb_pcm_none.avi", false, INTERLEAVE_NONE},
-        {"rgb_pcm_full.avi", false, INTERLEAVE_FULL},
-        {"mpeg4_mp3_none.avi", true, INTERLEAVE_NONE},
-        {"mpeg4_mp3_capture.avi", true, INTERLEAVE_CAPTURE},
-        {"mpeg4_mp3_buffered.avi", true, INTERLEAVE_NONE_BUFFERED},
+        {"rgb_pcm_none.avi", Pcm, INTERLEAVE_NONE},
+        {"rgb_pcm_full.avi", Pcm, INTERLEAVE_FULL},
+        {"mpeg4_mp3_none.avi", Mp3, INTERLEAVE_NONE},
+        {"mpeg4_mp3_capture.avi", Mp3, INTERLEAVE_CAPTURE},
+        {"mpeg4_mp3_buffered.avi", Mp3, INTERLEAVE_NONE_BUFFERED},
+        {"mpeg4_mp2_full.avi", Mp2, INTERLEAVE_FULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = mvxtest::fixturePath("avimux", c.file);
         MuxGraph g;
         ASSERT_EQ(S_OK, g.Build(path));
-        if (c.mp3) {
+        if (c.audio != Pcm) {
             const kit::PushSourceConfig video = Mpeg4Source();
             ASSERT_EQ(50u, video.samples.size());
             ASSERT_EQ(S_OK, g.AddSource(video));
-            const kit::PushSourceConfig audio = Mp3Source();
-            ASSERT_GT(audio.samples.size(), 70u);
+            const kit::PushSourceConfig audio = c.audio == Mp3 ? Mp3Source() : Mp2Source();
+            ASSERT_GT(audio.samples.size(), 50u);
             ASSERT_EQ(S_OK, g.AddSource(audio));
         } else {
             ASSERT_EQ(S_OK, g.AddSource(RgbSource(320, 240, 50)));
@@ -513,7 +534,7 @@ TEST(AviMux, VideoWithPcmAndWithMp3InEveryInterleavingMode)
         g.SetMode(c.mode);
         EXPECT_EQ(EC_COMPLETE, g.Run());
         const std::vector<uint8_t> file = Bytes(path);
-        EXPECT_GT(file.size(), c.mp3 ? 40000u : 50u * 320 * 240 * 3);
+        EXPECT_GT(file.size(), c.audio != Pcm ? 40000u : 50u * 320 * 240 * 3);
         EXPECT_TRUE(HasChunk(file, "idx1"));
     }
 }

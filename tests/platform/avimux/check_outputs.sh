@@ -41,6 +41,9 @@ check rgb_pcm_full.avi rawvideo pcm_s16le 50 1
 check mpeg4_mp3_none.avi mpeg4 mp3 5 0
 check mpeg4_mp3_capture.avi mpeg4 mp3 5 1
 check mpeg4_mp3_buffered.avi mpeg4 mp3 5 0
+# Layer II arrived in pieces across its frames: one chunk a frame.
+check mpeg4_mp2_full.avi mpeg4 mp2 5 1
+expect "mpeg4_mp2_full.avi audio chunks" "$(probe mpeg4_mp2_full.avi a:0 nb_frames)" 84
 expect "engine.avi video" "$(probe engine.avi v:0 codec_name,width,height,nb_frames)" "rawvideo 64 48 25"
 expect "engine.avi audio" "$(probe engine.avi a:0 codec_name,sample_rate,channels)" "pcm_s16le 8000 1"
 # The raw frames are stored bottom-up as they came: the source's last row
