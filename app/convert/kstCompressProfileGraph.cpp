@@ -374,7 +374,9 @@ int kstCompressProfile::BuildFormatSection(const char* outputPath, IPin* videoPi
             ConvertErrorId(5101, "No compressor selected. \r\n\r\nPlease select a compressor in the coding options.");
             return 1;
         }
-        result = avi->BuildGraph(outputPath, videoPin, audioPin, passThrough1, aviValue, nullptr);
+        // The video stream (0) is the master stream: the pass-through value
+        // is the request's, no stream index.
+        result = avi->BuildGraph(outputPath, videoPin, audioPin, 0, aviValue, nullptr);
         ConvertLog("BuildCompressSection returns %d", result);
         if (result == 3)
             ConvertErrorId(5102, "Error during AVI decoding. You probably have not installed the correct decoder "

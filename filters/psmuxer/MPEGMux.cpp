@@ -185,7 +185,10 @@ void CMPEGMux::OnEvent(int type, int value, int stream)
     if (stream < 0 || stream >= count_)
         return;
     Stream& s = streams_[stream];
-    if (type == 1) {
+    // A handler's end (3) only wakes the pass: the pass learns it when it
+    // reads past the last unit (GetAccessUnitData), so its choices never
+    // depend on when the handler's thread got round to ending.
+    if (type == 1 || type == 3) {
         SetEvent(s.dataReady);
         return;
     }
@@ -199,8 +202,7 @@ void CMPEGMux::OnEvent(int type, int value, int stream)
     }
     MarkStopped(stream);
     SetEvent(s.dataReady);
-    if (type != 3)
-        sink_->Notify(type, nullptr, RC_STREAM_ERROR);
+    sink_->Notify(type, nullptr, RC_STREAM_ERROR);
 }
 
 bool CMPEGMux::StreamActive(int i) const

@@ -1,18 +1,20 @@
 // The DV AVI writer: what a capture graph's AVI multiplexer and file writer
 // do together, for platforms whose multiplexer takes no audio. DV video and
 // 16-bit PCM in, each stored unchanged as its own stream of one AVI file
-// (a type-2 DV AVI), written through libavformat's AVI muxer. The file is
+// (a type-2 DV AVI), written by the AVI multiplexer's CAviWriter. The file is
 // named through IFileSinkFilter, made when the graph pauses and finished
-// when it stops; IConfigAviMux and IConfigInterleaving are taken and kept
-// (the muxer writes an index and interleaves by time in every case).
+// when it stops; IConfigAviMux and IConfigInterleaving are the
+// multiplexer's (the writer writes an index and interleaves by time in
+// every mode, as a capture needs).
 #pragma once
 
+#include <AviMuxConfig.h>
+#include <AviWriter.h>
 #include <DShowBase.h>
 
 #include <memory>
 #include <string>
 
-struct AVFormatContext;
 class CDvAviWriter;
 
 class CDvAviWriterInput : public CBaseInputPin {
@@ -29,7 +31,7 @@ private:
     bool m_bAudio;
 };
 
-class CDvAviWriter : public CBaseFilter, public IFileSinkFilter, public IConfigAviMux, public IConfigInterleaving {
+class CDvAviWriter : public CBaseFilter, public IFileSinkFilter, public CAviMuxConfig {
 public:
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     ~CDvAviWriter() override;
@@ -44,16 +46,6 @@ public:
     // IFileSinkFilter
     STDMETHODIMP SetFileName(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) override;
     STDMETHODIMP GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) override;
-    // IConfigAviMux
-    STDMETHODIMP SetMasterStream(LONG stream) override;
-    STDMETHODIMP GetMasterStream(LONG* stream) override;
-    STDMETHODIMP SetOutputCompatibilityIndex(BOOL oldIndex) override;
-    STDMETHODIMP GetOutputCompatibilityIndex(BOOL* oldIndex) override;
-    // IConfigInterleaving
-    STDMETHODIMP put_Mode(InterleavingMode mode) override;
-    STDMETHODIMP get_Mode(InterleavingMode* mode) override;
-    STDMETHODIMP put_Interleaving(const REFERENCE_TIME* leaving, const REFERENCE_TIME* preroll) override;
-    STDMETHODIMP get_Interleaving(REFERENCE_TIME* leaving, REFERENCE_TIME* preroll) override;
 
     HRESULT Write(CDvAviWriterInput* pin, IMediaSample* sample);
     void InputEnded();
@@ -63,19 +55,14 @@ private:
     explicit CDvAviWriter(LPUNKNOWN outer, HRESULT* phr);
     HRESULT Open();
     void Close();
+    bool IsStopped() override;
 
     CCritSec m_Lock;
     CCritSec m_WriteLock;
     std::unique_ptr<CDvAviWriterInput> m_pVideo;
     std::unique_ptr<CDvAviWriterInput> m_pAudio;
     std::wstring m_FileName;
-    AVFormatContext* m_pFormat = nullptr;
+    CAviWriter m_Avi;
     int m_nVideoStream = -1;
     int m_nAudioStream = -1;
-    long long m_nVideoFrames = 0;
-    long long m_nAudioSamples = 0;
-    int m_nAudioBlock = 4;
-    LONG m_nMasterStream = -1;
-    BOOL m_bOldIndex = FALSE;
-    InterleavingMode m_Mode = INTERLEAVE_NONE;
 };

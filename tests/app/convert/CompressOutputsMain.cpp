@@ -2,12 +2,18 @@
 // pictures and PCM through the formats' compress sections, run to the end
 // in Wine's graph, into $MVX_FIXTURE_DIR/convert/sections for the host
 // check (check_section_outputs.sh). Five seconds of 25 fps video and 48 kHz
-// stereo each.
+// stereo each. Then "WMV DSL 512" converts an ffmpeg-made RGB AVI with PCM
+// through the whole conversion graph (BuildConversionGraph: source, front
+// end, preprocessing and section) into "conv_dsl512.wmv".
 #include "CompressSectionSupport.h"
+#include "GraphWait.h"
 #include "PushSource.h"
 #include "TestFiles.h"
 
+#include "ConvertOptions.h"
+#include "PreviewSource.h"
 #include "WmvRuntime.h"
+#include "nFilterGraph.h"
 #include "dsuMPEG4CompressProfile.h"
 #include "dsuWMVCompressProfile.h"
 #include "kstCompressProfile.h"
@@ -68,6 +74,56 @@ bool Mobile(dsuMPEG4CompressProfile* p, const char* file, int width, int height,
     return Run(g, file);
 }
 
+template <class T> int IndexOf(nArray<T*>& list, const char* name)
+{
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (std::strcmp(list[i]->name, name) == 0)
+            return i;
+    return -1;
+}
+
+// The source through the conversion graph of the format's preset.
+bool Convert(int format, const char* preset, const char* file)
+{
+    kstCompressProfile profile;
+    profile.SelectVideoFormat(format);
+    int index = -1;
+    if (format == kstCompressProfile::FormatMP4)
+        index = profile.m_CurrentMPEG4Profile = IndexOf(profile.MPEG4Profiles, preset);
+    else if (format == kstCompressProfile::Format3GP)
+        index = profile.m_CurrentM3GPProfile = IndexOf(profile.M3GPProfiles, preset);
+    else
+        index = profile.m_CurrentWMVProfile = IndexOf(profile.WMVProfiles, preset);
+    if (index < 0) {
+        std::fprintf(stderr, "%s: preset %s missing\n", file, preset);
+        return false;
+    }
+    profile.UpdateCurrentPreprocessing();
+    profile.m_bOverwriteFiles = true;
+    const std::string path = Out(file);
+    DeleteFileA(path.c_str());
+    DirectShow::nFilterGraph graph;
+    PreviewSource request;
+    request.m_SourcePath = mvxtest::fixturePath("convert", "conversion/in/rgb_pcm.avi").c_str();
+    request.m_OutputPath = path.c_str();
+    request.m_pGraph = &graph;
+    profile.m_OutputPath = request.m_OutputPath;
+    const int result = profile.BuildConversionGraph(&request);
+    if (result != 0) {
+        std::fprintf(stderr, "%s: BuildConversionGraph returns %d\n", file, result);
+        return false;
+    }
+    long code = 0;
+    if (!graph.Run() || FAILED(kit::WaitForGraphEnd(graph.GetGraphUnknown(), &code, 120000)))
+        code = 0;
+    graph.Stop();
+    if (code != EC_COMPLETE) {
+        std::fprintf(stderr, "%s: the conversion ended with %ld\n", file, code);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main()
@@ -100,6 +156,9 @@ int main()
             }
         }
     }
+    g_ConvertOptions.TempDir = Out("temp").c_str();
+    CreateDirectoryA(g_ConvertOptions.TempDir, nullptr);
+    failures += !Convert(kstCompressProfile::FormatWMV, "WMV DSL 512", "conv_dsl512.wmv");
     CoUninitialize();
     return failures ? 1 : 0;
 }

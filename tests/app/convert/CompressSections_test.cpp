@@ -14,6 +14,8 @@
 #include <pcm_encoders.h>
 #include <vexacodec.h>
 #include <asfwriter.h>
+#include <imp4mux.h>
+#include <uuids.h>
 
 #include <gtest/gtest.h>
 
@@ -408,5 +410,187 @@ TEST(Mp4CompressSection, TheEncodersGetTheirBlocks)
         EXPECT_EQ(6, b.bitrateIndex);
         EXPECT_EQ(1, b.sampleRateIndex);
         EXPECT_EQ(kAacChannelStereo, b.channelMode);
+    }
+}
+
+namespace {
+
+const char kMpegVideoEncoder[] =
+    "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\Tervalis MPEG Video Encoder";
+
+CUnknown* Refused(LPUNKNOWN, HRESULT* phr)
+{
+    *phr = E_FAIL;
+    return nullptr;
+}
+
+// A sink with no output: of major type major, or of any with GUID_NULL.
+kit::Creator SinkOf(const GUID& major)
+{
+    return [major](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+        kit::CaptureSinkConfig config;
+        config.majortype = major;
+        return kit::CaptureSink::Create(config, phr);
+    };
+}
+
+// A transform that takes any type of a major type and gives one of that
+// major type which nothing converts.
+class OpaqueTransform : public CTransformFilter {
+public:
+    OpaqueTransform(const GUID& major, HRESULT*) : CTransformFilter("opaque transform", nullptr, CLSID_InfTee), m_major(major)
+    {}
+    HRESULT CheckInputType(const CMediaType* in) override
+    {
+        return *in->Type() == m_major ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT CheckTransform(const CMediaType*, const CMediaType* out) override
+    {
+        return *out->Subtype() == kit::MEDIASUBTYPE_KitA ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT GetMediaType(int position, CMediaType* mt) override
+    {
+        if (position != 0)
+            return VFW_S_NO_MORE_ITEMS;
+        *mt = kit::MakeType(kit::MEDIASUBTYPE_KitA);
+        mt->SetType(&m_major);
+        return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override
+    {
+        request->cBuffers = 1;
+        request->cbBuffer = 4096;
+        ALLOCATOR_PROPERTIES actual = {};
+        return allocator->SetProperties(request, &actual);
+    }
+    HRESULT Transform(IMediaSample*, IMediaSample*) override { return S_OK; }
+
+private:
+    GUID m_major;
+};
+
+kit::Creator OpaqueOf(const GUID& major)
+{
+    return [major](LPUNKNOWN, HRESULT* phr) -> CUnknown* { return new OpaqueTransform(major, phr); };
+}
+
+// A compressor of a category that exists while the object lives: a device
+// instance in the registry naming a class made in this process. Its
+// display name is Moniker().
+class KitCompressor {
+public:
+    KitCompressor(const GUID& category, const char* name, const CLSID& clsid, kit::Creator creator)
+        : m_registration(clsid, creator)
+    {
+        wchar_t text[64];
+        StringFromGUID2(category, text, 64);
+        m_category = sectiontest::Narrow(text);
+        StringFromGUID2(clsid, text, 64);
+        const std::string id = sectiontest::Narrow(text);
+        m_key = "CLSID\\" + m_category + "\\Instance\\" + name;
+        m_moniker = "@device:sw:" + m_category + "\\" + name;
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, m_key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExA(key, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()), DWORD(id.size() + 1));
+            RegSetValueExA(key, "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), DWORD(strlen(name) + 1));
+            RegCloseKey(key);
+        }
+    }
+    ~KitCompressor() { RegDeleteKeyA(HKEY_CLASSES_ROOT, m_key.c_str()); }
+    const char* Moniker() const { return m_moniker.c_str(); }
+
+private:
+    kit::ClassRegistration m_registration;
+    std::string m_category, m_key, m_moniker;
+};
+
+// {6B1D2F7A-3C4E-4A5B-9D8E-1F2A3B4C5D60}, {6B1D2F7A-3C4E-4A5B-9D8E-1F2A3B4C5D61}
+const CLSID kKitVideoCompressor = {0x6B1D2F7A, 0x3C4E, 0x4A5B, {0x9D, 0x8E, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D, 0x60}};
+const CLSID kKitAudioCompressor = {0x6B1D2F7A, 0x3C4E, 0x4A5B, {0x9D, 0x8E, 0x1F, 0x2A, 0x3B, 0x4C, 0x5D, 0x61}};
+
+}  // namespace
+
+// The failures of the compressors, the preview tee and the MP4 section's
+// filters, each forced by a filter that cannot be made or cannot connect.
+TEST(CompressSections, ResultCodesOfCompressorTeeAndEncoderFailures)
+{
+    graphtest::ComScope com;
+    // Compressors whose output nothing converts for the writer.
+    KitCompressor opaqueVideo(CLSID_VideoCompressorCategory, "Kit opaque video compressor", kKitVideoCompressor,
+                              OpaqueOf(MEDIATYPE_Video));
+    KitCompressor opaqueAudio(CLSID_AudioCompressorCategory, "Kit opaque audio compressor", kKitAudioCompressor,
+                              OpaqueOf(MEDIATYPE_Audio));
+    enum Video { Rgb, Opaque };
+    enum Audio { NoAudio, Pcm, OpaqueAudio };
+    struct WmvCase {
+        const char* what;
+        Video video;
+        Audio audio;
+        const char* videoCompressor;  // "": compress without one; null: no video compression
+        bool preview;
+        const char* audioCompressor;  // as above, for the audio
+        kit::Creator tee;             // in place of the infinite tee when set
+        int expected;
+    };
+    const WmvCase wmvCases[] = {
+        {"no video compressor to make", Rgb, NoAudio, "", false, nullptr, nullptr, 2},
+        {"a compressor that refuses the video", Opaque, NoAudio, kMpegVideoEncoder, false, nullptr, nullptr, 3},
+        {"a tee that refuses the compressed video", Rgb, NoAudio, kMpegVideoEncoder, true, nullptr,
+         SinkOf(MEDIATYPE_Audio), 4},
+        {"a tee whose copy the writer refuses", Rgb, NoAudio, kMpegVideoEncoder, true, nullptr,
+         OpaqueOf(MEDIATYPE_Video), 5},
+        {"compressed video the writer refuses", Rgb, NoAudio, opaqueVideo.Moniker(), false, nullptr, nullptr, 6},
+        {"no audio compressor to connect", Rgb, Pcm, nullptr, false, "", nullptr, 8},
+        {"compressed audio the writer refuses", Rgb, Pcm, nullptr, false, opaqueAudio.Moniker(), nullptr, 9},
+    };
+    for (const WmvCase& c : wmvCases) {
+        SCOPED_TRACE(c.what);
+        RecordingRuntime runtime;
+        std::unique_ptr<kit::ClassRegistration> tee;
+        if (c.tee)
+            tee.reset(new kit::ClassRegistration(CLSID_InfTee, c.tee));
+        SourceGraph g;
+        IPin* video = c.video == Opaque ? g.Add(sectiontest::OpaqueSource(MEDIATYPE_Video, MEDIATYPE_Video), L"v")
+                                        : g.Add(sectiontest::VideoSource(MEDIASUBTYPE_RGB24, 352, 288, 1, kFrame25), L"v");
+        IPin* audio = c.audio == Pcm ? g.Add(sectiontest::PcmSource(44100, 2, 0.2), L"a") : nullptr;
+        dsuWMVCompressProfile wmv;
+        wmv.m_Preprocessing.m_Resolution.Set(CResolution::Custom, 352, 288);
+        wmv.CompressVideo = c.videoCompressor != nullptr;
+        if (c.videoCompressor && *c.videoCompressor)
+            wmv.m_VideoCompressor.Configure(c.videoCompressor);
+        wmv.CompressAudio = c.audioCompressor != nullptr;
+        if (c.audioCompressor && *c.audioCompressor)
+            wmv.m_AudioCompressor.EnumFormats(c.audioCompressor);
+        DirectShow::iPin preview;
+        EXPECT_EQ(c.expected, wmv.BuildCompressSection(Out("codes.wmv").c_str(), video, audio, 0,
+                                                       c.preview ? &preview : nullptr));
+    }
+
+    struct Mp4Case {
+        const char* what;
+        bool video, audio;
+        CLSID replaced;
+        kit::Creator creator;
+        int expected;
+    };
+    const Mp4Case mp4Cases[] = {
+        {"no multiplexer", true, true, CLSID_Mp4Muxer, Refused, -9},
+        {"no video encoder", true, true, CLSID_H264Encoder, Refused, -3},
+        {"a video encoder the multiplexer refuses", true, false, CLSID_H264Encoder, SinkOf(GUID_NULL), -10},
+        {"no audio encoder", false, true, CLSID_AacEncoder, Refused, -6},
+        {"an audio encoder that refuses the PCM", false, true, CLSID_AacEncoder, SinkOf(MEDIATYPE_Video), -4},
+        {"an audio encoder the multiplexer refuses", false, true, CLSID_AacEncoder, SinkOf(GUID_NULL), -10},
+    };
+    for (const Mp4Case& c : mp4Cases) {
+        SCOPED_TRACE(c.what);
+        kit::ClassRegistration replaced(c.replaced, c.creator);
+        ASSERT_EQ(S_OK, replaced.Result());
+        SourceGraph g;
+        IPin* video = c.video ? g.Add(sectiontest::VideoSource(MEDIASUBTYPE_I420, 320, 240, 2, kFrame25), L"v")
+                              : nullptr;
+        IPin* audio = c.audio ? g.Add(sectiontest::PcmSource(48000, 2, 0.2), L"a") : nullptr;
+        std::unique_ptr<dsuMPEG4CompressProfile> p(Mp4(1));
+        EXPECT_EQ(c.expected, p->BuildGraph(Out("codes.mp4").c_str(), video, audio, true));
     }
 }

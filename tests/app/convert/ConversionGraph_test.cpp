@@ -233,11 +233,18 @@ TEST(ConversionGraph, ContentsByFormatAndSource)
             avi->m_VideoCompressor.Configure(kMpegCompressor);
         }
         Build build(profile, in(c.source), out("contents.mpg"));
-        // Wine's AVI multiplexer takes no audio stream ("format not
-        // supported"): of an AVI graph with audio only the front end is
-        // judged.
-        if (c.format != kstCompressProfile::FormatAVI) {
-            EXPECT_EQ(0, build.result) << c.what;
+        EXPECT_EQ(0, build.result) << c.what;
+        // The video is the AVI's master stream, whatever the request's
+        // pass-through value (2).
+        if (c.format == kstCompressProfile::FormatAVI) {
+            IBaseFilter* avi = build.graph.FindFilterInterface(IID_IConfigAviMux);
+            ASSERT_TRUE(avi) << c.what;
+            IConfigAviMux* config = nullptr;
+            ASSERT_EQ(S_OK, avi->QueryInterface(IID_IConfigAviMux, reinterpret_cast<void**>(&config)));
+            LONG master = -1;
+            EXPECT_EQ(S_OK, config->GetMasterStream(&master));
+            EXPECT_EQ(0, master) << c.what;
+            config->Release();
         }
         const std::vector<std::string> names = FilterNames(build.graph);
         wchar_t saved[MAX_PATH];
@@ -476,15 +483,48 @@ TEST(ConversionGraph, AviPreprocessingStages)
         EXPECT_TRUE(Contains(names, name)) << name;
     EXPECT_FALSE(quiet.Has("Error during construction of the preprocessing part"));
     EXPECT_TRUE(quiet.Has("AudioEnh Volume Level 3"));
-    build.graph.Stop();
+    ASSERT_EQ(0, build.result);
+    EXPECT_EQ(EC_COMPLETE, build.Run());
+    EXPECT_TRUE(NonEmptyFile(out("avi_pre.avi")));
+}
+
+TEST(ConversionRun, AviOutputsRunToTheirEnd)
+{
+    // The MPEG-2 encoder from the video compressors with the source's
+    // audio as it comes: PCM from an RGB AVI, and an MPEG-2 program stream
+    // at a fixed 25 fps through the decoder, both null filters and the
+    // frame-rate converter with its AC-3.
+    struct Case {
+        const char* source;
+        int frameRateMode;
+        const char* output;
+        std::vector<std::string> present;
+    } cases[] = {
+        {"rgb_pcm.avi", CStandardFramerate::Auto, "avi_rgb.avi", {"Tervalis MPEG Video Encoder", "AVI mux"}},
+        {"pal_dvd.mpg", 4, "avi_mpeg2.avi",
+         {"Tervalis MPEG2 Video Decoder", "vexaNULL Filter", "Frame Rate Converter Filter",
+          "Tervalis MPEG Video Encoder", "AVI mux"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        Quiet quiet;
+        kstCompressProfile profile;
+        SelectAviWithMpegEncoder(profile);
+        profile.GetCurrentPreprocessing()->m_StandardFramerates.Set(c.frameRateMode);
+        Build build(profile, in(c.source), out(c.output));
+        ASSERT_EQ(0, build.result);
+        const std::vector<std::string> names = FilterNames(build.graph);
+        for (const std::string& name : c.present)
+            EXPECT_TRUE(Contains(names, name)) << name;
+        EXPECT_EQ(EC_COMPLETE, build.Run());
+        EXPECT_TRUE(NonEmptyFile(out(c.output)));
+    }
 }
 
 TEST(ConversionGraph, AviTakesTheMpegEncodersVideoInfoType)
 {
     // The MPEG-2 encoder from the video compressors reaches the AVI
-    // multiplexer with its video-info type. Wine's AVI multiplexer takes no
-    // audio ("format not supported") and runs only fully interleaved, so
-    // the graph is built from a source without audio and not run.
+    // multiplexer with its video-info type.
     Quiet quiet;
     kstCompressProfile profile;
     SelectAviWithMpegEncoder(profile);

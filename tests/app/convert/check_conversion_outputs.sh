@@ -64,4 +64,31 @@ got=$(frames "$req")
 [ "$(stat -c %s "$req")" -lt "$(stat -c %s "$dir/in/fine.m2v")" ] || { echo "dvd_requant.mpv is not smaller"; rc=1; }
 wide=$(probe "$dir/out/dvd_wide.mpv" v:0 codec_name,width)
 [ "$wide" = "mpeg2video,720" ] || { echo "dvd_wide.mpv: video '$wide'"; rc=1; }
+
+# AVI through the MPEG-2 encoder and our AVI multiplexer: the source's two
+# seconds and frames, its audio as it came (PCM, or the program stream's
+# AC-3), a silent decode.
+avi() {  # file, audio codec
+  local f=$dir/out/$1
+  [ -s "$f" ] || { echo "$1: missing"; rc=1; return; }
+  local format; format=$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "$f")
+  [ "$format" = avi ] || { echo "$1: format '$format'"; rc=1; }
+  local video; video=$(probe "$f" v:0 codec_name)
+  [ "$video" = mpeg2video ] || { echo "$1: video '$video'"; rc=1; }
+  local audio; audio=$(probe "$f" a:0 codec_name)
+  [ "$audio" = "$2" ] || { echo "$1: audio '$audio', want '$2'"; rc=1; }
+  local n; n=$(frames "$f")
+  near "${n:-0}" "$src" || { echo "$1: $n frames, the source has $src"; rc=1; }
+  local d
+  for s in v:0 a:0; do
+    d=$(ffprobe -v error -select_streams $s -show_entries packet=pts_time,duration_time -of csv=p=0 "$f" |
+      awk -F, '$1 != "N/A" { e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e } END { print m + 0 }')
+    awk -v d="$d" 'BEGIN { exit !(d > 1.9 && d < 2.1) }' || { echo "$1: $s lasts $d s, want 2 +- 0.1"; rc=1; }
+  done
+  local errors; errors=$(ffmpeg -nostdin -v error -i "$f" -f null - 2>&1 | head -3)
+  [ -z "$errors" ] || { echo "$1: ffmpeg reports: $errors"; rc=1; }
+}
+avi avi_rgb.avi pcm_s16le
+avi avi_pre.avi pcm_s16le
+avi avi_mpeg2.avi ac3
 exit $rc

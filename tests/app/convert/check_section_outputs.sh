@@ -33,6 +33,28 @@ check psp_h264.mp4 "mov,mp4,m4a,3gp,3g2,mj2" h264 "320 240" 512000 aac 48000 2 1
 check h264.3gp "mov,mp4,m4a,3gp,3g2,mj2" h264 "176 144" 128000 amr_nb 8000 1 12200
 check dsl512.wmv asf wmv2 "360 288" 422400 wmav2 44100 2 64024
 expect "dsl512.wmv frame rate" "$(probe dsl512.wmv v:0 avg_frame_rate)" "25/1"
+# "WMV DSL 512" through the whole conversion graph from a 2 s RGB AVI with
+# PCM (BuildConversionGraph): container, codecs, the preset's picture
+# size and frame rate, the audio's rate, channels and bit rate, the
+# source's two seconds and a silent decode. (The video's rate is not
+# judged: two seconds of a test pattern leave a rate control nothing to
+# spend.)
+conv() { # file format vcodec size fps acodec arate channels abitrate
+  local f=$1
+  [ -s "$dir/$f" ] || { echo "$f: missing" >&2; fail=1; return; }
+  expect "$f format" "$(ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 "$dir/$f")" "$2"
+  expect "$f video" "$(probe "$f" v:0 codec_name,width,height)" "$3 $4"
+  expect "$f frame rate" "$(probe "$f" v:0 avg_frame_rate)" "$5"
+  expect "$f audio" "$(probe "$f" a:0 codec_name,sample_rate,channels)" "$6 $7 $8"
+  near "$f audio bit rate" "$(rate "$f" a:0)" "$9"
+  local d
+  d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$dir/$f")
+  awk -v d="$d" 'BEGIN { exit !(d > 1.8 && d < 2.3) }' || { echo "$f: lasts $d s, the source 2 s" >&2; fail=1; }
+  local out
+  out=$(ffmpeg -nostdin -v error -i "$dir/$f" -f null - 2>&1)
+  [ -z "$out" ] || { echo "$f: ffmpeg says: $out" >&2; fail=1; }
+}
+conv conv_dsl512.wmv asf wmv2 "360 288" 25/1 wmav2 44100 2 64024
 # The brands of the device kinds.
 for f in ipod_h264.mp4 psp_h264.mp4 h264.3gp; do
   echo "$f: $(ffprobe -v error -show_entries format_tags=major_brand -of default=nw=1:nk=1 "$dir/$f")"

@@ -210,11 +210,25 @@ MuxGraph::~MuxGraph()
 
 HRESULT MuxGraph::Build(const MuxInput& video, const MuxInput& audio, bool slow)
 {
+    return BuildHolding(video, audio, -1, 0, slow);
+}
+
+int MuxGraph::VideoSamplesFilled() const
+{
+    return videoSource_ ? videoSource_->Pin()->SamplesDelivered() : 0;
+}
+
+HRESULT MuxGraph::BuildHolding(const MuxInput& video, const MuxInput& audio, int held, DWORD holdMs, bool slow)
+{
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   reinterpret_cast<void**>(&graph_));
     if (FAILED(hr))
         return hr;
-    kit::PushSource* v = kit::PushSource::Create(FileSource(video.file, video.major, video.subtype), &hr);
+    kit::PushSourceConfig videoConfig = FileSource(video.file, video.major, video.subtype);
+    if (held >= 0 && size_t(held) < videoConfig.samples.size())
+        videoConfig.samples[size_t(held)].delayMs = holdMs;
+    kit::PushSource* v = kit::PushSource::Create(videoConfig, &hr);
+    videoSource_ = v;
     if (!v)
         return hr;
     video_ = FilterOf(v);

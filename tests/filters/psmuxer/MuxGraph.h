@@ -36,6 +36,10 @@ public:
     // Builds sources -> psmuxer -> sink; slow picks the sink that holds
     // its samples back. Connecting fails when the multiplexer refuses.
     HRESULT Build(const MuxInput& video, const MuxInput& audio, bool slow = false);
+    // The same with the video source waiting holdMs before it fills its
+    // sample held (VideoSamplesFilled() then counts the ones before it).
+    HRESULT BuildHolding(const MuxInput& video, const MuxInput& audio, int held, DWORD holdMs, bool slow = false);
+    int VideoSamplesFilled() const;
     // One source feeds both inputs from one thread, the audio `lead`
     // samples ahead (an InterleavedSource).
     HRESULT BuildInterleaved(const MuxInput& video, const MuxInput& audio, int lead);
@@ -52,6 +56,7 @@ public:
 private:
     IGraphBuilder* graph_ = nullptr;
     IBaseFilter* video_ = nullptr;
+    kit::PushSource* videoSource_ = nullptr;  // owned by the graph
     IBaseFilter* audio_ = nullptr;
     IBaseFilter* muxFilter_ = nullptr;
     IBaseFilter* sinkFilter_ = nullptr;

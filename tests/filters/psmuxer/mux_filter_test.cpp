@@ -40,7 +40,12 @@ MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int
 {
     MuxRun r;
     MuxGraph g;
-    r.build = g.Build(video, audio, slow);
+    // The pause comes while the video source holds its second half back
+    // for 2 s (less than the multiplexer waits for data before it calls an
+    // input failed): the multiplexer has the first half and no more,
+    // however fast it runs.
+    const int half = int(FileSource(video.file, video.major, video.subtype).samples.size()) / 2;
+    r.build = pauseMidway ? g.BuildHolding(video, audio, half, 2000, slow) : g.Build(video, audio, slow);
     if (FAILED(r.build))
         return r;
     g.Mux()->put_Standard(standard);
@@ -51,7 +56,11 @@ MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int
     r.run = g.Run();
     if (SUCCEEDED(r.run)) {
         if (pauseMidway) {
-            Sleep(50);
+            // Filled up to the held one; the last filled is delivered
+            // within the half second that follows.
+            for (int i = 0; i < 60000 && g.VideoSamplesFilled() < half; ++i)
+                Sleep(1);
+            Sleep(500);
             g.Mux()->put_PauseOutput(1);
         }
         r.wait = g.WaitForCompletion(&r.code);
