@@ -1,15 +1,23 @@
 #include "iConvertModule.h"
+#include "kstConvertModule.h"
 
 namespace {
-ConvertModuleFactory g_factory = nullptr;
+
+iConvertModule* NewConvertModule()
+{
+    return new kstConvertModule;
 }
+
+ConvertModuleFactory g_factory = &NewConvertModule;
+
+}  // namespace
 
 void SetConvertModuleFactory(ConvertModuleFactory factory)
 {
-    g_factory = factory;
+    g_factory = factory ? factory : &NewConvertModule;
 }
 
 iConvertModule* CreateConvertModule()
 {
-    return g_factory ? g_factory() : nullptr;
+    return g_factory();
 }

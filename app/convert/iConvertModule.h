@@ -1,12 +1,12 @@
 // iConvertModule: the convert module as the application shell sees it: the
 // convert list and its commands, the profile drop-down and the settings
-// section "ConvertModule". The module comes with the conversion engine;
-// until a factory is installed CreateConvertModule answers null and the
-// program skips what the module would do.
+// section "ConvertModule". CreateConvertModule makes the conversion
+// engine's module (kstConvertModule).
 #pragma once
 
 #include "AfxWin.h"
 #include "iArchive.h"
+#include "iMapServer.h"
 #include "nArray.h"
 
 class iConvertModule : public iArchiveItem {
@@ -14,6 +14,9 @@ public:
     // The module as command target (the converter page's commands, the
     // output-format commands and the ids the application forwards).
     virtual CCmdTarget* GetCmdTarget() = 0;
+    // The convert list as a list model (the rows are the tracks), for the
+    // converter page's list view.
+    virtual iMapServer* GetTracks() = 0;
     // One track; a duplicate or unusable file is reported by the module.
     virtual void AddFile(const char* path) = 0;
     // Without a list: the open dialog for one file. With replace the list
@@ -36,7 +39,8 @@ protected:
 };
 
 typedef iConvertModule* (*ConvertModuleFactory)();
-// The conversion engine (or a test) installs its factory; null removes it.
+// The convert module by default; a test may install its own factory (null
+// brings the module back).
 void SetConvertModuleFactory(ConvertModuleFactory factory);
-// A new module from the installed factory, or null without one.
+// A new module from the installed factory.
 iConvertModule* CreateConvertModule();

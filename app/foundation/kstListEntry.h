@@ -1,7 +1,7 @@
 // kstListEntry: the key of the convert list (which source file, which copy
-// of it). Its fields belong to the convert list; until it defines them the
-// key is its 292-byte image, compared and hashed byte for byte and stored as
-// that image ("Key_%d" with Size 292).
+// of it). The key is its 292-byte image, compared and hashed byte for byte
+// and stored as that image ("Key_%d" with Size 292): the source path's
+// image (a word, the 256-byte text, five words), then the copy number.
 #pragma once
 
 #include <cstring>
@@ -16,6 +16,7 @@ typedef kstListEntry kstListEntryKey;
 class kstListEntry {
 public:
     static const int ImageSize = 292;
+    static const int PathOffset = 4, PathBytes = 256, CopyOffset = 280;
 
     kstListEntry() { std::memset(m_Image, 0, sizeof(m_Image)); }
     kstListEntry& operator=(const kstListEntryKey* other)
@@ -23,6 +24,21 @@ public:
         if (other && other != this)
             std::memcpy(m_Image, other->m_Image, sizeof(m_Image));
         return *this;
+    }
+    kstListEntry(const char* path, int copy) : kstListEntry() { Set(path, copy); }
+    void Set(const char* path, int copy)
+    {
+        std::memset(m_Image, 0, sizeof(m_Image));
+        if (path)
+            std::strncpy(reinterpret_cast<char*>(m_Image + PathOffset), path, PathBytes - 1);
+        std::memcpy(m_Image + CopyOffset, &copy, sizeof(copy));
+    }
+    const char* GetPath() const { return reinterpret_cast<const char*>(m_Image + PathOffset); }
+    int GetCopy() const
+    {
+        int copy = 0;
+        std::memcpy(&copy, m_Image + CopyOffset, sizeof(copy));
+        return copy;
     }
     bool operator==(const kstListEntry& other) const
     {

@@ -39,6 +39,7 @@ CDVDSource& CDVDSource::operator=(const CDVDSource& other)
     lengthinseconds = other.lengthinseconds;
     selectedvob = other.selectedvob;
     aspectcode = other.aspectcode;
+    audioconverted = other.audioconverted;
     useQuickCopy = other.useQuickCopy;
     useRequantDVD = other.useRequantDVD;
     useCopyPgc = other.useCopyPgc;

@@ -95,4 +95,6 @@ public:
     CString targetfolder;
     int32_t selectedvob = 0;
     int32_t aspectcode = 0;  // 3: 16:9 (not stored)
+    // The extracted audio of this run is converted (copied, not stored).
+    int32_t audioconverted = 0;
 };

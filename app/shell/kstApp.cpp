@@ -1,5 +1,7 @@
 #include "kstApp.h"
 
+#include "ConvertModuleHost.h"
+
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -68,6 +70,7 @@ kstApp::kstApp()
       m_pDvCapture(g_pDvCaptureController)
 {
     g_pApp = this;
+    InstallShellConvertHost();
 }
 
 kstApp::~kstApp()

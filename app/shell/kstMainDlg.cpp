@@ -180,6 +180,27 @@ void kstMainDlg::AttachLists()
             if (iMapServer* clips = g_pApp->m_pEditModule->GetClipList())
                 clips->AddClient(&cuts, true);
     }
+    // The convert list: the convert module's tracks in five columns.
+    if (m_Lists.Lookup(IDC_CONVERT_LIST) && g_pApp && g_pApp->m_pConvertModule) {
+        nDataList& convert = m_Lists[IDC_CONVERT_LIST];
+        const struct {
+            UINT title;
+            const char* english;
+            int width;
+            int format;
+        } columns[] = {{2312, "Source", 120, LVCFMT_LEFT},
+                       {2319, "Format", 100, LVCFMT_LEFT},
+                       {2320, "Bitrate", 50, LVCFMT_LEFT},
+                       {2317, "Length", 70, LVCFMT_CENTER},
+                       {2313, "Destination", 100, LVCFMT_LEFT}};
+        for (int i = 0; i < 5; ++i) {
+            CString title = TranslateText(columns[i].title);
+            convert.InsertColumn(i, title.IsEmpty() ? CString(columns[i].english) : title, columns[i].format,
+                                 columns[i].width, i);
+        }
+        if (iMapServer* tracks = g_pApp->m_pConvertModule->GetTracks())
+            tracks->AddClient(&convert, true);
+    }
     // Files dropped on the convert list and the playlist go to the
     // application.
     if (g_pApp) {
@@ -240,8 +261,6 @@ BOOL kstMainDlg::OnInitDialog()
     }
 
     CreatePages();
-    if (g_pApp && g_pApp->m_pConvertModule)
-        g_pApp->m_pConvertModule->FillProfileList();
 
     LOGFONTA font = {};
     font.lfHeight = m_nFontHeight;
@@ -259,6 +278,9 @@ BOOL kstMainDlg::OnInitDialog()
 
     AttachLists();
     CreateConvertPanel();
+    // The drop-down exists once the convert panel does.
+    if (g_pApp && g_pApp->m_pConvertModule)
+        g_pApp->m_pConvertModule->FillProfileList();
 
     if (g_pApp && g_pApp->m_pPlayer) {
         MediaPlayerControlIds ids;

@@ -1,8 +1,8 @@
 // A conversion from the converter page as a user makes it: a 3 s AVI
 // dropped on the convert list, the AVI line of the profile drop-down, a
 // click on the start zone 255 of "convert_control". The output in the
-// movies folder is judged by ffprobe (check_conversion_output.sh). It
-// needs the convert module; a build without one skips it.
+// movies folder's AVI folder is judged by ffprobe
+// (check_conversion_output.sh).
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -51,6 +51,19 @@ std::string NewestAvi(const std::string& folder)
     return folder + "\\" + name;
 }
 
+// True when the AVI multiplexer the graph asks for (CLSID_AviDest) is our
+// own avimux.ax; Wine's takes no audio stream, so the conversion cannot run.
+bool OwnAviMultiplexer()
+{
+    char path[MAX_PATH] = {};
+    LONG size = sizeof(path);
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, "CLSID\\{E2510970-F137-11CE-8B67-00AA00A3F1A6}\\InprocServer32", path,
+                       &size) != ERROR_SUCCESS)
+        return false;
+    CharLowerA(path);
+    return strstr(path, "avimux") != nullptr;
+}
+
 }  // namespace
 
 TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
@@ -60,12 +73,13 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
     RegistryTestKey key;
     key.SetDword(HKEY_CURRENT_USER, "LogErrorMessageBoxes", 0);
     lstrcpynA(g_AppRegistryRoot, key.Path(), sizeof(g_AppRegistryRoot));
+    if (!OwnAviMultiplexer()) {
+        lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
+        GTEST_SKIP() << "AVI output needs our own AVI multiplexer (CLSID_AviDest), which this build does not register";
+    }
     TestApp app;
     app.m_pConvertModule = CreateConvertModule();
-    if (!app.m_pConvertModule) {
-        lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
-        GTEST_SKIP() << "this build has no convert module";
-    }
+    ASSERT_NE(app.m_pConvertModule, nullptr);
     std::string movies = FixturePath("shell/tools/movies");
     CreateDirectoryA(movies.c_str(), nullptr);
     g_Options.m_MovieDir = movies.c_str();
@@ -116,7 +130,7 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
     LONGLONG lastSize = -1;
     for (int waited = 0; waited < 120; ++waited) {
         Pump(500);
-        output = NewestAvi(movies);
+        output = NewestAvi(movies + "\\AVI");
         if (output.empty())
             continue;
         WIN32_FILE_ATTRIBUTE_DATA data;

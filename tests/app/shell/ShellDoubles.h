@@ -38,6 +38,7 @@ public:
 class RecordingConvertModule : public iConvertModule {
 public:
     CCmdTarget* GetCmdTarget() override { return &target; }
+    iMapServer* GetTracks() override { return nullptr; }
     void AddFile(const char* path) override { added.push_back(path); }
     void AddFilesFromDialog(const nArray<CString, const CString&>* paths, bool replace) override
     {

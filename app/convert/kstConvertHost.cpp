@@ -1,0 +1,178 @@
+#include "kstConvertHost.h"
+
+#include <shellapi.h>
+
+#include "ConvertMessages.h"
+#include "ConvertOptions.h"
+#include "ProcessUtilities.h"
+#include "UiHelpers.h"
+#include "nFilePath.h"
+
+namespace {
+
+kstConvertHost g_defaultHost;
+kstConvertHost* g_pHost = nullptr;
+DvbToDvdFunction g_dvbToDvd = nullptr;
+
+CString TempFolder()
+{
+    char folder[MAX_PATH] = {};
+    ::GetTempPathA(sizeof(folder), folder);
+    return folder;
+}
+
+}  // namespace
+
+kstConvertHost& GetConvertHost()
+{
+    return g_pHost ? *g_pHost : g_defaultHost;
+}
+
+void SetConvertHost(kstConvertHost* host)
+{
+    g_pHost = host;
+}
+
+void SetDvbToDvdFunction(DvbToDvdFunction function)
+{
+    g_dvbToDvd = function;
+}
+
+CString kstConvertHost::GetMovieDir()
+{
+    return TempFolder();
+}
+
+CString kstConvertHost::GetImageDir()
+{
+    return TempFolder();
+}
+
+CString kstConvertHost::GetTempDir()
+{
+    return g_ConvertOptions.TempDir.IsEmpty() ? TempFolder() : g_ConvertOptions.TempDir;
+}
+
+CString kstConvertHost::GetCaptureDir()
+{
+    return TempFolder();
+}
+
+bool kstConvertHost::GetDeleteTempFiles()
+{
+    return true;
+}
+
+bool kstConvertHost::GetOverwriteFiles()
+{
+    return false;
+}
+
+int kstConvertHost::GetMPEGSplitter()
+{
+    return 2;
+}
+
+bool kstConvertHost::GetShutDown()
+{
+    return false;
+}
+
+int kstConvertHost::MessageBox(const char* text, UINT type)
+{
+    return ::MessageBoxA(::GetActiveWindow(), text, "Morvantix", type);
+}
+
+void kstConvertHost::ShowTip(UINT, const char* text)
+{
+    ConvertLog("%s", text);
+}
+
+void kstConvertHost::SetTrayTooltip(const char*) {}
+
+bool kstConvertHost::BrowseMediaFiles(const CString&, nArray<CString>&)
+{
+    return false;
+}
+
+bool kstConvertHost::BrowseFolder(CString& folder)
+{
+    return BrowseForFolder(folder, "", false);
+}
+
+void kstConvertHost::ExploreFolder(const char* folder)
+{
+    ::ShellExecuteA(nullptr, "explore", folder, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void kstConvertHost::ShowOptionsDialog() {}
+
+void kstConvertHost::SendMainWindowCommand(UINT) {}
+
+void kstConvertHost::SkinCommandHook(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*) {}
+
+CTXConvertProfileList* kstConvertHost::GetProfileList()
+{
+    return nullptr;
+}
+
+bool kstConvertHost::DoArchive(nArchiveTrackArray*)
+{
+    ConvertWarning("No disc projects to hand the results to");
+    return false;
+}
+
+void kstConvertHost::CloseProgressDialog() {}
+
+iArchiveMenu* kstConvertHost::CreateMenu()
+{
+    return nullptr;
+}
+
+int kstConvertHost::SelectDvdTitle(int, CDVDSource&, CString&)
+{
+    return 1;
+}
+
+bool kstConvertHost::EditTrack(TrackEditOptions&)
+{
+    return false;
+}
+
+UINT kstConvertHost::GetDriveType(const char* root)
+{
+    return ::GetDriveTypeA(root);
+}
+
+bool kstConvertHost::GetVolume(const char* root, CString& label, DWORD& serial, CString& fileSystem)
+{
+    char name[256] = {}, system[256] = {};
+    DWORD maxLength = 0, flags = 0;
+    serial = 0;
+    if (!::GetVolumeInformationA(root, name, sizeof(name) - 1, &serial, &maxLength, &flags, system,
+                                 sizeof(system) - 1))
+        return false;
+    label = name;
+    fileSystem = system;
+    return true;
+}
+
+int64_t kstConvertHost::GetFreeDiskSpace(const char* root)
+{
+    return nFilePath(root).GetFreeDiskSpace();
+}
+
+int kstConvertHost::CheckDvdFile(const char* path, int mode)
+{
+    return g_dvbToDvd ? g_dvbToDvd(path, mode) : -1;
+}
+
+void kstConvertHost::ShutdownSystem(int seconds)
+{
+    ::ShutdownSystem(static_cast<DWORD>(seconds));
+}
+
+CString kstConvertHost::GetTimestampSuffix()
+{
+    return ::GetTimestampSuffix();
+}

@@ -1,0 +1,97 @@
+// kstConvertHost: what the convert module needs of the program around it:
+// the options it reads (working folders, the post-run switches), the
+// message boxes, the disc projects (their requests, the start menu, the
+// DVD title selection, the track editor), the main window's pieces (tray
+// tooltip, profile drop-down, commands) and the few system calls a test
+// must be able to script (drive kind, volume, free space, shutdown, the
+// DVD-readiness check, the clock of the image names). The shell installs a
+// host over its objects; the default host works with plain Win32 and says
+// "not available" for what lies above this library.
+//
+//   class ShellConvertHost : public kstConvertHost { ... };
+//   static ShellConvertHost host;
+//   SetConvertHost(&host);             // null goes back to the default
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "AfxString.h"
+#include "nArray.h"
+
+class CCmdTarget;
+class CDVDSource;
+class CTXConvertProfileList;
+class iArchiveMenu;
+class nArchiveTrackArray;
+struct AFX_CMDHANDLERINFO;
+struct TrackEditOptions;
+
+class kstConvertHost {
+public:
+    // ---- options -----------------------------------------------------------------
+    virtual CString GetMovieDir();    // "MovieDir"
+    virtual CString GetImageDir();    // "ImageDir"
+    virtual CString GetTempDir();     // "TempDir"
+    virtual CString GetCaptureDir();  // the DV capture folder
+    virtual bool GetDeleteTempFiles();
+    virtual bool GetOverwriteFiles();
+    virtual int GetMPEGSplitter();
+    virtual bool GetShutDown();
+
+    // ---- the user --------------------------------------------------------------------
+    // A message box with this text; the pressed button.
+    virtual int MessageBox(const char* text, UINT type);
+    // A tip the user may switch off; shown unless switched off.
+    virtual void ShowTip(UINT stringId, const char* text);
+    virtual void SetTrayTooltip(const char* text);  // null: the product title
+    // The multi-select open dialog; false when cancelled.
+    virtual bool BrowseMediaFiles(const CString& filter, nArray<CString>& paths);
+    virtual bool BrowseFolder(CString& folder);
+    // Opens an existing folder in the shell's explorer.
+    virtual void ExploreFolder(const char* folder);
+    virtual void ShowOptionsDialog();
+    // A command to the main window (player 32801, cutter 32802, 2304).
+    virtual void SendMainWindowCommand(UINT id);
+    // The skin engine's hook on every routed message.
+    virtual void SkinCommandHook(CCmdTarget* source, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info);
+    // The main window's profile drop-down; null while there is none.
+    virtual CTXConvertProfileList* GetProfileList();
+
+    // ---- disc projects ---------------------------------------------------------------
+    // One medium's request; false when its image or burn failed.
+    virtual bool DoArchive(nArchiveTrackArray* request);
+    virtual void CloseProgressDialog();
+    // The start menu of the convert list; null without the disc projects.
+    virtual iArchiveMenu* CreateMenu();
+    // The DVD title selection for the format: 0 with the chosen path and
+    // the description filled, non-zero when cancelled.
+    virtual int SelectDvdTitle(int formatCode, CDVDSource& source, CString& path);
+    // The track editor; true when the user confirmed a change.
+    virtual bool EditTrack(TrackEditOptions& options);
+
+    // ---- system ------------------------------------------------------------------------
+    virtual UINT GetDriveType(const char* root);
+    // False when the volume cannot be read.
+    virtual bool GetVolume(const char* root, CString& label, DWORD& serial, CString& fileSystem);
+    // Bytes free for the caller on the root's drive; below 0 when unknown.
+    virtual int64_t GetFreeDiskSpace(const char* root);
+    // Whether a file can go onto a DVD as it is (mode 0) and its header
+    // patch (mode 3); below 0 without the DVD-readiness library.
+    virtual int CheckDvdFile(const char* path, int mode);
+    virtual void ShutdownSystem(int seconds);
+    // "_%Y%m%d_%H%M%S" of now.
+    virtual CString GetTimestampSuffix();
+
+    virtual ~kstConvertHost() = default;
+};
+
+kstConvertHost& GetConvertHost();
+void SetConvertHost(kstConvertHost* host);
+
+// The DVD-readiness check of dvbtodvd.dll, installed by the program that
+// links it (the program does not start without it); the default host
+// calls it when set.
+typedef int(__cdecl* DvbToDvdFunction)(const char* path, int mode);
+void SetDvbToDvdFunction(DvbToDvdFunction function);
