@@ -167,6 +167,8 @@ std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT z
     // The pointer rests on the zone, so no move takes the press away.
     POINT screen = {x, y};
     ClientToScreen(panel, &screen);
+    POINT resting = {};
+    GetCursorPos(&resting);
     SetCursorPos(screen.x, screen.y);
     const size_t before = ActionTimes(program.Trace(), command).size();
     PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
@@ -174,6 +176,8 @@ std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT z
     PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     DWORD_PTR result = 0;
     SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    // Later tests' windows find the pointer where it was.
+    SetCursorPos(resting.x, resting.y);
     // The trace reaches its file a moment later.
     std::vector<int> times;
     for (int i = 0; i < 20; ++i) {

@@ -36,7 +36,7 @@ check_pieces() {  # source name, piece seconds, codec, GOP seconds
               if (best == "" || d < bestd) { best = NR; bestd = d } } END { print best }' "$out/$1.md5")
     [ -n "$start" ] || fail "piece $piece of $1 begins with a packet the source does not have"
     count=$(wc -l < "$out/$1_$piece.md5")
-    tail -n +"$start" "$out/$1.md5" | head -n "$count" | cmp -s - "$out/$1_$piece.md5" ||
+    sed -n "${start},$((start + count - 1))p" "$out/$1.md5" | cmp -s - "$out/$1_$piece.md5" ||
       fail "piece $piece of $1: its video packets are not the source's from packet $start on"
   done
   echo "$1: three pieces of $seconds s with the source's video packets"
