@@ -8,6 +8,7 @@
 
 struct ConvertOptions {
     CString TempDir;            // "TempDir": folder of the DVD list files
+    CString ItemDir;            // "ItemDir": root of the DVD jobs' "RequantDVD" and "SplitDVD" folders
     int DshowMux = 0;           // "DshowMux": 0 elementary streams, 2 the plain multiplexer, else the offline one
     int TimestampCreation = 0;  // "TimestampCreation": the offline multiplexer's DVD stamp mode
 };

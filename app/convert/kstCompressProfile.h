@@ -20,7 +20,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "AfxCmdTarget.h"
 #include "AfxString.h"
@@ -40,6 +42,7 @@
 struct PreviewSource;
 struct m2vOptions;
 struct IPin;
+struct IMediaSample;
 namespace DirectShow {
 class iBaseFilter;
 class iPin;
@@ -181,10 +184,48 @@ public:
     void FillVideoEncoderOptions(m2vOptions& options);
     // The MPEG audio encoder's rate and settings; always true.
     bool ConfigureAudioEncoder(DirectShow::iBaseFilter filter, int resampling);
-    // Takes a request: copies its options, builds its graph and, unless it
-    // is build-only, runs it. Runs only what the graph build needs so far.
+    // ---- the run (kstCompressProfileRun.cpp, DvdJobs.cpp, RealVideoOutput.cpp) ----
+    // Takes one track's request: a DVD copy job, a RealVideo job or a
+    // conversion graph, started (or for a build-only request just built).
+    // True when a job runs; its end reaches the request's Notify receiver
+    // as OnConvertComplete on the thread that called Convert, which needs
+    // a message loop.
     bool Convert(PreviewSource* request);
     void SetDuration(int64_t duration) { m_Duration = duration; }
+    // The end (1 complete, 2 user abort, 3 error abort) or the progress
+    // tick (0x8001) of the running job; workers send 1/2/3 with the
+    // second parameter kWorkerEventTag. The graph argument is not used.
+    void OnGraphEvent(DirectShow::nFilterGraph* graph, long code, int64_t param1, int64_t param2);
+    // The sample grabber's callback: moves the position, counts the bytes.
+    void SampleCB(double sampleTime, IMediaSample* sample);
+    // Ends the running job without a completion report; true.
+    bool Stop();
+    // The state text ("IDLE", "ENCODING", "MUXING" or a DVD step's) and
+    // the fraction done, 0 to 1.
+    void GetProgress(CString& state, double& fraction);
+    double GetProgressFraction();
+    void SetNotify(Notify* notify) { m_pNotify = notify; }
+    Notify* GetNotify() const { return m_pNotify; }
+    // The elementary streams of the last graph into program-stream parts
+    // by medium, recorded in m_Results: 0 success, else the failure.
+    int MuxStreams();
+    // The DVD title of the request copied, shrunk or split by a worker.
+    bool StartDvdCopy(PreviewSource* request);
+    // The DVD jobs' progress (0x8001, percent), step (0x8002) and end
+    // (1 with 0 success, 3 aborted); the split's end brings the part count.
+    void OnShrinkEvent(int code, int value1, int value2);
+    void OnCopyPgcEvent(int code, int value1, int value2);
+    void OnDvdJobEvent(int code, int value1, int value2, bool split);
+    // The RealVideo converter bound and the request's conversion started.
+    bool StartRealVideo(PreviewSource* request);
+    // What workers hand to the thread that called Convert: an event of
+    // one of the kinds, posted to the profile's notify window.
+    // The RealVideo end is a graph event followed, when the receiver
+    // started nothing new, by the main window's "Cancel Conversion".
+    enum WorkerEventKind { WorkerGraphEvent, WorkerShrinkEvent, WorkerCopyPgcEvent, WorkerProgress, WorkerRealVideoEnd };
+    bool PostWorkerEvent(int kind, long code, int64_t param1, int64_t param2);
+    static constexpr int64_t kWorkerEventParam = 4711;
+    static constexpr int64_t kWorkerEventTag = 4712;
 
     // ---- settings (stored) ------------------------------------------------------
     int32_t VideoFormat = FormatVCD;
@@ -230,6 +271,26 @@ public:
     bool m_bFirstSample = true;
     DirectShow::nFilterGraph* m_pGraph = nullptr;  // the graph of the current conversion (owned)
     DirectShow::iPin* m_pPreviewPin = nullptr;     // the preview's preprocessed-video pin (owned)
+    // Written by the streaming thread and by workers, read by the UI thread.
+    std::atomic<int64_t> m_Position{0};   // 100 ns, or bytes for the raw copy
+    std::atomic<int64_t> m_ByteCount{0};  // bytes that passed the grabber
+    int64_t m_FirstSampleTime = 0;
+    bool m_bDvdJob = false;
+    int m_nDvdStep = 0;
+    int m_nMedium = 0;
+    int64_t m_BytesOnMedium = 0;
+    Notify::ConvertResultArray m_Results;
+    static const char* const m_StateTexts[3];
+    static const char* const m_StepTexts[4];
+
+    // The run's own parts: the grabber and graph-event receivers, the
+    // notify window, the worker thread. Declared last, so a running worker
+    // ends before the rest of the profile goes.
+    struct RunParts;
+    struct RunPartsDeleter {
+        void operator()(RunParts* parts) const;
+    };
+    RunParts& Run();
 
 private:
     void DeleteLists();
@@ -237,4 +298,6 @@ private:
     bool OnUpdate(UINT id, CCmdUI* cmdUI);
     void ApplyBitrateSlider(int position);
     int BitrateSliderPosition(const CBitrateCalculation& calc) const;
+
+    std::unique_ptr<RunParts, RunPartsDeleter> m_pRun;
 };

@@ -2,7 +2,7 @@
 // through its list file, or a media file through the toolkit's source
 // selection), the progress grabber, the filters the format needs in front,
 // the preprocessing chain, the audio enhancer and the format's compress
-// section; and the part of Convert that drives it.
+// section.
 #include "kstCompressProfile.h"
 
 #include <cstdio>
@@ -400,48 +400,4 @@ int kstCompressProfile::BuildFormatSection(const char* outputPath, IPin* videoPi
     default:
         return BuildOtherFormatSection(outputPath, videoPin, audioPin, passThrough1, passThrough2);
     }
-}
-
-bool kstCompressProfile::Convert(PreviewSource* request)
-{
-    if (!request)
-        return false;
-    ConvertLog("Converting Source/Dest:");
-    ConvertLog("%s", request->m_SourcePath.GetPath());
-    ConvertLog("%s", request->m_OutputPath.GetPath());
-    m_bDeleteTempFiles = request->m_bDeleteTempFiles;
-    m_bOverwriteFiles = request->m_bOverwriteFiles;
-    m_bEncodeAudioExtra = request->m_bEncodeAudioExtra;
-    m_nRequestMode = request->m_nRequestMode;
-    m_DvdSource = request->m_DvdSource;
-    m_pNotify = request->m_pNotify;
-    m_OutputPath = request->m_OutputPath;
-    // The second pass encodes at the pass-two rate with variable rate.
-    if (MPEGProfile* mpeg = GetCurrentMPEGProfile())
-        mpeg->m_bSecondPass = request->m_nPass == 1;
-    if (!request->m_pGraph && request->m_SourcePath.IsEmpty())
-        request->m_SourcePath = request->m_SecondPath;
-
-    delete m_pGraph;
-    if (request->m_pGraph) {
-        m_pGraph = new DirectShow::nFilterGraph(request->m_pGraph->GetGraphUnknown());
-    } else {
-        if (!request->m_SourcePath.IsFile()) {
-            ConvertWarningId(5022, "File not found: \n%s", request->m_SourcePath.GetPath());
-            m_pGraph = nullptr;
-            return false;
-        }
-        m_pGraph = new DirectShow::nFilterGraph;
-    }
-    request->m_pGraph = m_pGraph;
-    const int result = BuildConversionGraph(request);
-    if (result != 0) {
-        if (result < 0)
-            ConvertErrorId(17100, "Could not create conversion graph");
-        return false;
-    }
-    if (request->m_bBuildOnly)
-        return true;
-    m_nState = 1;
-    return m_pGraph->Run();
 }

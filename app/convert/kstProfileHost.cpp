@@ -4,6 +4,7 @@
 
 #include "AfxCmdTarget.h"
 #include "AfxWnd.h"
+#include "RealVideoOutput.h"
 #include "TranslateText.h"
 
 namespace {
@@ -56,7 +57,11 @@ int kstProfileHost::RunOptionsEditor(kstCompressProfile&)
 
 bool kstProfileHost::ConfigureRealVideo()
 {
-    return false;
+    // The converter's own settings, once it is bound and installed.
+    if (RealVideoConvert() != 0)
+        return false;
+    RvqCreateDialogFn dialog = GetRealVideoDialog();
+    return dialog && dialog(&GetRealVideoJob()) == RVQ_OK;
 }
 
 void kstProfileHost::SendConvertPanelSlider(UINT, WPARAM, LPARAM) {}

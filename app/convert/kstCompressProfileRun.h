@@ -1,0 +1,103 @@
+// The process-wide state of a conversion run and what the run needs of the
+// program around it. One profile converts at a time: g_pConvertingProfile
+// names it, and CancelEvent() (manual reset) asks its job to stop; Convert
+// and Stop set it, each worker resets it when it starts.
+//
+// The host answers for the archive progress dialog (which lives above the
+// engine), the main window's commands and the program's log folder; the
+// shell installs its own, tests a recording one:
+//
+//   class ShellRunHost : public iConvertRunHost { ... };
+//   SetConvertRunHost(&host);                    // null: the default
+//
+// Workers never call the Notify receiver themselves: they post to the
+// profile's notify window, so progress, completion and whatever the
+// receiver starts next run on the thread that called Convert.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "AfxString.h"
+#include "nEvent.h"
+
+class kstCompressProfile;
+
+extern kstCompressProfile* g_pConvertingProfile;
+// Cleared just before a graph runs, set when a graph job ends (the skinned
+// windows read it while they paint).
+extern std::atomic<unsigned char> g_bConversionDone;
+// The multiplexing fraction GetProgress shows for DVD after the graph.
+extern std::atomic<double> g_MuxProgress;
+extern kstCompressProfile* g_pMuxingProfile;
+
+nEvent& CancelEvent();
+
+// The command the RealVideo job sends to the main window when it ends and
+// nothing new was started ("Cancel Conversion").
+const UINT kCancelConversionCommand = 2304;
+
+class iConvertRunHost {
+public:
+    // The archive progress dialog, when one is open; the cancel flag is
+    // read on worker threads.
+    virtual bool ProgressDialogOpen() { return false; }
+    virtual bool ProgressDialogCancelled() { return false; }
+    virtual void ShowProgressDialog(int /*range*/, int /*position*/, const char* /*status*/) {}
+    virtual void SetProgressDialogPos(int /*position*/) {}
+    virtual void HideProgressDialog() {}
+    // A command to the main window, sent synchronously (the default: to
+    // AfxGetMainWnd(), when there is one).
+    virtual void SendMainWindowCommand(UINT id);
+    // The folder the RealVideo converter writes its logs into (the default:
+    // the system's temporary folder), ending without a backslash.
+    virtual CString GetLogFolder();
+
+protected:
+    ~iConvertRunHost() = default;
+};
+
+iConvertRunHost& GetConvertRunHost();
+void SetConvertRunHost(iConvertRunHost* host);
+
+// ---- the profile's run parts (for the run's own files) -----------------------
+
+#include "kstCompressProfile.h"
+#include "nFilterGraph.h"
+#include "nSampleGrabber.h"
+
+struct kstCompressProfile::RunParts {
+    explicit RunParts(kstCompressProfile& owner) : grabber(owner), graphNotify(owner) {}
+    ~RunParts();
+
+    struct Grabber : DirectShow::iSampleGrabberCB {
+        explicit Grabber(kstCompressProfile& owner) : owner(owner) {}
+        void OnSample(double sampleTime, IMediaSample* sample) override { owner.SampleCB(sampleTime, sample); }
+        kstCompressProfile& owner;
+    } grabber;
+    struct GraphNotify : DirectShow::iFilterGraphNotify {
+        explicit GraphNotify(kstCompressProfile& owner) : owner(owner) {}
+        void OnGraphEvent(DirectShow::nFilterGraph* graph, long code, LONGLONG p1, LONGLONG p2) override
+        {
+            owner.OnGraphEvent(graph, code, p1, p2);
+        }
+        kstCompressProfile& owner;
+    } graphNotify;
+
+    // The hidden window of the thread that called Convert; made there.
+    HWND window = nullptr;
+    bool EnsureWindow(kstCompressProfile& owner);
+    // The job's worker, while one may still run: waited for before the
+    // next starts and before the profile goes.
+    HANDLE worker = nullptr;
+    void AdoptWorker(HANDLE thread);
+    void WaitForWorker(DWORD timeoutMs);
+    // A progress message is queued and not yet handled: workers post one
+    // at a time, so a fast copy does not flood the queue.
+    std::atomic<bool> progressQueued{false};
+    std::atomic<int64_t> latestProgress{0};
+    // The graph a completion handler was called from: deleted at the next
+    // Convert, once its notify window is no longer on the stack.
+    DirectShow::nFilterGraph* retiredGraph = nullptr;
+};

@@ -1,0 +1,837 @@
+// One track through kstCompressProfile::Convert under Wine, with a
+// recording receiver and a message loop but no window on screen: graph
+// conversions to the MPEG formats and MP4 with their completion and
+// multiplexing, the completion rules, DVD copy, split and shrink jobs on a
+// dvdauthor DVD, and RealVideo through realvidenc.dll. The outputs go to
+// the host check (check_run_outputs.sh) through out/results_<case>.txt.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ConvertOptions.h"
+#include "PreviewSource.h"
+#include "PrivateHive.h"
+#include "RealVideoOutput.h"
+#include "SourceAspect.h"
+#include "TestFiles.h"
+#include "kstCompressProfile.h"
+#include "kstCompressProfileRun.h"
+#include "nLogger.h"
+
+namespace {
+
+std::string in(const std::string& name)
+{
+    return mvxtest::fixturePath("convert", "run/in/" + name);
+}
+
+std::string out(const std::string& name)
+{
+    return mvxtest::fixturePath("convert", "run/out/" + name);
+}
+
+bool IsFolder(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
+        return -1;
+    return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+void DeleteTree(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(child);
+            else
+                DeleteFileA(child.c_str());
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+int64_t FolderBytes(const std::string& path)
+{
+    int64_t total = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            total += FolderBytes(path + "\\" + name);
+        else
+            total += (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return total;
+}
+
+// The results the host check judges, one "<case> <path>" line each.
+void RecordResult(const std::string& name, const std::string& path)
+{
+    std::ofstream list(out("results_" + name + ".txt").c_str(), std::ios::app);
+    list << name << " " << path << "\n";
+}
+
+struct Quiet {
+    Quiet()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        nLogger::SetErrorPresenter([](const char*) {});
+        g_ConvertOptions = ConvertOptions();
+        g_ConvertOptions.TempDir = out("temp").c_str();
+        CreateDirectoryA(out("temp").c_str(), nullptr);
+        g_SourceAspectCode = 0;
+    }
+    ~Quiet()
+    {
+        if (::testing::Test::HasFailure())
+            for (int i = 0; i < log.GetCount(); ++i)
+                std::printf("log: %s\n", static_cast<const char*>(Entry(i)));
+        nLogger::SetErrorPresenter(nullptr);
+        CoUninitialize();
+    }
+    const char* Entry(int i) { return static_cast<kstLogEntry*>(log.GetItem(i))->m_strText; }
+    int Count(const std::string& text)
+    {
+        int n = 0;
+        for (int i = 0; i < log.GetCount(); ++i)
+            n += text == Entry(i);
+        return n;
+    }
+    nLogger log;
+};
+
+// The receiver: progress fractions, completions and the thread they came on.
+class RecordingNotify : public kstCompressProfile::Notify {
+public:
+    explicit RecordingNotify(kstCompressProfile& profile) : m_profile(profile) {}
+    void OnConvertProgress() override { fractions.push_back(m_profile.GetProgressFraction()); }
+    void OnConvertComplete(ConvertResultArray& results) override
+    {
+        ++completions;
+        fractions.push_back(m_profile.GetProgressFraction());
+        failed = results.m_bFailed;
+        this->results.clear();
+        for (int i = 0; i < results.GetCount(); ++i)
+            this->results.push_back({results[i].m_Path.GetPath(), results[i].m_nMedium});
+        thread = GetCurrentThreadId();
+        if (then)
+            then();
+    }
+    struct Result {
+        std::string path;
+        int medium;
+    };
+    std::vector<double> fractions;
+    std::vector<Result> results;
+    int completions = 0;
+    bool failed = false;
+    DWORD thread = 0;
+    std::function<void()> then;  // what the receiver does next, on its thread
+
+private:
+    kstCompressProfile& m_profile;
+};
+
+// Runs this thread's message loop until done() or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return true;
+}
+
+void Pump(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+void Select(kstCompressProfile& profile, int format)
+{
+    profile.SelectVideoFormat(format);
+    if (kstCompressProfile::IsMpegFormat(format))
+        profile.m_CurrentMPEGProfile = format == 50 ? 0 : (format == 82 ? 1 : 2);
+    profile.UpdateCurrentPreprocessing();
+}
+
+// One track's profile, receiver and request, ready for Convert.
+struct Track {
+    kstCompressProfile profile;
+    RecordingNotify notify{profile};
+    PreviewSource request;
+    Track(int format, const std::string& source, const std::string& output)
+    {
+        Select(profile, format);
+        request.m_bFirstTrack = true;
+        request.m_pNotify = &notify;
+        request.m_SourcePath = source.c_str();
+        request.m_OutputPath = output.c_str();
+    }
+};
+
+// The main window's commands and the log folder, recorded.
+class RecordingRunHost : public iConvertRunHost {
+public:
+    RecordingRunHost() { SetConvertRunHost(this); }
+    ~RecordingRunHost() { SetConvertRunHost(nullptr); }
+    void SendMainWindowCommand(UINT id) override { commands.push_back(id); }
+    CString GetLogFolder() override { return out("logs").c_str(); }
+    std::vector<UINT> commands;
+};
+
+bool StartsWithPack(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes = mvxtest::readWholeFile(path);
+    return bytes.size() > 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0xBA;
+}
+
+}  // namespace
+
+// ---- graph conversions -------------------------------------------------------
+
+TEST(ProfileRun, SingleTracksThroughConvert)
+{
+    const struct {
+        const char* name;
+        const char* source;
+        int format;
+        const char* output;
+    } cases[] = {
+        {"vcd_avi", "clip.avi", 50, "vcd_avi.mpg"},   {"svcd_ps", "clip.mpg", 82, "svcd_ps.mpg"},
+        {"dvd_avi", "clip.avi", 83, "dvd_avi.mpg"},   {"dvd_ps", "clip.mpg", 83, "dvd_ps.mpg"},
+        {"mp4_avi", "clip.avi", 4096, "mp4_avi.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet quiet;
+        DeleteFileA(out(std::string("results_") + c.name + ".txt").c_str());
+        Track track(c.format, in(c.source), out(c.output));
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        PreviewSource& request = track.request;
+        ASSERT_TRUE(profile.Convert(&request));
+        EXPECT_EQ(1, profile.m_nState);
+        ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 240000));
+        Pump(700);  // a second completion would arrive meanwhile
+        EXPECT_EQ(1, notify.completions);
+        EXPECT_EQ(GetCurrentThreadId(), notify.thread);
+        EXPECT_FALSE(notify.failed);
+        EXPECT_EQ(0, profile.m_nState);
+        ASSERT_FALSE(notify.results.empty());
+        for (const auto& r : notify.results) {
+            EXPECT_GT(FileSize(r.path), 0) << r.path;
+            EXPECT_EQ(0, r.medium);
+            if (kstCompressProfile::IsMpegFormat(c.format)) {
+                EXPECT_TRUE(StartsWithPack(r.path)) << r.path;
+            }
+            RecordResult(c.name, r.path);
+        }
+        // The elementary streams went with the multiplexing.
+        if (kstCompressProfile::IsMpegFormat(c.format)) {
+            EXPECT_FALSE(Exists(profile.m_CompressInfo.m_VideoFile.GetPath()));
+        }
+        ASSERT_FALSE(notify.fractions.empty());
+        for (size_t i = 1; i < notify.fractions.size(); ++i) {
+            EXPECT_LE(notify.fractions[i - 1], notify.fractions[i] + 1e-9);
+        }
+        EXPECT_DOUBLE_EQ(1.0, notify.fractions.back());
+    }
+}
+
+TEST(ProfileRun, PartsOfConsecutiveTracksFillTheMedia)
+{
+    Quiet quiet;
+    kstCompressProfile profile;
+    Select(profile, 50);
+    // A 1 MiB medium; each track is about 350 KB.
+    CMediaSize& medium = profile.GetCurrentPreprocessing()->m_GeneralSettings.m_MediaSize;
+    medium.mode = CMediaSize::Custom;
+    medium.customSize = 1;
+    RecordingNotify notify(profile);
+    std::vector<RecordingNotify::Result> all;
+    for (int track = 0; track < 4; ++track) {
+        PreviewSource request;
+        request.m_bFirstTrack = track == 0;
+        request.m_pNotify = &notify;
+        request.m_SourcePath = in("clip.avi").c_str();
+        request.m_OutputPath = out("media_" + std::to_string(track) + ".mpg").c_str();
+        const int before = notify.completions;
+        ASSERT_TRUE(profile.Convert(&request));
+        ASSERT_TRUE(PumpUntil([&] { return notify.completions > before; }, 240000));
+        ASSERT_FALSE(notify.failed);
+        all.insert(all.end(), notify.results.begin(), notify.results.end());
+    }
+    std::vector<int64_t> onMedium(8, 0);
+    for (size_t i = 0; i < all.size(); ++i) {
+        ASSERT_LT(all[i].medium, 8);
+        onMedium[all[i].medium] += FileSize(all[i].path);
+        // Each part shares the medium before or starts the next.
+        if (i > 0) {
+            EXPECT_LE(all[i].medium - all[i - 1].medium, 1);
+            EXPECT_GE(all[i].medium, all[i - 1].medium);
+        }
+    }
+    for (int64_t bytes : onMedium)
+        EXPECT_LE(bytes, 1024 * 1024);
+    EXPECT_EQ(0, all.front().medium);
+    EXPECT_EQ(1, all.back().medium);
+}
+
+TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
+{
+    Quiet quiet;
+    {
+        Track track(83, in("missing.avi"), out("missing.mpg"));
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        PreviewSource& request = track.request;
+        EXPECT_FALSE(profile.Convert(&request));
+        EXPECT_EQ(1, quiet.Count("File not found: " + in("missing.avi")));
+    }
+    {
+        Track track(83, in("damaged.mpg"), out("damaged.mpg"));
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        PreviewSource& request = track.request;
+        DeleteFileA(out("damaged.mpg").c_str());
+        if (profile.Convert(&request)) {
+            ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 120000));
+            EXPECT_TRUE(notify.failed);
+            EXPECT_TRUE(notify.results.empty());
+        }
+        EXPECT_EQ(0, profile.m_nState);
+        EXPECT_FALSE(Exists(out("damaged.mpg")));
+    }
+    {
+        // A DVD title cannot go to RealVideo directly.
+        kstCompressProfile profile;
+        Select(profile, 512);
+        PreviewSource request;
+        request.m_DvdSource.isDVDSource = true;
+        request.m_SourcePath = in("dvd\\VIDEO_TS\\VTS_01_1.VOB").c_str();
+        request.m_OutputPath = out("dvd.rm").c_str();
+        EXPECT_FALSE(profile.Convert(&request));
+        // The log keeps the message on one line.
+        EXPECT_EQ(1, quiet.Count("DVDs cannot be compressed directly to RealVideo.Please convert to another "
+                                 "format first and then to RealVideo."));
+    }
+}
+
+TEST(ProfileRun, CancelMidTrackLeavesNoResult)
+{
+    Quiet quiet;
+    Track track(83, in("clip.avi"), out("cancelled.mpg"));
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
+    DeleteFileA(out("cancelled.mpg").c_str());
+    ASSERT_TRUE(profile.Convert(&request));
+    ASSERT_TRUE(PumpUntil([&] { return !notify.fractions.empty(); }, 60000));
+    EXPECT_TRUE(profile.Stop());
+    EXPECT_EQ(0, profile.m_nState);
+    Pump(1500);
+    EXPECT_EQ(0, notify.completions);
+    EXPECT_FALSE(Exists(out("cancelled.mpg")));
+}
+
+// The end of a job as OnGraphEvent takes it, without running anything.
+TEST(ProfileRun, CompletionRules)
+{
+    const struct {
+        const char* name;
+        int format;
+        int dshowMux;
+        bool firstPass;
+        long code;
+        int64_t p1, p2;
+        bool failed;
+        int results;  // -1: the multiplexer ran (and found no video: failed)
+    } cases[] = {
+        {"AVI complete", 128, 0, false, 1, 0, 0, false, 1},
+        {"MP4 user abort", 4096, 0, false, 2, 0, 0, false, 1},
+        {"WMV error abort", 256, 0, false, 3, E_FAIL, 0, true, 0},
+        {"DVD with the mux in the graph", 83, 1, false, 1, 0, 0, false, 1},
+        {"DVD first pass", 83, 0, true, 1, 0, 0, false, 1},
+        {"DVD worker end", 83, 0, false, 1, 4711, 4712, false, 1},
+        {"DVD graph end multiplexes", 83, 0, false, 1, 0, 0, true, -1},
+        {"RealVideo worker cancelled", 512, 0, false, 2, 0, 4712, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet quiet;
+        kstCompressProfile profile;
+        Select(profile, c.format);
+        RecordingNotify notify(profile);
+        profile.SetNotify(&notify);
+        profile.m_bFirstPass = c.firstPass;
+        profile.m_OutputPath = out("rules.out").c_str();
+        profile.m_CompressInfo.m_VideoFile = out("rules_missing.mpv").c_str();
+        profile.m_nState = 1;
+        g_DshowMux = c.dshowMux;
+        profile.OnGraphEvent(nullptr, c.code, c.p1, c.p2);
+        g_DshowMux = 0;
+        EXPECT_EQ(1, notify.completions);
+        EXPECT_EQ(c.failed, notify.failed);
+        EXPECT_EQ(0, profile.m_nState);
+        if (c.results >= 0) {
+            ASSERT_EQ(static_cast<size_t>(c.results), notify.results.size());
+            if (c.results) {
+                EXPECT_EQ(out("rules.out"), notify.results[0].path);
+            }
+        } else {
+            EXPECT_TRUE(notify.results.empty());
+            EXPECT_EQ(1, quiet.Count("Multiplex: No Video File:"));
+        }
+    }
+    // Ticks go to the receiver, and nowhere without one; other codes are ignored.
+    kstCompressProfile profile;
+    RecordingNotify notify(profile);
+    profile.OnGraphEvent(nullptr, 0x8001, 0, 0);
+    profile.SetNotify(&notify);
+    profile.OnGraphEvent(nullptr, 0x8001, 0, 0);
+    profile.OnGraphEvent(nullptr, 0, 0, 0);
+    profile.OnGraphEvent(nullptr, 4, 0, 0);
+    EXPECT_EQ(1u, notify.fractions.size());
+    EXPECT_EQ(0, notify.completions);
+    // No length, no fraction.
+    profile.SetDuration(0);
+    EXPECT_EQ(0.0, profile.GetProgressFraction());
+}
+
+// ---- DVD jobs ------------------------------------------------------------------
+
+namespace {
+
+struct DvdJobRun {
+    Quiet quiet;
+    kstCompressProfile profile;
+    RecordingNotify notify{profile};
+    PreviewSource request;
+    explicit DvdJobRun(const std::string& itemDir)
+    {
+        DeleteTree(out(itemDir));
+        CreateDirectoryA(out(itemDir).c_str(), nullptr);
+        g_ConvertOptions.ItemDir = out(itemDir).c_str();
+        Select(profile, 83);
+        request.m_bFirstTrack = true;
+        request.m_pNotify = &notify;
+        request.m_SourcePath = in("dvd\\VIDEO_TS\\VTS_01_1.VOB").c_str();
+        request.m_DvdSource.isDVDSource = true;
+        request.m_DvdSource.title = 1;
+        request.m_DvdSource.pgc = 0;
+        request.m_DvdSource.lengthinseconds = 9;
+    }
+    bool Finish(DWORD timeoutMs = 240000) { return PumpUntil([&] { return notify.completions > 0; }, timeoutMs); }
+};
+
+std::string VobBytes()
+{
+    std::string all;
+    for (int i = 1; i <= 9; ++i) {
+        const std::string vob = in("dvd\\VIDEO_TS\\VTS_01_" + std::to_string(i) + ".VOB");
+        if (!Exists(vob))
+            break;
+        all += mvxtest::readWholeText(vob);
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(DvdJobs, RawCopyIsTheProgramChainsSectors)
+{
+    DvdJobRun run("rawcopy");
+    run.request.m_DvdSource.useQuickCopy = true;
+    run.request.m_OutputPath = out("rawcopy\\title.vob").c_str();
+    ASSERT_TRUE(run.profile.Convert(&run.request));
+    ASSERT_TRUE(run.Finish());
+    EXPECT_EQ(1, run.notify.completions);
+    EXPECT_EQ(GetCurrentThreadId(), run.notify.thread);
+    EXPECT_FALSE(run.notify.failed);
+    ASSERT_EQ(1u, run.notify.results.size());
+    EXPECT_EQ(out("rawcopy\\title.vob"), run.notify.results[0].path);
+    // dvdauthor's one title is its whole title VOB set.
+    const std::string copy = mvxtest::readWholeText(out("rawcopy\\title.vob"));
+    EXPECT_GT(copy.size(), 1000000u);
+    EXPECT_TRUE(copy == VobBytes());
+    ASSERT_FALSE(run.notify.fractions.empty());
+    EXPECT_LE(run.notify.fractions.back(), 1.0);
+    // No multiplexing of a copy.
+    EXPECT_EQ(0, run.quiet.Count("Multiplex: No Video File:"));
+}
+
+TEST(DvdJobs, CancelledJobsFailWithoutResult)
+{
+    for (const char* mode : {"raw", "shrink", "split"}) {
+        SCOPED_TRACE(mode);
+        DvdJobRun run(std::string("cancel_") + mode);
+        const std::string output = out(std::string("cancel_") + mode + "\\title.vob");
+        run.request.m_OutputPath = output.c_str();
+        run.request.m_DvdSource.useQuickCopy = std::string(mode) == "raw";
+        run.request.m_DvdSource.useRequantDVD = std::string(mode) == "shrink";
+        run.request.m_DvdSource.useCopyPgc = std::string(mode) == "split";
+        ASSERT_TRUE(run.profile.Convert(&run.request));
+        run.profile.Stop();
+        ASSERT_TRUE(run.Finish());
+        Pump(300);
+        EXPECT_EQ(1, run.notify.completions);
+        EXPECT_TRUE(run.notify.failed);
+        EXPECT_TRUE(run.notify.results.empty());
+        EXPECT_FALSE(Exists(output));  // the partial copy went
+    }
+}
+
+TEST(DvdJobs, RawCopyOfATruncatedTitleFails)
+{
+    DvdJobRun run("truncated");
+    // The information files promise more sectors than the VOB holds.
+    const std::string folder = out("truncated\\VIDEO_TS");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
+        ASSERT_TRUE(CopyFileA(in(std::string("dvd\\VIDEO_TS\\") + name).c_str(), (folder + "\\" + name).c_str(), FALSE));
+    HANDLE vob = CreateFileA((folder + "\\VTS_01_1.VOB").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, vob);
+    SetFilePointer(vob, 1 << 20, nullptr, FILE_BEGIN);
+    SetEndOfFile(vob);
+    CloseHandle(vob);
+    run.request.m_SourcePath = (folder + "\\VTS_01_1.VOB").c_str();
+    run.request.m_DvdSource.useQuickCopy = true;
+    run.request.m_OutputPath = out("truncated\\title.vob").c_str();
+    ASSERT_TRUE(run.profile.Convert(&run.request));
+    ASSERT_TRUE(run.Finish());
+    EXPECT_TRUE(run.notify.failed);
+    EXPECT_TRUE(run.notify.results.empty());
+    EXPECT_FALSE(Exists(out("truncated\\title.vob")));
+}
+
+TEST(DvdJobs, SplitIntoThreePartsOnThreeMedia)
+{
+    DvdJobRun run("split");
+    // Two volumes exist: the job takes the next name.
+    CreateDirectoryA(out("split\\SplitDVD").c_str(), nullptr);
+    CreateDirectoryA(out("split\\SplitDVD\\DVDVolume").c_str(), nullptr);
+    CreateDirectoryA(out("split\\SplitDVD\\DVDVolume1").c_str(), nullptr);
+    run.request.m_DvdSource.useCopyPgc = true;
+    // A part holds one of the three chapters.
+    const int64_t vobs = static_cast<int64_t>(VobBytes().size());
+    CMediaSize& medium = run.profile.GetCurrentPreprocessing()->m_GeneralSettings.m_MediaSize;
+    medium.mode = CMediaSize::Custom;
+    medium.customSize = (vobs / 2 + (1 << 20) - 1) >> 20;
+    ASSERT_LT(medium.customSize, 10);  // the size keeps no reserve
+    ASSERT_TRUE(run.profile.Convert(&run.request));
+    ASSERT_TRUE(run.Finish());
+    EXPECT_FALSE(run.notify.failed);
+    const std::string volume = out("split\\SplitDVD\\DVDVolume2");
+    ASSERT_EQ(3u, run.notify.results.size());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(volume + "\\part" + std::to_string(i + 1), run.notify.results[i].path);
+        EXPECT_EQ(i, run.notify.results[i].medium);
+        EXPECT_TRUE(IsFolder(run.notify.results[i].path + "\\VIDEO_TS"));
+        RecordResult("split", run.notify.results[i].path);
+    }
+}
+
+TEST(DvdJobs, ShrinkToSeventyPercentFits)
+{
+    DvdJobRun run("shrink");
+    run.request.m_DvdSource.useRequantDVD = true;
+    const int64_t vobs = static_cast<int64_t>(VobBytes().size());
+    CMediaSize& medium = run.profile.GetCurrentPreprocessing()->m_GeneralSettings.m_MediaSize;
+    medium.mode = CMediaSize::Custom;
+    medium.customSize = vobs * 7 / 10 >> 20;
+    ASSERT_GT(medium.customSize, 0);
+    const int64_t target = medium.customSize << 20;
+    ASSERT_TRUE(run.profile.Convert(&run.request));
+    ASSERT_TRUE(run.Finish());
+    EXPECT_FALSE(run.notify.failed);
+    const std::string volume = out("shrink\\RequantDVD\\DVDVolume");
+    ASSERT_EQ(1u, run.notify.results.size());
+    EXPECT_EQ(volume, run.notify.results[0].path);
+    const int64_t shrunk = FolderBytes(volume + "\\VIDEO_TS");
+    EXPECT_GT(shrunk, target / 2);
+    EXPECT_LE(shrunk, target);
+    RecordResult("shrink", volume);
+    // The four steps each took their quarter.
+    ASSERT_FALSE(run.notify.fractions.empty());
+    EXPECT_GT(run.notify.fractions.back(), 0.7);
+    EXPECT_LE(run.notify.fractions.back(), 1.0);
+}
+
+TEST(DvdJobs, ProgressOfStepsAndParts)
+{
+    kstCompressProfile profile;
+    profile.m_DvdSource.isDVDSource = true;
+    profile.SetDuration(4000);
+    profile.m_bDvdJob = true;
+    profile.OnShrinkEvent(0x8002, 3, 0);
+    profile.OnShrinkEvent(0x8001, 50, 0);
+    EXPECT_DOUBLE_EQ(0.375, profile.GetProgressFraction());
+    CString state;
+    double fraction = 0;
+    profile.GetProgress(state, fraction);
+    EXPECT_STREQ("REQUANT", state);
+    profile.OnShrinkEvent(0x8002, 1, 0);
+    profile.OnShrinkEvent(0x8001, 50, 0);
+    EXPECT_DOUBLE_EQ(0.125, profile.GetProgressFraction());
+    profile.GetProgress(state, fraction);
+    EXPECT_STREQ("IDLE", state);
+    profile.OnCopyPgcEvent(0x8001, 50, 0);
+    EXPECT_DOUBLE_EQ(0.5, profile.GetProgressFraction());
+    // Only a DVD source moves.
+    profile.m_DvdSource.isDVDSource = false;
+    profile.OnShrinkEvent(0x8001, 100, 0);
+    EXPECT_DOUBLE_EQ(0.5, profile.GetProgressFraction());
+}
+
+// ---- RealVideo -----------------------------------------------------------------
+
+namespace {
+
+// A private hive key tree: the keys a test installation writes.
+struct InstallKeys {
+    HKEY user = nullptr, machine = nullptr;
+    std::string base;
+    InstallKeys()
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        base = std::string("Software\\MvxRealSearch\\") + info->name();
+        RegDeleteTreeA(HKEY_CURRENT_USER, base.c_str());
+        RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\user").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user,
+                        nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &machine, nullptr);
+    }
+    ~InstallKeys()
+    {
+        RegCloseKey(user);
+        RegCloseKey(machine);
+        RegDeleteTreeA(HKEY_CURRENT_USER, base.c_str());
+    }
+    static void Set(HKEY root, const char* version, const std::string& folder)
+    {
+        HKEY key;
+        const std::string name = std::string("SOFTWARE\\RealNetworks\\") + version;
+        RegCreateKeyExA(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExA(key, "InstallDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+    }
+};
+
+// An installation folder with (or without) the plug-in.
+std::string MakeInstall(const std::string& name, bool plugin)
+{
+    const std::string folder = out(name);
+    DeleteTree(folder);
+    CreateDirectoryA(out("").c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (plugin) {
+        CreateDirectoryA((folder + "\\plugins").c_str(), nullptr);
+        std::ofstream((folder + "\\plugins\\rmwrtr.dll").c_str()) << "plug-in";
+    }
+    return folder;
+}
+
+}  // namespace
+
+TEST(RealVideoOutput, InstallationSearch)
+{
+    const std::string good = MakeInstall("real_good", true);
+    const std::string bare = MakeInstall("real_bare", false);
+    const struct {
+        const char* name;
+        const char* user11;
+        const char* machine10;
+        const char* user10;
+        int result;
+        int notFound, checked;
+        const char* found;
+    } cases[] = {
+        {"only 10.0", nullptr, "good", nullptr, 0, 1, 0, "SOFTWARE\\RealNetworks\\RealProducer Basic\\10.0"},
+        {"11.0 without the plug-in", "bare", nullptr, "good", 0, 0, 1,
+         "SOFTWARE\\RealNetworks\\RealProducer Basic\\10.0"},
+        {"nothing usable", "bare", nullptr, nullptr, 3, 2, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet quiet;
+        InstallKeys keys;
+        auto folderOf = [&](const char* which) { return std::string(which) == "good" ? good : bare; };
+        if (c.user11)
+            InstallKeys::Set(keys.user, "RealProducer Basic\\11.0", folderOf(c.user11));
+        if (c.machine10)
+            InstallKeys::Set(keys.machine, "RealProducer Basic\\10.0", folderOf(c.machine10));
+        if (c.user10)
+            InstallKeys::Set(keys.user, "RealProducer Basic\\10.0", folderOf(c.user10));
+        char folder[kRealProducerFolderChars] = {};
+        EXPECT_EQ(c.result, FindRealProducer(keys.user, keys.machine, folder));
+        EXPECT_EQ(c.notFound, quiet.Count("RealProducer not found."));
+        EXPECT_EQ(c.checked, quiet.Count("Real checked/not found: SOFTWARE\\RealNetworks\\RealProducer "
+                                         "Basic\\11.0 " +
+                                         bare));
+        if (c.found) {
+            EXPECT_EQ(1, quiet.Count(std::string("Real found: ") + c.found));
+            EXPECT_EQ(good, folder);
+        } else {
+            EXPECT_EQ(1, quiet.Count("Did not find RealProducer files. Please install."));
+        }
+    }
+}
+
+namespace {
+
+// The suite's registration of the converter, in a private user hive that
+// also lets its settings dialog pass without a window.
+struct UnattendedRealVideo {
+    std::string installed;
+    std::unique_ptr<PrivateHive> hive;
+    UnattendedRealVideo()
+    {
+        char folder[MAX_PATH] = {};
+        DWORD size = sizeof folder - 1;
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\RealNetworks\\RealProducer Basic\\11.0", 0, KEY_READ, &key) ==
+            ERROR_SUCCESS) {
+            RegQueryValueExA(key, "InstallDirectory", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size);
+            RegCloseKey(key);
+        }
+        installed = folder;
+        hive.reset(new PrivateHive(HKEY_CURRENT_USER));
+        if (!installed.empty())
+            InstallKeys::Set(HKEY_CURRENT_USER, "RealProducer Basic\\11.0", installed);
+        RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Tervalis\\realvidenc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr);
+        DWORD zero = 0;
+        RegSetValueExA(key, "ShowSettings", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
+        RegCloseKey(key);
+    }
+};
+
+}  // namespace
+
+TEST(RealVideoOutput, ConversionsEndOnTheCallersThread)
+{
+    UnattendedRealVideo real;
+    ASSERT_FALSE(real.installed.empty()) << "realvidenc.dll is not registered";
+    Quiet quiet;
+    RecordingRunHost host;
+    CreateDirectoryA(out("logs").c_str(), nullptr);
+    DeleteFileA(out("results_real.txt").c_str());
+    Track track(512, in("clip.avi"), out("real_1.rm"));
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
+    PreviewSource second;
+    second.m_pNotify = &notify;
+    second.m_SourcePath = in("clip.mpg").c_str();
+    second.m_OutputPath = out("real_2.rm").c_str();
+    std::vector<size_t> commandsAtCompletion;
+    // The first completion starts the next track, as the track loop does.
+    notify.then = [&] {
+        commandsAtCompletion.push_back(host.commands.size());
+        if (notify.completions == 1) {
+            EXPECT_TRUE(profile.Convert(&second));
+        }
+    };
+    ASSERT_TRUE(profile.Convert(&request));
+    ASSERT_TRUE(PumpUntil([&] { return notify.completions == 2; }, 240000));
+    Pump(700);
+    EXPECT_EQ(2, notify.completions);
+    EXPECT_FALSE(notify.failed);
+    EXPECT_EQ(GetCurrentThreadId(), notify.thread);
+    // "Cancel Conversion" only after the run's last job.
+    ASSERT_EQ(1u, host.commands.size());
+    EXPECT_EQ(kCancelConversionCommand, host.commands[0]);
+    EXPECT_EQ((std::vector<size_t>{0, 0}), commandsAtCompletion);
+    ASSERT_EQ(1u, notify.results.size());
+    EXPECT_EQ(out("real_2.rm"), notify.results[0].path);
+    RecordResult("real", out("real_1.rm"));
+    RecordResult("real", out("real_2.rm"));
+    EXPECT_GT(notify.fractions.back(), 0.9);
+    // The logs lie in the program's log folder; the settings block is one.
+    EXPECT_EQ(out("logs") + "\\Real1.log", GetRealVideoJob().logFile);
+    EXPECT_EQ(out("logs") + "\\Real2.log", GetRealVideoJob().errorLogFile);
+    ASSERT_NE(nullptr, GetRealVideoJob().settings);
+    const RealVideoSettings* settings = GetRealVideoJob().settings;
+    EXPECT_EQ(3, settings->quality);
+    EXPECT_EQ(10, settings->keyFrameSeconds);
+    EXPECT_EQ(0, RealVideoConvert());
+    EXPECT_EQ(settings, GetRealVideoJob().settings);
+}
+
+TEST(RealVideoOutput, CancelEndsWithoutResult)
+{
+    UnattendedRealVideo real;
+    ASSERT_FALSE(real.installed.empty()) << "realvidenc.dll is not registered";
+    Quiet quiet;
+    RecordingRunHost host;
+    Track track(512, in("long.mpg"), out("real_cancelled.rm"));  // long enough to be stopped on its way
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
+    DeleteFileA(out("real_cancelled.rm").c_str());
+    // Stopped before the converter's first progress call, which ends it.
+    ASSERT_TRUE(profile.Convert(&request));
+    profile.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 60000));
+    Pump(500);
+    EXPECT_EQ(1, notify.completions);
+    EXPECT_TRUE(notify.failed);
+    EXPECT_TRUE(notify.results.empty());
+    EXPECT_FALSE(Exists(out("real_cancelled.rm")));
+    EXPECT_EQ(std::vector<UINT>{kCancelConversionCommand}, host.commands);
+}
+
+TEST(RealVideoOutput, NoInstallationMeansNoJob)
+{
+    Quiet quiet;
+    PrivateHive user(HKEY_CURRENT_USER);
+    ASSERT_TRUE(user.Ok());
+    Track track(512, in("clip.avi"), out("real_none.rm"));
+    kstCompressProfile& profile = track.profile;
+    RecordingNotify& notify = track.notify;
+    PreviewSource& request = track.request;
+    EXPECT_FALSE(profile.Convert(&request));
+    EXPECT_EQ(1, quiet.Count("realVideo config error"));
+    Pump(300);
+    EXPECT_EQ(0, notify.completions);
+}

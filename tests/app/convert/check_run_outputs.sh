@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# check_run_outputs.sh DIR: the results the profile's run tests listed in
+# DIR/out/results_<case>.txt ("<case> <Windows path>" lines), judged on the
+# host: the MPEG parts as program streams with their format's video and
+# MPEG (or copied AC-3) audio, 2 s (+-0.5 s) together; MP4 with video and sound;
+# RealMedia with rv20 and ac3 of the source's length (+-0.5 s); every part
+# of the DVD split and the shrunk DVD read by lsdvd with one title.
+set -u
+dir=$1
+rc=0
+unix() { winepath -u "$1" 2>/dev/null || echo "$1" | sed 's|^[Zz]:||; s|\\|/|g'; }
+probe() { ffprobe -v error -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1" | head -1 | tr -d '\n' | sed 's/,*$//'; }
+length() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" | tr -d '\n'; }
+near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d <= 0.5 && d >= -0.5) }'; }
+
+files() { [ -f "$dir/out/results_$1.txt" ] && cut -d' ' -f2- "$dir/out/results_$1.txt" | tr -d '\r' | while read -r p; do unix "$p"; done; }
+
+mpeg() {  # case, format name, video codec, audio codec
+  local total=0 n=0 f
+  while read -r f; do
+    [ -s "$f" ] || { echo "$1: $f missing"; rc=1; continue; }
+    local format; format=$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "$f")
+    case "$format" in *"$2"*) ;; *) echo "$1: $f is '$format'"; rc=1 ;; esac
+    [ "$(probe "$f" v:0 codec_name)" = "$3" ] || { echo "$1: $f video $(probe "$f" v:0 codec_name)"; rc=1; }
+    case " ${4} " in *" $(probe "$f" a:0 codec_name) "*) ;; *) echo "$1: $f audio $(probe "$f" a:0 codec_name)"; rc=1 ;; esac
+    total=$(awk -v a="$total" -v b="$(length "$f")" 'BEGIN { print a + b }'); n=$((n + 1))
+  done < <(files "$1")
+  [ "$n" -gt 0 ] || { echo "$1: no results"; rc=1; return; }
+  near "$total" 2 || { echo "$1: $total s in $n parts"; rc=1; }
+}
+mpeg vcd_avi mpeg mpeg1video mp2
+mpeg svcd_ps mpeg mpeg2video mp2
+mpeg dvd_avi mpeg mpeg2video mp2
+mpeg dvd_ps mpeg mpeg2video "mp2 ac3"
+for c in mp4_avi; do
+  f=$(files $c | head -1)
+  if [ -z "$f" ] || [ ! -s "$f" ]; then echo "$c: missing"; rc=1; continue; fi
+  [ -n "$(probe "$f" v:0 codec_name)" ] && [ -n "$(probe "$f" a:0 codec_name)" ] || { echo "$c: streams missing"; rc=1; }
+done
+
+while read -r f; do
+  [ -s "$f" ] || { echo "real: $f missing"; rc=1; continue; }
+  [ "$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "$f")" = rm ] || { echo "real: $f not rm"; rc=1; }
+  [ "$(probe "$f" v:0 codec_name)" = rv20 ] || { echo "real: $f video $(probe "$f" v:0 codec_name)"; rc=1; }
+  [ "$(probe "$f" a:0 codec_name)" = ac3 ] || { echo "real: $f audio $(probe "$f" a:0 codec_name)"; rc=1; }
+  near "$(length "$f")" 2 || { echo "real: $f lasts $(length "$f") s"; rc=1; }
+done < <(files real)
+
+for c in split shrink; do
+  n=0
+  while read -r f; do
+    n=$((n + 1))
+    titles=$(lsdvd "$f/" 2>/dev/null | grep -c '^Title:')
+    [ "$titles" = 1 ] || { echo "$c: lsdvd finds $titles titles in $f"; rc=1; }
+  done < <(files $c)
+  [ "$n" -gt 0 ] || { echo "$c: no results"; rc=1; }
+done
+[ "$rc" = 0 ] && echo "run outputs ok"
+exit $rc
