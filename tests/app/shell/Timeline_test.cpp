@@ -756,9 +756,8 @@ TEST_F(TimelineTest, RenderHandsTheGroupPinsToTheProfile)
 
 // The re-encoding render through the real output profile: three clips of
 // 2, 3 and 1 s re-encoded into one AVI at the group size, which the host
-// check measures with ffprobe (6 s within 0.1 s, 320 x 240). The profile
-// runs the graph but does not follow it to its end yet, so the test waits
-// for the graph and reports the completion in the profile's place.
+// check measures with ffprobe (6 s within 0.1 s, 320 x 240); the profile's
+// completion ends the render.
 TEST_F(TimelineTest, RenderReencodesTheClipsIntoOneAvi)
 {
     timeline->realConvert = true;
@@ -775,17 +774,13 @@ TEST_F(TimelineTest, RenderReencodesTheClipsIntoOneAvi)
     timeline->m_Target = target.c_str();
     Command(IDC_RENDER_START);
     ASSERT_TRUE(timeline->IsRendering()) << LogText();
-    IMediaEvent* events = nullptr;
-    ASSERT_TRUE(SUCCEEDED(timeline->m_Graph.GetGraphBuilder()->QueryInterface(
-        IID_IMediaEvent, reinterpret_cast<void**>(&events))));
-    long code = 0;
-    const HRESULT waited = events->WaitForCompletion(120000, &code);
-    events->Release();
-    EXPECT_EQ(waited, S_OK);
-    EXPECT_EQ(code, EC_COMPLETE);
-    static_cast<DirectShow::iMediaControl&>(timeline->m_Graph).Stop();
-    kstCompressProfile::Notify::ConvertResultArray results;
-    timeline->OnConvertComplete(results);
+    // The profile reports the end on this thread through its notify window.
+    for (int i = 0; i < 2400 && timeline->IsRendering(); ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(50);
+    }
     EXPECT_FALSE(timeline->IsRendering());
     EXPECT_NE(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
