@@ -60,8 +60,10 @@ void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
     RECT r;
     GetClientRect(panel, &r);
     // The probe reads the screen, where another test's window may lie on top
-    // of ours while the suite runs: keep the program's window above them.
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // of ours while the suite runs: keep the program's window above them,
+    // and in the screen's corner (each new window of a long suite opens
+    // further down and to the right, at last partly off the screen).
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     // The page paints after the switch has returned: look until it has.
     unsigned colour = 0;
     for (int i = 0; i < 50; ++i) {
@@ -150,7 +152,7 @@ std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT z
         ADD_FAILURE() << "no panel " << panelId;
         return {};
     }
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     const int x = (zone.left + zone.right) / 2, y = (zone.top + zone.bottom) / 2;
     bool enabled = false;
     for (int i = 0; i < 100 && !enabled; ++i) {
@@ -231,6 +233,9 @@ TEST(ShellPages, HeldButtonsRepeatAtTheirPeriods)
     // The volume buttons (300 ms) stay disabled here: the test machine has
     // no sound device, so no clip plays with sound.
 
+    // Nothing plays on when the program goes (its video window would
+    // linger over the next test's pages).
+    ProgramDriver::Command(main, 32813);
     EXPECT_EQ(program.Quit(main), 0u);
 }
 
