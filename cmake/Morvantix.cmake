@@ -248,6 +248,15 @@ function(mvx_beside_burn_engine target)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:vexaBurn> $<TARGET_FILE_DIR:${target}>/)
 endfunction()
 
+# mvx_beside_burn_program(target)
+# Puts the burn program VexaBurn.exe (platform/burnengine/recorder) beside
+# the target's file after each build, where RunBurnProgram starts it.
+function(mvx_beside_burn_program target)
+  add_dependencies(${target} VexaBurnProgram)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:VexaBurnProgram> $<TARGET_FILE_DIR:${target}>/)
+endfunction()
+
 # mvx_beside_dvbtodvd(target)
 # Links the target against dvbtodvd.dll's import library (platform/dvbtodvd)
 # and puts the DLL beside the target's file, without which it does not start.

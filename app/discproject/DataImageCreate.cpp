@@ -7,6 +7,7 @@
 #include <vexaburn.h>
 
 #include "BurnEngineDll.h"
+#include "BurnLibrary.h"
 #include "DiscProjectHost.h"
 #include "DiscProjectResource.h"
 #include "ExportBinding.h"
@@ -24,14 +25,11 @@ int __cdecl BurnDllLogCallback()
 bool kstArchiveModule::DataImageCreate()
 {
     DiscProjectHost& host = GetDiscProjectHost();
-    HMODULE library = host.LoadBurnEngine();
-    if (!library) {
-        if (g_Logger)
-            g_Logger->ErrorId(IDS_NO_BURN_DLL, "");
+    BurnLibrary burn;
+    if (!LoadBurnLibrary(burn))
         return false;
-    }
-    BurnInitOptionsFn initOptions = BindExport<BurnInitOptionsFn>(library, BURN_EXPORT_INIT_OPTIONS);
-    BurnShowFn show = BindExport<BurnShowFn>(library, BURN_EXPORT_SHOW);
+    BurnInitOptionsFn initOptions = burn.initOptions;
+    BurnShowFn show = burn.show;
     if (!initOptions || !show) {
         if (g_Logger)
             g_Logger->Error(!show ? "Internal Error: Illegal burning dll (Show)"

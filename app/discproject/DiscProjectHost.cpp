@@ -48,6 +48,41 @@ HMODULE DiscProjectHost::LoadBurnEngine()
     return LoadBurnEngineDll();
 }
 
+int DiscProjectHost::GetBurnEngine()
+{
+    return 0;
+}
+
+bool DiscProjectHost::GetDeleteTempImages()
+{
+    return false;
+}
+
+CString DiscProjectHost::GetBurner()
+{
+    return m_Burner;
+}
+
+void DiscProjectHost::SetBurner(const char* name)
+{
+    m_Burner = name ? name : "";
+}
+
+int DiscProjectHost::GetUseInternalASPI()
+{
+    return 1;
+}
+
+CString DiscProjectHost::GetNeroBurner()
+{
+    return CString();
+}
+
+CString DiscProjectHost::GetLogFolder()
+{
+    return UserTempFolder();
+}
+
 bool DiscProjectHost::EditTrack(TrackEditOptions&)
 {
     return false;

@@ -33,6 +33,20 @@ public:
     // The burn library (LoadBurnEngineDll by default); null when it is
     // missing. Callers never free it.
     virtual HMODULE LoadBurnEngine();
+    // The burn options: "BurnEngine" (0 the burn library, else the burn
+    // program), "DeleteTempImages", "Burner" (the burn library's device,
+    // written when a burn's scan finds one), "UseInternalASPI" and
+    // "NeroBurner" (the burn program's device). The default host keeps
+    // them for the process: library, no deleting, internal ASPI.
+    virtual int GetBurnEngine();
+    virtual bool GetDeleteTempImages();
+    virtual CString GetBurner();
+    virtual void SetBurner(const char* name);
+    virtual int GetUseInternalASPI();
+    virtual CString GetNeroBurner();
+    // The folder of the application's log file, which receives the burn
+    // library's "Burn.log" (the user's temporary folder by default).
+    virtual CString GetLogFolder();
     // The track editor on the given values; true when the user confirmed
     // (the values then hold the edits).
     virtual bool EditTrack(TrackEditOptions& options);
@@ -44,6 +58,9 @@ public:
     virtual CDVDSource* GetConvertTrackDvdSource(void* convertTrack);
 
     virtual ~DiscProjectHost() = default;
+
+private:
+    CString m_Burner;
 };
 
 DiscProjectHost& GetDiscProjectHost();

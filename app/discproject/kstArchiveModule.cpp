@@ -113,14 +113,6 @@ bool kstArchiveModule::ImageCreate()
     }
 }
 
-bool kstArchiveModule::Burn()
-{
-    InitDefaults();
-    if (g_Logger)
-        g_Logger->Error("Burning is not available in this build.");
-    return false;
-}
-
 long long kstArchiveModule::EstimateMuxedSize(int count, int unitKiB, int sectorPayload) const
 {
     long long bytes = static_cast<long long>(count) * unitKiB * 1024;

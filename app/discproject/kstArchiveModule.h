@@ -38,9 +38,16 @@ public:
     virtual bool VCDImageCreate();
     virtual bool DVDImageCreate();
     virtual bool DataImageCreate();
-    // Burning the image comes with the burn dialog's work; until then it
-    // logs that it cannot burn and fails.
+    // Burns the project's image (the request's image file, else the
+    // module's image path, else the defaults' image) with the engine the
+    // option "BurnEngine" picks: 0 the burn library, else the burn program.
+    // True when the engine reported success; only then is the image deleted
+    // (when "DeleteTempImages" is set).
     virtual bool Burn();
+    // The burn library: true when its Show returned 0.
+    virtual bool BurnWithDll();
+    // The burn program VexaBurn.exe: true only when it started and exited 0.
+    virtual bool BurnWithProgram();
     // Bytes of multiplexed data that fit on n units of unit KiB each.
     long long EstimateMuxedSize(int count, int unitKiB, int sectorPayload) const;
 
@@ -63,6 +70,20 @@ extern kstArchiveModule g_ArchiveModule;
 // The request of one medium (null: the project dialogs).
 bool DoArchive(nArchiveTrackArray* request);
 bool DoArchiveUdfImage(int value);
+
+// Starts VexaBurn.exe from the program's folder with "<image>" burn and
+// waits; its exit code, -1 when the program file is missing,
+// kBurnProgramNotStarted when it could not be started.
+const int kBurnProgramNotStarted = -2;
+int RunBurnProgram(const char* imagePath);
+// The burn mode and file the burn library gets for a project type: mode 2
+// and the cue sheet (".bin" turned into ".cue") for VCD and SVCD, mode 0
+// and the path unchanged otherwise.
+int BurnModeOf(int projectType);
+// "Burn.log" in the folder of the application's log file (the folder made
+// when missing): where the burn library logs when asked to.
+CString BurnLogPath();
+CString BurnFileOf(int projectType, const char* imagePath);
 
 // The DVD library's callbacks, driving the progress window and the log.
 int ArchiveProgressCallback(int done, int total);

@@ -13,3 +13,16 @@ HMODULE LoadBurnEngineDll()
         g_Logger->Warning("...failed!!!");
     return module;
 }
+
+bool LogBurnDeviceCaps(const BurnDevice* device)
+{
+    if (g_Logger)
+        g_Logger->Info(device && device->name ? device->name : "");
+    bool writes = false;
+    for (const BurnCapability& capability : kBurnCapabilities) {
+        bool can = device && device->*capability.flag != 0;
+        Log("Device Cap %s %s", capability.name, can ? "OK" : "NO!");
+        writes = writes || can;
+    }
+    return writes;
+}

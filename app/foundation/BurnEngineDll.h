@@ -16,3 +16,9 @@
 // the process (callers keep the device lists it hands out), and each call
 // takes one more reference of the same module.
 HMODULE LoadBurnEngineDll();
+
+// One device of the burn library's list as every burn step reports it: its
+// name as an information entry, then "Device Cap <flag> OK" or "... NO!"
+// for each of the six write flags in their order. True when it writes any
+// medium (a null device writes none).
+bool LogBurnDeviceCaps(const BurnDevice* device);

@@ -99,8 +99,10 @@ std::string QuoteArgument(const char* argument)
     return quoted;
 }
 
-int RunProgramAndWait(const char* program, const char* a1, const char* a2, const char* a3)
+int RunProgramAndWait(const char* program, const char* a1, const char* a2, const char* a3, bool* started)
 {
+    if (started)
+        *started = false;
     if (!program)
         return -1;
     char folder[MAX_PATH] = {};
@@ -128,8 +130,11 @@ int RunProgramAndWait(const char* program, const char* a1, const char* a2, const
     CloseHandle(process.hThread);
     WaitWithMessagePump(process.hProcess);
     DWORD code = 0;
-    if (!GetExitCodeProcess(process.hProcess, &code))
+    bool read = GetExitCodeProcess(process.hProcess, &code) != FALSE;
+    if (!read)
         code = 0;
+    if (started)
+        *started = read;
     CloseHandle(process.hProcess);
     return static_cast<int>(code);
 }

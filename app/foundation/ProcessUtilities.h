@@ -28,7 +28,9 @@ std::string QuoteArgument(const char* argument);
 // arguments (a2 and a3 may be null), each passed as one argument, waits
 // while dispatching messages and returns its exit code; -1 when the program
 // file does not exist, 0 when it cannot be started or its code not read.
-int RunProgramAndWait(const char* program, const char* a1, const char* a2, const char* a3);
+// A caller that must tell a failed start from a clean exit passes started:
+// it is true only when the program ran and its exit code was read.
+int RunProgramAndWait(const char* program, const char* a1, const char* a2, const char* a3, bool* started = nullptr);
 
 // The platform calls of a shutdown (the real ones by default; tests put in
 // their own so that no computer is shut down).

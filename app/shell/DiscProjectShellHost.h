@@ -1,5 +1,6 @@
 // The disc projects' host over the program's options: the working folders,
-// the volume name and the VCD menu switch of kstOptions. The track editor
+// the volume name, the VCD menu switch and the burn options of kstOptions,
+// and the folder of the application's log file. The track editor
 // and the start-menu preview come with their dialogs' work; until then they
 // answer "cancelled".
 #pragma once

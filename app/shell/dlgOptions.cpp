@@ -2,7 +2,7 @@
 
 #include "BurnEngineDll.h"
 #include "DialogsResource.h"
-#include "NeroBurnPlaceholder.h"
+#include "CNeroBurn.h"
 #include "kstApp.h"
 #include "kstOptions.h"
 #include "nLogger.h"
@@ -128,17 +128,8 @@ void dlgOptions::ListBurnDevices(kstOptions& options)
     nCmdComboBox& devices = GetCommandCombo(IDC_OPT_DEVICES);
     for (int i = 0; i < count; ++i) {
         const BurnDevice* device = list->devices[i];
-        const char* name = device && device->name ? device->name : "";
-        if (g_Logger)
-            g_Logger->Info(name);
-        bool capable = false;
-        for (const BurnCapability& capability : kBurnCapabilities) {
-            bool can = device && device->*capability.flag != 0;
-            Log("Device Cap %s %s", capability.name, can ? "OK" : "NO!");
-            capable = capable || can;
-        }
-        if (capable)
-            devices.AddCommand(ID_BURN_DEVICE_FIRST + i, name);
+        if (LogBurnDeviceCaps(device))
+            devices.AddCommand(ID_BURN_DEVICE_FIRST + i, device->name ? device->name : "");
     }
 }
 

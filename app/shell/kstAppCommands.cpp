@@ -15,6 +15,7 @@
 #include "AppRegistry.h"
 #include "ArchiveItemFile.h"
 #include "Branding.h"
+#include "CNeroBurn.h"
 #include "DebugTrace.h"
 #include "ShellNeighbours.h"
 #include "ShellDialogs.h"
@@ -403,9 +404,15 @@ BOOL kstApp::RunAppCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* i
         Trace(id);
         RunCommandDialog(*this, id);
         return TRUE;
+    case ID_BURN_IMAGE: {
+        Trace(id);
+        CNeroBurn burn(GetMainWnd());
+        burn.SetInitialFolder(g_Options.m_ItemDir.GetPath());
+        burn.DoModal();
+        return TRUE;
+    }
     // The dialogs of these commands come with their own work.
     case ID_EDIT_START_MENU:
-    case ID_BURN_IMAGE:
     case ID_ARCHIVE_BURN:
     case ID_UDF_IMAGE:
         Trace(id);

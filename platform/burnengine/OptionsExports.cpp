@@ -1,8 +1,9 @@
 // InitOptions, SetLog and Show. The library owns one options record, which
 // InitOptions hands out with its defaults again; Show makes what the record
-// asks for. A data disc (mode 1) becomes an ISO 9660 image at the record's
-// path; the stand-in has no recorder, so burning an image or a cue sheet
-// (modes 0 and 2) fails. Every step goes to the log file that SetLog named.
+// asks for. An ISO image (mode 0) or a cue sheet with its bin (mode 2) is
+// burned on the virtual recorder, on the record's device or, without one,
+// on the first that writes; a data disc (mode 1) becomes an ISO 9660 image
+// at the record's path. Every step goes to the log file that SetLog named.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vexaburn.h>
 
 #include "IsoImageWriter.h"
+#include "VirtualRecorder.h"
 
 namespace {
 
@@ -65,10 +67,21 @@ extern "C" int __stdcall Show(BurnOptions* options)
     if (!options)
         return -1;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (options->mode != BURN_MODE_FILE_LIST)
-        return Fail(options, "no recorder for mode " + std::to_string(options->mode));
     if (!options->path || !*options->path)
         return Fail(options, "no image file");
+    if (options->mode == BURN_MODE_ISO_IMAGE || options->mode == BURN_MODE_CUE_SHEET) {
+        const char* device = options->device && *options->device ? options->device : 0;
+        LogLine(std::string("Show: burning ") + (options->mode == BURN_MODE_CUE_SHEET ? "cue sheet " : "image ") +
+                options->path + " on " + (device ? device : "the first recorder"));
+        int result = RecorderBurn(device, options->mode == BURN_MODE_CUE_SHEET ? RECORDER_CUE_SHEET : RECORDER_ISO_IMAGE,
+                                  options->path);
+        if (result != RECORDER_OK)
+            return Fail(options, RecorderResultText(result));
+        LogLine("Show: burned");
+        return 0;
+    }
+    if (options->mode != BURN_MODE_FILE_LIST)
+        return Fail(options, "unknown mode " + std::to_string(options->mode));
     std::vector<std::string> files;
     for (const char* const* file = options->files; file && *file; ++file)
         files.push_back(*file);

@@ -40,19 +40,27 @@ public:
             m_progress->addLogLine(m_progress->userData, type, text.c_str());
     }
     // One step of the burn: progress, the aborted poll, then idle time for
-    // the caller's window; false once any of them asks to stop.
+    // the caller's window; false once any of them asks to stop. A stop asked
+    // for by progress or in idle time is followed by one more aborted poll:
+    // it is where the caller confirms the abort.
     bool Step(int percent)
     {
         if (m_aborted)
             return false;
         if (m_progress && m_progress->progress && m_progress->progress(m_progress->userData, percent))
             m_aborted = true;
-        if (!m_aborted && m_progress && m_progress->aborted && m_progress->aborted(m_progress->userData))
-            m_aborted = true;
+        PollAborted();
         const NeroSettings& settings = TheNeroSession().settings;
-        if (!m_aborted && settings.idle && settings.idle(settings.idleUserData))
+        if (!m_aborted && settings.idle && settings.idle(settings.idleUserData)) {
             m_aborted = true;
+            PollAborted();
+        }
         return !m_aborted;
+    }
+    void PollAborted()
+    {
+        if (m_progress && m_progress->aborted && m_progress->aborted(m_progress->userData))
+            m_aborted = true;
     }
     bool Aborted() const { return m_aborted; }
 

@@ -44,6 +44,28 @@ TEST(RunProgramAndWait, MissingProgramIsMinusOne)
     EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A clean exit and a start that failed both answer 0; started tells them
+// apart (a folder named like a program exists but cannot be started).
+TEST(RunProgramAndWait, StartedTellsAFailedStartFromACleanExit)
+{
+    std::string out = CaseFolder() + "\\args.txt";
+    bool started = false;
+    EXPECT_EQ(RunProgramAndWait(kHelper, out.c_str(), nullptr, nullptr, &started), 0);
+    EXPECT_TRUE(started);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string folder = self;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "mvx_not_a_program.exe";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    started = true;
+    EXPECT_EQ(RunProgramAndWait("mvx_not_a_program.exe", out.c_str(), nullptr, nullptr, &started), 0);
+    EXPECT_FALSE(started);
+    started = true;
+    EXPECT_EQ(RunProgramAndWait("no_such_helper.exe", out.c_str(), nullptr, nullptr, &started), -1);
+    EXPECT_FALSE(started);
+    RemoveDirectoryA(folder.c_str());
+}
+
 TEST(RunProgramAndWait, EachArgumentStaysOne)
 {
     std::string out = CaseFolder() + "\\my args.txt";

@@ -200,9 +200,10 @@ TEST_F(OptionsDialogTest, ListsTheDevicesThatCanWriteAndLogsEveryCapability)
         RegCloseKey(device);
     }
     int first = log->GetCount();
-    std::vector<std::string> listed;
+    std::vector<std::string> listed, nero;
     Run([&](HWND dialog) {
         listed = ComboTexts(Item(dialog, IDC_OPT_DEVICES));
+        nero = ComboTexts(Item(dialog, IDC_OPT_NERO_DRIVES));
         EXPECT_TRUE(Choose(dialog, IDC_OPT_DEVICES, ID_BURN_DEVICE_FIRST + 2));
     });
     EXPECT_EQ(listed, (std::vector<std::string>{"WRITER ONE", "WRITER TWO"}));
@@ -219,8 +220,10 @@ TEST_F(OptionsDialogTest, ListsTheDevicesThatCanWriteAndLogsEveryCapability)
     EXPECT_EQ(CountOf(texts, "Device Cap WriteDVDRAM OK"), 1);
     EXPECT_EQ(CountOf(texts, "Device Cap WriteCDRW NO!"), 3);
     EXPECT_EQ(CountOf(texts, "Illegal Burning DLL"), 0);
-    // The NeroAPI is never there: a warning, and the dialog goes on.
-    EXPECT_EQ(CountOf(texts, "NeroAPI not found (1)"), 1);
+    // NeroAPI offers the CD writer and its image drive; the image drive is
+    // not a burner.
+    EXPECT_EQ(CountOf(texts, "NeroAPI not found (1)"), 0);
+    EXPECT_EQ(nero, (std::vector<std::string>{"WRITER ONE"}));
 }
 
 TEST_F(OptionsDialogTest, VolumeIdKeepsEightLettersAndDigitsInUpperCase)

@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <vexaburn.h>
 
 #include "PrivateHive.h"
+#include "RecorderScript.h"
 
 namespace {
 
@@ -144,4 +146,68 @@ TEST_F(BurnLibrary, SetUseInternalRecordsItsArgument)
     EXPECT_EQ(ReadNumber("UseInternal"), 1u);
     setUseInternal(0);
     EXPECT_EQ(ReadNumber("UseInternal"), 0u);
+}
+
+// Show burns an ISO image (mode 0) and a cue sheet with its bin (mode 2) on
+// the recorder, on the record's device or the first that writes, and a
+// refused burn answers non-zero, calls the log callback and leaves no disc.
+namespace {
+int g_showLogCalls = 0;
+int __cdecl CountShowLog()
+{
+    ++g_showLogCalls;
+    return 0;
+}
+}  // namespace
+
+TEST_F(BurnLibrary, ShowBurnsImagesAndCueSheetsOnTheRecorder)
+{
+    ScratchFolder scratch;
+    RecorderScript script;
+    script.Device(0, "CD ONLY", {"WriteCDR"}, 16);
+    script.Device(1, "DVD WRITER", {"WriteDVDR"});
+    std::string disc = scratch.Path("disc");
+    script.Text("", "DiscFolder", disc);
+    std::string iso = scratch.File("movie.iso", 64 * 2048);
+    std::string cue = scratch.Write("svcd.cue", "FILE \"svcd.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n");
+    std::string bin = scratch.File("svcd.bin", 2352 * 4, 7);
+    std::string lonely = scratch.Write("lonely.cue", "FILE \"lonely.bin\" BINARY\r\n");
+    auto initOptions = reinterpret_cast<BurnInitOptionsFn>(GetProcAddress(module, BURN_EXPORT_INIT_OPTIONS));
+    auto show = reinterpret_cast<BurnShowFn>(GetProcAddress(module, BURN_EXPORT_SHOW));
+    ASSERT_TRUE(initOptions && show);
+
+    struct Case {
+        int mode;
+        const char* device;
+        std::string path;
+        bool burns;
+        std::vector<std::string> disc;
+    } cases[] = {
+        {BURN_MODE_ISO_IMAGE, "DVD WRITER", iso, true, {"movie.iso"}},
+        {BURN_MODE_CUE_SHEET, nullptr, cue, true, {"svcd.bin", "svcd.cue"}},
+        // 64 sectors on a medium of 16: too large for the CD writer.
+        {BURN_MODE_ISO_IMAGE, "CD ONLY", iso, false, {}},
+        {BURN_MODE_CUE_SHEET, "DVD WRITER", lonely, false, {}},
+        {BURN_MODE_ISO_IMAGE, "NO SUCH", iso, false, {}},
+        {BURN_MODE_ISO_IMAGE, nullptr, scratch.Path("missing.iso"), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " mode " + std::to_string(c.mode));
+        for (const std::string& name : ScratchFolder::Names(disc))
+            DeleteFileA((disc + "\\" + name).c_str());
+        g_showLogCalls = 0;
+        BurnOptions* options = nullptr;
+        ASSERT_EQ(initOptions(&options), 0);
+        options->mode = c.mode;
+        options->path = c.path.c_str();
+        options->device = c.device;
+        options->log = CountShowLog;
+        int result = show(options);
+        EXPECT_EQ(result == 0, c.burns) << result;
+        EXPECT_EQ(g_showLogCalls > 0, !c.burns);
+        EXPECT_EQ(ScratchFolder::Names(disc), c.disc);
+        if (c.burns)
+            EXPECT_TRUE(ScratchFolder::Read(disc + "\\" + c.disc.front()) ==
+                        ScratchFolder::Read(c.mode == BURN_MODE_CUE_SHEET ? bin : iso));
+    }
 }

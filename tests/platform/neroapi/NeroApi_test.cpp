@@ -206,11 +206,18 @@ TEST_F(NeroApi, AnAbortAnsweredByAnyCallbackEndsWithSixAndNoDisc)
         observer.abortAtCall = 2;
         EXPECT_EQ(Burn("CD WRITER", image), NEROAPI_BURN_USER_ABORT);
         EXPECT_TRUE(ScratchFolder::Names(Disc()).empty());
-        // Nothing is asked of the caller after it said stop, but the end phase.
+        // Nothing is asked of the caller after it said stop, but the end
+        // phase; a stop from progress or idle is confirmed by one more
+        // aborted poll.
         size_t last = 0;
         for (size_t i = 0; i < observer.events.size(); ++i)
             if (observer.events[i] == callback)
                 last = i;
+        if (std::strcmp(callback, "aborted") != 0) {
+            ASSERT_LT(last + 1, observer.events.size());
+            EXPECT_EQ(observer.events[last + 1], "aborted");
+            ++last;
+        }
         for (size_t i = last + 1; i < observer.events.size(); ++i)
             EXPECT_TRUE(observer.events[i].rfind("major", 0) == 0 || observer.events[i].rfind("phase", 0) == 0 ||
                         observer.events[i].rfind("log", 0) == 0)
