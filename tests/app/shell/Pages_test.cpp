@@ -212,8 +212,8 @@ TEST(ShellPages, HeldButtonsRepeatAtTheirPeriods)
     HWND main = program.WaitMainWindow();
     ASSERT_NE(main, nullptr);
     ProgramDriver::Command(main, 32801);  // the player
-    // Two playlist entries (so the previous and next buttons work) and one
-    // of them loaded (so the transport buttons do).
+    // Two playlist entries (so the previous and next buttons work) and the
+    // first of them loaded (so the transport buttons do).
     const std::string clip = mvxtest::fixturePath("timeline", "clip320.avi");
     ASSERT_TRUE(CommandWithFile(program, main, 2253, clip));
     ASSERT_TRUE(CommandWithFile(program, main, 2253, mvxtest::fixturePath("timeline", "clip640.avi")));
@@ -226,10 +226,11 @@ TEST(ShellPages, HeldButtonsRepeatAtTheirPeriods)
     EXPECT_GE(rewind.size(), 4u);
     EXPECT_LE(rewind.size(), 7u);
     EXPECT_NEAR(Period(rewind), 200, 60);
-    // "audio_control"'s next: 500 ms.
-    std::vector<int> next = HoldZone(program, main, 1201, RECT{30, 0, 60, 30}, 2270, 0x6B2E5A, 1600);
-    EXPECT_GE(next.size(), 3u);
-    EXPECT_NEAR(Period(next), 500, 80);
+    // "audio_control"'s previous: 500 ms. The clip is the playlist's first,
+    // so the commands load nothing that would hold the program up.
+    std::vector<int> previous = HoldZone(program, main, 1201, RECT{0, 0, 30, 30}, 2271, 0x6B2E5A, 1600);
+    EXPECT_GE(previous.size(), 3u);
+    EXPECT_NEAR(Period(previous), 500, 80);
     // The volume buttons (300 ms) stay disabled here: the test machine has
     // no sound device, so no clip plays with sound.
 
