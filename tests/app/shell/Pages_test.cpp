@@ -1,14 +1,18 @@
-// The player and cutter pages of the real Morvantix.exe: the panels show
-// their own skin pictures, and the cut list's column is as wide as the
-// playlist's.
+// The player, cutter and DV pages of the real Morvantix.exe: the panels
+// show their own skin pictures, the cut list's column is as wide as the
+// playlist's, and held buttons repeat their commands at their own pace.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ProgramDriver.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -56,8 +60,10 @@ void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
     RECT r;
     GetClientRect(panel, &r);
     // The probe reads the screen, where another test's window may lie on top
-    // of ours while the suite runs: keep the program's window above them.
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // of ours while the suite runs: keep the program's window above them,
+    // and in the screen's corner (each new window of a long suite opens
+    // further down and to the right, at last partly off the screen).
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     // The page paints after the switch has returned: look until it has.
     unsigned colour = 0;
     for (int i = 0; i < 50; ++i) {
@@ -68,6 +74,170 @@ void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
         Sleep(100);
     }
     EXPECT_TRUE(colour == normal || colour == disabled) << std::hex << colour;
+}
+
+struct FileDialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindFileDialogOf(HWND window, LPARAM data)
+{
+    FileDialogSearch* search = reinterpret_cast<FileDialogSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) && (GetDlgItem(window, 0x47C) || GetDlgItem(window, 0x480))) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Posts a command that opens a file dialog in the program and answers the
+// dialog with path; true once the dialog has gone.
+bool CommandWithFile(ProgramDriver& program, HWND main, UINT id, const std::string& path)
+{
+    PostMessageA(main, WM_COMMAND, id, 0);
+    FileDialogSearch search = {program.ProcessId(), nullptr};
+    for (int i = 0; i < 400 && !search.found; ++i) {
+        Sleep(50);
+        EnumWindows(FindFileDialogOf, reinterpret_cast<LPARAM>(&search));
+    }
+    if (!search.found)
+        return false;
+    // The explorer dialog's name field (a combo box with an edit), or the
+    // old dialog's edit.
+    SetDlgItemTextA(search.found, 0x47C, path.c_str());
+    SetDlgItemTextA(search.found, 0x480, path.c_str());
+    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 400 && IsWindow(search.found); ++i)
+        Sleep(50);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    return !IsWindow(search.found);
+}
+
+// The milliseconds of the trace lines that log the command, one per
+// command (handlers along the route that log it too add lines within the
+// same few milliseconds).
+std::vector<int> ActionTimes(const std::string& trace, UINT id)
+{
+    const std::string action = " : ACTION " + std::to_string(id);
+    std::vector<int> times;
+    size_t at = 0;
+    while ((at = trace.find(action, at)) != std::string::npos) {
+        const size_t end = at + action.size();
+        at = end;
+        if (end < trace.size() && trace[end] >= '0' && trace[end] <= '9')
+            continue;  // a longer id
+        const size_t line = trace.rfind('\n', end);
+        const size_t start = line == std::string::npos ? 0 : line + 1;
+        const std::string head = trace.substr(start, end - action.size() - start);
+        const size_t number = head.find_last_not_of("0123456789");
+        const int ms = std::atoi(head.c_str() + (number == std::string::npos ? 0 : number + 1));
+        if (times.empty() || ms - times.back() > 20)
+            times.push_back(ms);
+    }
+    return times;
+}
+
+// Holds the left button on a panel's zone (its rectangle in the panel) for
+// the time given, waiting first until the zone's item is enabled (its
+// picture is its set's NORMAL colour); the command's times while held.
+std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT zone, UINT command, unsigned normal,
+                          int holdMs)
+{
+    HWND panel = VisibleControl(main, panelId);
+    if (!panel) {
+        ADD_FAILURE() << "no panel " << panelId;
+        return {};
+    }
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const int x = (zone.left + zone.right) / 2, y = (zone.top + zone.bottom) / 2;
+    bool enabled = false;
+    for (int i = 0; i < 100 && !enabled; ++i) {
+        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        // Off the zone's middle, where a state picture may carry a mark.
+        enabled = ColourAt(panel, zone.left + 2, y) == normal;
+        if (!enabled)
+            Sleep(100);
+    }
+    if (!enabled) {
+        ADD_FAILURE() << "command " << command << " stays disabled";
+        return {};
+    }
+    // The pointer rests on the zone, so no move takes the press away.
+    POINT screen = {x, y};
+    ClientToScreen(panel, &screen);
+    POINT resting = {};
+    GetCursorPos(&resting);
+    SetCursorPos(screen.x, screen.y);
+    const size_t before = ActionTimes(program.Trace(), command).size();
+    PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    Sleep(holdMs);
+    PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    // Later tests' windows find the pointer where it was.
+    SetCursorPos(resting.x, resting.y);
+    // The trace reaches its file a moment later.
+    std::vector<int> times;
+    for (int i = 0; i < 20; ++i) {
+        times = ActionTimes(program.Trace(), command);
+        if (times.size() > before)
+            break;
+        Sleep(100);
+    }
+    times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(std::min(before, times.size())));
+    return times;
+}
+
+// The period the commands came at: the median gap between them.
+int Period(std::vector<int> times)
+{
+    std::vector<int> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    if (gaps.empty())
+        return 0;
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+TEST(ShellPages, HeldButtonsRepeatAtTheirPeriods)
+{
+    ProgramDriver::ClearSettings();
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start());
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    ProgramDriver::Command(main, 32801);  // the player
+    // Two playlist entries (so the previous and next buttons work) and the
+    // first of them loaded (so the transport buttons do).
+    const std::string clip = mvxtest::fixturePath("timeline", "clip320.avi");
+    ASSERT_TRUE(CommandWithFile(program, main, 2253, clip));
+    ASSERT_TRUE(CommandWithFile(program, main, 2253, mvxtest::fixturePath("timeline", "clip640.avi")));
+    ASSERT_TRUE(CommandWithFile(program, main, 310, clip));
+    // Paused, the clip keeps the transport enabled however long the test takes.
+    ProgramDriver::Command(main, 430);
+
+    // Rewind held for a second: about six commands, 200 ms apart.
+    std::vector<int> rewind = HoldZone(program, main, 1210, RECT{120, 0, 150, 30}, 2276, 0x2E6B4F, 1100);
+    EXPECT_GE(rewind.size(), 4u);
+    EXPECT_LE(rewind.size(), 7u);
+    EXPECT_NEAR(Period(rewind), 200, 60);
+    // "audio_control"'s previous: 500 ms. The clip is the playlist's first,
+    // so the commands load nothing that would hold the program up.
+    std::vector<int> previous = HoldZone(program, main, 1201, RECT{0, 0, 30, 30}, 2271, 0x6B2E5A, 1600);
+    EXPECT_GE(previous.size(), 3u);
+    EXPECT_NEAR(Period(previous), 500, 80);
+    // The volume buttons (300 ms) stay disabled here: the test machine has
+    // no sound device, so no clip plays with sound.
+
+    // Nothing plays on when the program goes (its video window would
+    // linger over the next test's pages).
+    ProgramDriver::Command(main, 32813);
+    EXPECT_EQ(program.Quit(main), 0u);
 }
 
 TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
@@ -95,6 +265,10 @@ TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
     HWND cuts = VisibleControl(main, 1208);
     ASSERT_NE(cuts, nullptr);
     EXPECT_EQ(SendMessageA(cuts, LVM_GETCOLUMNWIDTH, 0, 0), playlistWidth);
+
+    ProgramDriver::Command(main, 32832);  // DV capture
+    ExpectPicture(main, 7376, 0x6E4A2E, 0x4E3A1E);
+    ExpectPicture(main, 1201, 0x2E6E6E, 0x1E4E4E);
 
     EXPECT_EQ(program.Quit(main), 0u);
 }

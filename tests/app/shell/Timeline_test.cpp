@@ -12,6 +12,7 @@
 
 #include "AppRegistry.h"
 #include "ArchiveItemFile.h"
+#include "ModalScript.h"
 #include "RegistryTestKey.h"
 #include "ShellDoubles.h"
 #include "ShellResource.h"
@@ -90,9 +91,16 @@ public:
     CString ChooseFile(UINT, bool) override { return chosen.c_str(); }
     void ShowMessage(UINT id, UINT) override { messages.push_back(id); }
     bool ArchiveProject(bool load) override { return ArchiveItemPath(this, load, project.c_str(), projectTag.c_str()); }
-    void RunRenderDialog() override { ++renderDialogs; }
+    void RunRenderDialog() override
+    {
+        ++renderDialogs;
+        if (modal && m_pRenderDialog)
+            modalResult = static_cast<int>(m_pRenderDialog->DoModal());
+    }
     bool Convert(PreviewSource& request) override
     {
+        if (realConvert)
+            return kstTimeline::Convert(request);
         Request r;
         r.destination = static_cast<const char*>(request.m_OutputPath);
         r.videoPin = request.m_VideoPin.IsValid();
@@ -106,7 +114,11 @@ public:
         std::string destination;
         bool videoPin, audioPin, graph, notify;
     };
-    void StopConversion() override { ++stopsAsked; }
+    void StopConversion() override
+    {
+        ++stopsAsked;
+        stoppedWhileOpen = m_hRenderDialog && IsWindowVisible(m_hRenderDialog);
+    }
     double GetProgressFraction() override { return progress; }
 
     std::string chosen;
@@ -116,7 +128,11 @@ public:
     std::vector<Request> requests;
     bool acceptRender = true;
     int renderDialogs = 0;
+    bool modal = false;        // the render dialog really runs
+    bool realConvert = false;  // the output profile really converts
+    int modalResult = -1;
     int stopsAsked = 0;
+    bool stoppedWhileOpen = false;
     double progress = 0.0;
 };
 
@@ -236,15 +252,19 @@ protected:
         }
         return false;
     }
+    std::string LogText()
+    {
+        std::string shown;
+        for (int i = 0; i < app->GetCount(); ++i)
+            shown += std::to_string(app->GetAtIndex(i)->m_nLevel) + " " + std::string(app->GetAtIndex(i)->m_strText) + "\n";
+        return shown;
+    }
     // Has, and the log shown when the entry is missing.
     bool Logged(const std::string& text, int level = -1)
     {
         if (Has(text, level))
             return true;
-        std::string shown;
-        for (int i = 0; i < app->GetCount(); ++i)
-            shown += std::to_string(app->GetAtIndex(i)->m_nLevel) + " " + std::string(app->GetAtIndex(i)->m_strText) + "\n";
-        ADD_FAILURE() << "not logged: " << text << "\nthe log:\n" << shown;
+        ADD_FAILURE() << "not logged: " << text << "\nthe log:\n" << LogText();
         return false;
     }
 
@@ -592,6 +612,60 @@ TEST_F(TimelineTest, RenderDialogShowsTheStateAndTheLosslessProgress)
     dialog.DestroyWindow();
 }
 
+// The render dialog as the timeline runs it: it opens with the timeline's
+// state, Render starts, and a completed render closes it; Cancel stops a
+// running render while the dialog is still open, then closes it.
+TEST_F(TimelineTest, RenderDialogClosesOnCompletionAndCancelStopsFirst)
+{
+    timeline->m_Profile.SelectVideoFormat(kstCompressProfile::FormatAVI);
+    AddClip(Fixture("clip320.avi"), 0, 2);
+    timeline->m_Target = Fixture("out\\closing.avi").c_str();
+    timeline->modal = true;
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "completion");
+        kstTimeline::s_hRenderDialog = nullptr;
+        timeline->stopsAsked = 0;
+        int step = 0;
+        bool shown = false, renderingShown = false;
+        {
+            ModalScript script([&] {
+                HWND dialog = kstTimeline::s_hRenderDialog;
+                if (!dialog || !IsWindowVisible(dialog))
+                    return false;
+                if (step++ == 0) {
+                    char text[MAX_PATH] = {};
+                    GetDlgItemTextA(dialog, IDC_RENDER_TARGET, text, MAX_PATH);
+                    shown = std::string(text) == Fixture("out\\closing.avi") &&
+                            IsWindowEnabled(GetDlgItem(dialog, IDC_RENDER_START)) &&
+                            !IsWindowEnabled(GetDlgItem(dialog, IDC_RENDER_STOP));
+                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_RENDER_START, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_RENDER_START)));
+                    return false;
+                }
+                renderingShown = timeline->IsRendering() && !IsWindowEnabled(GetDlgItem(dialog, IDC_RENDER_START)) &&
+                                 IsWindowEnabled(GetDlgItem(dialog, IDC_RENDER_STOP));
+                if (cancel) {
+                    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                } else {
+                    kstCompressProfile::Notify::ConvertResultArray results;
+                    timeline->OnConvertComplete(results);
+                }
+                return true;
+            });
+            Command(ID_TIMELINE_RENDER);
+            EXPECT_TRUE(script.Done());
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(renderingShown);
+        EXPECT_EQ(timeline->modalResult, cancel ? IDCANCEL : 0);
+        EXPECT_FALSE(timeline->IsRendering());
+        EXPECT_FALSE(IsWindow(timeline->m_hRenderDialog));
+        EXPECT_EQ(timeline->stopsAsked, cancel ? 1 : 0);
+        EXPECT_EQ(timeline->stoppedWhileOpen, cancel);
+    }
+    EXPECT_EQ(timeline->requests.size(), 2u);
+}
+
 // ---- re-encoding render --------------------------------------------------------
 
 TEST_F(TimelineTest, ClipsFollowEachOtherOnBothTracks)
@@ -678,6 +752,37 @@ TEST_F(TimelineTest, RenderHandsTheGroupPinsToTheProfile)
     timeline->acceptRender = false;
     Command(IDC_RENDER_START);
     EXPECT_FALSE(timeline->IsRendering());
+}
+
+// The re-encoding render through the real output profile: three clips of
+// 2, 3 and 1 s re-encoded into one AVI at the group size, which the host
+// check measures with ffprobe (6 s within 0.1 s, 320 x 240); the profile's
+// completion ends the render.
+TEST_F(TimelineTest, RenderReencodesTheClipsIntoOneAvi)
+{
+    timeline->realConvert = true;
+    timeline->m_Profile.SelectVideoFormat(kstCompressProfile::FormatAVI);
+    // The MPEG-2 encoder from the video compressors (Wine brings none).
+    dsuAVICompressProfile* avi = timeline->m_Profile.GetCurrentAVIProfile();
+    ASSERT_NE(avi, nullptr);
+    avi->CompressVideo = true;
+    avi->m_VideoCompressor.Configure("@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\Tervalis MPEG Video Encoder");
+    AddClip(Fixture("clip320.avi"), 0, 2);
+    AddClip(Fixture("clip320.avi"), 1, 4);
+    AddClip(Fixture("clip320.avi"), 2, 3);
+    const std::string target = Fixture("out\\rendered.avi");
+    timeline->m_Target = target.c_str();
+    Command(IDC_RENDER_START);
+    ASSERT_TRUE(timeline->IsRendering()) << LogText();
+    // The profile reports the end on this thread through its notify window.
+    for (int i = 0; i < 2400 && timeline->IsRendering(); ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(50);
+    }
+    EXPECT_FALSE(timeline->IsRendering());
+    EXPECT_NE(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -37,3 +37,13 @@ check_cut() {  # file, seconds of its clips, number of clips, "decodes" to check
 # here.
 check_cut cut.mpg 4.5 2
 check_cut cut_rest.mpg 2 1 decodes
+
+# The re-encoded render, when the test could run it: 6 s at the group size.
+rendered=$out/rendered.avi
+if [ -e "$rendered" ]; then
+  size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x "$rendered" | head -n 1)
+  [ "${size%x}" = 320x240 ] || fail "the render is $size, not the group's 320x240"
+  duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$rendered")
+  awk -v d="$duration" 'BEGIN { x = d - 6; if (x < 0) x = -x; exit !(x <= 0.1) }' ||
+    fail "the render lasts $duration s, its clips 6 s"
+fi

@@ -2,7 +2,7 @@
 # Media of the timeline tests: a 20 s PAL DVD program stream, the same
 # stream after it lost its pack headers (its first pack, then the bare
 # video), uncompressed AVI clips of three sizes (Wine's own filters probe
-# them) and the tape of the test camcorder.
+# them), the tape of the test camcorder and the split's MPEG-4 sources.
 set -euo pipefail
 out=$1/timeline
 mkdir -p "$out/out"
@@ -25,3 +25,12 @@ avi clip640.avi 640x480 5 1
 # The tape of the test camcorder: 2 s of PAL DV with 48 kHz stereo.
 [ -s "$out/camera.dv" ] || ff -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=550:sample_rate=48000 \
   -ac 2 -t 2 -target pal-dv "$out/camera.dv"
+# The split's sources: 90 s of MPEG-4 video with a key frame every 2 s and
+# PCM sound; 9 s of Cinepak with a key frame every second and sound, whose
+# video Wine's AVI splitter offers as it is (MPEG-4 it does not offer); and
+# 4 s uncompressed without sound.
+[ -s "$out/long.avi" ] || ff -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 \
+  -t 90 -c:v mpeg4 -vtag XVID -g 50 -q:v 8 -c:a pcm_s16le "$out/long.avi"
+[ -s "$out/short.avi" ] || ff -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 \
+  -t 9 -c:v cinepak -g 25 -c:a pcm_s16le "$out/short.avi"
+[ -s "$out/silent.avi" ] || ff -f lavfi -i testsrc=size=64x48:rate=25 -t 4 -c:v rawvideo -pix_fmt bgr24 "$out/silent.avi"
