@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <PageWindows.h>
+
 #include "ProgramDriver.h"
 
 namespace {
@@ -35,17 +37,6 @@ HWND VisibleControl(HWND main, int id)
     return found.window;
 }
 
-// The colour at a point of a window on the screen (RGB as 0xRRGGBB).
-unsigned ColourAt(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
 // The picture a panel shows at its middle: its set's NORMAL or DISABLED
 // colour (a zone's command may be disabled while nothing plays).
 void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
@@ -55,18 +46,7 @@ void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
     ASSERT_NE(panel, nullptr);
     RECT r;
     GetClientRect(panel, &r);
-    // The probe reads the screen, where another test's window may lie on top
-    // of ours while the suite runs: keep the program's window above them.
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // The page paints after the switch has returned: look until it has.
-    unsigned colour = 0;
-    for (int i = 0; i < 50; ++i) {
-        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        colour = ColourAt(panel, r.right / 2, r.bottom / 2);
-        if (colour == normal || colour == disabled)
-            break;
-        Sleep(100);
-    }
+    const unsigned colour = mvxtest::ProbeColour(panel, r.right / 2, r.bottom / 2, {normal, disabled});
     EXPECT_TRUE(colour == normal || colour == disabled) << std::hex << colour;
 }
 
