@@ -1,7 +1,8 @@
 // Helpers of the property page tests: the page window inside a frame, a
 // page activated in a window of the test's own with the test's page site
-// (Wine's frames never pass Apply on to their pages), and a window's
-// picture as a 24-bit BMP file for the screenshots (of every window test).
+// (Wine's frames never pass Apply on to their pages), a window's picture
+// as a 24-bit BMP file for the screenshots, and a pixel probe of a window
+// in another process.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 
 #include <stdio.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace mvxtest {
@@ -117,6 +119,51 @@ inline bool SaveWindowShot(HWND window, const std::string& path, ShotArea area =
     DeleteDC(dc);
     ReleaseDC(window, source);
     return written && varied;
+}
+
+// True when the screen point shows the window's own top-level window: no
+// other window lies on top of it there.
+inline bool ScreenPointIsOurs(HWND window, POINT screenPoint)
+{
+    HWND hit = WindowFromPoint(screenPoint);
+    return hit && GetAncestor(hit, GA_ROOT) == GetAncestor(window, GA_ROOT);
+}
+
+// The colour (0xRRGGBB) a window shows at a client point, once it is one
+// of the accepted ones or the time is up; the last colour seen otherwise.
+// The window belongs to another process, so its pixels can only be read
+// from the screen, and the suite's tests share one display: another test's
+// window, often topmost as well, may cover ours at any moment. Each try
+// raises our top-level window, repaints, and counts a read only when the
+// point was ours before and after it, so a colour never comes from another
+// window and a missing picture still fails.
+inline unsigned ProbeColour(HWND window, int x, int y, std::initializer_list<unsigned> accepted,
+                            DWORD timeoutMs = 10000)
+{
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    HWND top = GetAncestor(window, GA_ROOT);
+    unsigned colour = 0;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // The page also paints only after a switch has returned: look until it has.
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        if (ScreenPointIsOurs(window, p)) {
+            HDC screen = GetDC(nullptr);
+            const COLORREF c = GetPixel(screen, p.x, p.y);
+            ReleaseDC(nullptr, screen);
+            if (c != CLR_INVALID && ScreenPointIsOurs(window, p)) {
+                colour = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+                for (unsigned a : accepted)
+                    if (colour == a)
+                        return colour;
+            }
+        }
+        if (GetTickCount() - start >= timeoutMs)
+            return colour;
+        Sleep(100);
+    }
 }
 
 }  // namespace mvxtest

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <PageWindows.h>
+
 #include "ProgramDriver.h"
 #include "TestFiles.h"
 
@@ -39,17 +41,6 @@ HWND VisibleControl(HWND main, int id)
     return found.window;
 }
 
-// The colour at a point of a window on the screen (RGB as 0xRRGGBB).
-unsigned ColourAt(HWND window, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
 // The picture a panel shows at its middle: its set's NORMAL or DISABLED
 // colour (a zone's command may be disabled while nothing plays).
 void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
@@ -59,20 +50,10 @@ void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
     ASSERT_NE(panel, nullptr);
     RECT r;
     GetClientRect(panel, &r);
-    // The probe reads the screen, where another test's window may lie on top
-    // of ours while the suite runs: keep the program's window above them,
-    // and in the screen's corner (each new window of a long suite opens
-    // further down and to the right, at last partly off the screen).
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    // The page paints after the switch has returned: look until it has.
-    unsigned colour = 0;
-    for (int i = 0; i < 50; ++i) {
-        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        colour = ColourAt(panel, r.right / 2, r.bottom / 2);
-        if (colour == normal || colour == disabled)
-            break;
-        Sleep(100);
-    }
+    // Each new window of a long suite opens further down and to the right,
+    // at last partly off the screen: probe with the program in the corner.
+    SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const unsigned colour = mvxtest::ProbeColour(panel, r.right / 2, r.bottom / 2, {normal, disabled});
     EXPECT_TRUE(colour == normal || colour == disabled) << std::hex << colour;
 }
 
@@ -152,16 +133,10 @@ std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT z
         ADD_FAILURE() << "no panel " << panelId;
         return {};
     }
-    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int x = (zone.left + zone.right) / 2, y = (zone.top + zone.bottom) / 2;
-    bool enabled = false;
-    for (int i = 0; i < 100 && !enabled; ++i) {
-        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        // Off the zone's middle, where a state picture may carry a mark.
-        enabled = ColourAt(panel, zone.left + 2, y) == normal;
-        if (!enabled)
-            Sleep(100);
-    }
+    // Off the zone's middle, where a state picture may carry a mark.
+    const bool enabled = mvxtest::ProbeColour(panel, zone.left + 2, y, {normal}) == normal;
     if (!enabled) {
         ADD_FAILURE() << "command " << command << " stays disabled";
         return {};
