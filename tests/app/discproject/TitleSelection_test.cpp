@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <thread>
@@ -365,6 +366,26 @@ namespace {
 
 // Answers the folder browser and then the DVD structure dialog, each with
 // the button given.
+// True once the folder browser's tree has selected a folder below a drive.
+bool BrowserShowsStartFolder(HWND browser)
+{
+    HWND tree = ::FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    if (!tree)
+        return true;  // a browser without a tree: nothing to wait for
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(
+        ::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!item)
+        return false;
+    char text[MAX_PATH] = {};
+    TVITEMA tvi = {};
+    tvi.mask = TVIF_TEXT;
+    tvi.hItem = item;
+    tvi.pszText = text;
+    tvi.cchTextMax = sizeof(text);
+    ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tvi));
+    return ::_stricmp(text, "VIDEO_TS") == 0;
+}
+
 class SelectionScript {
 public:
     SelectionScript(int browserButton, int structureButton)
@@ -377,6 +398,11 @@ public:
               if (std::string(name) != "#32770")
                   return false;
               const bool structure = ::GetDlgItem(window, IDC_IFO_TITLES) != nullptr;
+              // The folder browser selects its starting folder after it shows,
+              // and later still on a busy machine: an OK pressed before that
+              // would choose the tree's root.
+              if (!structure && browserButton == IDOK && !BrowserShowsStartFolder(window))
+                  return false;
               m_Answered = window;
               ::PostMessageA(window, WM_COMMAND, structure ? structureButton : browserButton, 0);
               ++m_Dialogs;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The conversion from the converter page: the file it names in
 # converted.txt lasts as long as its 3 s source (ffprobe, +-0.1 s). A build
-# without our own AVI multiplexer writes no name, and there is nothing to judge.
+# where the conversion test was skipped writes no name, and there is nothing to judge.
 set -euo pipefail
 dir=$1/shell/tools
 if [ ! -s "$dir/converted.txt" ]; then
-  echo "no conversion ran (no AVI multiplexer of our own in this build)"
+  echo "no conversion ran (the conversion test was skipped)"
   exit 0
 fi
 file=$(tr -d '\r' < "$dir/converted.txt")
