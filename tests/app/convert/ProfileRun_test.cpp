@@ -359,7 +359,8 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
 TEST(ProfileRun, CancelMidTrackLeavesNoResult)
 {
     Quiet quiet;
-    Track track(83, in("clip.avi"), out("cancelled.mpg"));
+    // Long enough, and re-encoded, so the stop always falls on its way.
+    Track track(82, in("long.mpg"), out("cancelled.mpg"));
     kstCompressProfile& profile = track.profile;
     RecordingNotify& notify = track.notify;
     PreviewSource& request = track.request;
