@@ -10,9 +10,10 @@
 //   module->GetCmdTarget()->OnCmdMsg(1902, 0, nullptr, nullptr);   // DVD
 //   module->GetCmdTarget()->OnCmdMsg(2258, 0, nullptr, nullptr);   // start
 //
-// The jobs reach the profile only through RunJob and StopJob (Convert and
-// the graph's stop), and its state through the Job* readers, so that a
-// test can put a recording profile in their place.
+// The jobs reach the profile only through RunJob and StopJob (its Convert
+// and Stop), and its state through the Job* readers (its GetProgress, the
+// position as the fraction of the track's time), so that a test can put a
+// recording profile in their place.
 #pragma once
 
 #include <cstdint>
@@ -168,8 +169,8 @@ public:
     virtual double JobFraction();    // 0..1 of the running job
     virtual int64_t JobPosition();   // 100 ns within the track
     virtual int64_t JobDuration();   // 100 ns of the track
-    virtual CString JobStateName();  // "" when the job has none
-    virtual bool IsDvdJob();
+    virtual CString JobStateName();  // the profile's state text; "" when the job has none
+    virtual bool IsDvdJob();         // the job is a DVD copy, shrink or split
 
     // ---- state --------------------------------------------------------------------------------------
     ConvertTrackList m_Tracks;

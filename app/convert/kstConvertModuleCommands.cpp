@@ -418,7 +418,9 @@ CString kstConvertModule::ProgressText(UINT id, CCmdUI* ui)
         const int64_t rest = id == 1279 ? JobDuration() - JobPosition()
                                         : static_cast<int64_t>(m_TotalLength * 10000000.0) - track->startTime -
                                               JobPosition();
-        const int64_t seconds = m_Rate.Remaining(rest) / 10000000;
+        // The meter's samples are 100-ns positions a second apart: its
+        // estimate is already in seconds.
+        const int64_t seconds = m_Rate.Remaining(rest);
         if (seconds > 0)
             text = FormatTimeHMS(seconds * 10000000);
         break;

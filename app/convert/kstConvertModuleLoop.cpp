@@ -408,35 +408,50 @@ bool kstConvertModule::RunJob(PreviewSource* request)
 
 void kstConvertModule::StopJob()
 {
-    if (m_Profile.m_pGraph)
-        m_Profile.m_pGraph->Stop();
-    m_Profile.m_nState = 0;
-}
-
-int64_t kstConvertModule::JobPosition()
-{
-    return m_Profile.m_pGraph && m_bRunning ? m_Profile.m_pGraph->GetCurrentPosition() : 0;
+    m_Profile.Stop();
 }
 
 int64_t kstConvertModule::JobDuration()
 {
-    if (m_Profile.m_Duration > 0)
-        return m_Profile.m_Duration;
-    return m_pCurrentTrack ? m_pCurrentTrack->length : 0;
+    // The profile's own length counts bytes for a raw copy, sectors for a
+    // split and percent for RealVideo: the texts need the track's time.
+    if (m_pCurrentTrack && m_pCurrentTrack->length > 0)
+        return m_pCurrentTrack->length;
+    const bool timed = !m_Profile.m_bDvdJob && m_Profile.GetVideoFormat() != kstCompressProfile::FormatREAL;
+    return timed ? m_Profile.m_Duration : 0;
+}
+
+int64_t kstConvertModule::JobPosition()
+{
+    if (!m_bRunning)
+        return 0;
+    // Through the fraction, so that a job counting bytes or percent still
+    // gives a time.
+    double fraction = m_Profile.GetProgressFraction();
+    if (fraction < 0.0)
+        fraction = 0.0;
+    if (fraction > 1.0)
+        fraction = 1.0;
+    return static_cast<int64_t>(fraction * static_cast<double>(JobDuration()));
 }
 
 double kstConvertModule::JobFraction()
 {
-    const int64_t duration = JobDuration();
-    return duration > 0 ? static_cast<double>(JobPosition()) / duration : 0.0;
+    CString state;
+    double fraction = 0.0;
+    m_Profile.GetProgress(state, fraction);
+    return fraction;
 }
 
 CString kstConvertModule::JobStateName()
 {
-    return CString();
+    CString state;
+    double fraction = 0.0;
+    m_Profile.GetProgress(state, fraction);
+    return state;
 }
 
 bool kstConvertModule::IsDvdJob()
 {
-    return false;
+    return m_Profile.m_bDvdJob;
 }

@@ -171,11 +171,16 @@ public:
         }
         return true;
     }
-    void StopJob() override { ++stops; }
-    double JobFraction() override { return fraction; }
-    int64_t JobPosition() override { return position; }
-    int64_t JobDuration() override { return duration; }
-    CString JobStateName() override { return state.c_str(); }
+    void StopJob() override
+    {
+        ++stops;
+        if (profileState)
+            kstConvertModule::StopJob();
+    }
+    double JobFraction() override { return profileState ? kstConvertModule::JobFraction() : fraction; }
+    int64_t JobPosition() override { return profileState ? kstConvertModule::JobPosition() : position; }
+    int64_t JobDuration() override { return profileState ? kstConvertModule::JobDuration() : duration; }
+    CString JobStateName() override { return profileState ? kstConvertModule::JobStateName() : CString(state.c_str()); }
 
     // The profile's report of the running job: its output (a first pass
     // writes its file first, so that the second pass can be scaled by it).
@@ -196,6 +201,9 @@ public:
 
     std::vector<Job> jobs;
     std::deque<bool> startResults;
+    // The job's state and its stop are the real profile's (which a test
+    // sets as a running job would leave it), not the numbers below.
+    bool profileState = false;
     int stops = 0;
     double fraction = 0.0;
     int64_t position = 0, duration = 0;

@@ -9,6 +9,7 @@
 #include "ConvertModuleSupport.h"
 #include "FileHelpers.h"
 #include "TestFiles.h"
+#include "kstCompressProfileRun.h"
 #include "nFilePath.h"
 
 using namespace convertmodule;
@@ -437,6 +438,81 @@ TEST_F(ModuleTest, CancelIsTrueAtOnceWhenIdleAndStopsARunOnlyOnYes)
     EXPECT_EQ(module.stops, 1);
     EXPECT_EQ(module.m_pCurrentTrack, nullptr);
     EXPECT_EQ(host.tooltips.back(), "(title)");
+}
+
+// The archive progress dialog as the profile sees it: open, and hidden by a stop.
+struct OpenProgressDialog : iConvertRunHost {
+    OpenProgressDialog() { SetConvertRunHost(this); }
+    ~OpenProgressDialog() { SetConvertRunHost(nullptr); }
+    bool ProgressDialogOpen() override { return true; }
+    void HideProgressDialog() override { ++hidden; }
+    int hidden = 0;
+};
+
+TEST_F(ModuleTest, TheProgressTextsReadTheProfileAndCancelStopsIt)
+{
+    module.profileState = true;
+    RateMeter::SetClock(&FakeClock);
+    AddTrack("a.avi", 10);
+    ASSERT_TRUE(module.StartConversion());
+    kstCompressProfile& profile = module.m_Profile;
+    // Two progress reports 4 s apart at 20 % and 40 % of the job; each
+    // job counts its position in its own unit.
+    const struct {
+        const char* name;
+        int format;
+        bool dvdJob;
+        int dvdStep, state;
+        int64_t duration, first, second;
+        double mux;
+        const char* percent;  // 2301
+        const char* bar;      // 1172
+        const char* overall;  // 1281
+        const char* rest;     // 1279
+    } cases[] = {
+        {"graph (100 ns)", 50, false, 0, 1, 100000000, 20000000, 40000000, 0.0, "40%", "ENCODING: 40%", "40%",
+         "00:00:09"},
+        {"raw copy (bytes)", 83, true, 0, 1, 500000000, 100000000, 200000000, 0.0, "40%", "IDLE: 40%", "40%",
+         "00:00:09"},
+        {"shrink (steps)", 83, true, 3, 1, 100000000, 20000000, 40000000, 0.0, "40%", "REQUANT: 40%", "40%",
+         "00:00:09"},
+        {"RealVideo (percent)", 512, false, 0, 1, 100, 20, 40, 0.0, "40%", "ENCODING: 40%", "40%", "00:00:09"},
+        // The video is done; the multiplexer's share shows, the time does not go back.
+        {"DVD multiplexing", 83, false, 0, 2, 100000000, 100000000, 100000000, 0.25, "25%", "MUXING: 25%", "100%",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile.VideoFormat = c.format;
+        profile.m_bDvdJob = c.dvdJob;
+        profile.m_nDvdStep = c.dvdStep;
+        profile.m_nState = c.state;
+        profile.m_Duration = c.duration;
+        g_MuxProgress = c.mux;
+        g_now = 100;
+        module.m_Rate.Reset();
+        g_now = 101;
+        profile.m_Position = c.first;
+        module.OnConvertProgress();
+        g_now = 105;
+        profile.m_Position = c.second;
+        module.OnConvertProgress();
+        EXPECT_EQ(Update(module, 2301).text, c.percent);
+        EXPECT_EQ(Update(module, 1172).text, c.bar);
+        EXPECT_EQ(Update(module, 1281).text, c.overall);
+        EXPECT_EQ(Update(module, 1279).text, c.rest);
+        EXPECT_EQ(module.IsDvdJob(), c.dvdJob);
+    }
+    g_MuxProgress = 0.0;
+    RateMeter::SetClock(nullptr);
+
+    OpenProgressDialog dialog;
+    CancelEvent().Reset();
+    host.answers = {IDYES};
+    EXPECT_TRUE(module.Cancel());
+    EXPECT_EQ(profile.m_nState, 0);
+    EXPECT_TRUE(CancelEvent().Wait(0));
+    EXPECT_EQ(dialog.hidden, 1);
 }
 
 TEST_F(ModuleTest, AJobThatDoesNotStartStopsTheRun)
