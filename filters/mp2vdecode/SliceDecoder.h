@@ -10,6 +10,8 @@
 #include "KernelSelection.h"
 #include "SliceBitReader.h"
 
+class FastDctTable;
+
 enum PictureStructure { StructureTopField = 1, StructureBottomField = 2, StructureFrame = 3 };
 
 // The picture parameters the header parsers write (ISO/IEC 13818-2 names).
@@ -91,6 +93,7 @@ private:
     void DecodeNonIntraBlocks(Macroblock& mb, int pattern, bool fieldDct);
     template <bool Mpeg1, bool Intra> bool DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int32_t stride);
     int DecodeDcDifferential(Macroblock& mb, int component);
+    const uint16_t* Weights(bool intra, int scale);
 
     // Motion (SliceDecoderMotion.cpp).
     int DecodeMotionComponent(Macroblock& mb, int predicted, int fCodeMinus1);
@@ -103,6 +106,12 @@ private:
     void PredictSkipped(Macroblock& mb);
 
     SliceKernels kernels_;
+    const FastDctTable* fastZero_ = nullptr;  // the first step of each coefficient table
+    const FastDctTable* fastOne_ = nullptr;
+    // Quantiser scale times matrix for the scale met last, non-intra and
+    // intra; -1 when the matrices may have changed.
+    uint16_t weights_[2][64];
+    int weightScale_[2] = {-1, -1};
     int16_t* block_ = nullptr;
     void* blockStorage_ = nullptr;
 
