@@ -14,6 +14,7 @@
 #include "ConvertOptions.h"
 #include "MuxStreams.h"
 #include "PreviewSource.h"
+#include "RealVideoOutput.h"
 #include "kstCompressProfile.h"
 #include "nDXError.h"
 
@@ -196,6 +197,8 @@ bool kstCompressProfile::PostWorkerEvent(int kind, long code, int64_t param1, in
         switch (kind) {
         case WorkerGraphEvent:
         case WorkerRealVideoEnd:
+            if (kind == WorkerRealVideoEnd)
+                SettleRealVideoEnd(code, param1);
             if (GetConvertRunHost().ProgressDialogOpen())
                 GetConvertRunHost().HideProgressDialog();
             OnGraphEvent(nullptr, code, param1, param2);

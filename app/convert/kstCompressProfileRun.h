@@ -1,7 +1,7 @@
 // The process-wide state of a conversion run and what the run needs of the
 // program around it. One profile converts at a time: g_pConvertingProfile
 // names it, and CancelEvent() (manual reset) asks its job to stop; Convert
-// and Stop set it, each worker resets it when it starts.
+// and Stop set it, each worker job resets it just before its worker starts.
 //
 // The host answers for the archive progress dialog (which lives above the
 // engine), the main window's commands and the program's log folder; the
