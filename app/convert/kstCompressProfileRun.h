@@ -28,7 +28,8 @@ extern kstCompressProfile* g_pConvertingProfile;
 // Cleared just before a graph runs, set when a graph job ends (the skinned
 // windows read it while they paint).
 extern std::atomic<unsigned char> g_bConversionDone;
-// The multiplexing fraction GetProgress shows for DVD after the graph.
+// The multiplexing fraction GetProgress shows for DVD after the graph: 0
+// when a job starts, never falling during it, 1 once the job ended well.
 extern std::atomic<double> g_MuxProgress;
 extern kstCompressProfile* g_pMuxingProfile;
 

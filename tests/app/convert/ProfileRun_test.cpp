@@ -135,11 +135,16 @@ struct Quiet {
 class RecordingNotify : public kstCompressProfile::Notify {
 public:
     explicit RecordingNotify(kstCompressProfile& profile) : m_profile(profile) {}
-    void OnConvertProgress() override { fractions.push_back(m_profile.GetProgressFraction()); }
+    void OnConvertProgress() override
+    {
+        fractions.push_back(m_profile.GetProgressFraction());
+        RecordState();
+    }
     void OnConvertComplete(ConvertResultArray& results) override
     {
         ++completions;
         fractions.push_back(m_profile.GetProgressFraction());
+        RecordState();
         failed = results.m_bFailed;
         this->results.clear();
         for (int i = 0; i < results.GetCount(); ++i)
@@ -152,6 +157,12 @@ public:
         std::string path;
         int medium;
     };
+    // What the module's progress texts show: the state and its fraction.
+    struct State {
+        std::string text;
+        double fraction;
+    };
+    std::vector<State> states;
     std::vector<double> fractions;
     std::vector<Result> results;
     int completions = 0;
@@ -160,6 +171,13 @@ public:
     std::function<void()> then;  // what the receiver does next, on its thread
 
 private:
+    void RecordState()
+    {
+        CString text;
+        double fraction = -1.0;
+        m_profile.GetProgress(text, fraction);
+        states.push_back({static_cast<const char*>(text), fraction});
+    }
     kstCompressProfile& m_profile;
 };
 
@@ -274,6 +292,18 @@ TEST(ProfileRun, SingleTracksThroughConvert)
             EXPECT_LE(notify.fractions[i - 1], notify.fractions[i] + 1e-9);
         }
         EXPECT_DOUBLE_EQ(1.0, notify.fractions.back());
+        // Each state's fraction (DVD's multiplexing estimate included) stays
+        // in 0..1 and never falls; at the completion it is 1.
+        for (size_t i = 0; i < notify.states.size(); ++i) {
+            const RecordingNotify::State& now = notify.states[i];
+            EXPECT_GE(now.fraction, 0.0) << now.text;
+            EXPECT_LE(now.fraction, 1.0) << now.text;
+            if (i > 0 && notify.states[i - 1].text == now.text) {
+                EXPECT_LE(notify.states[i - 1].fraction, now.fraction + 1e-9) << now.text << " at " << i;
+            }
+        }
+        EXPECT_EQ("IDLE", notify.states.back().text);
+        EXPECT_DOUBLE_EQ(1.0, notify.states.back().fraction);
     }
 }
 
