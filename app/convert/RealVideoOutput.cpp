@@ -19,6 +19,8 @@ RvqStopFn g_stop = nullptr;
 RvqCreateDialogFn g_dialog = nullptr;
 RealVideoJob g_job = {};
 char g_producerFolder[kRealProducerFolderChars] = {};
+// The output of the job last started, for the thread its end reaches.
+std::string g_startedOutput;
 
 // The quality and key-frame distance the program asks for: allocated with
 // the first binding and kept for the run, however often it binds again.
@@ -159,10 +161,12 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
     g_job.outputPath = nullptr;
     if (job->profile) {
         // A stop asked through the callback returns here instead of ending
-        // the thread inside the converter.
+        // the thread inside the converter. A stop that came too late for the
+        // converter is judged where the end is received (SettleRealVideoEnd),
+        // so that one rule covers it, however late it came.
         long code = 1;
         int64_t param1 = kstCompressProfile::kWorkerEventParam;
-        if (result == RVQ_STOPPED || CancelEvent().Wait(0)) {
+        if (result == RVQ_STOPPED) {
             code = 2;
             param1 = 0;
         } else if (!NonEmptyFile(output)) {
@@ -174,6 +178,20 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
                                       kstCompressProfile::kWorkerEventTag);
     }
     return 0;
+}
+
+void SettleRealVideoEnd(long& code, int64_t& param1)
+{
+    // The converter may finish before a Stop made right after Convert is
+    // seen (Convert still logs its modules while the worker runs); the
+    // event stays set from that Stop until the next job starts.
+    if (code != 1 || !CancelEvent().Wait(0))
+        return;
+    if (!g_startedOutput.empty())
+        DeleteFileA(g_startedOutput.c_str());
+    ConvertLog("RealVideo conversion stopped after its end, output removed");
+    code = 2;
+    param1 = 0;
 }
 
 int32_t __cdecl RealVideoProgress(int32_t percent)
@@ -212,6 +230,7 @@ bool kstCompressProfile::StartRealVideo(PreviewSource* request)
     job->profile = this;
     job->source = request->m_SourcePath.GetPath();
     job->output = request->m_OutputPath.GetPath();
+    g_startedOutput = job->output;
     RunParts& run = Run();
     run.WaitForWorker(30000);
     // Reset before the worker starts, so that a Stop right after Convert holds.

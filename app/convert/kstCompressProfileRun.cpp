@@ -14,6 +14,7 @@
 #include "ConvertOptions.h"
 #include "MuxStreams.h"
 #include "PreviewSource.h"
+#include "RealVideoOutput.h"
 #include "kstCompressProfile.h"
 #include "nDXError.h"
 
@@ -93,9 +94,14 @@ public:
     void Warning(int id, const char* text) override { ConvertWarningId(id, "Multiplex: %s:", text ? text : ""); }
     void Progress(double fraction) override
     {
-        g_MuxProgress = fraction;
+        // The multiplexer's count is an estimate of the sectors to come: it
+        // may overshoot, and the shown fraction must not fall back.
+        if (fraction > 1.0)
+            fraction = 1.0;
+        if (fraction > g_MuxProgress)
+            g_MuxProgress = fraction;
         if (GetConvertRunHost().ProgressDialogOpen())
-            GetConvertRunHost().SetProgressDialogPos(static_cast<int>(fraction * 100));
+            GetConvertRunHost().SetProgressDialogPos(static_cast<int>(g_MuxProgress * 100));
         if (m_profile.GetNotify())
             m_profile.GetNotify()->OnConvertProgress();
     }
@@ -196,6 +202,8 @@ bool kstCompressProfile::PostWorkerEvent(int kind, long code, int64_t param1, in
         switch (kind) {
         case WorkerGraphEvent:
         case WorkerRealVideoEnd:
+            if (kind == WorkerRealVideoEnd)
+                SettleRealVideoEnd(code, param1);
             if (GetConvertRunHost().ProgressDialogOpen())
                 GetConvertRunHost().HideProgressDialog();
             OnGraphEvent(nullptr, code, param1, param2);
@@ -261,6 +269,8 @@ bool kstCompressProfile::Convert(PreviewSource* request)
     m_DvdSource = request->m_DvdSource;
     m_pNotify = request->m_pNotify;
     m_Position = 0;
+    // The multiplexing fraction of a job before this one is not this job's.
+    g_MuxProgress = 0.0;
     m_bDvdJob = false;
     m_nDvdStep = 0;
     g_bStopRequested = false;
@@ -384,9 +394,12 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
         one.m_nMedium = 0;
         m_Results.Add(one);
     }
-    // A finished job has covered its length, whatever the last tick showed.
-    if (result == 0)
+    // A finished job has covered its length, and its multiplexing its
+    // streams, whatever the last tick or the multiplexer's estimate showed.
+    if (result == 0) {
         m_Position = m_Duration;
+        g_MuxProgress = 1.0;
+    }
     m_nState = 0;
     m_Results.m_bFailed = result != 0;
     if (m_pNotify)

@@ -1,7 +1,7 @@
 // The process-wide state of a conversion run and what the run needs of the
 // program around it. One profile converts at a time: g_pConvertingProfile
 // names it, and CancelEvent() (manual reset) asks its job to stop; Convert
-// and Stop set it, each worker resets it when it starts.
+// and Stop set it, each worker job resets it just before its worker starts.
 //
 // The host answers for the archive progress dialog (which lives above the
 // engine), the main window's commands and the program's log folder; the
@@ -28,7 +28,8 @@ extern kstCompressProfile* g_pConvertingProfile;
 // Cleared just before a graph runs, set when a graph job ends (the skinned
 // windows read it while they paint).
 extern std::atomic<unsigned char> g_bConversionDone;
-// The multiplexing fraction GetProgress shows for DVD after the graph.
+// The multiplexing fraction GetProgress shows for DVD after the graph: 0
+// when a job starts, never falling during it, 1 once the job ended well.
 extern std::atomic<double> g_MuxProgress;
 extern kstCompressProfile* g_pMuxingProfile;
 
