@@ -9,8 +9,8 @@ FastDctTable::FastDctTable(const VlcTable& full)
         f = Entry{0, 0, 0};
         if (e.length == 0 || e.length > Bits)
             continue;
-        if (e.value == DctEndOfBlock)
-            f = Entry{e.length, 0, EndOfBlock};
+        if (e.value == DctEndOfBlock || e.value == DctEscape)
+            f = Entry{e.length, 0, e.value};
         else if (e.value >= 0 && DctLevel(e.value) > 0)
             f = Entry{e.length, (uint8_t)DctRun(e.value), (int16_t)DctLevel(e.value)};
     }

@@ -1,7 +1,7 @@
 // The first step of coefficient decoding: the run and level of every DCT
 // code of up to ten bits read straight from the next ten bits of the
-// stream, so that the common codes cost one table read. End of block is
-// read there too; escapes and longer codes are left to the full table
+// stream, so that the common codes cost one table read. End of block and
+// escape are read there too; longer codes are left to the full table
 // (mpegcore's VlcTable), which also defines the codes this is built from.
 #pragma once
 
@@ -16,9 +16,8 @@ public:
     struct Entry {
         uint8_t length;  // of the code, without the sign bit that follows it
         uint8_t run;
-        int16_t level;  // > 0 a coefficient; EndOfBlock; 0: ask the full table
+        int16_t level;  // > 0 a coefficient; DctEndOfBlock, DctEscape; 0: ask the full table
     };
-    static constexpr int16_t EndOfBlock = -1;
 
     explicit FastDctTable(const VlcTable& full);
 

@@ -433,12 +433,8 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
             block[pos] = (int16_t)(level < 0 ? -magnitude : magnitude);
             continue;
         }
-        if (f.level == FastDctTable::EndOfBlock) {
-            bits.Skip(f.length);
-            last = i + 129;
-            break;
-        }
-        const VlcTable::Entry& e = table.Lookup(bits.Peek16());
+        // End of block and escape come from the first step too.
+        const VlcTable::Entry e = f.level != 0 ? VlcTable::Entry{f.level, f.length} : table.Lookup(bits.Peek16());
         if (e.value >= 0) {
             bits.Skip(e.length);
             i += DctRun(e.value) + 1;

@@ -3,7 +3,7 @@
 #include "FastDctTable.h"
 
 // Every look-ahead the first step answers decodes as the full table
-// decodes it, and it answers every code of up to its width but escape.
+// decodes it, and it answers every code of up to its width.
 TEST(FastDctTable, AgreesWithTheFullTableOnEveryLookAhead)
 {
     const struct {
@@ -17,14 +17,14 @@ TEST(FastDctTable, AgreesWithTheFullTableOnEveryLookAhead)
             const FastDctTable::Entry& f = t.fast.Lookup(peek16 >> (16 - FastDctTable::Bits));
             const VlcTable::Entry& e = t.full.Lookup(peek16);
             SCOPED_TRACE(testing::Message() << t.name << " bits " << std::hex << peek16);
-            const bool shortCode = e.length != 0 && e.length <= FastDctTable::Bits && e.value != DctEscape;
+            const bool shortCode = e.length != 0 && e.length <= FastDctTable::Bits;
             ASSERT_EQ(shortCode, f.level != 0);
             if (!shortCode)
                 continue;
             ++answered;
             ASSERT_EQ(e.length, f.length);
-            if (e.value == DctEndOfBlock) {
-                ASSERT_EQ(FastDctTable::EndOfBlock, f.level);
+            if (e.value < 0) {
+                ASSERT_EQ(e.value, f.level);
             } else {
                 ASSERT_EQ(DctRun(e.value), f.run);
                 ASSERT_EQ(DctLevel(e.value), f.level);
