@@ -18,6 +18,7 @@
 #include "ShellResource.h"
 #include "kstCompressProfile.h"
 #include "kstConvertHost.h"
+#include "kstConvertModule.h"
 #include "kstConvertTrack.h"
 #include "nLogger.h"
 #include "nMediaPlayer.h"
@@ -82,12 +83,14 @@ int ColoursIn(HWND window)
 
 }  // namespace
 
-TEST_F(ShellHost, APreviewOfAnAviTrackOpensPausedOnItsFirstPictureAndWritesNothing)
+TEST_F(ShellHost, ThePreviewOfAnAviTrackOpensPausedOnItsFirstPictureAndWritesNothing)
 {
-    kstConvertTrack track;
-    ASSERT_TRUE(track.SetSource(FixturePath("shell/tools/source.avi").c_str(), nullptr, false));
-    kstCompressProfile profile;
-    profile.SelectVideoFormat(kstCompressProfile::FormatDVD);
+    // The convert list's preview command on its clicked track.
+    kstConvertModule module;
+    module.OnCmdMsg(1902, 0, nullptr, nullptr);  // DVD
+    module.AddFile(FixturePath("shell/tools/source.avi").c_str());
+    ASSERT_EQ(module.m_Tracks.GetCount(), 1);
+    module.m_pClickedTrack = module.m_Tracks.GetAtIndex(0);
     const std::set<std::string> desktopBefore = DesktopFiles();
 
     struct Seen {
@@ -121,7 +124,7 @@ TEST_F(ShellHost, APreviewOfAnAviTrackOpensPausedOnItsFirstPictureAndWritesNothi
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         return true;
     });
-    GetConvertHost().ShowPreview(track, profile, 25);
+    module.OnCmdMsg(2280, 0, nullptr, nullptr);
 
     ASSERT_TRUE(seen.opened);
     EXPECT_EQ(seen.caption, "Preview Preprocessing");
