@@ -96,7 +96,7 @@ TEST_F(ShellHost, ThePreviewOfAnAviTrackOpensPausedOnItsFirstPictureAndWritesNot
     struct Seen {
         bool opened = false, vobListShown = true, paused = false;
         int coloursPaused = 0, stateAfterPlay = -1;
-        std::string caption, length;
+        std::string caption, length, position;
     } seen;
     DWORD start = 0;
     ModalScript script([&] {
@@ -118,6 +118,7 @@ TEST_F(ShellHost, ThePreviewOfAnAviTrackOpensPausedOnItsFirstPictureAndWritesNot
         seen.paused = paused;
         seen.coloursPaused = colours;
         seen.length = ItemText(dialog, IDC_LENGTH_TEXT);
+        seen.position = ItemText(dialog, IDC_POSITION_TEXT);
         Click(dialog, IDC_PLAY);
         if (player)
             seen.stateAfterPlay = player->GetPlayState();
@@ -132,6 +133,7 @@ TEST_F(ShellHost, ThePreviewOfAnAviTrackOpensPausedOnItsFirstPictureAndWritesNot
     EXPECT_TRUE(seen.paused);
     EXPECT_GE(seen.coloursPaused, 3) << "the preview frame shows a picture, not one flat colour";
     EXPECT_EQ(seen.length, "00:00:03.00");
+    EXPECT_EQ(seen.position, "00:00:00.00") << "the first picture";
     EXPECT_EQ(seen.stateAfterPlay, 1) << "PLAY runs it";
     EXPECT_EQ(DesktopFiles(), desktopBefore);
 }
