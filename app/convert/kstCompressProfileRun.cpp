@@ -12,6 +12,7 @@
 #include "CRequantDVD.h"
 #include "ConvertMessages.h"
 #include "ConvertOptions.h"
+#include "GrabbedSampleProgress.h"
 #include "MuxStreams.h"
 #include "PreviewSource.h"
 #include "RealVideoOutput.h"
@@ -408,21 +409,7 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
 
 void kstCompressProfile::SampleCB(double, IMediaSample* sample)
 {
-    if (!sample)
-        return;
-    REFERENCE_TIME start = 0, stop = 0;
-    if (SUCCEEDED(sample->GetTime(&start, &stop))) {
-        if (m_bFirstSample) {
-            m_bFirstSample = false;
-            m_FirstSampleTime = start;
-            m_ByteCount = 0;
-        }
-        if (start > m_Duration)
-            start = m_Duration;
-        if (start > m_Position)
-            m_Position = start - m_FirstSampleTime;
-    }
-    m_ByteCount += sample->GetActualDataLength();
+    CountGrabbedSample(sample, m_bFirstSample, m_FirstSampleTime, m_Position, m_ByteCount, m_Duration);
 }
 
 bool kstCompressProfile::Stop()

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "CRequantDVD.h"
 #include "ConvertOptions.h"
+#include "MediaSample.h"
 #include "PreviewSource.h"
 #include "PrivateHive.h"
 #include "RealVideoOutput.h"
@@ -405,6 +407,50 @@ TEST(ProfileRun, CancelMidTrackLeavesNoResult)
 }
 
 // The end of a job as OnGraphEvent takes it, without running anything.
+// The grabber's samples as the profile's graph and the shrink's
+// requantisation count them: the clock starts at the first stamped sample,
+// a sample out of order never moves the position back, the profile's
+// position stops at the job's length, and every sample's bytes count.
+TEST(ProfileRun, GrabbedSamplesMoveThePositionOnlyForward)
+{
+    const int64_t length = 5000000;
+    const struct {
+        int64_t start;  // -1: no time stamps
+        LONG bytes;
+        int64_t position, profilePosition, counted;
+    } samples[] = {
+        {-1, 100, 0, 0, 100},                         // before the clock starts
+        {1000000, 10, 0, 0, 10},                      // starts it and the count
+        {3000000, 10, 2000000, 2000000, 20},
+        {2500000, 10, 2000000, 2000000, 30},          // out of order
+        {-1, 5, 2000000, 2000000, 35},
+        {9000000, 10, 8000000, length, 45},           // past the profile's length
+    };
+    kstCompressProfile profile;
+    profile.SetDuration(length);
+    profile.m_bFirstSample = true;
+    CRequantDVD requant;
+    std::vector<uint8_t> buffer(128);
+    for (size_t i = 0; i < sizeof samples / sizeof samples[0]; ++i) {
+        SCOPED_TRACE(i);
+        HRESULT hr = S_OK;
+        CMediaSample* sample = new CMediaSample("grabbed", nullptr, &hr, buffer.data(), LONG(buffer.size()));
+        sample->AddRef();
+        sample->SetActualDataLength(samples[i].bytes);
+        if (samples[i].start >= 0) {
+            REFERENCE_TIME start = samples[i].start, stop = samples[i].start + 400000;
+            sample->SetTime(&start, &stop);
+        }
+        profile.SampleCB(0.0, sample);
+        requant.OnSample(0.0, sample);
+        sample->Release();
+        EXPECT_EQ(samples[i].profilePosition, profile.m_Position.load());
+        EXPECT_EQ(samples[i].counted, profile.m_ByteCount.load());
+        EXPECT_EQ(samples[i].position, requant.GetMediaTimeSeen());
+        EXPECT_EQ(samples[i].counted, requant.GetBytesSeen());
+    }
+}
+
 TEST(ProfileRun, CompletionRules)
 {
     const struct {
