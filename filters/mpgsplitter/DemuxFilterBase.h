@@ -22,7 +22,26 @@
 
 #include <DShowBase.h>
 #include <atlcoll.h>
+#include <new>
 #include <qnetwork_supplement.h>
+
+// The class factory's creation of a derived filter (which befriends this
+// function when its constructor is not public): the filter, or null with
+// the failure in *phr.
+template <class Filter> CUnknown* CreateDemuxFilter(LPUNKNOWN outer, HRESULT* phr)
+{
+    HRESULT hr = S_OK;
+    Filter* filter = new (std::nothrow) Filter(outer, &hr);
+    if (!filter)
+        hr = E_OUTOFMEMORY;
+    if (phr)
+        *phr = hr;
+    if (filter && FAILED(hr)) {
+        delete filter;
+        return nullptr;
+    }
+    return filter;
+}
 
 class DemuxFilterBase : public CBaseFilter,
                         public IMediaSeeking,

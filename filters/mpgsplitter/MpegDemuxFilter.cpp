@@ -6,17 +6,7 @@
 
 CUnknown* CALLBACK MpegDemuxFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    MpegDemuxFilter* filter = new (std::nothrow) MpegDemuxFilter(pUnk, &hr);
-    if (!filter)
-        hr = E_OUTOFMEMORY;
-    if (phr)
-        *phr = hr;
-    if (filter && FAILED(hr)) {
-        delete filter;
-        return nullptr;
-    }
-    return filter;
+    return CreateDemuxFilter<MpegDemuxFilter>(pUnk, phr);
 }
 
 MpegDemuxFilter::MpegDemuxFilter(LPUNKNOWN pUnk, HRESULT* phr) : DemuxFilterBase(nullptr, pUnk, phr, CLSID_MpegSplitter)
