@@ -130,6 +130,15 @@ void MpegDemuxFilter::DeliverPayload(DWORD track, LONGLONG length, bool hasPts, 
         length = left;
     if (length <= 0)
         return;
+    // Most packs of a frame carry no time: their bytes go from the reader's
+    // cache straight onto the frame's packet when it is still queued.
+    if (!hasPts) {
+        const BYTE* bytes = parser->PeekBytes(length);
+        if (bytes && AppendContinuation(track, bytes, static_cast<size_t>(length))) {
+            parser->SkipBytes(length);
+            return;
+        }
+    }
 
     DemuxPacket* packet = new (std::nothrow) DemuxPacket;
     if (!packet || !packet->SetDataSize(static_cast<size_t>(length)) ||
