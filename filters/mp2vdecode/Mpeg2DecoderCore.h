@@ -205,11 +205,11 @@ private:
     uint8_t* queueCode_ = nullptr;
     int queued_ = 0;
     // The queue of a phase is cut into one band of neighbouring slices per
-    // thread. Each thread takes batches from its own band first, then from
-    // the others': the rows a thread decodes are then mostly the rows it
-    // decoded in the picture before, whose samples its motion compensation
-    // reads, still in its own processor's cache instead of another's. Each
-    // band's counter has a cache line of its own.
+    // thread. Each thread takes batches from its own band first, then single
+    // slices from the others': the rows a thread decodes are then mostly the
+    // rows it decoded in the picture before, whose samples its motion
+    // compensation reads, still in its own processor's cache instead of
+    // another's. Each band's counter has a cache line of its own.
     struct SliceBand {
         char before[64];
         volatile LONG next;  // the next entry to claim

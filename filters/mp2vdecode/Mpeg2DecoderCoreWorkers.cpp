@@ -136,15 +136,19 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
 
 // One atomic add per claim: a lock that several threads contend for costs
 // a trip to the system on every claim, which eats what the workers gain.
+// Another band's slices are taken one at a time: by then the phase is
+// ending, and the smaller the share, the less the threads wait for each
+// other at its end.
 void Mpeg2DecoderCore::DecodeBands(SliceDecoder& decoder, int own)
 {
     for (int k = 0; k < bandCount_; ++k) {
         SliceBand& band = bands_[(own + k) % bandCount_];
+        const int batch = k == 0 ? steps_ : 1;
         for (;;) {
-            const int from = (int)InterlockedExchangeAdd(&band.next, steps_);
+            const int from = (int)InterlockedExchangeAdd(&band.next, batch);
             if (from >= band.end)
                 break;
-            DecodeEntries(decoder, from, from + steps_ < band.end ? from + steps_ : band.end);
+            DecodeEntries(decoder, from, from + batch < band.end ? from + batch : band.end);
         }
     }
 }
