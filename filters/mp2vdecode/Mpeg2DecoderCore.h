@@ -33,6 +33,7 @@ struct WorkerContext {
     Mpeg2DecoderCore* engine;
     SliceDecoder* decoder;
     int steps;
+    int band;  // the band of the queue it decodes first (set at each phase's start)
     HANDLE thread;
     DWORD threadId;
 };
@@ -142,7 +143,7 @@ private:
     void QueueSlice(int code, const uint8_t* data, const uint8_t* end);
     void DecodeQueued();
     void DecodeEntries(SliceDecoder& decoder, int from, int to);
-    bool ClaimBatch(int* index);
+    void DecodeBands(SliceDecoder& decoder, int own);
     void StartWorkers();
     void WaitDoneWorkers();
     static DWORD WINAPI DecodeWorker(void* context);
@@ -203,7 +204,20 @@ private:
     const uint8_t** queueEnd_ = nullptr;
     uint8_t* queueCode_ = nullptr;
     int queued_ = 0;
-    volatile LONG claim_ = 0;
+    // The queue of a phase is cut into one band of neighbouring slices per
+    // thread. Each thread takes batches from its own band first, then single
+    // slices from the others': the rows a thread decodes are then mostly the
+    // rows it decoded in the picture before, whose samples its motion
+    // compensation reads, still in its own processor's cache instead of
+    // another's. Each band's counter has a cache line of its own.
+    struct SliceBand {
+        char before[64];
+        volatile LONG next;  // the next entry to claim
+        LONG end;
+    };
+    SliceBand bands_[4];
+    char afterBands_[64];
+    int bandCount_ = 1;
     // A phase is announced by a new number; workers look for it a little
     // while before they sleep on their start events, and the caller counts
     // the workers that are done instead of waiting on their events: each

@@ -10,9 +10,11 @@
 
 SliceDecoder::SliceDecoder(const char* settingsKey)
 {
-    // 64 coefficients, 16-byte aligned, zero between blocks.
-    blockStorage_ = malloc(128 + 15);
-    block_ = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(blockStorage_) + 15) & ~(uintptr_t)15);
+    // 64 coefficients, zero between blocks, on cache lines of their own:
+    // the decoders of an engine run on different threads, and a line shared
+    // by two of their blocks would move between processors on every store.
+    blockStorage_ = malloc(128 + 2 * 64);
+    block_ = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(blockStorage_) + 64) & ~(uintptr_t)63);
     memset(block_, 0, 128);
     kernels_ = SelectSliceKernels(settingsKey);
     fastZero_ = &FastDctTableZero();

@@ -76,6 +76,7 @@ public:
     SliceSequenceParameters sequence;
     SliceRegion region;
     const SliceKernels& kernels() const { return kernels_; }
+    int MacroblockRows() const { return mbRows_; }  // of the picture set up
 
 private:
     // A reference for one direction: the frame planes and the two fields
