@@ -19,8 +19,6 @@ RvqStopFn g_stop = nullptr;
 RvqCreateDialogFn g_dialog = nullptr;
 RealVideoJob g_job = {};
 char g_producerFolder[kRealProducerFolderChars] = {};
-// The output of the job last started, for the thread its end reaches.
-std::string g_startedOutput;
 
 // The quality and key-frame distance the program asks for: allocated with
 // the first binding and kept for the run, however often it binds again.
@@ -162,7 +160,7 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
     if (job->profile) {
         // A stop asked through the callback returns here instead of ending
         // the thread inside the converter. A stop that came too late for the
-        // converter is judged where the end is received (SettleRealVideoEnd),
+        // converter is judged where the end is received (SettleWorkerEnd),
         // so that one rule covers it, however late it came.
         long code = 1;
         int64_t param1 = kstCompressProfile::kWorkerEventParam;
@@ -178,20 +176,6 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
                                       kstCompressProfile::kWorkerEventTag);
     }
     return 0;
-}
-
-void SettleRealVideoEnd(long& code, int64_t& param1)
-{
-    // The converter may finish before a Stop made right after Convert is
-    // seen (Convert still logs its modules while the worker runs); the
-    // event stays set from that Stop until the next job starts.
-    if (code != 1 || !CancelEvent().Wait(0))
-        return;
-    if (!g_startedOutput.empty())
-        DeleteFileA(g_startedOutput.c_str());
-    ConvertLog("RealVideo conversion stopped after its end, output removed");
-    code = 2;
-    param1 = 0;
 }
 
 int32_t __cdecl RealVideoProgress(int32_t percent)
@@ -230,17 +214,17 @@ bool kstCompressProfile::StartRealVideo(PreviewSource* request)
     job->profile = this;
     job->source = request->m_SourcePath.GetPath();
     job->output = request->m_OutputPath.GetPath();
-    g_startedOutput = job->output;
     RunParts& run = Run();
     run.WaitForWorker(30000);
     // Reset before the worker starts, so that a Stop right after Convert holds.
     CancelEvent().Reset();
+    const std::string output = job->output;
     HANDLE thread = CreateThread(nullptr, 0, RealVideoThread, job, 0, nullptr);
     if (!thread) {
         ConvertError("Could not create thread");
         delete job;
         return false;
     }
-    run.AdoptWorker(thread);
+    run.AdoptWorker(thread, output);
     return true;
 }

@@ -33,7 +33,3 @@ RvqCreateDialogFn GetRealVideoDialog();
 // The worker and the converter's progress callback.
 DWORD WINAPI RealVideoThread(LPVOID jobRecord);
 int32_t __cdecl RealVideoProgress(int32_t percent);
-// On the thread the worker's end reached: a success (code 1) becomes a
-// cancelled job (code 2, output deleted) when a stop was asked after the
-// worker had decided, so a stop is never answered with a result.
-void SettleRealVideoEnd(long& code, int64_t& param1);

@@ -15,7 +15,6 @@
 #include "GrabbedSampleProgress.h"
 #include "MuxStreams.h"
 #include "PreviewSource.h"
-#include "RealVideoOutput.h"
 #include "kstCompressProfile.h"
 #include "nDXError.h"
 
@@ -172,10 +171,25 @@ bool kstCompressProfile::RunParts::EnsureWindow(kstCompressProfile& owner)
     return window != nullptr;
 }
 
-void kstCompressProfile::RunParts::AdoptWorker(HANDLE thread)
+void kstCompressProfile::RunParts::AdoptWorker(HANDLE thread, const std::string& outputFile)
 {
     WaitForWorker(30000);
     worker = thread;
+    workerOutput = outputFile;
+}
+
+void kstCompressProfile::RunParts::SettleWorkerEnd(long& code, int64_t& param1, int64_t param2)
+{
+    // The worker may finish before a Stop made right after Convert is seen
+    // (Convert still logs its modules while the worker runs); the cancel
+    // event stays set from that Stop until the next job starts.
+    if (code != 1 || param2 != kWorkerEventTag || !CancelEvent().Wait(0))
+        return;
+    if (!workerOutput.empty())
+        DeleteFileA(workerOutput.c_str());
+    ConvertLog("Conversion job stopped after its end, output removed");
+    code = 2;
+    param1 = 0;
 }
 
 void kstCompressProfile::RunParts::WaitForWorker(DWORD timeoutMs)
@@ -203,8 +217,8 @@ bool kstCompressProfile::PostWorkerEvent(int kind, long code, int64_t param1, in
         switch (kind) {
         case WorkerGraphEvent:
         case WorkerRealVideoEnd:
-            if (kind == WorkerRealVideoEnd)
-                SettleRealVideoEnd(code, param1);
+            if (m_pRun)
+                m_pRun->SettleWorkerEnd(code, param1, param2);
             if (GetConvertRunHost().ProgressDialogOpen())
                 GetConvertRunHost().HideProgressDialog();
             OnGraphEvent(nullptr, code, param1, param2);

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "AfxString.h"
 #include "nEvent.h"
@@ -92,8 +93,16 @@ struct kstCompressProfile::RunParts {
     // The job's worker, while one may still run: waited for before the
     // next starts and before the profile goes.
     HANDLE worker = nullptr;
-    void AdoptWorker(HANDLE thread);
+    // outputFile: the one file the job writes (RealVideo, the raw copy),
+    // removed when a stop comes too late for the worker to see.
+    void AdoptWorker(HANDLE thread, const std::string& outputFile = std::string());
     void WaitForWorker(DWORD timeoutMs);
+    std::string workerOutput;
+    // On the notify window's thread, for a worker's end: a success (code 1
+    // from a worker) becomes a cancelled job (code 2, its output file
+    // deleted) when a stop was asked after the worker had decided, so a
+    // stop is never answered with a result.
+    void SettleWorkerEnd(long& code, int64_t& param1, int64_t param2);
     // A progress message is queued and not yet handled: workers post one
     // at a time, so a fast copy does not flood the queue.
     std::atomic<bool> progressQueued{false};

@@ -578,15 +578,25 @@ TEST(DvdJobs, RawCopyIsTheProgramChainsSectors)
 
 TEST(DvdJobs, CancelledJobsFailWithoutResult)
 {
-    for (const char* mode : {"raw", "shrink", "split"}) {
+    // "raw_late": stopped once the whole copy is written, before its end
+    // reaches this thread.
+    const size_t whole = VobBytes().size();
+    for (const char* mode : {"raw", "raw_late", "shrink", "split"}) {
         SCOPED_TRACE(mode);
         DvdJobRun run(std::string("cancel_") + mode);
         const std::string output = out(std::string("cancel_") + mode + "\\title.vob");
         run.request.m_OutputPath = output.c_str();
-        run.request.m_DvdSource.useQuickCopy = std::string(mode) == "raw";
+        run.request.m_DvdSource.useQuickCopy = std::string(mode).compare(0, 3, "raw") == 0;
         run.request.m_DvdSource.useRequantDVD = std::string(mode) == "shrink";
         run.request.m_DvdSource.useCopyPgc = std::string(mode) == "split";
         ASSERT_TRUE(run.profile.Convert(&run.request));
+        if (std::string(mode) == "raw_late") {
+            const DWORD start = GetTickCount();
+            while (FileSize(output) != static_cast<int64_t>(whole)) {
+                ASSERT_LT(GetTickCount() - start, 60000u) << "the copy did not end";
+                Sleep(20);
+            }
+        }
         run.profile.Stop();
         ASSERT_TRUE(run.Finish());
         Pump(300);
@@ -951,7 +961,7 @@ TEST(RealVideoOutput, CancelEndsWithoutResult)
             EXPECT_NE(std::string::npos, LogSince(GetRealVideoJob().logFile, logged).find(c.converterSays));
         }
         if (c.when == AfterTheConverterEnded) {
-            EXPECT_EQ(1, quiet.Count("RealVideo conversion stopped after its end, output removed"));
+            EXPECT_EQ(1, quiet.Count("Conversion job stopped after its end, output removed"));
         }
     }
 }
