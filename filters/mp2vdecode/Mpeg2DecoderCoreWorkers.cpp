@@ -31,6 +31,10 @@ namespace {
 // About a tenth of a millisecond of pauses: longer than the caller spends
 // between the phases of one stream, short beside a wait for input.
 const int kSpinsBeforeSleep = 4000;
+// Then a worker gives its processor away a number of times before it
+// sleeps: on a busy machine the caller between two phases may be waiting
+// for a processor itself, and a sleeping worker wakes late.
+const int kYieldsBeforeSleep = 256;
 
 HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id)
 {
@@ -114,6 +118,10 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
         for (int spins = 0; engine->phase_ == seen && !c->quitting;) {
             if (++spins < kSpinsBeforeSleep) {
                 YieldProcessor();
+                continue;
+            }
+            if (spins < kSpinsBeforeSleep + kYieldsBeforeSleep) {
+                SwitchToThread();
                 continue;
             }
             // Looked at under the lock that the waking side takes before it
