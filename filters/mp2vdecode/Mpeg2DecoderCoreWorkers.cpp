@@ -31,6 +31,10 @@ namespace {
 // About a tenth of a millisecond of pauses: longer than the caller spends
 // between the phases of one stream, short beside a wait for input.
 const int kSpinsBeforeSleep = 4000;
+// Then a worker gives its processor away a number of times before it
+// sleeps: on a busy machine the caller between two phases may be waiting
+// for a processor itself, and a sleeping worker wakes late.
+const int kYieldsBeforeSleep = 256;
 
 HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id)
 {
@@ -108,7 +112,6 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
         return 2;
     }
     Mpeg2DecoderCore* engine = c->engine;
-    HANDLE waits[2] = {c->quit, c->start};  // quit first, so that it wins
     LONG seen = c->phaseSeen;
     for (;;) {
         // A worker claims only once a phase has been announced to it.
@@ -117,10 +120,17 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
                 YieldProcessor();
                 continue;
             }
+            if (spins < kSpinsBeforeSleep + kYieldsBeforeSleep) {
+                SwitchToThread();
+                continue;
+            }
+            // Looked at under the lock that the waking side takes before it
+            // wakes, so that no wake falls between the look and the sleep.
             InterlockedExchange(&c->sleeping, 1);
-            if (engine->phase_ == seen && !c->quitting)
-                WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-            ResetEvent(c->start);
+            AcquireSRWLockExclusive(&engine->wakeLock_);
+            while (engine->phase_ == seen && !c->quitting)
+                SleepConditionVariableSRW(&engine->wake_, &engine->wakeLock_, INFINITE, 0);
+            ReleaseSRWLockExclusive(&engine->wakeLock_);
             InterlockedExchange(&c->sleeping, 0);
         }
         if (c->quitting)
@@ -187,10 +197,21 @@ void Mpeg2DecoderCore::StartWorkers()
     InterlockedIncrement(&phase_);
     for (int i = 0; i < 8; ++i) {
         WorkerContext* c = workers_[i];
-        if (c && InterlockedCompareExchange(&c->sleeping, 0, 0))
-            SetEvent(c->start);
+        if (c && InterlockedCompareExchange(&c->sleeping, 0, 0)) {
+            WakeSleepers();
+            break;
+        }
     }
     DbgLog((LOG_TRACE, 6, "StartWorkers %d", count));
+}
+
+void Mpeg2DecoderCore::WakeSleepers()
+{
+    // A worker that looked and saw nothing new holds the lock until it
+    // sleeps; taking it here waits for that, so the wake reaches it.
+    AcquireSRWLockExclusive(&wakeLock_);
+    ReleaseSRWLockExclusive(&wakeLock_);
+    WakeAllConditionVariable(&wake_);
 }
 
 void Mpeg2DecoderCore::WaitDoneWorkers()
@@ -252,6 +273,7 @@ int Mpeg2DecoderCore::Cleanup()
         ResetEvent(c->quitAcknowledge);
         InterlockedExchange(&c->quitting, 1);
         SetEvent(c->quit);
+        WakeSleepers();
         DbgLog((LOG_TRACE, 6, "Cleanup %d 1", i));
         WaitForSingleObject(c->quitAcknowledge, INFINITE);
         // The thread has passed its last use of the context; let it end.

@@ -104,6 +104,7 @@ private:
     void Predict(const uint8_t* const ref[3], uint8_t* const dest[3], int32_t stride, int x, int y, int mvx, int mvy,
                  int height, int lines, bool average);
     void PredictFrame(Macroblock& mb, int direction, int mvx, int mvy, bool average);
+    void PrefetchAhead(const uint8_t* const ref[3], int32_t stride, int x, int lumaY, int lumaX);
     void PredictSkipped(Macroblock& mb);
 
     SliceKernels kernels_;
