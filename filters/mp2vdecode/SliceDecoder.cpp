@@ -419,7 +419,7 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
     for (;;) {
         bits.Refill();
         int level;
-        const FastDctTable::Entry& f = fast.Lookup(bits.Peek(FastDctTable::Bits));
+        const FastDctTable::Entry& f = fast.Lookup(bits.Peek16());
         if (f.level > 0) {
             bits.Skip(f.length);
             i += f.run + 1;
@@ -435,7 +435,8 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
             block[pos] = (int16_t)(level < 0 ? -magnitude : magnitude);
             continue;
         }
-        // End of block and escape come from the first step too.
+        // End of block and escape come from the same step; bits that begin
+        // no code go to the full table, which says so.
         const VlcTable::Entry e = f.level != 0 ? VlcTable::Entry{f.level, f.length} : table.Lookup(bits.Peek16());
         if (e.value >= 0) {
             bits.Skip(e.length);

@@ -2,8 +2,8 @@
 
 #include "FastDctTable.h"
 
-// Every look-ahead the first step answers decodes as the full table
-// decodes it, and it answers every code of up to its width.
+// Every look-ahead decodes as the full table decodes it, codes of every
+// length included.
 TEST(FastDctTable, AgreesWithTheFullTableOnEveryLookAhead)
 {
     const struct {
@@ -14,12 +14,12 @@ TEST(FastDctTable, AgreesWithTheFullTableOnEveryLookAhead)
     for (const auto& t : tables) {
         int answered = 0;
         for (uint32_t peek16 = 0; peek16 < 0x10000; ++peek16) {
-            const FastDctTable::Entry& f = t.fast.Lookup(peek16 >> (16 - FastDctTable::Bits));
+            const FastDctTable::Entry& f = t.fast.Lookup(peek16);
             const VlcTable::Entry& e = t.full.Lookup(peek16);
             SCOPED_TRACE(testing::Message() << t.name << " bits " << std::hex << peek16);
-            const bool shortCode = e.length != 0 && e.length <= FastDctTable::Bits;
-            ASSERT_EQ(shortCode, f.level != 0);
-            if (!shortCode)
+            const bool code = e.length != 0;
+            ASSERT_EQ(code, f.level != 0);
+            if (!code)
                 continue;
             ++answered;
             ASSERT_EQ(e.length, f.length);
@@ -30,7 +30,7 @@ TEST(FastDctTable, AgreesWithTheFullTableOnEveryLookAhead)
                 ASSERT_EQ(DctLevel(e.value), f.level);
             }
         }
-        // Short codes cover nearly every look-ahead.
-        EXPECT_GT(answered, 0xF000) << t.name;
+        // Nearly every look-ahead begins a code.
+        EXPECT_GT(answered, 0xFF00) << t.name;
     }
 }
