@@ -15,7 +15,7 @@ constexpr LONGLONG kStreamingTail = 102400;
 constexpr int kSeekProbes = 10;
 // The cache while demultiplexing, and the one the parser was opened with.
 constexpr int kDemuxCacheSize = 1048576;
-constexpr int kParseCacheSize = 2048;
+constexpr int kParseCacheSize = 65536;
 
 }  // namespace
 
