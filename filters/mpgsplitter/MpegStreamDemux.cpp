@@ -14,8 +14,8 @@ constexpr LONGLONG kStreamingTail = 102400;
 // Time-stamp probes per stream when seeking.
 constexpr int kSeekProbes = 10;
 // The cache while demultiplexing, and the one the parser was opened with.
-constexpr int kDemuxCacheSize = 262144;
-constexpr int kParseCacheSize = 2048;
+constexpr int kDemuxCacheSize = 1048576;
+constexpr int kParseCacheSize = 65536;
 
 }  // namespace
 
@@ -23,7 +23,8 @@ void MpegStreamParser::BeginDemux()
 {
     demuxOffset = 0;
     // Demultiplexing reads the input straight through: a large cache saves
-    // most of the reader's calls (each a round trip through the source).
+    // most of the reader's calls (each a round trip through the source, and
+    // through Wine's File Source three calls to its server).
     if (!SetCacheSize(kDemuxCacheSize))
         SetCacheSize(kParseCacheSize);
 }

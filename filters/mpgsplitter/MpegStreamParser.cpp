@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr int kParserCacheSize = 2048;
+// Opening scans 5 MB at the start and 128 KB at later points straight
+// through: a read of the source is three calls to Wine's server, so the
+// scan reads 64 KB at a time.
+constexpr int kParserCacheSize = 65536;
 constexpr LONGLONG kDetectionWindow = 65536;
 constexpr LONGLONG kFirstScanSpan = 5242880;  // 5 MB at the start
 constexpr LONGLONG kLaterScanSpan = 131072;   // 128 KB at each later point

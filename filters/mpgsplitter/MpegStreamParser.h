@@ -91,7 +91,7 @@ LONG ChooseByteRate(LONG current, LONG measured);
 
 class MpegStreamParser : public MpegHeaderReader {
 public:
-    // Builds the reader (2048-byte cache) and, when that worked, runs Open.
+    // Builds the reader (64 KB cache) and, when that worked, runs Open.
     MpegStreamParser(IAsyncReader* reader, HRESULT& result);
     ~MpegStreamParser() override;
 

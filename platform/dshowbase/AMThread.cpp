@@ -3,7 +3,8 @@
 #include <process.h>
 
 CAMThread::CAMThread(HRESULT* phr)
-    : m_hThread(nullptr), m_EventSend(TRUE, phr), m_EventComplete(FALSE, phr), m_dwParam(0), m_dwReturnVal(0)
+    : m_hThread(nullptr), m_EventSend(TRUE, phr), m_EventComplete(FALSE, phr), m_dwParam(0), m_dwReturnVal(0),
+      m_posted(FALSE)
 {}
 
 CAMThread::~CAMThread()
@@ -39,12 +40,14 @@ DWORD CAMThread::CallWorker(DWORD dwParam)
     if (!ThreadExists())
         return static_cast<DWORD>(E_FAIL);
     m_dwParam = dwParam;
+    InterlockedExchange(&m_posted, TRUE);
     m_EventSend.Set();
     // The worker may end instead of replying (a thread procedure that
     // returns on a command): do not wait for a reply that cannot come.
     HANDLE handles[2] = {m_EventComplete.Handle(), m_hThread};
     DWORD w = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     if (w != WAIT_OBJECT_0) {
+        InterlockedExchange(&m_posted, FALSE);
         m_EventSend.Reset();
         return static_cast<DWORD>(E_FAIL);
     }
@@ -68,6 +71,8 @@ DWORD CAMThread::GetRequest()
 
 BOOL CAMThread::CheckRequest(DWORD* pParam)
 {
+    if (!m_posted)
+        return FALSE;
     if (WaitForSingleObject(m_EventSend.Handle(), 0) != WAIT_OBJECT_0)
         return FALSE;
     if (pParam)
@@ -78,6 +83,7 @@ BOOL CAMThread::CheckRequest(DWORD* pParam)
 void CAMThread::Reply(DWORD dw)
 {
     m_dwReturnVal = dw;
+    InterlockedExchange(&m_posted, FALSE);
     m_EventSend.Reset();
     m_EventComplete.Set();
 }

@@ -23,7 +23,9 @@ public:
 
     // Worker side. A posted command stays pending (its event signalled)
     // until the worker replies, so CheckRequest may look at it first and
-    // GetRequest take it afterwards.
+    // GetRequest take it afterwards. CheckRequest reads a flag before it
+    // looks at the event: workers ask it once per sample or per pass, and
+    // under Wine every look at an event is a round trip to the server.
     DWORD GetRequest();
     BOOL CheckRequest(DWORD* pParam);
     void Reply(DWORD dw);
@@ -47,4 +49,5 @@ private:
     CAMEvent m_EventComplete;
     DWORD m_dwParam;
     DWORD m_dwReturnVal;
+    volatile LONG m_posted;  // from posting a command until its reply
 };
