@@ -87,15 +87,16 @@ endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
 #           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...]
-#           [RESOURCE_LOCK r] [SETUP f])
+#           [RESOURCE_LOCK r] [SETUP f] [ENVIRONMENT VAR=value ...])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
 # labelled after its folder (and "window" with WINDOW); SERIAL runs each
 # case alone (for state the prefix shares, such as one registry value).
 # Cases of exes that name one RESOURCE_LOCK never run at the same time;
 # with SETUP every case sets up fixture f (host checks of their outputs
-# then run after them).
+# then run after them); ENVIRONMENT adds variables to the Unix side of
+# its processes (and of the programs they start).
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;RESOURCE_LOCK;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;RESOURCE_LOCK;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -128,13 +129,17 @@ function(mvx_gtest)
   if(T_SETUP)
     string(APPEND extra " FIXTURES_SETUP ${T_SETUP}")
   endif()
+  set(environment "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  foreach(e IN LISTS T_ENVIRONMENT)
+    string(APPEND environment ";${e}")
+  endforeach()
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_props.cmake)
   file(GENERATE OUTPUT ${props} CONTENT
 "if(${T_NAME}_TESTS)
   set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES
     LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}
     FIXTURES_REQUIRED \"${fixtures}\"
-    ENVIRONMENT \"MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\"${extra})
+    ENVIRONMENT \"${environment}\"${extra})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})

@@ -37,6 +37,8 @@ set(MVX_LAYER_FOLDERS
   # Likewise the ".m2v" push source (mpegcore's start codes and sequence
   # header fields).
   "platform/m2vsource=engines"
+  # And the AVI splitter, a filter of the MPEG splitter's base.
+  "platform/avisplit=engines"
   "app/ui=ui"
   "app/mediagraph=mediagraph"
   "app/convert=convert"

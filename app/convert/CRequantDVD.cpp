@@ -1,6 +1,7 @@
 #include "CRequantDVD.h"
 
 #include "FileHelpers.h"
+#include "GrabbedSampleProgress.h"
 #include "OfflineMuxGraphs.h"
 #include "nBaseFilter.h"
 #include "nDXError.h"
@@ -87,6 +88,7 @@ void CRequantDVD::ReleaseGraph()
 bool CRequantDVD::Start(RequantRequest& request)
 {
     m_llBytesSeen = 0;
+    m_rtMediaTimeSeen = 0;
     m_bFirstSample = true;
     m_pNotify = request.m_pObserver;
     if (RequantStopped().Wait(0))
@@ -218,19 +220,7 @@ void CRequantDVD::OnGraphEvent(DirectShow::nFilterGraph*, long code, LONGLONG pa
 
 void CRequantDVD::OnSample(double, IMediaSample* sample)
 {
-    if (!sample)
-        return;
-    REFERENCE_TIME start = 0, stop = 0;
-    if (SUCCEEDED(sample->GetTime(&start, &stop))) {
-        if (m_bFirstSample) {
-            m_bFirstSample = false;
-            m_rtFirstSample = start;
-            m_llBytesSeen = 0;
-        }
-        if (start - m_rtFirstSample > m_rtMediaTimeSeen)
-            m_rtMediaTimeSeen = start - m_rtFirstSample;
-    }
-    m_llBytesSeen += sample->GetActualDataLength();
+    CountGrabbedSample(sample, m_bFirstSample, m_rtFirstSample, m_rtMediaTimeSeen, m_llBytesSeen, 0);
 }
 
 int RequantFile(const char* inputFile, const char* outputFile, double factor)

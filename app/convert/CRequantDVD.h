@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,10 +89,11 @@ private:
     bool m_bFailed;
     iRequantObserver* m_pNotify;
     std::vector<std::string> m_Results;
+    // Written on the streaming thread (CountGrabbedSample), read by the job.
     bool m_bFirstSample;
-    REFERENCE_TIME m_rtFirstSample;
-    LONGLONG m_llBytesSeen;
-    REFERENCE_TIME m_rtMediaTimeSeen;
+    int64_t m_rtFirstSample;
+    std::atomic<int64_t> m_llBytesSeen;
+    std::atomic<int64_t> m_rtMediaTimeSeen;
     LONGLONG m_llDuration;
 };
 

@@ -241,6 +241,7 @@ bool kstCompressProfile::StartDvdCopy(PreviewSource* request)
         m_pCurrentPreprocessing ? m_pCurrentPreprocessing->m_GeneralSettings.m_MediaSize.GetMaxBytes() : 0;
     LPTHREAD_START_ROUTINE worker = nullptr;
     void* record = nullptr;
+    std::string outputFile;  // the raw copy's one file
 
     if (m_DvdSource.useRequantDVD || m_DvdSource.useCopyPgc) {
         const bool shrink = m_DvdSource.useRequantDVD;
@@ -289,6 +290,7 @@ bool kstCompressProfile::StartDvdCopy(PreviewSource* request)
             host.ShowProgressDialog(100, 0, "QuickCopy...");
         worker = DvdRawCopyThread;
         record = job;
+        outputFile = job->output;
     }
 
     RunParts& run = Run();
@@ -307,7 +309,7 @@ bool kstCompressProfile::StartDvdCopy(PreviewSource* request)
         m_bDvdJob = false;
         return false;
     }
-    run.AdoptWorker(thread);
+    run.AdoptWorker(thread, outputFile);
     return true;
 }
 

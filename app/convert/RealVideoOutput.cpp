@@ -159,10 +159,12 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
     g_job.outputPath = nullptr;
     if (job->profile) {
         // A stop asked through the callback returns here instead of ending
-        // the thread inside the converter.
+        // the thread inside the converter. A stop that came too late for the
+        // converter is judged where the end is received (SettleWorkerEnd),
+        // so that one rule covers it, however late it came.
         long code = 1;
         int64_t param1 = kstCompressProfile::kWorkerEventParam;
-        if (result == RVQ_STOPPED || CancelEvent().Wait(0)) {
+        if (result == RVQ_STOPPED) {
             code = 2;
             param1 = 0;
         } else if (!NonEmptyFile(output)) {
@@ -216,12 +218,13 @@ bool kstCompressProfile::StartRealVideo(PreviewSource* request)
     run.WaitForWorker(30000);
     // Reset before the worker starts, so that a Stop right after Convert holds.
     CancelEvent().Reset();
+    const std::string output = job->output;
     HANDLE thread = CreateThread(nullptr, 0, RealVideoThread, job, 0, nullptr);
     if (!thread) {
         ConvertError("Could not create thread");
         delete job;
         return false;
     }
-    run.AdoptWorker(thread);
+    run.AdoptWorker(thread, output);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "CRequantDVD.h"
 #include "ConvertMessages.h"
 #include "ConvertOptions.h"
+#include "GrabbedSampleProgress.h"
 #include "MuxStreams.h"
 #include "PreviewSource.h"
 #include "kstCompressProfile.h"
@@ -93,9 +94,14 @@ public:
     void Warning(int id, const char* text) override { ConvertWarningId(id, "Multiplex: %s:", text ? text : ""); }
     void Progress(double fraction) override
     {
-        g_MuxProgress = fraction;
+        // The multiplexer's count is an estimate of the sectors to come: it
+        // may overshoot, and the shown fraction must not fall back.
+        if (fraction > 1.0)
+            fraction = 1.0;
+        if (fraction > g_MuxProgress)
+            g_MuxProgress = fraction;
         if (GetConvertRunHost().ProgressDialogOpen())
-            GetConvertRunHost().SetProgressDialogPos(static_cast<int>(fraction * 100));
+            GetConvertRunHost().SetProgressDialogPos(static_cast<int>(g_MuxProgress * 100));
         if (m_profile.GetNotify())
             m_profile.GetNotify()->OnConvertProgress();
     }
@@ -165,10 +171,25 @@ bool kstCompressProfile::RunParts::EnsureWindow(kstCompressProfile& owner)
     return window != nullptr;
 }
 
-void kstCompressProfile::RunParts::AdoptWorker(HANDLE thread)
+void kstCompressProfile::RunParts::AdoptWorker(HANDLE thread, const std::string& outputFile)
 {
     WaitForWorker(30000);
     worker = thread;
+    workerOutput = outputFile;
+}
+
+void kstCompressProfile::RunParts::SettleWorkerEnd(long& code, int64_t& param1, int64_t param2)
+{
+    // The worker may finish before a Stop made right after Convert is seen
+    // (Convert still logs its modules while the worker runs); the cancel
+    // event stays set from that Stop until the next job starts.
+    if (code != 1 || param2 != kWorkerEventTag || !CancelEvent().Wait(0))
+        return;
+    if (!workerOutput.empty())
+        DeleteFileA(workerOutput.c_str());
+    ConvertLog("Conversion job stopped after its end, output removed");
+    code = 2;
+    param1 = 0;
 }
 
 void kstCompressProfile::RunParts::WaitForWorker(DWORD timeoutMs)
@@ -196,6 +217,8 @@ bool kstCompressProfile::PostWorkerEvent(int kind, long code, int64_t param1, in
         switch (kind) {
         case WorkerGraphEvent:
         case WorkerRealVideoEnd:
+            if (m_pRun)
+                m_pRun->SettleWorkerEnd(code, param1, param2);
             if (GetConvertRunHost().ProgressDialogOpen())
                 GetConvertRunHost().HideProgressDialog();
             OnGraphEvent(nullptr, code, param1, param2);
@@ -261,6 +284,8 @@ bool kstCompressProfile::Convert(PreviewSource* request)
     m_DvdSource = request->m_DvdSource;
     m_pNotify = request->m_pNotify;
     m_Position = 0;
+    // The multiplexing fraction of a job before this one is not this job's.
+    g_MuxProgress = 0.0;
     m_bDvdJob = false;
     m_nDvdStep = 0;
     g_bStopRequested = false;
@@ -384,9 +409,12 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
         one.m_nMedium = 0;
         m_Results.Add(one);
     }
-    // A finished job has covered its length, whatever the last tick showed.
-    if (result == 0)
+    // A finished job has covered its length, and its multiplexing its
+    // streams, whatever the last tick or the multiplexer's estimate showed.
+    if (result == 0) {
         m_Position = m_Duration;
+        g_MuxProgress = 1.0;
+    }
     m_nState = 0;
     m_Results.m_bFailed = result != 0;
     if (m_pNotify)
@@ -395,21 +423,7 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
 
 void kstCompressProfile::SampleCB(double, IMediaSample* sample)
 {
-    if (!sample)
-        return;
-    REFERENCE_TIME start = 0, stop = 0;
-    if (SUCCEEDED(sample->GetTime(&start, &stop))) {
-        if (m_bFirstSample) {
-            m_bFirstSample = false;
-            m_FirstSampleTime = start;
-            m_ByteCount = 0;
-        }
-        if (start > m_Duration)
-            start = m_Duration;
-        if (start > m_Position)
-            m_Position = start - m_FirstSampleTime;
-    }
-    m_ByteCount += sample->GetActualDataLength();
+    CountGrabbedSample(sample, m_bFirstSample, m_FirstSampleTime, m_Position, m_ByteCount, m_Duration);
 }
 
 bool kstCompressProfile::Stop()

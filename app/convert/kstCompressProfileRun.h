@@ -1,7 +1,7 @@
 // The process-wide state of a conversion run and what the run needs of the
 // program around it. One profile converts at a time: g_pConvertingProfile
 // names it, and CancelEvent() (manual reset) asks its job to stop; Convert
-// and Stop set it, each worker resets it when it starts.
+// and Stop set it, each worker job resets it just before its worker starts.
 //
 // The host answers for the archive progress dialog (which lives above the
 // engine), the main window's commands and the program's log folder; the
@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "AfxString.h"
 #include "nEvent.h"
@@ -28,7 +29,8 @@ extern kstCompressProfile* g_pConvertingProfile;
 // Cleared just before a graph runs, set when a graph job ends (the skinned
 // windows read it while they paint).
 extern std::atomic<unsigned char> g_bConversionDone;
-// The multiplexing fraction GetProgress shows for DVD after the graph.
+// The multiplexing fraction GetProgress shows for DVD after the graph: 0
+// when a job starts, never falling during it, 1 once the job ended well.
 extern std::atomic<double> g_MuxProgress;
 extern kstCompressProfile* g_pMuxingProfile;
 
@@ -91,8 +93,16 @@ struct kstCompressProfile::RunParts {
     // The job's worker, while one may still run: waited for before the
     // next starts and before the profile goes.
     HANDLE worker = nullptr;
-    void AdoptWorker(HANDLE thread);
+    // outputFile: the one file the job writes (RealVideo, the raw copy),
+    // removed when a stop comes too late for the worker to see.
+    void AdoptWorker(HANDLE thread, const std::string& outputFile = std::string());
     void WaitForWorker(DWORD timeoutMs);
+    std::string workerOutput;
+    // On the notify window's thread, for a worker's end: a success (code 1
+    // from a worker) becomes a cancelled job (code 2, its output file
+    // deleted) when a stop was asked after the worker had decided, so a
+    // stop is never answered with a result.
+    void SettleWorkerEnd(long& code, int64_t& param1, int64_t param2);
     // A progress message is queued and not yet handled: workers post one
     // at a time, so a fast copy does not flood the queue.
     std::atomic<bool> progressQueued{false};

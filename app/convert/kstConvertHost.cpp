@@ -139,6 +139,26 @@ bool kstConvertHost::EditTrack(TrackEditOptions&)
     return false;
 }
 
+void kstConvertHost::SetUIMode(int) {}
+
+int kstConvertHost::StartDvPreview()
+{
+    ConvertWarning("No DV capture in this program");
+    return -1;
+}
+
+void kstConvertHost::SetDvCaptureFile(const char*) {}
+
+bool kstConvertHost::EditCrop(int, int, const CDVDSource&, iDib*, int&, int&)
+{
+    return false;
+}
+
+void kstConvertHost::ShowPreview(kstConvertTrack&, const kstCompressProfile&, int)
+{
+    ConvertWarning("No preview in this program");
+}
+
 UINT kstConvertHost::GetDriveType(const char* root)
 {
     return ::GetDriveTypeA(root);

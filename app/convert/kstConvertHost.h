@@ -24,6 +24,9 @@ class CCmdTarget;
 class CDVDSource;
 class CTXConvertProfileList;
 class iArchiveMenu;
+class iDib;
+class kstCompressProfile;
+class kstConvertTrack;
 class nArchiveTrackArray;
 struct AFX_CMDHANDLERINFO;
 struct TrackEditOptions;
@@ -70,6 +73,21 @@ public:
     virtual int SelectDvdTitle(int formatCode, CDVDSource& source, CString& path);
     // The track editor; true when the user confirmed a change.
     virtual bool EditTrack(TrackEditOptions& options);
+
+    // ---- the shell's dialogs --------------------------------------------------------
+    // Switches the program to a user-interface mode (0 converter, 4 DV
+    // capture) and shows that mode's page.
+    virtual void SetUIMode(int mode);
+    // Starts the DV capture controller's camcorder preview; 0 when it runs.
+    virtual int StartDvPreview();
+    // The file the DV capture controller records into.
+    virtual void SetDvCaptureFile(const char* path);
+    // The crop editor on a picture of width x height: true on OK with the
+    // two amounts (pixels from each side) changed, false leaves them.
+    virtual bool EditCrop(int width, int height, const CDVDSource& dvdSource, iDib* picture, int& cropLeftRight,
+                          int& cropTopBottom);
+    // The preview dialog on a track, with its own copy of the profile.
+    virtual void ShowPreview(kstConvertTrack& track, const kstCompressProfile& profile, int frameRate);
 
     // ---- system ------------------------------------------------------------------------
     virtual UINT GetDriveType(const char* root);

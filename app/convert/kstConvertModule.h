@@ -202,6 +202,7 @@ private:
     bool AddFromCamcorder();
     void EditTitleMenu();
     void CropClickedTrack();
+    void PreviewClickedTrack();
     bool CheckDiskSpace();
     // 0 go on (the source may still be missing), -1 abort.
     int WaitForSource(const nFilePath& source);

@@ -166,6 +166,16 @@ bool kstConvertModule::OnCommand(UINT id)
     case 1095:
         OpenTargetFolder();
         break;
+    case 1504:
+        if (!AddFromCamcorder())
+            host.SetUIMode(0);
+        break;
+    case 2279:
+        CropClickedTrack();
+        break;
+    case 2280:
+        PreviewClickedTrack();
+        break;
     case 2321:
         EditTitleMenu();
         break;
@@ -216,7 +226,7 @@ bool kstConvertModule::OnCommand(UINT id)
     case 32802:
         host.SendMainWindowCommand(id);
         break;
-    default:  // 1518, 1517, 1, and what needs the shell's dialogs
+    default:  // 1518, 1517, 1
         break;
     }
     return true;

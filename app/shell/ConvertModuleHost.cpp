@@ -1,9 +1,13 @@
 // The convert module's view of the program: the options, the main window's
 // tray tooltip and profile drop-down, the disc projects' requests and start
-// menu.
+// menu, the user-interface mode, DV capture, the crop editor and the preview.
 #include "ConvertModuleHost.h"
 
 #include "ConvertOptions.h"
+#include "DvCaptureController.h"
+#include "dlgCropTrackEdit.h"
+#include "dlgPreview.h"
+#include "kstApp.h"
 #include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
 #include "kstConvertHost.h"
@@ -47,6 +51,43 @@ public:
     }
     bool DoArchive(nArchiveTrackArray* request) override { return ::DoArchive(request); }
     iArchiveMenu* CreateMenu() override { return kstArchiveMenu::Create(); }
+    void SetUIMode(int mode) override
+    {
+        if (g_pApp)
+            g_pApp->SetUIMode(mode, true);
+    }
+    int StartDvPreview() override
+    {
+        return g_pDvCaptureController ? static_cast<int>(g_pDvCaptureController->StartPreview()) : -1;
+    }
+    void SetDvCaptureFile(const char* path) override
+    {
+        if (g_pDvCaptureController)
+            g_pDvCaptureController->SetOutputFile(path);
+    }
+    bool EditCrop(int width, int height, const CDVDSource&, iDib* picture, int& cropLeftRight,
+                  int& cropTopBottom) override
+    {
+        dlgCropTrackEdit crop(nullptr);
+        crop.m_nSourceWidth = width;
+        crop.m_nSourceHeight = height;
+        crop.m_nCropH = cropLeftRight;
+        crop.m_nCropV = cropTopBottom;
+        crop.m_pPicture = picture;
+        if (crop.DoModal() != IDOK)
+            return false;
+        cropLeftRight = crop.m_nCropH;
+        cropTopBottom = crop.m_nCropV;
+        return true;
+    }
+    void ShowPreview(kstConvertTrack& track, const kstCompressProfile& profile, int frameRate) override
+    {
+        dlgPreview preview(nullptr);
+        preview.m_Profile = profile;
+        preview.m_pTrack = &track;
+        preview.SetFrameRate(frameRate);
+        preview.DoModal();
+    }
 };
 
 }  // namespace

@@ -176,16 +176,6 @@ bool CFilterMP4Muxer::AudioConnected()
     return m_audioPin->IsConnected() != FALSE;
 }
 
-bool CFilterMP4Muxer::VideoAtEndOfStream()
-{
-    return m_videoPin->IsAtEndOfStream() != FALSE;
-}
-
-bool CFilterMP4Muxer::AudioAtEndOfStream()
-{
-    return m_audioPin->IsAtEndOfStream() != FALSE;
-}
-
 bool CFilterMP4Muxer::VideoMediaType(AM_MEDIA_TYPE* mt)
 {
     return m_videoPin->IsConnected() && SUCCEEDED(CopyMediaType(mt, &m_videoPin->CurrentMediaType()));

@@ -40,7 +40,7 @@ public:
     // EC_COMPLETE once both connected pins are at end of stream; never
     // after writing failed.
     void CheckComplete();
-    // Flushing turns the sync wait off for the rest of the run.
+    // Flushing turns the interleaving off for the rest of the run.
     void StopSync() { m_syncStopped = TRUE; }
     // A write of the file failed: the graph is told once, with the error.
     void ReportWriteError(HRESULT hr);
@@ -55,8 +55,6 @@ private:
     int AVSync() override { return m_avSync; }
     bool VideoConnected() override;
     bool AudioConnected() override;
-    bool VideoAtEndOfStream() override;
-    bool AudioAtEndOfStream() override;
     bool SyncStopped() override { return m_syncStopped != FALSE; }
     bool VideoMediaType(AM_MEDIA_TYPE* mt) override;
     bool AudioMediaType(AM_MEDIA_TYPE* mt) override;

@@ -25,7 +25,23 @@ int KindFromPath(const char* path)
 
 }  // namespace
 
-CMP4FileWriter::CMP4FileWriter(Mp4MuxHost* host) : m_host(host)
+namespace {
+
+// The interleaver's numbers of the streams.
+constexpr int kVideo = 0;
+constexpr int kAudio = 1;
+
+int StreamOf(bool video)
+{
+    return video ? kVideo : kAudio;
+}
+
+}  // namespace
+
+CMP4FileWriter::CMP4FileWriter(Mp4MuxHost* host)
+    : m_host(host), m_interleaver([this](int stream, SampleBuffer* sample) {
+          Mp4WriteSample(&m_state, TrackOf(stream == kVideo), sample);
+      })
 {
     m_name[0] = 0;
     m_path[0] = 0;
@@ -75,8 +91,9 @@ HRESULT CMP4FileWriter::Start()
         m_audioTrack = int(m_state.tracks.size()) - 1;
     Mp4WriteHeader(&m_state, m_kind);
 
-    m_lastAudioDts = 0;
-    m_lastVideoDts = 0;
+    m_interleaver.Reset();
+    m_interleaver.SetOpen(kVideo, m_videoTrack >= 0);
+    m_interleaver.SetOpen(kAudio, m_audioTrack >= 0);
     delete m_pendingVideo;
     delete m_pendingAudio;
     m_pendingVideo = m_pendingAudio = nullptr;
@@ -101,70 +118,91 @@ HRESULT CMP4FileWriter::ReceiveAudio(IMediaSample* sample)
 
 HRESULT CMP4FileWriter::Receive(IMediaSample* sample, bool video)
 {
-    {
-        CAutoLock lock(&m_lock);
-        if (!sample)
-            return E_UNEXPECTED;
-        REFERENCE_TIME start = 0, stop = 0;
-        if (FAILED(sample->GetTime(&start, &stop)))
-            start = 0;
-        const long length = sample->GetActualDataLength();
-        BYTE* data = nullptr;
-        sample->GetPointer(&data);
-        const int track = TrackOf(video);
-        // A pin without a track drops its samples: they belong to no track
-        // of the file and must not reach the other stream's.
-        SampleBuffer* b = (track >= 0 && length >= 0 && data) ? SampleBuffer::Create(size_t(length)) : nullptr;
-        if (b) {
-            b->dts = b->pts = start / 10;
-            b->flags = sample->IsSyncPoint() == S_OK ? SampleBuffer::kKeyFrame : 0;
-            std::memcpy(b->Data(), data, size_t(length));
-            SampleBuffer*& pending = video ? m_pendingVideo : m_pendingAudio;
-            std::atomic<int64_t>& last = video ? m_lastVideoDts : m_lastAudioDts;
-            if (!pending) {
-                pending = b;
-            } else if (b->dts <= 0) {
-                // Stamped at 0 again: the same frame in pieces.
-                if (!pending->Append(b->Data(), b->Length()))
-                    DbgLog((LOG_ERROR, 1, "sample piece dropped: out of memory"));
-                delete b;
-            } else {
-                pending->duration = b->dts - pending->dts;
-                Mp4WriteSample(&m_state, track, pending);
-                pending = b;
-                if (b->dts > last.load())
-                    last = b->dts;
-            }
-        }
+    CAutoLock lock(&m_lock);
+    if (!sample)
+        return E_UNEXPECTED;
+    if (!m_started)
+        return S_OK;
+    REFERENCE_TIME start = 0, stop = 0;
+    if (FAILED(sample->GetTime(&start, &stop)))
+        start = 0;
+    const long length = sample->GetActualDataLength();
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const int track = TrackOf(video);
+    // A pin without a track drops its samples: they belong to no track
+    // of the file and must not reach the other stream's.
+    SampleBuffer* b = (track >= 0 && length >= 0 && data) ? SampleBuffer::Create(size_t(length)) : nullptr;
+    if (!b)
+        return S_OK;
+    b->dts = b->pts = start / 10;
+    b->flags = sample->IsSyncPoint() == S_OK ? SampleBuffer::kKeyFrame : 0;
+    std::memcpy(b->Data(), data, size_t(length));
+    SampleBuffer*& pending = video ? m_pendingVideo : m_pendingAudio;
+    SampleBuffer* finished = nullptr;
+    if (!pending) {
+        pending = b;
+    } else if (b->dts <= 0) {
+        // Stamped at 0 again: the same frame in pieces.
+        if (!pending->Append(b->Data(), b->Length()))
+            DbgLog((LOG_ERROR, 1, "sample piece dropped: out of memory"));
+        delete b;
+    } else {
+        pending->duration = b->dts - pending->dts;
+        finished = pending;
+        pending = b;
     }
-    WaitForAVSync(video);
+    // Samples after an end of stream (a flush cleared it) open the stream
+    // again; where it goes on tells the other stream how far it may run.
+    m_interleaver.SetOpen(StreamOf(video), true);
+    m_interleaver.SetNext(StreamOf(video), pending->dts);
+    if (finished)
+        Finished(video, finished);
     return S_OK;
 }
 
-bool CMP4FileWriter::SyncEnds()
+bool CMP4FileWriter::Interleaving()
 {
-    if (m_host->VideoAtEndOfStream() || m_host->AudioAtEndOfStream() || m_host->SyncStopped()) {
-        DbgLog((LOG_TRACE, 7, "Got EOS - stopped AVSync"));
-        return true;
-    }
-    return false;
+    return m_videoTrack >= 0 && m_audioTrack >= 0 && m_host->AVSync() > 0 && !m_host->SyncStopped();
 }
 
-void CMP4FileWriter::WaitForAVSync(bool video)
+void CMP4FileWriter::Finished(bool video, SampleBuffer* sample)
 {
-    if (m_host->AVSync() <= 0 || !m_host->VideoConnected() || !m_host->AudioConnected())
+    if (Interleaving()) {
+        m_interleaver.Add(StreamOf(video), sample);
         return;
-    if (SyncEnds())
-        return;
-    DbgLog((LOG_TRACE, 7, "AVSync -->"));
-    const std::atomic<int64_t>& mine = video ? m_lastVideoDts : m_lastAudioDts;
-    const std::atomic<int64_t>& other = video ? m_lastAudioDts : m_lastVideoDts;
-    for (int i = 0; i < kSyncSteps && mine.load() - kSyncLead > other.load(); ++i) {
-        if (SyncEnds())
-            break;
-        Sleep(kSyncStepMs);
     }
-    DbgLog((LOG_TRACE, 7, "AVSync <--"));
+    // Without AV sync (or after a flush) samples go out as they come, after
+    // whatever was held.
+    m_interleaver.Flush();
+    Mp4WriteSample(&m_state, TrackOf(video), sample);
+}
+
+void CMP4FileWriter::EndOfVideo()
+{
+    EndOfStream(true);
+}
+
+void CMP4FileWriter::EndOfAudio()
+{
+    EndOfStream(false);
+}
+
+void CMP4FileWriter::EndOfStream(bool video)
+{
+    CAutoLock lock(&m_lock);
+    if (!m_started)
+        return;
+    SampleBuffer*& pending = video ? m_pendingVideo : m_pendingAudio;
+    m_interleaver.ClearNext(StreamOf(video));
+    if (pending) {
+        // The last sample: the file writer gives it a duration of its own.
+        pending->duration = 0;
+        SampleBuffer* last = pending;
+        pending = nullptr;
+        Finished(video, last);
+    }
+    m_interleaver.SetOpen(StreamOf(video), false);
 }
 
 HRESULT CMP4FileWriter::Finish()
@@ -173,15 +211,18 @@ HRESULT CMP4FileWriter::Finish()
     if (!m_started)
         return S_OK;
     m_started = false;
-    if (m_pendingVideo) {
-        m_pendingVideo->duration = 0;
-        Mp4WriteSample(&m_state, m_videoTrack, m_pendingVideo);
+    // The last samples have no duration of their own; everything held goes
+    // out in time order.
+    for (bool video : {true, false}) {
+        SampleBuffer*& pending = video ? m_pendingVideo : m_pendingAudio;
+        if (pending) {
+            pending->duration = 0;
+            m_interleaver.Add(StreamOf(video), pending);
+            pending = nullptr;
+        }
     }
-    if (m_pendingAudio) {
-        m_pendingAudio->duration = 0;
-        Mp4WriteSample(&m_state, m_audioTrack, m_pendingAudio);
-    }
-    m_pendingVideo = m_pendingAudio = nullptr;
+    m_interleaver.Flush();
+    m_interleaver.Reset();
     Mp4WriteTrailer(&m_state);
     const HRESULT hr = m_state.error;
     if (m_file)
@@ -194,8 +235,6 @@ HRESULT CMP4FileWriter::Finish()
         DbgLog((LOG_ERROR, 1, "writing %s failed (0x%08lx): file deleted", m_path, hr));
         DeleteFileA(m_path);
     }
-    m_lastAudioDts = 0;
-    m_lastVideoDts = 0;
     return hr;
 }
 

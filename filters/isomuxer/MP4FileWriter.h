@@ -1,17 +1,18 @@
 // The sample intake between the pins and the file writer: one sample per
-// stream stays pending until the next one tells its duration, and with AV
-// sync on the stream that runs ahead waits on its own delivering thread.
+// stream stays pending until the next one tells its duration; with AV sync
+// on, finished samples go through the interleaver, which holds the stream
+// that runs ahead instead of making its delivering thread wait.
 #pragma once
 
 #include "Mp4OutputFile.h"
 #include "Mp4Types.h"
 #include "SampleBuffer.h"
+#include "SampleInterleaver.h"
 
 #include <CritSec.h>
 
 #include <strmif.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +25,6 @@ public:
     virtual int AVSync() = 0;
     virtual bool VideoConnected() = 0;
     virtual bool AudioConnected() = 0;
-    virtual bool VideoAtEndOfStream() = 0;
-    virtual bool AudioAtEndOfStream() = 0;
     virtual bool SyncStopped() = 0;
     // The connection types (false while a pin is not connected).
     virtual bool VideoMediaType(AM_MEDIA_TYPE* mt) = 0;
@@ -35,11 +34,6 @@ public:
 class CMP4FileWriter {
 public:
     static constexpr size_t kMaxName = 260;
-    // How far (µs) a stream may run ahead before it waits, the pause between
-    // looks and the number of looks.
-    static constexpr int64_t kSyncLead = 250000;
-    static constexpr DWORD kSyncStepMs = 50;
-    static constexpr int kSyncSteps = 100;
 
     using FileFactory = std::function<std::unique_ptr<Mp4OutputFile>()>;
 
@@ -56,9 +50,13 @@ public:
     // the header. 0x8007007B for a name that does not convert, E_FAIL when
     // the file cannot be created.
     HRESULT Start();
-    // Intake of one sample from a pin's Receive.
+    // Intake of one sample from a pin's Receive; never waits for the other stream.
     HRESULT ReceiveVideo(IMediaSample* sample);
     HRESULT ReceiveAudio(IMediaSample* sample);
+    // A pin's end of stream: its last sample is finished (no duration of its
+    // own) and the other stream is no longer held back by it.
+    void EndOfVideo();
+    void EndOfAudio();
     // Writes the pending samples and the index and closes the file. A file
     // whose writing failed is deleted. Returns the first write failure.
     HRESULT Finish();
@@ -69,28 +67,27 @@ public:
     int Kind() const { return m_kind; }
     // Tracks of the current file (video first).
     int TrackCount();
-    int64_t LastVideoDts() const { return m_lastVideoDts.load(); }
-    int64_t LastAudioDts() const { return m_lastAudioDts.load(); }
 
 private:
     HRESULT Receive(IMediaSample* sample, bool video);
+    void EndOfStream(bool video);
     // The track of a stream, -1 when its pin got none.
     int TrackOf(bool video) const;
-    void WaitForAVSync(bool video);
-    bool SyncEnds();
+    // Whether both streams have tracks and AV sync is on and not stopped by a flush.
+    bool Interleaving();
+    // Hands a finished sample on: held by the interleaver, or written.
+    void Finished(bool video, SampleBuffer* sample);
 
     Mp4MuxHost* m_host;
     CCritSec m_lock;
     wchar_t m_name[kMaxName + 1];
     char m_path[kMaxName];
-    // Read by the other stream's sync wait: 64-bit values tear on 32-bit x86.
-    std::atomic<int64_t> m_lastAudioDts{0};
-    std::atomic<int64_t> m_lastVideoDts{0};
     Mp4MuxState m_state;
     std::unique_ptr<Mp4OutputFile> m_file;
     FileFactory m_factory;
     SampleBuffer* m_pendingVideo = nullptr;
     SampleBuffer* m_pendingAudio = nullptr;
+    SampleInterleaver m_interleaver;
     int m_videoTrack = -1;
     int m_audioTrack = -1;
     int m_kind = 0;

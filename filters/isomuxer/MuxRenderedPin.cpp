@@ -47,6 +47,12 @@ STDMETHODIMP CMuxRenderedPin::EndOfStream()
     CAutoLock lock(&m_receiveLock);
     if (CheckStreaming() == S_OK && !m_bAtEndOfStream) {
         m_bAtEndOfStream = TRUE;
+        // What the other stream held back for this one is written now; a
+        // failing disk aborts instead of completing.
+        ProcessEndOfStream();
+        const HRESULT written = m_muxer->Writer()->WriteError();
+        if (FAILED(written))
+            m_muxer->ReportWriteError(written);
         m_muxer->CheckComplete();
     }
     return CBaseInputPin::EndOfStream();
@@ -96,6 +102,11 @@ HRESULT CVideoInputPin::ProcessSample(IMediaSample* sample)
     return m_muxer->Writer()->ReceiveVideo(sample);
 }
 
+void CVideoInputPin::ProcessEndOfStream()
+{
+    m_muxer->Writer()->EndOfVideo();
+}
+
 CAudioInputPin::CAudioInputPin(CFilterMP4Muxer* filter, CCritSec* lock, HRESULT* phr)
     : CMuxRenderedPin("Audio In", filter, lock, phr, L"Audio In")
 {}
@@ -112,4 +123,9 @@ HRESULT CAudioInputPin::CheckMediaType(const CMediaType* pmt)
 HRESULT CAudioInputPin::ProcessSample(IMediaSample* sample)
 {
     return m_muxer->Writer()->ReceiveAudio(sample);
+}
+
+void CAudioInputPin::ProcessEndOfStream()
+{
+    m_muxer->Writer()->EndOfAudio();
 }

@@ -26,6 +26,8 @@ public:
 protected:
     // The sample's way into the writer; nothing in this class.
     virtual HRESULT ProcessSample(IMediaSample* sample);
+    // Tells the writer the stream ended; nothing in this class.
+    virtual void ProcessEndOfStream() {}
 
     CFilterMP4Muxer* m_muxer;
     CCritSec m_receiveLock;
@@ -38,6 +40,7 @@ public:
 
 protected:
     HRESULT ProcessSample(IMediaSample* sample) override;
+    void ProcessEndOfStream() override;
 };
 
 class CAudioInputPin : public CMuxRenderedPin {
@@ -47,4 +50,5 @@ public:
 
 protected:
     HRESULT ProcessSample(IMediaSample* sample) override;
+    void ProcessEndOfStream() override;
 };

@@ -42,7 +42,9 @@ void IdctAddMmx(int32_t last, int16_t* block, uint8_t* dest, int32_t stride);
 void IdctCopyMmxExt(int16_t* block, uint8_t* dest, int32_t stride);
 void IdctAddMmxExt(int32_t last, int16_t* block, uint8_t* dest, int32_t stride);
 
-// SSE2: natural order; the add kernel always transforms in full.
+// SSE2: natural order. A block whose only coefficient is the DC one takes
+// a shortcut with the full transform's bytes (the add kernel looks for one
+// only when `last` is IdctLastDcOnly).
 void IdctInitSse2();
 void IdctCopySse2(int16_t* block, uint8_t* dest, int32_t stride);
 void IdctAddSse2(int32_t last, int16_t* block, uint8_t* dest, int32_t stride);

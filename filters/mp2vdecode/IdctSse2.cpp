@@ -92,6 +92,34 @@ inline void Transform(const int16_t* block, __m128i y[8])
     y[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
 }
 
+// True when every coefficient but the DC one is zero.
+inline bool OnlyDc(const int16_t* block)
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(block);
+    __m128i any = _mm_srli_si128(_mm_load_si128(in), 2);
+    for (int r = 1; r < 8; ++r)
+        any = _mm_or_si128(any, _mm_load_si128(in + r));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Transform of a block whose only coefficient is the DC one, to the bit.
+// The row pass leaves v = 4 * dc (saturated) across the first row and zeros
+// below it; in the column pass every odd part then reduces to the rounding
+// constants 1 and -1, so the eight rows take four values of v.
+inline void TransformDc(int16_t dc, __m128i y[8])
+{
+    const int wide = 4 * (int)dc;
+    const __m128i v = _mm_set1_epi16((int16_t)(wide > 32767 ? 32767 : wide < -32768 ? -32768 : wide));
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i a0 = _mm_adds_epi16(v, _mm_set1_epi16(16));
+    const __m128i a3 = _mm_adds_epi16(v, _mm_set1_epi16(15));
+    y[0] = y[1] = _mm_srai_epi16(_mm_adds_epi16(a0, one), 5);
+    y[2] = _mm_srai_epi16(_mm_subs_epi16(a3, one), 5);
+    y[3] = y[4] = _mm_srai_epi16(a3, 5);
+    y[5] = _mm_srai_epi16(_mm_adds_epi16(a3, one), 5);
+    y[6] = y[7] = _mm_srai_epi16(_mm_subs_epi16(a0, one), 5);
+}
+
 inline void Clear(int16_t* block)
 {
     __m128i* p = reinterpret_cast<__m128i*>(block);
@@ -122,24 +150,42 @@ void IdctTransformSse2(int16_t* block)
         _mm_store_si128(out + i, y[i]);
 }
 
+// Flat blocks are common (intra blocks of plain areas, non-intra blocks of
+// a small correction), and the full transform of one costs ten times its
+// shortcut; both give the same bytes.
 void IdctCopySse2(int16_t* block, uint8_t* dest, int32_t stride)
 {
     __m128i y[8];
+    if (OnlyDc(block)) {
+        TransformDc(block[0], y);
+        for (int i = 0; i < 8; ++i, dest += stride)
+            StoreRow8(dest, _mm_packus_epi16(y[i], y[i]));
+        block[0] = 0;
+        return;
+    }
     Transform(block, y);
     for (int i = 0; i < 8; ++i, dest += stride)
         StoreRow8(dest, _mm_packus_epi16(y[i], y[i]));
     Clear(block);
 }
 
-void IdctAddSse2(int32_t, int16_t* block, uint8_t* dest, int32_t stride)
+void IdctAddSse2(int32_t last, int16_t* block, uint8_t* dest, int32_t stride)
 {
     __m128i y[8];
-    Transform(block, y);
+    // `last` only says where to look: the block itself decides.
+    const bool dc = last == IdctLastDcOnly && OnlyDc(block);
+    if (dc)
+        TransformDc(block[0], y);
+    else
+        Transform(block, y);
     const __m128i z = _mm_setzero_si128();
     for (int i = 0; i < 8; ++i, dest += stride) {
         const __m128i d = _mm_unpacklo_epi8(LoadRow8(dest), z);
         const __m128i s = _mm_adds_epi16(d, y[i]);
         StoreRow8(dest, _mm_packus_epi16(s, s));
     }
-    Clear(block);
+    if (dc)
+        block[0] = 0;
+    else
+        Clear(block);
 }

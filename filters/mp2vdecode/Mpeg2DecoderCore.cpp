@@ -5,6 +5,7 @@
 
 #include "DebugTrace.h"
 #include "ScanTables.h"
+#include "mpegcore/StartCodes.h"
 #include "mpegcore/VlcTables.h"
 
 const char* const Mpeg2DecoderCore::DefaultSettingsKey = "SOFTWARE\\Tervalis\\vexaPEG";
@@ -158,7 +159,7 @@ void Mpeg2DecoderCore::FreeFrameStores()
 // Passes over bytes up to and including the next start code; false when the
 // input ran out first (the scan goes on with the next window). The first
 // bytes of a window go through the shift register, which holds what the
-// window before left of a prefix; the rest is searched three bytes a step.
+// window before left of a prefix; the rest goes to the primitives' search.
 bool Mpeg2DecoderCore::SkipToStartCode()
 {
     const uint8_t* p = in_;
@@ -185,27 +186,25 @@ bool Mpeg2DecoderCore::SkipToStartCode()
         in_ = p + 1;
         return true;
     }
-    // j is where the 01 of a prefix would stand; the two bytes before it are
-    // in this window.
-    const uint8_t* j = p;
-    while (j < end) {
-        if (j[0] > 1) {
-            j += 3;
-        } else if (j[-1] != 0) {
-            j += 2;
-        } else if (j[-2] != 0 || j[0] != 1) {
-            j += 1;
-        } else {
-            if (j + 1 < end) {
-                lastCode_ = j[1];
-                shift_ = 0xFFFFFF00;
-                in_ = j + 2;
-                return true;
-            }
-            shift_ = 0x00000100;  // the code byte comes with the next window
-            in_ = end;
-            return false;
+    // The prefixes that begin in this window from its second byte on (the
+    // shift register has seen to those before), through the primitives'
+    // search, which passes over runs without a zero many bytes at a time:
+    // the caller's thread scans every slice of a picture before the threads
+    // decode them, so this scan is the part of a picture no thread shares.
+    const uint8_t* const base = p - 2;
+    const int length = (int)(end - base);
+    const int at = mpegcore::resumeAtPrefix(base, 0, length);
+    if (at + 2 < length && mpegcore::isStartCodePrefix(base + at)) {
+        const uint8_t* const j = base + at + 2;  // the 01
+        if (j + 1 < end) {
+            lastCode_ = j[1];
+            shift_ = 0xFFFFFF00;
+            in_ = j + 2;
+            return true;
         }
+        shift_ = 0x00000100;  // the code byte comes with the next window
+        in_ = end;
+        return false;
     }
     shift_ = ((uint32_t)end[-3] << 24) | ((uint32_t)end[-2] << 16) | ((uint32_t)end[-1] << 8);
     in_ = end;

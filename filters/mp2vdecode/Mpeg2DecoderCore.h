@@ -23,16 +23,19 @@ class Mpeg2DecoderCore;
 
 // A worker thread of parallel slice decoding.
 struct WorkerContext {
-    // Manual-reset events. A worker sleeps on start (or quit) only after it
-    // has looked for a new phase for a while; the caller counts finished
-    // workers instead of waiting on done, which stays for the record.
+    // Manual-reset events. A worker sleeps on the engine's wake condition
+    // only after it has looked for a new phase (or quitting) for a while;
+    // quit is still set when it is to end, and the caller counts finished
+    // workers instead of waiting on done: start, done and quit stay for the
+    // record.
     HANDLE start, done, quit, quitAcknowledge;
-    volatile LONG sleeping;  // 1 while the worker waits on its start event
+    volatile LONG sleeping;  // 1 while the worker waits on the wake condition
     LONG phaseSeen;          // the last phase it took part in (set at creation)
-    volatile LONG quitting;  // set with the quit event
+    volatile LONG quitting;  // set before the wake condition is woken
     Mpeg2DecoderCore* engine;
     SliceDecoder* decoder;
     int steps;
+    int band;  // the band of the queue it decodes first (set at each phase's start)
     HANDLE thread;
     DWORD threadId;
 };
@@ -142,7 +145,7 @@ private:
     void QueueSlice(int code, const uint8_t* data, const uint8_t* end);
     void DecodeQueued();
     void DecodeEntries(SliceDecoder& decoder, int from, int to);
-    bool ClaimBatch(int* index);
+    void DecodeBands(SliceDecoder& decoder, int own);
     void StartWorkers();
     void WaitDoneWorkers();
     static DWORD WINAPI DecodeWorker(void* context);
@@ -203,11 +206,30 @@ private:
     const uint8_t** queueEnd_ = nullptr;
     uint8_t* queueCode_ = nullptr;
     int queued_ = 0;
-    volatile LONG claim_ = 0;
+    // The queue of a phase is cut into one band of neighbouring slices per
+    // thread. Each thread takes batches from its own band first, then single
+    // slices from the others': the rows a thread decodes are then mostly the
+    // rows it decoded in the picture before, whose samples its motion
+    // compensation reads, still in its own processor's cache instead of
+    // another's. Each band's counter has a cache line of its own.
+    struct SliceBand {
+        char before[64];
+        volatile LONG next;  // the next entry to claim
+        LONG end;
+    };
+    SliceBand bands_[4];
+    char afterBands_[64];
+    int bandCount_ = 1;
     // A phase is announced by a new number; workers look for it a little
-    // while before they sleep on their start events, and the caller counts
+    // while before they sleep on the wake condition, and the caller counts
     // the workers that are done instead of waiting on their events: each
-    // event costs a trip to the system that a phase cannot afford.
+    // event costs a trip to the system that a phase cannot afford. The wake
+    // condition (a condition variable) is woken within the process, where
+    // an event's signal goes through Wine's server: on a busy machine a
+    // worker woke from an event a third of a millisecond late.
+    void WakeSleepers();
+    SRWLOCK wakeLock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
     volatile LONG phase_ = 0;
     volatile LONG finished_ = 0;
     int started_ = 0;  // workers in the current phase

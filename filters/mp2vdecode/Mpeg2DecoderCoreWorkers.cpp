@@ -1,6 +1,6 @@
 // Parallel slice decoding: the slices of one input window are queued and
 // decoded by the caller's thread and up to three workers, which claim
-// batches of them from a shared counter.
+// batches of them from the counters of the queue's bands.
 #include <new>
 
 #include "DebugTrace.h"
@@ -31,6 +31,10 @@ namespace {
 // About a tenth of a millisecond of pauses: longer than the caller spends
 // between the phases of one stream, short beside a wait for input.
 const int kSpinsBeforeSleep = 4000;
+// Then a worker gives its processor away a number of times before it
+// sleeps: on a busy machine the caller between two phases may be waiting
+// for a processor itself, and a sleeping worker wakes late.
+const int kYieldsBeforeSleep = 256;
 
 HANDLE StartWithCreateThread(LPTHREAD_START_ROUTINE routine, void* context, DWORD* id)
 {
@@ -108,7 +112,6 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
         return 2;
     }
     Mpeg2DecoderCore* engine = c->engine;
-    HANDLE waits[2] = {c->quit, c->start};  // quit first, so that it wins
     LONG seen = c->phaseSeen;
     for (;;) {
         // A worker claims only once a phase has been announced to it.
@@ -117,18 +120,23 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
                 YieldProcessor();
                 continue;
             }
+            if (spins < kSpinsBeforeSleep + kYieldsBeforeSleep) {
+                SwitchToThread();
+                continue;
+            }
+            // Looked at under the lock that the waking side takes before it
+            // wakes, so that no wake falls between the look and the sleep.
             InterlockedExchange(&c->sleeping, 1);
-            if (engine->phase_ == seen && !c->quitting)
-                WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-            ResetEvent(c->start);
+            AcquireSRWLockExclusive(&engine->wakeLock_);
+            while (engine->phase_ == seen && !c->quitting)
+                SleepConditionVariableSRW(&engine->wake_, &engine->wakeLock_, INFINITE, 0);
+            ReleaseSRWLockExclusive(&engine->wakeLock_);
             InterlockedExchange(&c->sleeping, 0);
         }
         if (c->quitting)
             break;
         seen = engine->phase_;
-        int index;
-        while (engine->ClaimBatch(&index))
-            engine->DecodeEntries(*c->decoder, index, index + c->steps);
+        engine->DecodeBands(*c->decoder, c->band);
         InterlockedIncrement(&engine->finished_);
     }
     DbgLog((LOG_TRACE, 0, "DecodeWorker Quit"));
@@ -138,10 +146,21 @@ DWORD WINAPI Mpeg2DecoderCore::DecodeWorker(void* context)
 
 // One atomic add per claim: a lock that several threads contend for costs
 // a trip to the system on every claim, which eats what the workers gain.
-bool Mpeg2DecoderCore::ClaimBatch(int* index)
+// Another band's slices are taken one at a time: by then the phase is
+// ending, and the smaller the share, the less the threads wait for each
+// other at its end.
+void Mpeg2DecoderCore::DecodeBands(SliceDecoder& decoder, int own)
 {
-    *index = (int)InterlockedExchangeAdd(&claim_, steps_) + steps_;
-    return *index < queued_;
+    for (int k = 0; k < bandCount_; ++k) {
+        SliceBand& band = bands_[(own + k) % bandCount_];
+        const int batch = k == 0 ? steps_ : 1;
+        for (;;) {
+            const int from = (int)InterlockedExchangeAdd(&band.next, batch);
+            if (from >= band.end)
+                break;
+            DecodeEntries(decoder, from, from + batch < band.end ? from + batch : band.end);
+        }
+    }
 }
 
 void Mpeg2DecoderCore::DecodeEntries(SliceDecoder& decoder, int from, int to)
@@ -165,10 +184,12 @@ void Mpeg2DecoderCore::QueueSlice(int code, const uint8_t* data, const uint8_t* 
 
 void Mpeg2DecoderCore::StartWorkers()
 {
+    // Bands 1 and up go to the workers there are, in slot order; band 0 is
+    // the caller's.
     int count = 0;
     for (int i = 0; i < 8; ++i)
         if (workers_[i])
-            ++count;
+            workers_[i]->band = ++count;
     started_ = count;
     finished_ = 0;
     // The queue and the counter are written; the new number publishes them
@@ -176,10 +197,21 @@ void Mpeg2DecoderCore::StartWorkers()
     InterlockedIncrement(&phase_);
     for (int i = 0; i < 8; ++i) {
         WorkerContext* c = workers_[i];
-        if (c && InterlockedCompareExchange(&c->sleeping, 0, 0))
-            SetEvent(c->start);
+        if (c && InterlockedCompareExchange(&c->sleeping, 0, 0)) {
+            WakeSleepers();
+            break;
+        }
     }
     DbgLog((LOG_TRACE, 6, "StartWorkers %d", count));
+}
+
+void Mpeg2DecoderCore::WakeSleepers()
+{
+    // A worker that looked and saw nothing new holds the lock until it
+    // sleeps; taking it here waits for that, so the wake reaches it.
+    AcquireSRWLockExclusive(&wakeLock_);
+    ReleaseSRWLockExclusive(&wakeLock_);
+    WakeAllConditionVariable(&wake_);
 }
 
 void Mpeg2DecoderCore::WaitDoneWorkers()
@@ -200,21 +232,34 @@ void Mpeg2DecoderCore::DecodeQueued()
 {
     if (queued_ == 0)
         return;
-    // The remainder that fills no batch is the caller's; batches of steps
-    // follow from the counter, the first at rem.
-    const int rem = queued_ % steps_;
-    claim_ = rem - steps_;
-    const bool batches = queued_ > rem;
-    if (batches)
+    // A queue of one batch is the caller's alone.
+    int threads = 1;
+    if (queued_ > steps_)
+        for (int i = 0; i < 8; ++i)
+            if (workers_[i])
+                ++threads;
+    // Bands are cut by slice row, so that a window holding only part of a
+    // picture still gives each thread its own rows.
+    bandCount_ = threads;
+    const int rows = decoders_[0]->MacroblockRows() > 0 ? decoders_[0]->MacroblockRows() : 1;
+    int at = 0;
+    for (int b = 0; b < threads; ++b) {
+        bands_[b].next = at;
+        if (b == threads - 1) {
+            at = queued_;
+        } else {
+            const int limit = (b + 1) * rows / threads;
+            while (at < queued_ && queueCode_[at] - 1 < limit)
+                ++at;
+        }
+        bands_[b].end = at;
+    }
+    if (threads > 1)
         StartWorkers();
-    DecodeEntries(*decoders_[0], 0, rem);
-    int index;
-    while (ClaimBatch(&index))
-        DecodeEntries(*decoders_[0], index, index + steps_);
-    if (batches)
+    DecodeBands(*decoders_[0], 0);
+    if (threads > 1)
         WaitDoneWorkers();
     queued_ = 0;
-    claim_ = 0;
 }
 
 int Mpeg2DecoderCore::Cleanup()
@@ -228,6 +273,7 @@ int Mpeg2DecoderCore::Cleanup()
         ResetEvent(c->quitAcknowledge);
         InterlockedExchange(&c->quitting, 1);
         SetEvent(c->quit);
+        WakeSleepers();
         DbgLog((LOG_TRACE, 6, "Cleanup %d 1", i));
         WaitForSingleObject(c->quitAcknowledge, INFINITE);
         // The thread has passed its last use of the context; let it end.

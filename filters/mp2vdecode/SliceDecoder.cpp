@@ -3,17 +3,22 @@
 #include <malloc.h>
 #include <string.h>
 
+#include "FastDctTable.h"
 #include "ScanTables.h"
 #include "SliceDecoderMacroblock.h"
 #include "mpegcore/VlcTables.h"
 
 SliceDecoder::SliceDecoder(const char* settingsKey)
 {
-    // 64 coefficients, 16-byte aligned, zero between blocks.
-    blockStorage_ = malloc(128 + 15);
-    block_ = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(blockStorage_) + 15) & ~(uintptr_t)15);
+    // 64 coefficients, zero between blocks, on cache lines of their own:
+    // the decoders of an engine run on different threads, and a line shared
+    // by two of their blocks would move between processors on every store.
+    blockStorage_ = malloc(128 + 2 * 64);
+    block_ = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(blockStorage_) + 64) & ~(uintptr_t)63);
     memset(block_, 0, 128);
     kernels_ = SelectSliceKernels(settingsKey);
+    fastZero_ = &FastDctTableZero();
+    fastOne_ = &FastDctTableOne();
     memset(sequence.intraMatrix, 16, 64);
     memset(sequence.nonIntraMatrix, 16, 64);
     memset(reference_, 0, sizeof(reference_));
@@ -39,6 +44,7 @@ void SliceDecoder::CopyStateFrom(const SliceDecoder& other)
     mbRows_ = other.mbRows_;
     dmvOffset_ = other.dmvOffset_;
     bottomField_ = other.bottomField_;
+    weightScale_[0] = weightScale_[1] = -1;
 }
 
 void SliceDecoder::SetupPicture(const FrameStore* current, const FrameStore* forward, const FrameStore* backward)
@@ -46,6 +52,7 @@ void SliceDecoder::SetupPicture(const FrameStore* current, const FrameStore* for
     const int w = sequence.width;
     const int rowBytes[3] = {w, w / 2, w / 2};
     const bool frame = picture.pictureStructure == StructureFrame;
+    weightScale_[0] = weightScale_[1] = -1;  // the matrices may be new
     bottomField_ = picture.pictureStructure == StructureBottomField ? 1 : 0;
     stride_ = frame ? w : 2 * w;
     chromaStride_ = stride_ / 2;
@@ -329,6 +336,18 @@ int SliceDecoder::DecodeDcDifferential(Macroblock& mb, int component)
     return v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
 }
 
+const uint16_t* SliceDecoder::Weights(bool intra, int scale)
+{
+    const int k = intra ? 1 : 0;
+    if (weightScale_[k] != scale) {
+        const uint8_t* matrix = intra ? sequence.intraMatrix : sequence.nonIntraMatrix;
+        for (int i = 0; i < 64; ++i)
+            weights_[k][i] = (uint16_t)(scale * matrix[i]);
+        weightScale_[k] = scale;
+    }
+    return weights_[k];
+}
+
 namespace {
 
 // MPEG-1 reconstruction makes every non-zero value odd, toward zero.
@@ -365,12 +384,13 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
     SliceBitReader bits = mb.bits;
     int16_t* block = block_;
     const uint8_t* scan = mb.scan;
-    const uint8_t* matrix = Intra ? sequence.intraMatrix : sequence.nonIntraMatrix;
-    const int scale = mb.quantiserScale;
-    const VlcTable& table = !Mpeg1 && Intra && picture.intraVlcFormat ? DctTableOne : DctTableZero;
+    const uint16_t* weight = Weights(Intra, mb.quantiserScale);
+    const bool tableOne = !Mpeg1 && Intra && picture.intraVlcFormat;
+    const VlcTable& table = tableOne ? DctTableOne : DctTableZero;
+    const FastDctTable& fast = tableOne ? *fastOne_ : *fastZero_;
     // The weight of a level, before the shift.
     auto dequantise = [&](int magnitude, int pos) {
-        const int v = ((Intra ? magnitude : 2 * magnitude + 1) * scale * matrix[pos]) >> (Intra ? 4 : 5);
+        const int v = ((Intra ? magnitude : 2 * magnitude + 1) * weight[pos]) >> (Intra ? 4 : 5);
         return Mpeg1 ? Oddify(v) : v;
     };
     int i;
@@ -398,8 +418,25 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
     }
     for (;;) {
         bits.Refill();
-        const VlcTable::Entry& e = table.Lookup(bits.Peek16());
         int level;
+        const FastDctTable::Entry& f = fast.Lookup(bits.Peek(FastDctTable::Bits));
+        if (f.level > 0) {
+            bits.Skip(f.length);
+            i += f.run + 1;
+            if (i > 63) {
+                last = i;  // ran past the block
+                break;
+            }
+            level = f.level;
+            if (bits.TakeBit())
+                level = -level;  // the 17th bit is still in the window
+            const int pos = scan[i];
+            const int magnitude = dequantise(level < 0 ? -level : level, pos);
+            block[pos] = (int16_t)(level < 0 ? -magnitude : magnitude);
+            continue;
+        }
+        // End of block and escape come from the first step too.
+        const VlcTable::Entry e = f.level != 0 ? VlcTable::Entry{f.level, f.length} : table.Lookup(bits.Peek16());
         if (e.value >= 0) {
             bits.Skip(e.length);
             i += DctRun(e.value) + 1;

@@ -10,6 +10,8 @@
 #include "KernelSelection.h"
 #include "SliceBitReader.h"
 
+class FastDctTable;
+
 enum PictureStructure { StructureTopField = 1, StructureBottomField = 2, StructureFrame = 3 };
 
 // The picture parameters the header parsers write (ISO/IEC 13818-2 names).
@@ -74,6 +76,7 @@ public:
     SliceSequenceParameters sequence;
     SliceRegion region;
     const SliceKernels& kernels() const { return kernels_; }
+    int MacroblockRows() const { return mbRows_; }  // of the picture set up
 
 private:
     // A reference for one direction: the frame planes and the two fields
@@ -91,6 +94,7 @@ private:
     void DecodeNonIntraBlocks(Macroblock& mb, int pattern, bool fieldDct);
     template <bool Mpeg1, bool Intra> bool DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int32_t stride);
     int DecodeDcDifferential(Macroblock& mb, int component);
+    const uint16_t* Weights(bool intra, int scale);
 
     // Motion (SliceDecoderMotion.cpp).
     int DecodeMotionComponent(Macroblock& mb, int predicted, int fCodeMinus1);
@@ -100,9 +104,16 @@ private:
     void Predict(const uint8_t* const ref[3], uint8_t* const dest[3], int32_t stride, int x, int y, int mvx, int mvy,
                  int height, int lines, bool average);
     void PredictFrame(Macroblock& mb, int direction, int mvx, int mvy, bool average);
+    void PrefetchAhead(const uint8_t* const ref[3], int32_t stride, int x, int lumaY, int lumaX);
     void PredictSkipped(Macroblock& mb);
 
     SliceKernels kernels_;
+    const FastDctTable* fastZero_ = nullptr;  // the first step of each coefficient table
+    const FastDctTable* fastOne_ = nullptr;
+    // Quantiser scale times matrix for the scale met last, non-intra and
+    // intra; -1 when the matrices may have changed.
+    uint16_t weights_[2][64];
+    int weightScale_[2] = {-1, -1};
     int16_t* block_ = nullptr;
     void* blockStorage_ = nullptr;
 

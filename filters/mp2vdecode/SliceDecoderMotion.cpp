@@ -80,6 +80,26 @@ void SliceDecoder::Predict(const uint8_t* const ref[3], uint8_t* const dest[3], 
     const int32_t offset = (cy >> 1) * cstride + (cx >> 1);
     table[index](dest[1], ref[1] + offset, cstride, height / 2);
     table[index](dest[2], ref[2] + offset, cstride, height / 2);
+    PrefetchAhead(ref, stride, x, py >> 1, px >> 1);
+}
+
+// The reference samples a macroblock four to the right would predict from
+// with the same vector, asked for ahead of time: neighbours mostly move
+// alike, and predictions otherwise wait on memory for most of their time.
+// Four luma rows and one row of each chroma plane a call, their rows
+// chosen by the macroblock's column so that four neighbours cover a block.
+// A prefetch never faults, so addresses off the plane do no harm; they are
+// formed as numbers for that reason.
+void SliceDecoder::PrefetchAhead(const uint8_t* const ref[3], int32_t stride, int x, int lumaY, int lumaX)
+{
+    const int column = x >> 4;
+    const uintptr_t luma = (uintptr_t)ref[0] + (uintptr_t)(intptr_t)((lumaY + (column & 3) * 4) * stride + lumaX + 64);
+    for (int i = 0; i < 4; ++i)
+        __builtin_prefetch((const void*)(luma + (uintptr_t)(intptr_t)(i * stride)));
+    const int32_t cstride = stride / 2;
+    const intptr_t chroma = (intptr_t)((lumaY / 2 + (column & 7)) * cstride + lumaX / 2 + 32);
+    __builtin_prefetch((const void*)((uintptr_t)ref[1] + (uintptr_t)chroma));
+    __builtin_prefetch((const void*)((uintptr_t)ref[2] + (uintptr_t)chroma));
 }
 
 // A 16 x 16 prediction from the frame, or in a field picture from the

@@ -176,8 +176,15 @@ bool BufferedInputReader::FillBits(int count)
 {
     while (m_bitCount < count) {
         BYTE b = 0;
-        if (ReadBlock(&b, 1) != S_OK)
+        // Headers are read a byte at a time: a byte of a complete input that
+        // the cache holds is taken from it directly.
+        const LONGLONG inCache = m_bytePos - m_cacheStart;
+        if (m_randomAccess && inCache >= 0 && inCache < m_cacheFill) {
+            b = m_cache[inCache];
+            ++m_bytePos;
+        } else if (ReadBlock(&b, 1) != S_OK) {
             return false;
+        }
         m_bitBuffer = (m_bitBuffer << 8) | b;
         m_bitCount += 8;
     }
@@ -207,6 +214,30 @@ HRESULT BufferedInputReader::ReadBytes(BYTE* buffer, LONGLONG length)
 {
     Seek(GetPosition());
     return ReadBlock(buffer, length);
+}
+
+const BYTE* BufferedInputReader::PeekBytes(LONGLONG length)
+{
+    Seek(GetPosition());
+    if (!m_reader || !m_cache || length <= 0 || length > m_cacheCapacity)
+        return nullptr;
+    if (!m_randomAccess)
+        CheckInputComplete();
+    const LONGLONG at = m_bytePos - m_cacheStart;
+    if (m_cacheFill > 0 && at >= 0 && at + length <= m_cacheFill)
+        return m_cache + at;
+    LONGLONG chunk = GetLength() - m_bytePos;
+    if (chunk > m_cacheCapacity)
+        chunk = m_cacheCapacity;
+    if (chunk < length)
+        return nullptr;
+    if (m_reader->SyncRead(m_bytePos, static_cast<LONG>(chunk), m_cache) != S_OK) {
+        m_cacheFill = 0;
+        return nullptr;
+    }
+    m_cacheStart = m_bytePos;
+    m_cacheFill = chunk;
+    return m_cache;
 }
 
 ULONGLONG BufferedInputReader::ReadUnsignedExpGolomb()

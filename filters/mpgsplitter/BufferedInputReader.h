@@ -54,6 +54,11 @@ public:
     LONGLONG GetPosition() const { return m_bytePos - (m_bitCount >> 3); }
     // Reads length bytes from GetPosition() (the bit buffer is dropped).
     HRESULT ReadBytes(BYTE* buffer, LONGLONG length);
+    // The length bytes from GetPosition() where they lie in the cache
+    // (refilled from there when needed), valid until the next read; the bit
+    // buffer is dropped and the position stays. Null when they are more
+    // than the cache holds or cannot all be read.
+    const BYTE* PeekBytes(LONGLONG length);
     // Skips count whole bytes from GetPosition().
     void SkipBytes(LONGLONG count) { Seek(GetPosition() + count); }
     // Exp-Golomb codes; reading stops at the end of the data.

@@ -390,6 +390,20 @@ HRESULT DemuxFilterBase::DeliverPacket(DemuxPacket* packet)
     return activePins.IsEmpty() ? hr : S_OK;
 }
 
+bool DemuxFilterBase::AppendContinuation(DWORD track, const BYTE* bytes, size_t count)
+{
+    DemuxOutputPin* pin = FindOutputPin(track);
+    if (!pin || !pin->IsConnected() || !activePins.Find(pin) || !ListContains(discontinuitySent, track))
+        return false;
+    {
+        CAutoLock typeLock(&newTypeLock);
+        CMediaType* pending = nullptr;
+        if (pendingMediaTypes.Lookup(track, pending))
+            return false;
+    }
+    return pin->AppendContinuation(bytes, count) == S_OK;
+}
+
 bool DemuxFilterBase::PinsNeedData()
 {
     int totalPackets = 0;

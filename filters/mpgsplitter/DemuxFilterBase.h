@@ -22,7 +22,26 @@
 
 #include <DShowBase.h>
 #include <atlcoll.h>
+#include <new>
 #include <qnetwork_supplement.h>
+
+// The class factory's creation of a derived filter (which befriends this
+// function when its constructor is not public): the filter, or null with
+// the failure in *phr.
+template <class Filter> CUnknown* CreateDemuxFilter(LPUNKNOWN outer, HRESULT* phr)
+{
+    HRESULT hr = S_OK;
+    Filter* filter = new (std::nothrow) Filter(outer, &hr);
+    if (!filter)
+        hr = E_OUTOFMEMORY;
+    if (phr)
+        *phr = hr;
+    if (filter && FAILED(hr)) {
+        delete filter;
+        return nullptr;
+    }
+    return filter;
+}
 
 class DemuxFilterBase : public CBaseFilter,
                         public IMediaSeeking,
@@ -64,6 +83,12 @@ public:
     // ownership). S_FALSE when the track has no active pin; a failure only
     // when the last active pin stopped taking packets.
     HRESULT DeliverPacket(DemuxPacket* packet);
+    // Parsing thread: the bytes of an appendable payload without a time,
+    // appended to the packet the track's pin queued last where DeliverPacket
+    // would have merged them into it (no new type or discontinuity is due
+    // on the track). True when they were taken; false when the caller is to
+    // deliver them as a packet.
+    bool AppendContinuation(DWORD track, const BYTE* bytes, size_t count);
     // Flow control, asked by the output pins before they queue a packet.
     bool PinsNeedData();
     // The seek behind every IMediaSeeking::SetPositions; requester tells

@@ -184,19 +184,34 @@ bool DemuxOutputPin::IsSubtitlePin()
 
 // --- parsing thread -----------------------------------------------------------
 
-HRESULT DemuxOutputPin::EnqueuePacket(DemuxPacket* packet)
+HRESULT DemuxOutputPin::WaitForQueueRoom()
 {
-    if (!m_thread.ThreadExists()) {
-        delete packet;
-        return S_FALSE;
-    }
     while (m_deliveryResult == S_OK) {
         if (m_demuxFilter->PinsNeedData() && m_queue.GetSize() <= kMaxQueueBytes)
             break;
         // The 1 ms poll, cut short when this pin's thread takes a packet.
         Sleep(1);
     }
-    const HRESULT result = m_deliveryResult;
+    return m_deliveryResult;
+}
+
+HRESULT DemuxOutputPin::AppendContinuation(const BYTE* bytes, size_t count)
+{
+    if (!m_thread.ThreadExists())
+        return S_FALSE;
+    const HRESULT result = WaitForQueueRoom();
+    if (result != S_OK)
+        return result;
+    return m_queue.AppendToTail(bytes, count) ? S_OK : S_FALSE;
+}
+
+HRESULT DemuxOutputPin::EnqueuePacket(DemuxPacket* packet)
+{
+    if (!m_thread.ThreadExists()) {
+        delete packet;
+        return S_FALSE;
+    }
+    const HRESULT result = WaitForQueueRoom();
     if (result != S_OK) {
         delete packet;
         return result;

@@ -36,6 +36,12 @@ public:
     // has failed or a flush began.
     HRESULT EnqueuePacket(DemuxPacket* packet);
     HRESULT EnqueueEndOfStream() { return EnqueuePacket(nullptr); }
+    // Parsing thread: after the same wait, appends the bytes of a
+    // continuation to the packet queued last (DemuxPacketQueue::AppendToTail),
+    // sparing the continuation a packet of its own. S_OK when they were
+    // taken, S_FALSE when not (the caller queues a packet), the delivery
+    // result when delivery has failed or a flush began.
+    HRESULT AppendContinuation(const BYTE* bytes, size_t count);
 
     // Delivery thread: one packet into one sample, taking ownership.
     virtual HRESULT DeliverPacket(DemuxPacket* packet);
@@ -83,6 +89,9 @@ protected:
     DemuxFilterBase* DemuxFilter() const { return m_demuxFilter; }
 
 private:
+    // Parsing thread: waits while the filter's queues are full; the
+    // delivery result.
+    HRESULT WaitForQueueRoom();
     DWORD DeliveryLoop();
     // Ends a delivery thread that runs (waiting for it).
     void EndDeliveryThread();

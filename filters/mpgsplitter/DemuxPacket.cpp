@@ -1,8 +1,9 @@
 #include "DemuxPacket.h"
 
+#include "DemuxBufferPool.h"
+
 #include <MediaType.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,7 +19,7 @@ DemuxPacket::~DemuxPacket()
 {
     if (mediaType)
         DeleteMediaType(mediaType);
-    std::free(m_data);
+    DemuxBufferPool::Give(m_data, m_capacity);
     InterlockedDecrement(&g_livePackets);
 }
 
@@ -32,10 +33,13 @@ bool DemuxPacket::SetDataSize(size_t size, size_t reserve)
     if (size > m_capacity) {
         if (reserve > SIZE_MAX - size)
             return false;
-        const size_t capacity = size + reserve;
-        BYTE* grown = static_cast<BYTE*>(std::realloc(m_data, capacity));
+        size_t capacity = 0;
+        BYTE* grown = DemuxBufferPool::Take(size + reserve, capacity);
         if (!grown)
             return false;
+        if (m_size > 0)
+            std::memcpy(grown, m_data, m_size);
+        DemuxBufferPool::Give(m_data, m_capacity);
         m_data = grown;
         m_capacity = capacity;
     }
@@ -50,7 +54,12 @@ bool DemuxPacket::AppendData(const BYTE* bytes, size_t count)
     if (count > SIZE_MAX - m_size)
         return false;
     const size_t old = m_size;
-    if (!SetDataSize(old + count, count > 1024 ? count : 1024))
+    // The storage at least doubles when it grows: a video frame gathered
+    // from its packs is then moved a few times, not once per pack.
+    size_t reserve = count > 1024 ? count : 1024;
+    if (reserve < old)
+        reserve = old;
+    if (!SetDataSize(old + count, reserve))
         return false;
     std::memcpy(m_data + old, bytes, count);
     return true;

@@ -38,10 +38,11 @@ public:
     const BYTE* GetData() const { return m_data; }
     // Grows (new bytes undefined) or shrinks the data; false, and no
     // change, when the memory cannot be had. Growth past the capacity
-    // reserves `reserve` bytes beyond the new size.
+    // reserves at least `reserve` bytes beyond the new size (the storage
+    // comes from DemuxBufferPool).
     bool SetDataSize(size_t size, size_t reserve = 0);
-    // Appends bytes, reserving max(1024, count) beyond the new end when the
-    // storage must grow; false when it cannot.
+    // Appends bytes, reserving max(1024, count, the old size) beyond the new
+    // end when the storage must grow; false when it cannot.
     bool AppendData(const BYTE* bytes, size_t count);
     // Drops the first count bytes.
     void RemoveFront(size_t count);

@@ -6,13 +6,9 @@ bool DemuxPacketQueue::Add(DemuxPacket* packet)
     if (packet) {
         const size_t n = packet->GetDataSize();
         if (packet->appendable && !packet->discontinuity && !packet->mediaType && !packet->HasTime() &&
-            !m_slots.IsEmpty()) {
-            DemuxPacket* last = m_slots.GetTail();
-            if (last && last->HasTime() && last->AppendData(packet->GetData(), n)) {
-                m_size += static_cast<int>(n);
-                delete packet;
-                return true;
-            }
+            AppendToTail(packet->GetData(), n)) {
+            delete packet;
+            return true;
         }
         if (!m_slots.AddTail(packet)) {
             delete packet;
@@ -22,6 +18,18 @@ bool DemuxPacketQueue::Add(DemuxPacket* packet)
         return true;
     }
     return m_slots.AddTail(nullptr) != nullptr;
+}
+
+bool DemuxPacketQueue::AppendToTail(const BYTE* bytes, size_t count)
+{
+    CAutoLock lock(&m_lock);
+    if (m_slots.IsEmpty())
+        return false;
+    DemuxPacket* last = m_slots.GetTail();
+    if (!last || !last->HasTime() || !last->AppendData(bytes, count))
+        return false;
+    m_size += static_cast<int>(count);
+    return true;
 }
 
 bool DemuxPacketQueue::Remove(DemuxPacket*& slot)

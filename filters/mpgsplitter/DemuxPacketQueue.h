@@ -19,6 +19,10 @@ public:
     // Takes ownership of packet (null: the end-of-stream slot). False when
     // no memory was left for the slot; the packet is deleted then.
     bool Add(DemuxPacket* packet);
+    // Appends the bytes of a continuation (appendable, without time, type
+    // or discontinuity) to the last slot when that is a packet with a time,
+    // as Add merges such a packet: true when they were taken.
+    bool AppendToTail(const BYTE* bytes, size_t count);
     // Takes the first slot out: true and the slot (packet or null) when the
     // queue held one, false when it was empty.
     bool Remove(DemuxPacket*& slot);

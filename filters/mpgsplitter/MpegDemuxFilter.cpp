@@ -6,17 +6,7 @@
 
 CUnknown* CALLBACK MpegDemuxFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 {
-    HRESULT hr = S_OK;
-    MpegDemuxFilter* filter = new (std::nothrow) MpegDemuxFilter(pUnk, &hr);
-    if (!filter)
-        hr = E_OUTOFMEMORY;
-    if (phr)
-        *phr = hr;
-    if (filter && FAILED(hr)) {
-        delete filter;
-        return nullptr;
-    }
-    return filter;
+    return CreateDemuxFilter<MpegDemuxFilter>(pUnk, phr);
 }
 
 MpegDemuxFilter::MpegDemuxFilter(LPUNKNOWN pUnk, HRESULT* phr) : DemuxFilterBase(nullptr, pUnk, phr, CLSID_MpegSplitter)
@@ -140,6 +130,15 @@ void MpegDemuxFilter::DeliverPayload(DWORD track, LONGLONG length, bool hasPts, 
         length = left;
     if (length <= 0)
         return;
+    // Most packs of a frame carry no time: their bytes go from the reader's
+    // cache straight onto the frame's packet when it is still queued.
+    if (!hasPts) {
+        const BYTE* bytes = parser->PeekBytes(length);
+        if (bytes && AppendContinuation(track, bytes, static_cast<size_t>(length))) {
+            parser->SkipBytes(length);
+            return;
+        }
+    }
 
     DemuxPacket* packet = new (std::nothrow) DemuxPacket;
     if (!packet || !packet->SetDataSize(static_cast<size_t>(length)) ||

@@ -27,6 +27,7 @@ public:
     static const wchar_t* PinName(MpegStreamKind kind);
 
 protected:
+    template <class Filter> friend CUnknown* CreateDemuxFilter(LPUNKNOWN, HRESULT*);
     MpegDemuxFilter(LPUNKNOWN pUnk, HRESULT* phr);
 
     HRESULT BuildOutputPins(IAsyncReader* reader) override;

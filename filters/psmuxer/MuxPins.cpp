@@ -56,8 +56,9 @@ STDMETHODIMP CSourceInputPin::Receive(IMediaSample* sample)
     e.timed = SUCCEEDED(sample->GetTime(&e.start, &stop));
     std::unique_lock<std::mutex> g(queueLock_);
     // The upstream thread waits only while the queue is full.
-    changed_.wait(g, [this] { return stopping_ || HasRoom(); });
-    if (stopping_)
+    changed_.wait(g, [this] { return stopping_ || flushing_ || HasRoom(); });
+    // A sample that waited for room while a flush began belongs before it.
+    if (stopping_ || flushing_)
         return S_FALSE;
     queuedBytes_ += e.data.size();
     queue_.push_back(std::move(e));
@@ -87,13 +88,16 @@ STDMETHODIMP CSourceInputPin::EndOfStream()
     return hr;
 }
 
+// A flush (a seek upstream, which splitters also make as the graph starts)
+// drops what waits in the queue; the stream goes on behind it: the pass's
+// reader keeps waiting for the samples after the flush.
 STDMETHODIMP CSourceInputPin::BeginFlush()
 {
     {
         std::lock_guard<std::mutex> g(queueLock_);
         queue_.clear();
         queuedBytes_ = 0;
-        stopping_ = true;
+        flushing_ = true;
         changed_.notify_all();
     }
     return CBaseInputPin::BeginFlush();
@@ -101,6 +105,11 @@ STDMETHODIMP CSourceInputPin::BeginFlush()
 
 STDMETHODIMP CSourceInputPin::EndFlush()
 {
+    {
+        std::lock_guard<std::mutex> g(queueLock_);
+        flushing_ = false;
+        changed_.notify_all();
+    }
     return CBaseInputPin::EndFlush();
 }
 
@@ -151,6 +160,7 @@ void CSourceInputPin::Reset()
     ReleaseQueue();
     std::lock_guard<std::mutex> g(queueLock_);
     stopping_ = false;
+    flushing_ = false;
     endOfStream_ = false;
     changed_.notify_all();
 }

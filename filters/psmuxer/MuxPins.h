@@ -81,6 +81,7 @@ private:
     size_t queuedBytes_ = 0;
     std::vector<BYTE> handedOut_;  // what the engine reads until its next call
     bool stopping_ = false;
+    bool flushing_ = false;  // between BeginFlush and EndFlush
     bool endOfStream_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "DvFrame.h"
 
+#include <MediaLibraryLog.h>
+
 #include <cstring>
 
 extern "C" {
@@ -68,6 +70,7 @@ bool ExtractDvAudio(const uint8_t* frame, size_t length, DvAudio& audio)
         av_free(buffer);
         return false;
     }
+    RouteMediaLibraryLogToTrace();
     AVFormatContext* format = avformat_alloc_context();
     bool ok = false;
     if (format) {
@@ -110,6 +113,7 @@ bool CDvPictureDecoder::Open()
 {
     if (m_codec)
         return true;
+    RouteMediaLibraryLogToTrace();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
     if (!codec)
         return false;

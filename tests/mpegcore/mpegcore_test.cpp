@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +101,49 @@ TEST(MpegCoreStartCodes, ScannerFindsPrefixesAcrossBlocks)
             codes.push_back(block[v]);
     }
     EXPECT_EQ(codes, (std::vector<uint8_t>{0xB3, 0xB8, 0x00}));
+}
+
+// The prefix search against a byte-by-byte model on blocks whose zeros come
+// alone, in pairs and as prefixes, at every distance from the ends of the
+// 32-byte runs the search passes over.
+TEST(MpegCoreStartCodes, ResumeAtPrefixFindsTheFirstPrefixOrStopsNearTheEnd)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const int length = int(next() % 200);
+        std::vector<uint8_t> block(size_t(length) + 1);
+        for (int i = 0; i < length; ++i) {
+            const unsigned r = next() % 64;
+            block[size_t(i)] = r == 0 ? 0 : r == 1 ? 1 : uint8_t(2 + next() % 254);
+        }
+        // Pairs of zeros, and now and then a prefix.
+        for (int k = int(next() % 4); k > 0 && length >= 3; --k) {
+            const int at = int(next() % unsigned(length - 1));
+            block[size_t(at)] = block[size_t(at) + 1] = 0;
+            if (next() % 3 == 0 && at + 2 < length)
+                block[size_t(at) + 2] = 1;
+        }
+        const int from = length ? int(next() % unsigned(length)) : 0;
+        int want = -1;
+        for (int q = from; q + 2 < length && want < 0; ++q)
+            if (mpegcore::isStartCodePrefix(block.data() + q))
+                want = q;
+        const int got = mpegcore::resumeAtPrefix(block.data(), from, length);
+        SCOPED_TRACE(testing::Message() << "round " << round << " length " << length << " from " << from);
+        if (want >= 0) {
+            ASSERT_EQ(want, got);
+        } else {
+            // No prefix: where the search stopped, early enough that zeros at
+            // the end still count with the next block.
+            ASSERT_GE(got, from);
+            ASSERT_GE(got, length - 4);
+            ASSERT_LE(got, std::max(from, length - 2));
+        }
+    }
 }
 
 TEST(MpegCoreVideo, FrameRatesAndSequenceFields)

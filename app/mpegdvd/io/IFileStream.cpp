@@ -10,7 +10,8 @@
 namespace qorv {
 
 IFileStream::IFileStream(const char* fileName, int /*mode*/)
-    : handleCell_(new void*(INVALID_HANDLE_VALUE)), windowAt_(0), windowLength_(0), filePosition_(0), sequential_(true)
+    : handleCell_(new void*(INVALID_HANDLE_VALUE)), windowAt_(0), windowLength_(0), filePosition_(0), sequential_(true),
+      size_(-1)
 {
     if (fileName && *fileName)
         *handleCell_ = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -60,7 +61,7 @@ int IFileStream::read(u8* buffer, int count)
             continue;
         }
         const int want = count - done;
-        if (want >= kWindow || !sequential_) {
+        if (want >= kDirectRead || !sequential_) {
             sequential_ = true;
             const int got = readFromFile(buffer + done, want);
             done += got;
@@ -91,7 +92,9 @@ s64 IFileStream::size()
 {
     if (!isOpen())
         return 0;
-    return filehandle::size(*handleCell_);
+    if (size_ < 0)
+        size_ = filehandle::size(*handleCell_);
+    return size_;
 }
 
 s64 IFileStream::tell()

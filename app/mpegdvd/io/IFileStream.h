@@ -5,9 +5,11 @@
 // Reads are buffered: under Wine every platform call costs far more than
 // copying a pack, and the scanners read one 2048-byte pack at a time. Small
 // reads are served from a window of kWindow bytes filled by one platform
-// read; a read of a window or more with nothing buffered goes straight to
-// the caller's memory, and so does the first read after a seek that leaves
-// the window (the navigation-pack checks read one pack per seek).
+// read; a read of kDirectRead bytes or more with nothing buffered goes
+// straight to the caller's memory (a copy through the window would save no
+// platform call worth its cost), and so does the first read after a seek
+// that leaves the window (the navigation-pack checks read one pack per
+// seek).
 #pragma once
 
 #include "Stream.h"
@@ -28,13 +30,18 @@ public:
     // True when not open or when the position is at or beyond the size.
     bool eof() override;
     static constexpr int kWindow = 262144;
+    static constexpr int kDirectRead = kWindow / 2;
 
     // Up to count bytes: fewer only at the end of the file or when the
     // platform read fails; 0 when not open or nothing could be read.
     int read(u8* buffer, int count) override;
     // 1 when not open, else the platform result (nonzero on success).
     int close() override;
-    // 0 when not open, -1 when the size cannot be read.
+    // 0 when not open, -1 when the size cannot be read. The file is shared
+    // for reading only, so nobody writes it while it is open: its size is
+    // asked once (under Wine the question costs a server round trip and a
+    // dozen system calls, and eof asks it after every read that empties
+    // the window).
     s64 size();
     // -1 when not open.
     s64 tell();
@@ -51,6 +58,7 @@ private:
     int windowLength_;  // valid bytes in the window
     s64 filePosition_;  // the handle's position: just behind the window
     bool sequential_;   // false after a seek that left the window
+    s64 size_;          // -1 until known
 };
 
 }  // namespace qorv

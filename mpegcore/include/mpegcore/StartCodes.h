@@ -95,7 +95,7 @@ struct StartCodeScanner {
 // first zero of the first 00 00 01 at or after from, or, when the block
 // holds none, two bytes before where the search stopped, so that zeros at
 // the end of the block still carry into the next one. It passes over 32
-// bytes at a time where none of them is zero (with SSE2), and steps over
+// bytes at a time where no two zeros follow each other (with SSE2), and steps over
 // three at once wherever the third cannot be part of a prefix, which makes
 // skipping a picture's coded bytes many times faster than looking at each.
 int resumeAtPrefix(const uint8_t* block, int from, int length);

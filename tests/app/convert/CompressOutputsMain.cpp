@@ -2,9 +2,11 @@
 // pictures and PCM through the formats' compress sections, run to the end
 // in Wine's graph, into $MVX_FIXTURE_DIR/convert/sections for the host
 // check (check_section_outputs.sh). Five seconds of 25 fps video and 48 kHz
-// stereo each. Then "WMV DSL 512" converts an ffmpeg-made RGB AVI with PCM
-// through the whole conversion graph (BuildConversionGraph: source, front
-// end, preprocessing and section) into "conv_dsl512.wmv".
+// stereo each. Then whole conversion graphs (BuildConversionGraph: source,
+// front end, preprocessing and section) from ffmpeg-made AVIs: "WMV DSL
+// 512" from RGB with PCM into "conv_dsl512.wmv", and the MP4 and 3GP
+// presets from 640x480 YUV with MP3, whose splitter feeds both streams
+// from one thread, into "conv_*.mp4" and "conv_h264.3gp".
 #include "CompressSectionSupport.h"
 #include "GraphWait.h"
 #include "PushSource.h"
@@ -82,8 +84,9 @@ template <class T> int IndexOf(nArray<T*>& list, const char* name)
     return -1;
 }
 
-// The source through the conversion graph of the format's preset.
-bool Convert(int format, const char* preset, const char* file)
+// The source (an input of the conversion fixtures) through the conversion
+// graph of the format's preset.
+bool Convert(int format, const char* preset, const char* source, const char* file)
 {
     kstCompressProfile profile;
     profile.SelectVideoFormat(format);
@@ -104,7 +107,7 @@ bool Convert(int format, const char* preset, const char* file)
     DeleteFileA(path.c_str());
     DirectShow::nFilterGraph graph;
     PreviewSource request;
-    request.m_SourcePath = mvxtest::fixturePath("convert", "conversion/in/rgb_pcm.avi").c_str();
+    request.m_SourcePath = mvxtest::fixturePath("convert", std::string("conversion/in/") + source).c_str();
     request.m_OutputPath = path.c_str();
     request.m_pGraph = &graph;
     profile.m_OutputPath = request.m_OutputPath;
@@ -158,7 +161,19 @@ int main()
     }
     g_ConvertOptions.TempDir = Out("temp").c_str();
     CreateDirectoryA(g_ConvertOptions.TempDir, nullptr);
-    failures += !Convert(kstCompressProfile::FormatWMV, "WMV DSL 512", "conv_dsl512.wmv");
+    failures += !Convert(kstCompressProfile::FormatWMV, "WMV DSL 512", "rgb_pcm.avi", "conv_dsl512.wmv");
+    const struct {
+        int format;
+        const char* preset;
+        const char* file;
+    } mobile[] = {
+        {kstCompressProfile::FormatMP4, "iPod  MPEG-4 320x240", "conv_ipod_mpeg4.mp4"},
+        {kstCompressProfile::FormatMP4, "iPod  AVC/H.264 320x240", "conv_ipod_h264.mp4"},
+        {kstCompressProfile::FormatMP4, "Sony PSP  AVC/H.264 320x240", "conv_psp_h264.mp4"},
+        {kstCompressProfile::Format3GP, "3GP  AVC/H.264 176x144 (V6)", "conv_h264.3gp"},
+    };
+    for (const auto& m : mobile)
+        failures += !Convert(m.format, m.preset, "yuv_mp3.avi", m.file);
     CoUninitialize();
     return failures ? 1 : 0;
 }

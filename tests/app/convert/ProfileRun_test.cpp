@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "CRequantDVD.h"
 #include "ConvertOptions.h"
+#include "MediaSample.h"
 #include "PreviewSource.h"
 #include "PrivateHive.h"
 #include "RealVideoInstall.h"
@@ -110,11 +112,16 @@ struct Quiet {
 class RecordingNotify : public kstCompressProfile::Notify {
 public:
     explicit RecordingNotify(kstCompressProfile& profile) : m_profile(profile) {}
-    void OnConvertProgress() override { fractions.push_back(m_profile.GetProgressFraction()); }
+    void OnConvertProgress() override
+    {
+        fractions.push_back(m_profile.GetProgressFraction());
+        RecordState();
+    }
     void OnConvertComplete(ConvertResultArray& results) override
     {
         ++completions;
         fractions.push_back(m_profile.GetProgressFraction());
+        RecordState();
         failed = results.m_bFailed;
         this->results.clear();
         for (int i = 0; i < results.GetCount(); ++i)
@@ -127,6 +134,12 @@ public:
         std::string path;
         int medium;
     };
+    // What the module's progress texts show: the state and its fraction.
+    struct State {
+        std::string text;
+        double fraction;
+    };
+    std::vector<State> states;
     std::vector<double> fractions;
     std::vector<Result> results;
     int completions = 0;
@@ -135,6 +148,13 @@ public:
     std::function<void()> then;  // what the receiver does next, on its thread
 
 private:
+    void RecordState()
+    {
+        CString text;
+        double fraction = -1.0;
+        m_profile.GetProgress(text, fraction);
+        states.push_back({static_cast<const char*>(text), fraction});
+    }
     kstCompressProfile& m_profile;
 };
 
@@ -227,6 +247,18 @@ TEST(ProfileRun, SingleTracksThroughConvert)
             EXPECT_LE(notify.fractions[i - 1], notify.fractions[i] + 1e-9);
         }
         EXPECT_DOUBLE_EQ(1.0, notify.fractions.back());
+        // Each state's fraction (DVD's multiplexing estimate included) stays
+        // in 0..1 and never falls; at the completion it is 1.
+        for (size_t i = 0; i < notify.states.size(); ++i) {
+            const RecordingNotify::State& now = notify.states[i];
+            EXPECT_GE(now.fraction, 0.0) << now.text;
+            EXPECT_LE(now.fraction, 1.0) << now.text;
+            if (i > 0 && notify.states[i - 1].text == now.text) {
+                EXPECT_LE(notify.states[i - 1].fraction, now.fraction + 1e-9) << now.text << " at " << i;
+            }
+        }
+        EXPECT_EQ("IDLE", notify.states.back().text);
+        EXPECT_DOUBLE_EQ(1.0, notify.states.back().fraction);
     }
 }
 
@@ -328,6 +360,50 @@ TEST(ProfileRun, CancelMidTrackLeavesNoResult)
 }
 
 // The end of a job as OnGraphEvent takes it, without running anything.
+// The grabber's samples as the profile's graph and the shrink's
+// requantisation count them: the clock starts at the first stamped sample,
+// a sample out of order never moves the position back, the profile's
+// position stops at the job's length, and every sample's bytes count.
+TEST(ProfileRun, GrabbedSamplesMoveThePositionOnlyForward)
+{
+    const int64_t length = 5000000;
+    const struct {
+        int64_t start;  // -1: no time stamps
+        LONG bytes;
+        int64_t position, profilePosition, counted;
+    } samples[] = {
+        {-1, 100, 0, 0, 100},                         // before the clock starts
+        {1000000, 10, 0, 0, 10},                      // starts it and the count
+        {3000000, 10, 2000000, 2000000, 20},
+        {2500000, 10, 2000000, 2000000, 30},          // out of order
+        {-1, 5, 2000000, 2000000, 35},
+        {9000000, 10, 8000000, length, 45},           // past the profile's length
+    };
+    kstCompressProfile profile;
+    profile.SetDuration(length);
+    profile.m_bFirstSample = true;
+    CRequantDVD requant;
+    std::vector<uint8_t> buffer(128);
+    for (size_t i = 0; i < sizeof samples / sizeof samples[0]; ++i) {
+        SCOPED_TRACE(i);
+        HRESULT hr = S_OK;
+        CMediaSample* sample = new CMediaSample("grabbed", nullptr, &hr, buffer.data(), LONG(buffer.size()));
+        sample->AddRef();
+        sample->SetActualDataLength(samples[i].bytes);
+        if (samples[i].start >= 0) {
+            REFERENCE_TIME start = samples[i].start, stop = samples[i].start + 400000;
+            sample->SetTime(&start, &stop);
+        }
+        profile.SampleCB(0.0, sample);
+        requant.OnSample(0.0, sample);
+        sample->Release();
+        EXPECT_EQ(samples[i].profilePosition, profile.m_Position.load());
+        EXPECT_EQ(samples[i].counted, profile.m_ByteCount.load());
+        EXPECT_EQ(samples[i].position, requant.GetMediaTimeSeen());
+        EXPECT_EQ(samples[i].counted, requant.GetBytesSeen());
+    }
+}
+
 TEST(ProfileRun, CompletionRules)
 {
     const struct {
@@ -455,15 +531,25 @@ TEST(DvdJobs, RawCopyIsTheProgramChainsSectors)
 
 TEST(DvdJobs, CancelledJobsFailWithoutResult)
 {
-    for (const char* mode : {"raw", "shrink", "split"}) {
+    // "raw_late": stopped once the whole copy is written, before its end
+    // reaches this thread.
+    const size_t whole = VobBytes().size();
+    for (const char* mode : {"raw", "raw_late", "shrink", "split"}) {
         SCOPED_TRACE(mode);
         DvdJobRun run(std::string("cancel_") + mode);
         const std::string output = out(std::string("cancel_") + mode + "\\title.vob");
         run.request.m_OutputPath = output.c_str();
-        run.request.m_DvdSource.useQuickCopy = std::string(mode) == "raw";
+        run.request.m_DvdSource.useQuickCopy = std::string(mode).compare(0, 3, "raw") == 0;
         run.request.m_DvdSource.useRequantDVD = std::string(mode) == "shrink";
         run.request.m_DvdSource.useCopyPgc = std::string(mode) == "split";
         ASSERT_TRUE(run.profile.Convert(&run.request));
+        if (std::string(mode) == "raw_late") {
+            const DWORD start = GetTickCount();
+            while (FileSize(output) != static_cast<int64_t>(whole)) {
+                ASSERT_LT(GetTickCount() - start, 60000u) << "the copy did not end";
+                Sleep(20);
+            }
+        }
         run.profile.Stop();
         ASSERT_TRUE(run.Finish());
         Pump(300);
@@ -722,27 +808,85 @@ TEST(RealVideoOutput, ConversionsEndOnTheCallersThread)
     EXPECT_EQ(settings, GetRealVideoJob().settings);
 }
 
+namespace {
+
+// A run host whose progress dialog is open and answers Cancel from the
+// first look on; its log folder is the cancel cases' own.
+class CancellingRunHost : public RecordingRunHost {
+public:
+    bool ProgressDialogOpen() override { return dialogOpen; }
+    bool ProgressDialogCancelled() override { return dialogOpen; }
+    CString GetLogFolder() override { return out("logs_cancel").c_str(); }
+    bool dialogOpen = false;
+};
+
+// What the converter's log gained since `from` bytes.
+std::string LogSince(const char* path, size_t from)
+{
+    const std::vector<std::uint8_t> bytes = mvxtest::readWholeFile(path);
+    return bytes.size() > from ? std::string(bytes.begin() + from, bytes.end()) : std::string();
+}
+
+}  // namespace
+
+// Whenever the stop comes before the job's end reaches the receiver (before
+// the converter's first percent, while it runs, or after it has written
+// the whole file), the job ends once, failed, without a result or a file.
 TEST(RealVideoOutput, CancelEndsWithoutResult)
 {
     UnattendedRealVideo real;
     ASSERT_FALSE(real.installed.empty()) << "realvidenc.dll is not registered";
-    Quiet quiet;
-    RecordingRunHost host;
-    Track track(512, in("long.mpg"), out("real_cancelled.rm"));  // long enough to be stopped on its way
-    kstCompressProfile& profile = track.profile;
-    RecordingNotify& notify = track.notify;
-    PreviewSource& request = track.request;
-    DeleteFileA(out("real_cancelled.rm").c_str());
-    // Stopped before the converter's first progress call, which ends it.
-    ASSERT_TRUE(profile.Convert(&request));
-    profile.Stop();
-    ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 60000));
-    Pump(500);
-    EXPECT_EQ(1, notify.completions);
-    EXPECT_TRUE(notify.failed);
-    EXPECT_TRUE(notify.results.empty());
-    EXPECT_FALSE(Exists(out("real_cancelled.rm")));
-    EXPECT_EQ(std::vector<UINT>{kCancelConversionCommand}, host.commands);
+    CancellingRunHost host;
+    CreateDirectoryA(out("logs_cancel").c_str(), nullptr);
+    enum When { RightAfterConvert, AfterTheConverterEnded, ThroughTheCallback };
+    const struct {
+        const char* name;
+        When when;
+        const char* source;
+        const char* converterSays;
+    } cases[] = {
+        {"right after Convert", RightAfterConvert, "long.mpg", nullptr},
+        {"after the converter ended", AfterTheConverterEnded, "clip.mpg", "result 0"},
+        {"the dialog's cancel at the first percent", ThroughTheCallback, "long.mpg", "stopped, output removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet quiet;
+        const std::string output = out("real_cancelled.rm");
+        DeleteFileA(output.c_str());
+        Track track(512, in(c.source), output);
+        RecordingNotify& notify = track.notify;
+        host.commands.clear();
+        host.dialogOpen = c.when == ThroughTheCallback;
+        const std::string logFile = GetRealVideoJob().logFile;  // empty before the first binding
+        const size_t logged = logFile.empty() ? 0 : mvxtest::readWholeFile(logFile).size();
+        ASSERT_TRUE(track.profile.Convert(&track.request));
+        if (c.when == AfterTheConverterEnded) {
+            // The worker has written the file and posted its end, which
+            // waits in this thread's queue while the stop comes.
+            const DWORD start = GetTickCount();
+            while (LogSince(GetRealVideoJob().logFile, logged).find(c.converterSays) == std::string::npos) {
+                ASSERT_LT(GetTickCount() - start, 60000u) << "the converter did not end";
+                Sleep(20);
+            }
+            ASSERT_TRUE(Exists(output));
+        }
+        if (c.when != ThroughTheCallback)
+            track.profile.Stop();
+        ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 60000));
+        Pump(500);
+        EXPECT_EQ(1, notify.completions);
+        EXPECT_TRUE(notify.failed);
+        EXPECT_TRUE(notify.results.empty());
+        EXPECT_FALSE(Exists(output));
+        EXPECT_EQ(std::vector<UINT>{kCancelConversionCommand}, host.commands);
+        if (c.converterSays) {
+            EXPECT_NE(std::string::npos, LogSince(GetRealVideoJob().logFile, logged).find(c.converterSays));
+        }
+        if (c.when == AfterTheConverterEnded) {
+            EXPECT_EQ(1, quiet.Count("Conversion job stopped after its end, output removed"));
+        }
+    }
 }
 
 TEST(RealVideoOutput, NoInstallationMeansNoJob)

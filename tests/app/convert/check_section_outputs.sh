@@ -55,8 +55,27 @@ conv() { # file format vcodec size fps acodec arate channels abitrate
   [ -z "$out" ] || { echo "$f: ffmpeg says: $out" >&2; fail=1; }
 }
 conv conv_dsl512.wmv asf wmv2 "360 288" 25/1 wmav2 44100 2 64024
+# The MP4 and 3GP presets through the whole conversion graph from a 4 s
+# 640x480 AVI with YUV and MP3, whose splitter feeds both streams from one
+# thread: the preset's codecs, picture size and frame rate, audio and
+# video rates within 20 %, the source's four seconds and a silent decode.
+mobile() { # file frame-rate, then check's arguments after the file
+  local f=$1 fps=$2
+  shift 2
+  check "$f" "$@"
+  [ -s "$dir/$f" ] || return
+  expect "$f frame rate" "$(probe "$f" v:0 r_frame_rate)" "$fps"
+  local d
+  d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$dir/$f")
+  awk -v d="$d" 'BEGIN { exit !(d > 3.8 && d < 4.3) }' || { echo "$f: lasts $d s, the source 4 s" >&2; fail=1; }
+}
+mp4="mov,mp4,m4a,3gp,3g2,mj2"
+mobile conv_ipod_mpeg4.mp4 25/1 "$mp4" mpeg4 "320 240" 768000 aac 48000 2 128000
+mobile conv_ipod_h264.mp4 25/1 "$mp4" h264 "320 240" 768000 aac 48000 2 128000
+mobile conv_psp_h264.mp4 25/1 "$mp4" h264 "320 240" 512000 aac 48000 2 128000
+mobile conv_h264.3gp 15/1 "$mp4" h264 "176 144" 128000 amr_nb 8000 1 12200
 # The brands of the device kinds.
-for f in ipod_h264.mp4 psp_h264.mp4 h264.3gp; do
+for f in ipod_h264.mp4 psp_h264.mp4 h264.3gp conv_ipod_h264.mp4 conv_psp_h264.mp4 conv_h264.3gp; do
   echo "$f: $(ffprobe -v error -show_entries format_tags=major_brand -of default=nw=1:nk=1 "$dir/$f")"
 done
 exit $fail

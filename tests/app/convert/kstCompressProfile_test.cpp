@@ -545,14 +545,27 @@ TEST(PreviewSource, ConstructionValues)
     PreviewSource request;
     EXPECT_FALSE(request.m_bFirstTrack);
     EXPECT_FALSE(request.m_VideoPin.IsValid());
+    EXPECT_FALSE(request.m_AudioPin.IsValid());
     EXPECT_EQ(nullptr, request.m_pNotify);
     EXPECT_EQ(nullptr, request.m_pGraph);
     EXPECT_TRUE(request.m_SourcePath.IsEmpty());
+    EXPECT_TRUE(request.m_OutputPath.IsEmpty());
+    EXPECT_TRUE(request.m_SecondPath.IsEmpty());
     EXPECT_EQ(2, request.m_nPassThrough1);
     EXPECT_EQ(0, request.m_nPassThrough2);
+    EXPECT_FALSE(request.m_DvdSource.isDVDSource);
+    EXPECT_EQ(0, request.m_nRequestMode);
+    EXPECT_FALSE(request.m_bEncodeAudioExtra);
+    EXPECT_EQ(nullptr, request.m_pGrabberCallback);
     EXPECT_TRUE(request.m_bDeleteTempFiles);
     EXPECT_TRUE(request.m_bOverwriteFiles);
+    EXPECT_EQ(nullptr, request.m_pEditOptions);
+    EXPECT_EQ(0, request.m_nPass);
+    EXPECT_EQ(0, request.m_Length);
     EXPECT_FALSE(request.m_bBuildOnly);
-    EXPECT_EQ(0, request.m_nRequantPercent);
+    // The six engine values, then the AVI builder's.
+    for (int32_t value : {request.m_nCropLeftRight, request.m_nCropTopBottom, request.m_nSplitter,
+                          request.m_nRequantPercent, request.m_nReserved1, request.m_nReserved2})
+        EXPECT_EQ(0, value);
     EXPECT_EQ(2, request.m_nAviBuilderValue);
 }

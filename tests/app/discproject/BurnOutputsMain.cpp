@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "DiscTestSupport.h"
-#include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
 #include "nLogger.h"
 
@@ -18,11 +17,6 @@ using namespace disctest;
 namespace {
 
 const char kKey[] = "SOFTWARE\\Tervalis\\vexaBurn";
-
-void QuietErrors(const char* text)
-{
-    std::fprintf(stderr, "error: %s\n", text);
-}
 
 void SetText(const std::string& sub, const char* name, const std::string& text)
 {
@@ -50,20 +44,9 @@ bool Burned(FILE* results, const char* name, int type, std::vector<TestTrack*> t
 {
     TestHost host(name);
     SetText("", "DiscFolder", Out(std::string(name) + "\\disc"));
-    kstArchiveMenu* menu = new kstArchiveMenu;
-    menu->m_Header.Text = "Morvantix";
-    nArchiveTrackArray request;
-    for (TestTrack* track : tracks)
-        request.m_Tracks.Add(track);
-    request.m_pMenu = menu;
-    request.m_ProjectType = type;
-    request.m_TVStandard = 1;
-    request.m_Mode = 2;
-    std::string image = host.m_Image + "\\" + imageName;
-    request.m_ImageFile = image.c_str();
-    bool result = DoArchive(&request);
+    ProjectRequest project(host, tracks, type, 2, imageName);
+    bool result = DoArchive(&project.request);
     std::fprintf(results, "%s %d\n", name, result ? 1 : 0);
-    menu->Destroy();
     return result;
 }
 
@@ -71,7 +54,7 @@ bool Burned(FILE* results, const char* name, int type, std::vector<TestTrack*> t
 
 int main()
 {
-    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger::SetErrorPresenter(PrintError);
     nLogger log;
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
     SetText("Devices\\0", "Name", "WRITER");

@@ -21,11 +21,6 @@ using namespace disctest;
 
 namespace {
 
-void QuietErrors(const char* text)
-{
-    std::fprintf(stderr, "error: %s\n", text);
-}
-
 bool Still(int standard, const char* picture, const char* elementary, const char* program)
 {
     MenuPicture still(standard);
@@ -37,21 +32,9 @@ bool Still(int standard, const char* picture, const char* elementary, const char
 bool Project(FILE* results, const char* name, int type, std::vector<TestTrack*> tracks, const char* imageName)
 {
     TestHost host(name);
-    kstArchiveMenu* menu = new kstArchiveMenu;
-    menu->m_Header.Text = "Morvantix";
-    menu->m_Footer.Text = "Play";
-    nArchiveTrackArray request;
-    for (TestTrack* track : tracks)
-        request.m_Tracks.Add(track);
-    request.m_pMenu = menu;
-    request.m_ProjectType = type;
-    request.m_TVStandard = 1;
-    request.m_Mode = 1;
-    std::string image = host.m_Image + "\\" + imageName;
-    request.m_ImageFile = image.c_str();
-    bool result = DoArchive(&request);
+    ProjectRequest project(host, tracks, type, 1, imageName, "Play");
+    bool result = DoArchive(&project.request);
     std::fprintf(results, "%s %d %d\n", name, result ? 1 : 0, CountFiles(host.m_Temp + "\\*_demux*"));
-    menu->Destroy();
     return result;
 }
 
@@ -59,7 +42,7 @@ bool Project(FILE* results, const char* name, int type, std::vector<TestTrack*> 
 
 int main()
 {
-    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger::SetErrorPresenter(PrintError);
     nLogger log;
     int failures = 0;
     failures += !Still(5, "menu704.png", "still_dvd.m2v", "still_dvd_never.mpg");

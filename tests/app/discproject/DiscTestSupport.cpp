@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "TestFiles.h"
 
 namespace disctest {
@@ -78,6 +80,32 @@ bool TestHost::EditTrack(TrackEditOptions& options)
     if (m_NewTitle)
         options.title = m_NewTitle;
     return true;
+}
+
+ProjectRequest::ProjectRequest(const TestHost& host, const std::vector<TestTrack*>& tracks, int projectType,
+                               int mode, const char* imageName, const char* footer)
+    : m_pMenu(new kstArchiveMenu), m_Image(host.m_Image + "\\" + imageName)
+{
+    m_pMenu->m_Header.Text = "Morvantix";
+    if (footer)
+        m_pMenu->m_Footer.Text = footer;
+    for (TestTrack* track : tracks)
+        request.m_Tracks.Add(track);
+    request.m_pMenu = m_pMenu;
+    request.m_ProjectType = projectType;
+    request.m_TVStandard = 1;
+    request.m_Mode = mode;
+    request.m_ImageFile = m_Image.c_str();
+}
+
+ProjectRequest::~ProjectRequest()
+{
+    m_pMenu->Destroy();
+}
+
+void PrintError(const char* text)
+{
+    std::fprintf(stderr, "error: %s\n", text);
 }
 
 }  // namespace disctest

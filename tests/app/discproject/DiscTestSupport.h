@@ -1,5 +1,6 @@
 // Helpers of the disc-project tests: a host whose folders lie in the test's
-// own output folder, and a track double with its files and kinds.
+// own output folder, a track double with its files and kinds, and a whole
+// project's request for the output writers.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "kstArchiveMenu.h"
 #include "TrackEditOptions.h"
 #include "iArchiveTrack.h"
+#include "nArchiveTrackArray.h"
 
 namespace disctest {
 
@@ -84,5 +86,28 @@ public:
     int m_VideoKind, m_AudioKind;
     iDib* m_Thumbnail = nullptr;
 };
+
+// A project's request as the convert list hands it over: the tracks under
+// a start menu headed "Morvantix" (with the footer when given), PAL, the
+// mode (1 image, 2 image and burn) and the image named in the host's image
+// folder. The menu lives as long as the request.
+class ProjectRequest {
+public:
+    ProjectRequest(const TestHost& host, const std::vector<TestTrack*>& tracks, int projectType, int mode,
+                   const char* imageName, const char* footer = nullptr);
+    ~ProjectRequest();
+    ProjectRequest(const ProjectRequest&) = delete;
+    ProjectRequest& operator=(const ProjectRequest&) = delete;
+
+    nArchiveTrackArray request;
+
+private:
+    kstArchiveMenu* m_pMenu;
+    std::string m_Image;
+};
+
+// The log's error texts on the standard error, for the output writers
+// (which show no message boxes).
+void PrintError(const char* text);
 
 }  // namespace disctest

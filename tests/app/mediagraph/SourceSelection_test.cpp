@@ -278,9 +278,10 @@ TEST(SourceSelection, MissingPinsAreReported)
         EXPECT_FALSE(section.Has("Maybe the file is encrypted or an incorrect decoder is installed."));
     }
     {
-        // A splitter that describes none of its streams: nothing found.
+        // A splitter that describes none of its streams (Wine's, on an AVI
+        // whose one stream is text): nothing found.
         Section section;
-        EXPECT_FALSE(section.Open("mpeg2video.avi", 0));
+        EXPECT_FALSE(section.Open("textonly.avi", 0));
         EXPECT_TRUE(section.InOrder({"Finding Pins for Media Types: 0", "No Video Pin Found!", "No Audio Pin Found!",
                                      "Could not find any video or audio data."}))
             << Dump(section.log);

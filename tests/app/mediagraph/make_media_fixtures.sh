@@ -7,6 +7,8 @@
 #   mpeg2.mpg       MPEG-2 program stream (MPEG-2 video, MPEG audio)
 #   mpeg2video.avi  MPEG-2 video in an AVI (the probe sees MPEG-2, the
 #                   source lookup an AVI)
+#   textonly.avi    the same AVI with its stream marked as text, which no
+#                   AVI splitter here offers as video or audio
 #   mpeg2.vob       the same program stream under a VOB name
 #   mpeg2.m2v       MPEG-2 video elementary stream
 #   noise.vob, noise.dat, noise.rm, noise.ac3
@@ -29,6 +31,13 @@ make video.avi -f lavfi -i "$video" -c:v cinepak -f avi
 make rgb24.avi -f lavfi -i "testsrc=size=320x240:rate=25:duration=0.2" -c:v rawvideo -pix_fmt bgr24 -f avi
 make mpeg2.mpg -f lavfi -i "$video" -f lavfi -i "$audio" -c:v mpeg2video -c:a mp2 -f vob
 make mpeg2video.avi -f lavfi -i "$video" -c:v mpeg2video -f avi
+if [ ! -s "$out/textonly.avi" ]; then
+  # The stream header's type ('vids', 8 bytes behind the "strh" tag) becomes 'txts'.
+  at=$(grep -abo strh "$out/mpeg2video.avi" | head -n 1 | cut -d: -f1)
+  { head -c $((at + 8)) "$out/mpeg2video.avi"; printf txts; tail -c +$((at + 13)) "$out/mpeg2video.avi"; } \
+    > "$out/tmp.textonly.avi"
+  mv "$out/tmp.textonly.avi" "$out/textonly.avi"
+fi
 [ -s "$out/mpeg2.vob" ] || cp "$out/mpeg2.mpg" "$out/mpeg2.vob"
 make mpeg2.m2v -f lavfi -i "$video" -c:v mpeg2video -f mpeg2video
 for ext in vob dat rm ac3; do

@@ -83,6 +83,11 @@ TEST(IFileStream, BufferedReadsAndSeeksGiveTheFilesBytes)
     EXPECT_EQ(0, s.seek(10));
     expectRead(10, 2048, 2048);
     expectRead(10 + 2048, 2048, 2048);
+    // Copy-sized reads: from what the window holds, then past it, then
+    // with nothing buffered straight from the file.
+    const int direct = IFileStream::kDirectRead;
+    for (int i = 0; i < 3; ++i)
+        expectRead(10 + 4096 + s64(i) * direct, direct, direct);
     EXPECT_EQ(0, s.seek(IFileStream::kWindow + 7));
     EXPECT_FALSE(s.eof());
     expectRead(IFileStream::kWindow + 7, IFileStream::kWindow + 4096, IFileStream::kWindow + 4096);

@@ -1,6 +1,9 @@
 // A conversion from the converter page as a user makes it: a 3 s AVI
 // dropped on the convert list, the AVI line of the profile drop-down, a
-// click on the start zone 255 of "convert_control". The output in the
+// click on the start zone 255 of "convert_control". The AVI sub-profile
+// as it comes names no video compressor, so that first start is refused
+// with 5101 and writes nothing; with the MPEG video encoder chosen (Wine
+// brings no video compressor) the start converts. The output in the
 // movies folder's AVI folder is judged by ffprobe
 // (check_conversion_output.sh).
 #include <windows.h>
@@ -21,7 +24,9 @@
 #include "iConvertModule.h"
 #include "iSkinManager.h"
 #include "kstMainDlg.h"
+#include "kstConvertModule.h"
 #include "kstOptions.h"
+#include "nLogger.h"
 
 using namespace dialogdriver;
 
@@ -64,6 +69,21 @@ bool OwnAviMultiplexer()
     return strstr(path, "avimux") != nullptr;
 }
 
+// True when some entry of the log contains text.
+bool Logged(nLogger& log, const char* text)
+{
+    for (int i = 0; i < log.GetCount(); ++i)
+        if (strstr(static_cast<kstLogEntry*>(log.GetItem(i))->m_strText, text))
+            return true;
+    return false;
+}
+
+void PrintLog(nLogger& log)
+{
+    for (int i = 0; i < log.GetCount(); ++i)
+        printf("log: %s\n", static_cast<const char*>(static_cast<kstLogEntry*>(log.GetItem(i))->m_strText));
+}
+
 }  // namespace
 
 TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
@@ -77,16 +97,17 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
         lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
         GTEST_SKIP() << "AVI output needs our own AVI multiplexer (CLSID_AviDest), which this build does not register";
     }
-    // With the multiplexer registered the conversion starts, but its AVI is
-    // never finished within the wait: until the program's AVI conversion from
-    // the converter page is mended, this test only stands ready.
-    lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
-    GTEST_SKIP() << "the converter page's AVI conversion does not finish yet";
+    nLogger log;
+    nLogger::SetErrorPresenter([](const char*) {});
     TestApp app;
     app.m_pConvertModule = CreateConvertModule();
     ASSERT_NE(app.m_pConvertModule, nullptr);
+    kstConvertModule* module = dynamic_cast<kstConvertModule*>(app.m_pConvertModule);
+    ASSERT_NE(module, nullptr);
     std::string movies = FixturePath("shell/tools/movies");
     CreateDirectoryA(movies.c_str(), nullptr);
+    CreateDirectoryA((movies + "\\AVI").c_str(), nullptr);
+    DeleteFileA((movies + "\\AVI\\source.avi").c_str());
     g_Options.m_MovieDir = movies.c_str();
     g_Options.m_nUIMode = UIMODE_CONVERTER;
     app.m_pSkins = InitSkins(FixturePath("../dist/skin").c_str());
@@ -120,32 +141,38 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
     SendMessageA(dialog->GetSafeHwnd(), RegisterWindowMessageA("CloseCTXConvertProfileList"), 0, 0);
     Pump(200);
 
-    // Start.
     POINT centre;
     ASSERT_TRUE(SkinZoneCentre("convert_control", 255, centre));
     HWND control = GetDlgItem(page, IDC_CONVERT_CONTROL);
     LPARAM at = MAKELPARAM(centre.x, centre.y);
-    SendMessageA(control, WM_MOUSEMOVE, 0, at);
-    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(control, WM_LBUTTONUP, 0, at);
+    auto start = [&] {
+        SendMessageA(control, WM_MOUSEMOVE, 0, at);
+        SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(control, WM_LBUTTONUP, 0, at);
+    };
 
-    // The conversion runs on this thread's messages; its file stops growing
-    // when it is done.
-    std::string output;
-    LONGLONG lastSize = -1;
-    for (int waited = 0; waited < 120; ++waited) {
-        Pump(500);
-        output = NewestAvi(movies + "\\AVI");
-        if (output.empty())
-            continue;
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExA(output.c_str(), GetFileExInfoStandard, &data))
-            continue;
-        LONGLONG size = (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        if (size > 0 && size == lastSize)
-            break;
-        lastSize = size;
-    }
+    // The sub-profile as it comes: refused before anything is written.
+    start();
+    for (int waited = 0; waited < 40 && !Logged(log, "Conversion failed."); ++waited)
+        Pump(250);
+    EXPECT_TRUE(Logged(log, "No compressor selected. Please select a compressor in the coding options."));
+    EXPECT_TRUE(NewestAvi(movies + "\\AVI").empty());
+
+    // The coding options' choice of a video compressor, then the start again.
+    dsuAVICompressProfile* avi = module->m_Profile.GetCurrentAVIProfile();
+    ASSERT_NE(avi, nullptr);
+    avi->CompressVideo = true;
+    avi->m_VideoCompressor.Configure("@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\Tervalis MPEG Video Encoder");
+    start();
+
+    // The conversion runs on this thread's messages; the track loop logs
+    // the end of the list once the completion has reached it.
+    for (int waited = 0; waited < 240 && !Logged(log, "TrackNext ok."); ++waited)
+        Pump(250);
+    const std::string output = NewestAvi(movies + "\\AVI");
+    EXPECT_TRUE(Logged(log, "TrackNext ok."));
+    if (output.empty())
+        PrintLog(log);
     ASSERT_FALSE(output.empty());
     std::ofstream(marker) << output;
 

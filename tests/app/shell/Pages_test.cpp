@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <PageWindows.h>
@@ -67,7 +68,8 @@ BOOL CALLBACK FindFileDialogOf(HWND window, LPARAM data)
     FileDialogSearch* search = reinterpret_cast<FileDialogSearch*>(data);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == search->process && IsWindowVisible(window) && (GetDlgItem(window, 0x47C) || GetDlgItem(window, 0x480))) {
+    if (process == search->process && IsWindowVisible(window) &&
+        (GetDlgItem(window, 0x47C) || GetDlgItem(window, 0x480))) {
         search->found = window;
         return FALSE;
     }
@@ -206,8 +208,16 @@ TEST(ShellPages, HeldButtonsRepeatAtTheirPeriods)
     std::vector<int> previous = HoldZone(program, main, 1201, RECT{0, 0, 30, 30}, 2271, 0x6B2E5A, 1600);
     EXPECT_GE(previous.size(), 3u);
     EXPECT_NEAR(Period(previous), 500, 80);
-    // The volume buttons (300 ms) stay disabled here: the test machine has
-    // no sound device, so no clip plays with sound.
+    // The volume buttons: 300 ms. Down first, as the volume starts at its
+    // top, where Up is disabled.
+    for (const auto& zone :
+         {std::make_pair(RECT{60, 0, 90, 30}, 2273u), std::make_pair(RECT{120, 0, 150, 30}, 2272u)}) {
+        SCOPED_TRACE(zone.second);
+        std::vector<int> volume = HoldZone(program, main, 1201, zone.first, zone.second, 0x6B2E5A, 1100);
+        EXPECT_GE(volume.size(), 3u);
+        EXPECT_LE(volume.size(), 5u);
+        EXPECT_NEAR(Period(volume), 300, 60);
+    }
 
     // Nothing plays on when the program goes (its video window would
     // linger over the next test's pages).

@@ -89,15 +89,14 @@ protected:
 
 TEST_F(SplitRenderTest, ThreePiecesOfANinetySecondMpeg4Source)
 {
+    // The piece's types come from the detector: the AVI splitter must
+    // offer the MPEG-4 video stream.
     DES::nMediaDetEx detector;
     DirectShow::iPin video;
-    const bool opened = detector.Open(Fixture("long.avi").c_str(), nullptr, &video, nullptr);
-    const bool found = opened && video.IsValid();
+    ASSERT_TRUE(detector.Open(Fixture("long.avi").c_str(), nullptr, &video, nullptr));
+    EXPECT_TRUE(video.IsValid());
     video.Release();
     detector.Close();
-    if (!found)
-        GTEST_SKIP() << "the platform's AVI splitter offers no MPEG-4 video stream, so the piece's types "
-                        "cannot be detected";
     SplitInThree("long.avi", 30);
 }
 

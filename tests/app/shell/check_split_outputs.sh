@@ -2,7 +2,7 @@
 # The split test's pieces: three AVI files per source, each as long as its
 # piece (within one GOP), whose video packets are the source's own, in the
 # source's order, from a key frame near the piece's start, with sound. A
-# source the test skipped left no pieces and is not judged.
+# source without pieces fails.
 set -euo pipefail
 out=$MVX_FIXTURE_DIR/timeline/out
 fail() { echo "$*" >&2; exit 1; }
@@ -12,10 +12,6 @@ hashes() {  # the video packets' MD5s, one a line
 }
 check_pieces() {  # source name, piece seconds, codec, GOP seconds
   local source=$out/$1 seconds=$2 codec=$3 gop=$4 piece file found duration first start count
-  if [ ! -e "${source}_split_1.avi" ]; then
-    echo "no pieces of $1: its test was skipped"
-    return 0
-  fi
   hashes "$source" > "$out/$1.md5"
   for piece in 1 2 3; do
     file=${source}_split_$piece.avi

@@ -26,8 +26,7 @@ avi clip640.avi 640x480 5 1
 [ -s "$out/camera.dv" ] || ff -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=550:sample_rate=48000 \
   -ac 2 -t 2 -target pal-dv "$out/camera.dv"
 # The split's sources: 90 s of MPEG-4 video with a key frame every 2 s and
-# PCM sound; 9 s of Cinepak with a key frame every second and sound, whose
-# video Wine's AVI splitter offers as it is (MPEG-4 it does not offer); and
+# PCM sound; 9 s of Cinepak with a key frame every second and sound; and
 # 4 s uncompressed without sound.
 [ -s "$out/long.avi" ] || ff -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 \
   -t 90 -c:v mpeg4 -vtag XVID -g 50 -q:v 8 -c:a pcm_s16le "$out/long.avi"

@@ -375,6 +375,40 @@ TEST(IdctKernels, Sse2AddIgnoresLastAndTransformsInFull)
     }
 }
 
+// The SSE2 kernels' flat-block shortcut gives the full transform's bytes
+// for every DC value, saturation included, and clears the block.
+TEST(IdctKernels, Sse2DcOnlyBlocksEqualTheFullTransform)
+{
+    if (!Supports(CpuSse2))
+        GTEST_SKIP();
+    AlignedBuffer blockBuffer(128), modelBuffer(128);
+    int16_t* block = blockBuffer.int16();
+    int16_t* model = modelBuffer.int16();
+    TestRandom random(11);
+    for (int d = -32768; d <= 32767; ++d) {
+        memset(model, 0, 128);
+        model[0] = (int16_t)d;
+        IdctTransformSse2(model);
+        uint8_t dest[64], want[64];
+        for (int i = 0; i < 64; ++i) {
+            dest[i] = random.Byte();
+            const int sum = dest[i] + model[i];
+            want[i] = (uint8_t)(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+        }
+        memset(block, 0, 128);
+        block[0] = (int16_t)d;
+        IdctAddSse2(IdctLastDcOnly, block, dest, 8);
+        ASSERT_EQ(0, memcmp(dest, want, 64)) << "add, dc " << d;
+        ASSERT_EQ(0, block[0]);
+        for (int i = 0; i < 64; ++i)
+            want[i] = (uint8_t)(model[i] < 0 ? 0 : model[i] > 255 ? 255 : model[i]);
+        block[0] = (int16_t)d;
+        IdctCopySse2(block, dest, 8);
+        ASSERT_EQ(0, memcmp(dest, want, 64)) << "copy, dc " << d;
+        ASSERT_EQ(0, block[0]);
+    }
+}
+
 // ---- layouts and scan tables ---------------------------------------------
 
 TEST(IdctKernels, LayoutsPutEvenFrequenciesFirst)

@@ -1,8 +1,8 @@
 // Decoding speed of the engine on one stream: frames per second with one
 // thread and with every core (at most the engine's four threads). Not a
 // test; bench_decoder.sh runs it beside ffmpeg's decoder:
-//   build/wine-emulator build/tests/filters/mp2vdecode/mp2vdecode_bench_decoder.exe STREAM [SECONDS] [WINDOW]
-// Prints "threads N: F fps" lines.
+//   build/wine-emulator build/tests/filters/mp2vdecode/mp2vdecode_bench_decoder.exe STREAM [SECONDS] [WINDOW] [THREADS]
+// THREADS measures that one thread count alone (for profiling). Prints "threads N: F fps" lines.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
 {
     DbgSetModuleName("mp2vdecode_bench_decoder");
     if (argc < 2) {
-        fprintf(stderr, "usage: %s STREAM [SECONDS] [WINDOW]\n", argv[0]);
+        fprintf(stderr, "usage: %s STREAM [SECONDS] [WINDOW] [THREADS]\n", argv[0]);
         return 1;
     }
     const double seconds = argc > 2 && atof(argv[2]) > 0 ? atof(argv[2]) : 3.0;
@@ -61,6 +61,11 @@ int main(int argc, char** argv)
     if (!ReadWholeFile(argv[1], stream) || stream.empty()) {
         fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
+    }
+    const int only = argc > 4 ? atoi(argv[4]) : 0;
+    if (only >= 1 && only <= 4) {
+        printf("threads %d: %.1f fps\n", only, FramesPerSecond(stream, only, seconds, window));
+        return 0;
     }
     SYSTEM_INFO info;
     GetSystemInfo(&info);

@@ -2,10 +2,11 @@
 # Decoding speed of our engine beside ffmpeg's decoder on one 720 x 576
 # MPEG-2 stream, printed as ratios. Run from the worktree after a build:
 #   tests/filters/mp2vdecode/bench_decoder.sh [SECONDS]
+# (each Wine side runs three times for SECONDS, default 1)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${MVX_BUILD_DIR:-$root/build}
-seconds=${1:-3}
+seconds=${1:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 s=$work/s.m2v
@@ -32,15 +33,29 @@ ffmpeg_fps() {
 ff1=$(ffmpeg_fps 1)
 ffall=$(ffmpeg_fps 0)
 
-ours=$("$build/wine-emulator" "$build/tests/filters/mp2vdecode/mp2vdecode_bench_decoder.exe" "$s" "$seconds")
-our1=$(echo "$ours" | sed -n 's/^threads 1: \([0-9.]*\) fps.*/\1/p')
-ourall=$(echo "$ours" | sed -n 's/^threads [2-9]: \([0-9.]*\) fps.*/\1/p')
-ourthreads=$(echo "$ours" | sed -n 's/^threads \([2-9]\): .*/\1/p')
-[ -n "$ourall" ] || { ourall=$our1; ourthreads=1; }
+# The Wine sides are timed as ffmpeg is: best of three runs, each for
+# SECONDS.
+best_of_three() { # PATTERN COMMAND...: the best first number after PATTERN
+  local p=$1 best=0 v
+  shift
+  for _ in 1 2 3; do
+    v=$("$@" | tr -d '\r' | sed -n "s/^$p \\([0-9.]*\\) fps.*/\\1/p")
+    best=$(awk -v v="${v:-0}" -v b="$best" 'BEGIN { print (v > b ? v : b) }')
+  done
+  echo "$best"
+}
+bench=$build/tests/filters/mp2vdecode/mp2vdecode_bench_decoder.exe
+cores=$(nproc)
+ourthreads=$((cores < 4 ? cores : 4))  # the engine's most
+our1=$(best_of_three "threads 1:" "$build/wine-emulator" "$bench" "$s" "$seconds" 262144 1)
+ourall=$our1
+[ "$ourthreads" -le 1 ] ||
+  ourall=$(best_of_three "threads $ourthreads:" "$build/wine-emulator" "$bench" "$s" "$seconds" 262144 "$ourthreads")
 # libavcodec's decoder cross-built for the same 32-bit Wine target: the
 # comparison without the native build's ABI and the emulator's cost.
-lav=$("$build/wine-emulator" "$build/tests/filters/mp2vdecode/mp2vdecode_bench_libavcodec.exe" "$s" "$seconds" |
-  sed -n 's/^libavcodec threads 1: \([0-9.]*\) fps.*/\1/p')
+lav=$(best_of_three "libavcodec threads 1:" "$build/wine-emulator" \
+  "$build/tests/filters/mp2vdecode/mp2vdecode_bench_libavcodec.exe" "$s" "$seconds")
+[ "$lav" != 0 ] || lav=
 
 printf '720x576 MPEG-2, %d frames, %s bytes\n' "$frames" "$(stat -c %s "$s")"
 printf '%-34s %10s\n' "decoder" "fps"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using mvxtest::BitWriter;
 
 namespace {
@@ -91,6 +93,30 @@ TEST(BufferedInput, AReadThatLeavesTheCacheCopiesTheCachedPartFirst)
     ASSERT_EQ(in.reader.ReadBlock(buf.data(), 20), S_OK);
     EXPECT_EQ(buf, std::vector<BYTE>(data.begin() + 2040, data.begin() + 2060));
     ExpectReads(in.source, {{0, 2048}, {2048, 2048}});
+}
+
+TEST(BufferedInput, PeekedBytesLieInTheCacheRefilledFromTheirPosition)
+{
+    const std::vector<BYTE> data = Counting(6000);
+    ReaderOver in(data);
+    in.reader.ReadBits(8);  // cache 0..2048
+    const BYTE* p = in.reader.PeekBytes(16);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::equal(p, p + 16, data.begin() + 1));
+    EXPECT_EQ(in.reader.GetPosition(), 1);
+    in.reader.Seek(2040);
+    p = in.reader.PeekBytes(20);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::equal(p, p + 20, data.begin() + 2040));
+    EXPECT_EQ(in.reader.GetPosition(), 2040);
+    ExpectReads(in.source, {{0, 2048}, {2040, 2048}});
+    EXPECT_EQ(in.reader.PeekBytes(2049), nullptr);  // more than the cache holds
+    in.reader.Seek(5990);
+    EXPECT_EQ(in.reader.PeekBytes(11), nullptr);  // past the end
+    EXPECT_EQ(in.reader.GetPosition(), 5990);
+    in.source.FailReadsFrom(0);
+    in.reader.Seek(4100);
+    EXPECT_EQ(in.reader.PeekBytes(8), nullptr);
 }
 
 TEST(BufferedInput, AReadPastTheEndCopiesWhatIsThereAndReportsFalse)

@@ -6,6 +6,7 @@
 #include "SplitterGraph.h"
 
 #include <AsyncKit.h>
+#include <DemuxBufferPool.h>
 #include <DemuxFilterBase.h>
 #include <MpegDemuxOutputPin.h>
 #include <dshow_subtypes.h>
@@ -26,6 +27,8 @@ struct Scripted {
     REFERENCE_TIME stop = kNone;
     bool discontinuity = false;
     bool appendable = false;
+    // Offered to the filter's continuation path first (appendable, no time).
+    bool continuation = false;
     std::shared_ptr<CMediaType> type;
     // Run on the parsing thread before this packet is handed on.
     std::function<void()> before;
@@ -65,6 +68,7 @@ public:
 
     using DemuxFilterBase::RebindOutputPin;
     std::vector<HRESULT> results;  // of DeliverPacket, in script order
+    std::vector<bool> appended;    // per continuation: taken by AppendContinuation
 
 protected:
     HRESULT BuildOutputPins(IAsyncReader*) override
@@ -91,6 +95,13 @@ protected:
             for (const Scripted& s : m_segments[m_segment]) {
                 if (s.before)
                     s.before();
+                if (s.continuation && AppendContinuation(s.track, s.data.data(), s.data.size())) {
+                    results.push_back(S_OK);
+                    appended.push_back(true);
+                    continue;
+                }
+                if (s.continuation)
+                    appended.push_back(false);
                 DemuxPacket* p = new DemuxPacket;
                 p->trackNumber = s.track;
                 p->AppendData(s.data.data(), s.data.size());
@@ -98,7 +109,7 @@ protected:
                 p->stop = s.stop;
                 p->syncPoint = s.start != kNone;
                 p->discontinuity = s.discontinuity;
-                p->appendable = s.appendable;
+                p->appendable = s.appendable || s.continuation;
                 if (s.type)
                     p->SetMediaType(CreateMediaType(s.type.get()));
                 results.push_back(DeliverPacket(p));
@@ -192,6 +203,109 @@ TEST(DemuxPacketQueue, MergesTimelessAppendablePacketsIntoATimedPredecessor)
         queue.Add(packet(9, 0, false));
     }
     EXPECT_EQ(DemuxPacket::LiveCount(), 0);  // the queue deleted what it still held
+}
+
+TEST(DemuxPacketQueue, ContinuationsAppendOnlyToATimedLastPacket)
+{
+    DemuxPacketQueue queue;
+    const std::vector<BYTE> more = Bytes(6, 9);
+    EXPECT_FALSE(queue.AppendToTail(more.data(), more.size()));  // nothing queued
+    DemuxPacket* timeless = new DemuxPacket;
+    timeless->AppendData(Bytes(4, 0).data(), 4);
+    queue.Add(timeless);
+    EXPECT_FALSE(queue.AppendToTail(more.data(), more.size()));
+    DemuxPacket* timed = new DemuxPacket;
+    timed->AppendData(Bytes(10, 1).data(), 10);
+    timed->start = 0;
+    queue.Add(timed);
+    EXPECT_TRUE(queue.AppendToTail(more.data(), more.size()));
+    EXPECT_EQ(queue.GetSize(), 20);
+    queue.Add(nullptr);
+    EXPECT_FALSE(queue.AppendToTail(more.data(), more.size()));  // behind the end of the stream
+    DemuxPacket* p = nullptr;
+    ASSERT_TRUE(queue.Remove(p));
+    delete p;
+    ASSERT_TRUE(queue.Remove(p));
+    std::vector<BYTE> joined = Bytes(10, 1);
+    joined.insert(joined.end(), more.begin(), more.end());
+    EXPECT_TRUE(std::vector<BYTE>(p->GetData(), p->GetData() + p->GetDataSize()) == joined);
+    delete p;
+}
+
+TEST(DemuxBufferPool, BlocksComeBackForReuseUpToItsBound)
+{
+    size_t capacity = 0;
+    BYTE* block = DemuxBufferPool::Take(5000, capacity);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(capacity, 8192u);
+    const size_t heldBefore = DemuxBufferPool::HeldBytes();
+    DemuxBufferPool::Give(block, capacity);
+    EXPECT_EQ(DemuxBufferPool::HeldBytes(), heldBefore + 8192);
+    size_t again = 0;
+    EXPECT_EQ(DemuxBufferPool::Take(8192, again), block);
+    EXPECT_EQ(again, 8192u);
+    DemuxBufferPool::Give(block, again);
+
+    // Beyond the largest block size the heap serves the exact size and gets it back.
+    const size_t held = DemuxBufferPool::HeldBytes();
+    BYTE* huge = DemuxBufferPool::Take((4u << 20) + 1, capacity);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(capacity, (4u << 20) + 1);
+    DemuxBufferPool::Give(huge, capacity);
+    EXPECT_EQ(DemuxBufferPool::HeldBytes(), held);
+
+    std::vector<BYTE*> blocks;
+    for (int i = 0; i < 6; ++i)
+        blocks.push_back(DemuxBufferPool::Take(4u << 20, capacity));
+    for (BYTE* b : blocks)
+        DemuxBufferPool::Give(b, 4u << 20);
+    EXPECT_LE(DemuxBufferPool::HeldBytes(), 16u << 20);
+
+    // A packet's storage goes back to the pool with the packet.
+    DemuxPacket* packet = new DemuxPacket;
+    ASSERT_TRUE(packet->SetDataSize(3000));
+    const BYTE* storage = packet->GetData();
+    delete packet;
+    EXPECT_EQ(DemuxBufferPool::Take(4096, capacity), storage);
+    DemuxBufferPool::Give(const_cast<BYTE*>(storage), capacity);
+}
+
+TEST_F(ScriptedDemuxTest, ContinuationsJoinTheirFrameButNeverCrossADueDiscontinuityOrType)
+{
+    auto changed = std::make_shared<CMediaType>(kit::MakeType(kit::MEDIASUBTYPE_KitB));
+    auto continuation = [](std::vector<BYTE> data, DWORD track = 1) {
+        Scripted s = At(kNone, std::move(data), track);
+        s.continuation = true;
+        return s;
+    };
+    Scripted retyped = continuation(Bytes(7, 5));
+    retyped.before = [this, changed] { EXPECT_EQ(demux->RebindOutputPin(1, 1, changed.get()), S_OK); };
+    RunScript({KitPin()}, {{continuation(Bytes(10, 0)), At(0, Bytes(20, 1)), continuation(Bytes(5, 2)),
+                            continuation(Bytes(5, 3)), retyped, At(kSecond, Bytes(3, 6)), continuation(Bytes(4, 7))}});
+    // The first bytes of the track and those that bring the new type travel
+    // as packets of their own; what may join its frame arrives in order either way.
+    ASSERT_EQ(demux->appended.size(), 5u);
+    EXPECT_FALSE(demux->appended[0]);
+    EXPECT_FALSE(demux->appended[3]);
+    const std::vector<kit::CapturedSample> s = Samples(0);
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_TRUE(s[0].data == Bytes(10, 0));
+    EXPECT_TRUE(s[0].discontinuity && !s[0].hasTime);
+    std::vector<BYTE> all, expected;
+    for (const std::vector<BYTE>& part : {Bytes(10, 0), Bytes(20, 1), Bytes(5, 2), Bytes(5, 3), Bytes(7, 5),
+                                          Bytes(3, 6), Bytes(4, 7)})
+        expected.insert(expected.end(), part.begin(), part.end());
+    bool typedSample = false;
+    for (const kit::CapturedSample& sample : s) {
+        all.insert(all.end(), sample.data.begin(), sample.data.end());
+        if (sample.typeChanged) {
+            typedSample = true;
+            EXPECT_TRUE(sample.data == Bytes(7, 5));
+            EXPECT_TRUE(sample.type == *changed);
+        }
+    }
+    EXPECT_TRUE(typedSample);
+    EXPECT_TRUE(all == expected);
 }
 
 TEST_F(ScriptedDemuxTest, PacketsBecomeSamplesWithTheirTimesFlagsAndTypes)
