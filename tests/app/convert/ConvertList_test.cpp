@@ -93,6 +93,7 @@ public:
             return;
         Track& track = Current();
         track.fractions.push_back(JobFraction());
+        track.states.push_back(static_cast<const char*>(JobStateName()));
         const std::string rest = Update(*this, 1279).text;
         if (!rest.empty())
             track.remaining.push_back(rest);
@@ -104,6 +105,7 @@ public:
             ++track.completions;
             track.failed = results.m_bFailed;
             track.fractions.push_back(JobFraction());
+            track.states.push_back(static_cast<const char*>(JobStateName()));
             track.thread = GetCurrentThreadId();
         }
         kstConvertModule::OnConvertComplete(results);
@@ -114,6 +116,7 @@ public:
         int completions = 0;
         bool failed = false;
         std::vector<double> fractions;
+        std::vector<std::string> states;  // beside each fraction
         std::vector<std::string> remaining;
         DWORD thread = 0;
     };
@@ -147,9 +150,6 @@ struct ListRow {
     bool cancelLast;   // Cancel once the last track is on its way
     int mediumMB;      // 0: the format's medium
     bool authorDvd;    // author the results with the DVD library
-    // The job's fraction ends at 1 and never goes back. Not yet for DVD:
-    // the multiplexer's share shows after the video, and ends at 0.75.
-    bool fractionToOne;
     const char* pending;  // why the row cannot run yet; null when it can
 };
 
@@ -160,20 +160,18 @@ std::ostream& operator<<(std::ostream& os, const ListRow& row)
 
 const ListRow kRows[] = {
     // Parts of three tracks on consecutive 9 MB media, each medium an image request.
-    {"vcd", 1900, {"movie.avi", "long.mpg", "title:longtitle:30"}, -1, false, 9, false, true, nullptr},
-    {"svcd", 1901, {"movie.avi", "program.mpg"}, -1, false, 0, false, true, nullptr},
-    {"dvd", 1902, {"movie.avi", "program.mpg", "title:title:3"}, -1, false, 0, true, false, nullptr},
-    {"avi", 1903, {"movie.avi", "program.mpg"}, -1, false, 0, false, true, nullptr},
-    // MP4 and 3GP from MPEG sources: from the AVI source their writer
-    // stalls until its fix lands.
-    {"mp4", 1988, {"program.mpg", "title:title:3"}, -1, false, 0, false, true, nullptr},
-    {"3gp", 1986, {"program.mpg"}, -1, false, 0, false, true,
-     "the 3GP writer waits on one stream while the splitter's one thread holds the other"},
-    {"wmv", 1929, {"movie.avi", "program.mpg"}, -1, false, 0, false, true,
+    {"vcd", 1900, {"movie.avi", "long.mpg", "title:longtitle:30"}, -1, false, 9, false, nullptr},
+    {"svcd", 1901, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
+    {"dvd", 1902, {"movie.avi", "program.mpg", "title:title:3"}, -1, false, 0, true, nullptr},
+    {"avi", 1903, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
+    {"mp4", 1988, {"movie.avi", "program.mpg", "title:title:3"}, -1, false, 0, false, nullptr},
+    {"3gp", 1986, {"movie.avi", "program.mpg"}, -1, false, 0, false,
+     "a 3GP list stalls on its first track under Wine"},
+    {"wmv", 1929, {"movie.avi", "program.mpg"}, -1, false, 0, false,
      "a WMV conversion graph writes nothing and its teardown never returns under Wine"},
-    {"real", 1928, {"movie.avi", "program.mpg"}, -1, false, 0, false, true, nullptr},
-    {"damaged", 1900, {"movie.avi", "damaged:program.mpg", "program.mpg"}, 1, false, 0, false, true, nullptr},
-    {"cancel", 1901, {"movie.avi", "long.mpg"}, -1, true, 0, false, true, nullptr},
+    {"real", 1928, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
+    {"damaged", 1900, {"movie.avi", "damaged:program.mpg", "program.mpg"}, 1, false, 0, false, nullptr},
+    {"cancel", 1901, {"movie.avi", "long.mpg"}, -1, true, 0, false, nullptr},
 };
 
 // The MPEG encoder as the AVI profile's video compressor (the profile
@@ -380,11 +378,12 @@ TEST_P(ListRun, ConvertsTheListTrackByTrack)
         EXPECT_FALSE(track->failed);
         EXPECT_GE(made, 1);
         ASSERT_FALSE(track->fractions.empty());
-        if (row.fractionToOne) {
-            EXPECT_DOUBLE_EQ(track->fractions.back(), 1.0);
-            for (size_t f = 1; f < track->fractions.size(); ++f)
-                EXPECT_LE(track->fractions[f - 1], track->fractions[f] + 1e-9) << f;
-        }
+        // The job's fraction ends at 1 and never goes back within a state
+        // (a DVD job's multiplexing counts from 0 again after its graph).
+        EXPECT_DOUBLE_EQ(track->fractions.back(), 1.0);
+        for (size_t f = 1; f < track->fractions.size(); ++f)
+            if (track->states[f - 1] == track->states[f])
+                EXPECT_LE(track->fractions[f - 1], track->fractions[f] + 1e-9) << f << " " << track->states[f];
         for (const std::string& rest : track->remaining) {
             const int seconds = Seconds(rest);
             EXPECT_GT(seconds, 0) << rest;

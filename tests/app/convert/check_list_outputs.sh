@@ -76,8 +76,8 @@ other() {  # row, format name part, video codec ("" any), audio codec ("" any), 
   done
 }
 other avi avi "" "" movie.avi program.mpg
-other mp4 mp4 "" "" program.mpg title
-# 3GP: its row waits for the writer fix (skipped in the test).
+other mp4 mp4 "" "" movie.avi program.mpg title
+# 3GP: its row waits for the 3GP graph to end under Wine (skipped in the test).
 # WMV: its row waits for the WMV graph to end under Wine (skipped in the test).
 other real rm rv20 ac3 movie.avi program.mpg
 
