@@ -240,7 +240,9 @@ int kstConvertModule::NextTrack(bool first)
                              track->audio.mode == kstConvertTrack::ModeEncode;
 
     PreviewSource request;
-    request.m_bFirstTrack = first;
+    // The first job that runs resets the medium count, also when the
+    // tracks before it failed.
+    request.m_bFirstTrack = first || !m_bRunning;
     request.m_pNotify = this;
     request.m_bOverwriteFiles = host.GetOverwriteFiles();
     request.m_pEditOptions = &track->options;
@@ -333,9 +335,13 @@ int kstConvertModule::NextTrack(bool first)
         m_bRunning = true;
         track->passState = m_Profile.m_bEncodeAudioExtra;
     } else {
+        // This track fails (a source damaged since it was added, a job the
+        // profile cannot start); the others still convert. Cancelling here
+        // would ask the user, and a No left the run marked running with no
+        // job to end it.
         ConvertWarning("Conversion failed.");
-        m_pCurrentTrack = nullptr;
-        Cancel();
+        m_bSkipTrack = true;
+        return NextTrack(false);
     }
     return 1;
 }

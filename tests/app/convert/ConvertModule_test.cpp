@@ -515,14 +515,29 @@ TEST_F(ModuleTest, TheProgressTextsReadTheProfileAndCancelStopsIt)
     EXPECT_EQ(dialog.hidden, 1);
 }
 
-TEST_F(ModuleTest, AJobThatDoesNotStartStopsTheRun)
+TEST_F(ModuleTest, AJobThatDoesNotStartFailsItsTrackAndTheNextFollows)
 {
     AddTrack("a.avi", 10);
-    module.startResults = {false};
+    kstConvertTrack* second = AddTrack("b.avi", 10);
+    module.startResults = {false, true};
+    EXPECT_TRUE(module.StartConversion());
+    ASSERT_EQ(module.jobs.size(), 2u);
+    EXPECT_TRUE(log.Has("Conversion failed."));
+    EXPECT_TRUE(host.boxes.empty());  // nothing to ask: the run goes on
+    EXPECT_TRUE(module.IsRunning());
+    EXPECT_EQ(module.m_pCurrentTrack, second);
+    // The first job that runs starts the media afresh.
+    EXPECT_TRUE(module.jobs[1].firstTrack);
+    module.Finish();
+    EXPECT_FALSE(module.IsRunning());
+    ASSERT_EQ(module.m_Results.GetSize(), 1);
+    EXPECT_EQ(module.m_Results[0]->result.GetSourceTrack(), second);
+
+    // When no job starts at all the run ends at once.
+    module.startResults = {false, false};
     EXPECT_TRUE(module.StartConversion());
     EXPECT_FALSE(module.IsRunning());
     EXPECT_EQ(module.m_pCurrentTrack, nullptr);
-    EXPECT_TRUE(log.Has("Conversion failed."));
 }
 
 // ---- results ---------------------------------------------------------------------------------------

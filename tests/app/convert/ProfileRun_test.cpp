@@ -19,12 +19,20 @@
 #include "MediaSample.h"
 #include "PreviewSource.h"
 #include "PrivateHive.h"
+#include "RealVideoInstall.h"
 #include "RealVideoOutput.h"
+#include "RunTestSupport.h"
 #include "SourceAspect.h"
 #include "TestFiles.h"
 #include "kstCompressProfile.h"
 #include "kstCompressProfileRun.h"
 #include "nLogger.h"
+
+using runtest::DeleteTree;
+using runtest::Exists;
+using runtest::FileSize;
+using runtest::Pump;
+using runtest::PumpUntil;
 
 namespace {
 
@@ -42,39 +50,6 @@ bool IsFolder(const std::string& path)
 {
     DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-int64_t FileSize(const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA d = {};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
-        return -1;
-    return (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
-}
-
-void DeleteTree(const std::string& path)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 int64_t FolderBytes(const std::string& path)
@@ -182,28 +157,6 @@ private:
     }
     kstCompressProfile& m_profile;
 };
-
-// Runs this thread's message loop until done() or the time is up.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-    return true;
-}
-
-void Pump(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
 
 void Select(kstCompressProfile& profile, int format)
 {
@@ -735,12 +688,7 @@ struct InstallKeys {
     }
     static void Set(HKEY root, const char* version, const std::string& folder)
     {
-        HKEY key;
-        const std::string name = std::string("SOFTWARE\\RealNetworks\\") + version;
-        RegCreateKeyExA(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        RegSetValueExA(key, "InstallDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>(folder.size() + 1));
-        RegCloseKey(key);
+        realvideotest::SetInstallFolder(root, version, folder);
     }
 };
 
@@ -806,32 +754,7 @@ TEST(RealVideoOutput, InstallationSearch)
 
 namespace {
 
-// The suite's registration of the converter, in a private user hive that
-// also lets its settings dialog pass without a window.
-struct UnattendedRealVideo {
-    std::string installed;
-    std::unique_ptr<PrivateHive> hive;
-    UnattendedRealVideo()
-    {
-        char folder[MAX_PATH] = {};
-        DWORD size = sizeof folder - 1;
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\RealNetworks\\RealProducer Basic\\11.0", 0, KEY_READ, &key) ==
-            ERROR_SUCCESS) {
-            RegQueryValueExA(key, "InstallDirectory", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size);
-            RegCloseKey(key);
-        }
-        installed = folder;
-        hive.reset(new PrivateHive(HKEY_CURRENT_USER));
-        if (!installed.empty())
-            InstallKeys::Set(HKEY_CURRENT_USER, "RealProducer Basic\\11.0", installed);
-        RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Tervalis\\realvidenc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr);
-        DWORD zero = 0;
-        RegSetValueExA(key, "ShowSettings", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero);
-        RegCloseKey(key);
-    }
-};
+using realvideotest::UnattendedRealVideo;
 
 }  // namespace
 
