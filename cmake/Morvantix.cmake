@@ -87,16 +87,16 @@ endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
 #           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...]
-#           [RESOURCE_LOCK r] [SETUP f] [ENVIRONMENT VAR=value ...])
+#           [RESOURCE_LOCK r ...] [SETUP f] [ENVIRONMENT VAR=value ...])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
 # labelled after its folder (and "window" with WINDOW); SERIAL runs each
 # case alone (for state the prefix shares, such as one registry value).
-# Cases of exes that name one RESOURCE_LOCK never run at the same time;
+# Cases of exes that name a common RESOURCE_LOCK never run at the same time;
 # with SETUP every case sets up fixture f (host checks of their outputs
 # then run after them); ENVIRONMENT adds variables to the Unix side of
 # its processes (and of the programs they start).
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;RESOURCE_LOCK;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -124,7 +124,7 @@ function(mvx_gtest)
     string(APPEND extra " RUN_SERIAL TRUE")
   endif()
   if(T_RESOURCE_LOCK)
-    string(APPEND extra " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
+    string(APPEND extra " RESOURCE_LOCK \"${T_RESOURCE_LOCK}\"")
   endif()
   if(T_SETUP)
     string(APPEND extra " FIXTURES_SETUP ${T_SETUP}")

@@ -55,6 +55,19 @@ char g_BrowseStartFolder[MAX_PATH];
 // The result of RunFileDialog, valid until the next call.
 char g_FileDialogResult[MAX_PATH];
 
+// The window that owns the open and save dialogs: the foreground window
+// when it is one of this program's; another program's window would be
+// disabled by the dialog and tie its input to ours, so then this thread's
+// active window (none without one).
+HWND FileDialogOwner()
+{
+    HWND foreground = ::GetForegroundWindow();
+    DWORD process = 0;
+    if (foreground && ::GetWindowThreadProcessId(foreground, &process) && process == ::GetCurrentProcessId())
+        return foreground;
+    return ::GetActiveWindow();
+}
+
 // The window that owns the folder browser: the application's main window
 // (none without one).
 HWND MainWindow()
@@ -71,7 +84,7 @@ bool nFilePath::BrowseOpen(const CString& filter)
     char file[BufferSize];
     std::memcpy(file, m_szPath, sizeof(file));
     OPENFILENAMEA record =
-        FileRecord(GetForegroundWindow(), filterText, file, BufferSize, OFN_ENABLESIZING | OFN_FILEMUSTEXIST);
+        FileRecord(FileDialogOwner(), filterText, file, BufferSize, OFN_ENABLESIZING | OFN_FILEMUSTEXIST);
     bool chosen = GetOpenFileNameA(&record) != FALSE;
     if (chosen)
         SetPath(file);
@@ -85,7 +98,7 @@ bool nFilePath::BrowseSave(const CString& filter, const char* defaultExtension)
     std::vector<char> filterText = DialogFilter(filter);
     char file[BufferSize];
     std::memcpy(file, m_szPath, sizeof(file));
-    OPENFILENAMEA record = FileRecord(GetForegroundWindow(), filterText, file, BufferSize, OFN_ENABLESIZING);
+    OPENFILENAMEA record = FileRecord(FileDialogOwner(), filterText, file, BufferSize, OFN_ENABLESIZING);
     if (!GetSaveFileNameA(&record)) {
         CommDlgExtendedError();  // cancelled or failed: nothing to report
         return false;

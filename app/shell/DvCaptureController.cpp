@@ -126,7 +126,14 @@ HRESULT DvCaptureController::StartPreview()
     PlaceVideoWindow();
     if (m_hHost)
         ::SetWindowTextA(m_hHost, "DV- Capture");
-    return hr;
+    // The page shows the camera's picture from the start; play is for the
+    // tape. The graph may still be on its way to running (S_FALSE).
+    hr = m_pGraph->Run();
+    if (FAILED(hr)) {
+        Message(0, "Couldn't start preview");
+        return hr;
+    }
+    return S_OK;
 }
 
 void DvCaptureController::PlaceVideoWindow()

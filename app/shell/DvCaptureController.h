@@ -30,6 +30,8 @@ public:
     void SetCommandIds(const DvCommandIds& ids);
     void SetOutputFile(const char* file);
     const char* GetOutputFile() const { return m_szOutputFile; }
+    // Finds the camcorder and runs its preview on the host window; S_OK, 1
+    // without a camcorder, or the failure.
     HRESULT StartPreview();
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo);
     // True once after a recording finished (the state goes back to idle).

@@ -43,6 +43,7 @@ bool IsOwnCommand(UINT id)
     case ID_MODE_CONVERTER:
     case ID_MODE_PLAYER:
     case ID_MODE_CUTTER:
+    case ID_MODE_DV:
     case ID_TRAY_RESTORE:
     case IDOK:
     case IDCANCEL:
@@ -397,6 +398,10 @@ BOOL kstMainDlg::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* in
         case ID_MODE_CONVERTER: SetMode(UIMODE_CONVERTER); break;
         case ID_MODE_PLAYER: SetMode(UIMODE_PLAYER); break;
         case ID_MODE_CUTTER: SetMode(UIMODE_CUTTER); break;
+        // The DV command comes from the application (the convert list's
+        // "Add Movie from DVCAM"); the page gets its title and the capture
+        // its windows here, as the other modes do.
+        case ID_MODE_DV: SetMode(UIMODE_DV); break;
         case ID_TRAY_RESTORE:
             ShowWindow(SW_SHOW);
             ShowWindow(SW_SHOWNORMAL);
@@ -418,7 +423,7 @@ BOOL kstMainDlg::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* in
         ui->Enable(TRUE);
         if (id == ID_ALWAYS_ON_TOP)
             ui->SetCheck(g_Options.m_nAlwaysOnTop ? 1 : 0);
-        if (id != ID_MODE_CONVERTER && id != ID_MODE_PLAYER && id != ID_MODE_CUTTER)
+        if (id != ID_MODE_CONVERTER && id != ID_MODE_PLAYER && id != ID_MODE_CUTTER && id != ID_MODE_DV)
             return TRUE;
     }
     if (!g_pApp)

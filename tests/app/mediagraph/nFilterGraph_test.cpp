@@ -240,20 +240,23 @@ TEST(nFilterGraph, TicksArriveEvery300msWhileRunningAndNoneAfterStop)
     ASSERT_TRUE(wav.graph.Run());
     // About a second, and at least two ticks however slow the machine is.
     EXPECT_TRUE(PumpMessages(
-        3000, [&] { return recorder.Count(DirectShow::EC_PROGRESS_TICK) >= 2 && GetTickCount() - start >= 1000; }));
+        10000, [&] { return recorder.Count(DirectShow::EC_PROGRESS_TICK) >= 2 && GetTickCount() - start >= 1000; }));
     DWORD elapsed = GetTickCount() - start;
     ASSERT_TRUE(wav.graph.Stop());
     int ticks = recorder.Count(DirectShow::EC_PROGRESS_TICK);
     EXPECT_GE(ticks, 2);
     EXPECT_LE(ticks, static_cast<int>(elapsed / 300) + 1);  // never faster than every 300 ms
-    DWORD last = start;
+    // The n-th tick comes no sooner than n periods after the start. Counted
+    // from the start rather than from the tick before: a tick handled late on
+    // a busy machine leaves the next one its original due time, nearer.
+    DWORD n = 0;
     for (const Recorder::Event& e : recorder.events) {
         if (e.code != DirectShow::EC_PROGRESS_TICK)
             continue;
         EXPECT_EQ(e.param1, 0);  // the fraction, truncated, before the end
         EXPECT_EQ(e.param2, duration);
-        EXPECT_GE(e.time - last, 250u);
-        last = e.time;
+        ++n;
+        EXPECT_GE(e.time - start, n * 300 - 50) << "tick " << n;
     }
     PumpMessages(700);
     EXPECT_EQ(recorder.Count(DirectShow::EC_PROGRESS_TICK), ticks);

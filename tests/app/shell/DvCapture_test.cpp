@@ -15,30 +15,11 @@
 #include "RegistryTestKey.h"
 #include "ShellDoubles.h"
 #include "TestFiles.h"
-#include "camcorder/TestCamcorder.h"
+#include "camcorder/TestCamcorderModule.h"
 
 namespace {
 
 const DvCommandIds kIds = {2400, 2402, 2401, 2404, 2403, 2409, 2410, 2411, 2410, 2413, 1051};
-
-struct Camcorder {
-    Camcorder()
-    {
-        module = LoadLibraryA("shell_test_camcorder.dll");
-        if (module) {
-            script = reinterpret_cast<TestCamcorderScript* (*)()>(GetProcAddress(module, "TestCamcorder_Script"))();
-            registerDevices = reinterpret_cast<HRESULT (*)(int)>(GetProcAddress(module, "TestCamcorder_Register"));
-        }
-    }
-    ~Camcorder()
-    {
-        if (registerDevices)
-            registerDevices(0);
-    }
-    HMODULE module = nullptr;
-    TestCamcorderScript* script = nullptr;
-    HRESULT (*registerDevices)(int) = nullptr;
-};
 
 class DvCaptureTest : public testing::Test {
 protected:
@@ -50,11 +31,7 @@ protected:
         app = new TestApp;
         app->m_pConvertModule = &convert;
         ASSERT_TRUE(camcorder.script) << "shell_test_camcorder.dll is not beside the test";
-        camcorder.script->deviceType = 4996;
-        camcorder.script->capabilityResult = S_OK;
-        camcorder.script->modeCount = 0;
-        camcorder.script->framesDelivered = 0;
-        lstrcpynA(camcorder.script->dvFile, mvxtest::fixturePath("timeline", "camera.dv").c_str(), MAX_PATH);
+        camcorder.PlayAsCamera(mvxtest::fixturePath("timeline", "camera.dv").c_str());
         // Shown but never activated: other window tests keep the focus.
         host = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr,
                                nullptr, nullptr, nullptr);
@@ -99,7 +76,7 @@ protected:
     }
 
     RegistryTestKey key;
-    Camcorder camcorder;
+    TestCamcorderModule camcorder;
     RecordingConvertModule convert;
     TestApp* app = nullptr;
     DvCaptureController controller;
@@ -163,6 +140,10 @@ TEST_F(DvCaptureTest, TransportCommandsReachTheDeviceAndStepsShowTheTimecode)
     Register(TestDeviceCamcorder);
     camcorder.script->timecodeFrames = 0x01234512;
     ASSERT_EQ(controller.StartPreview(), S_OK);
+    // The preview runs at once.
+    OAFilterState state = State_Stopped;
+    controller.GetGraph()->m_pControl->GetState(5000, &state);
+    EXPECT_EQ(state, State_Running);
     EXPECT_TRUE(Logged("Camera Mode"));
     EXPECT_TRUE(Logged("Test DV Camcorder"));
     char title[64] = {};

@@ -19,35 +19,12 @@
 
 namespace {
 
-struct Found {
-    int id;
-    HWND window;
-};
-
-BOOL CALLBACK FindVisible(HWND child, LPARAM data)
-{
-    Found* f = reinterpret_cast<Found*>(data);
-    if (GetDlgCtrlID(child) == f->id && IsWindowVisible(child)) {
-        f->window = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The control of the id on a visible page of the main window.
-HWND VisibleControl(HWND main, int id)
-{
-    Found found = {id, nullptr};
-    EnumChildWindows(main, FindVisible, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
 // The picture a panel shows at its middle: its set's NORMAL or DISABLED
 // colour (a zone's command may be disabled while nothing plays).
 void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
 {
     SCOPED_TRACE(id);
-    HWND panel = VisibleControl(main, id);
+    HWND panel = ProgramDriver::VisibleControl(main, id);
     ASSERT_NE(panel, nullptr);
     RECT r;
     GetClientRect(panel, &r);
@@ -130,7 +107,7 @@ std::vector<int> ActionTimes(const std::string& trace, UINT id)
 std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT zone, UINT command, unsigned normal,
                           int holdMs)
 {
-    HWND panel = VisibleControl(main, panelId);
+    HWND panel = ProgramDriver::VisibleControl(main, panelId);
     if (!panel) {
         ADD_FAILURE() << "no panel " << panelId;
         return {};
@@ -237,7 +214,7 @@ TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
     ExpectPicture(main, 1210, 0x2E6B4F, 0x1E4B3F);
     ExpectPicture(main, 1201, 0x6B2E5A, 0x4B1E3A);
     ExpectPicture(main, 1292, 0x5A6B2E, 0x3A4B1E);
-    HWND playlist = VisibleControl(main, 1206);
+    HWND playlist = ProgramDriver::VisibleControl(main, 1206);
     ASSERT_NE(playlist, nullptr);
     RECT listRect;
     GetClientRect(playlist, &listRect);
@@ -247,7 +224,7 @@ TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
     ProgramDriver::Command(main, 32802);  // the cutter
     ExpectPicture(main, 1210, 0x2E6B4F, 0x1E4B3F);
     ExpectPicture(main, 1201, 0x2E4F6B, 0x1E3F4B);
-    HWND cuts = VisibleControl(main, 1208);
+    HWND cuts = ProgramDriver::VisibleControl(main, 1208);
     ASSERT_NE(cuts, nullptr);
     EXPECT_EQ(SendMessageA(cuts, LVM_GETCOLUMNWIDTH, 0, 0), playlistWidth);
 

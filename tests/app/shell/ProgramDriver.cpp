@@ -52,6 +52,21 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM data)
     return TRUE;
 }
 
+struct Found {
+    int id;
+    HWND window;
+};
+
+BOOL CALLBACK FindVisible(HWND child, LPARAM data)
+{
+    Found* f = reinterpret_cast<Found*>(data);
+    if (GetDlgCtrlID(child) == f->id && IsWindowVisible(child)) {
+        f->window = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND WaitFor(DWORD process, bool messageBox, int milliseconds)
 {
     for (int waited = 0; waited <= milliseconds; waited += 50) {
@@ -211,6 +226,13 @@ HWND ProgramDriver::WaitMainWindow(int milliseconds)
         SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
     }
     return window;
+}
+
+HWND ProgramDriver::VisibleControl(HWND main, int id)
+{
+    Found found = {id, nullptr};
+    EnumChildWindows(main, FindVisible, reinterpret_cast<LPARAM>(&found));
+    return found.window;
 }
 
 HWND ProgramDriver::WaitMessageBox(int milliseconds)

@@ -51,6 +51,8 @@ public:
     // The main window (title "Tervalis Morvantix Pro" or a mode's title) of
     // this process; null after the time-out.
     HWND WaitMainWindow(int milliseconds = 20000);
+    // The control of the id on a visible page of the main window, or null.
+    static HWND VisibleControl(HWND main, int id);
     // A message box of this process; null after the time-out.
     HWND WaitMessageBox(int milliseconds = 20000);
     static std::string MessageBoxText(HWND box);

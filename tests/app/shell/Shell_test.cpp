@@ -125,8 +125,19 @@ protected:
     }
 };
 
+// The desktop's notification area takes icons once its window is there,
+// which a desktop still starting on a loaded machine may not have yet.
+bool TrayIsUp()
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(50))
+        if (FindWindowA("Shell_TrayWnd", nullptr))
+            return true;
+    return false;
+}
+
 TEST(TrayIcon, DoubleClickPostsTheDefaultCommandOnceSingleClickNothing)
 {
+    ASSERT_TRUE(TrayIsUp());
     CommandRecorder target;
     TestTray tray(&target);
     ASSERT_TRUE(tray.IsEnabled());
@@ -146,6 +157,7 @@ TEST(TrayIcon, DoubleClickPostsTheDefaultCommandOnceSingleClickNothing)
 
 TEST(TrayIcon, TooltipIsCutAndTheSameDefaultLoadsTheMenuOnce)
 {
+    ASSERT_TRUE(TrayIsUp());
     CommandRecorder target;
     TestTray tray(&target);
     ASSERT_TRUE(tray.IsEnabled());

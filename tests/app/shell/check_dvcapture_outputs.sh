@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The DV recording of about 3 s: a dvvideo 720x576 stream and a separate
 # PCM stream (type-2 DV AVI) for ffprobe and mediainfo, decoding silently.
+# The argument names the recording in the fixtures (default dvcapture.avi).
 set -euo pipefail
-file=$MVX_FIXTURE_DIR/timeline/out/dvcapture.avi
+file=$MVX_FIXTURE_DIR/timeline/out/${1:-dvcapture.avi}
 fail() { echo "$*" >&2; exit 1; }
 [ -s "$file" ] || fail "no recording at $file"
 video=$(ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 "$file")

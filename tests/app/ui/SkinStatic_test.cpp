@@ -47,6 +47,9 @@ protected:
         g_watched = window;
         g_erases = 0;
         hook = SetWindowsHookExA(WH_CALLWNDPROC, CountErases, nullptr, GetCurrentThreadId());
+        // The one cursor of the display, where an earlier test may have left
+        // it, away from the label, whose hover light would repaint it.
+        SetCursorPos(0, 0);
         PumpSkinMessages();
     }
     void TearDown() override
@@ -61,6 +64,21 @@ protected:
         PumpSkinMessagesFor(milliseconds);
         return g_erases;
     }
+    // Pumps until the condition holds, for at most five seconds.
+    template <class Condition>
+    bool PumpUntil(Condition done)
+    {
+        for (DWORD start = GetTickCount(); !done(); PumpSkinMessagesFor(10))
+            if (GetTickCount() - start >= 5000)
+                return false;
+        return true;
+    }
+    // Until the first paints of the new windows are over: a tenth of a
+    // second without an erase, however late a loaded display sends them.
+    bool Settle()
+    {
+        return PumpUntil([&] { return ErasesDuring(100) == 0; });
+    }
 
     Recorder parent;
     CSkinStatic label;
@@ -69,7 +87,7 @@ protected:
 
 TEST_F(SkinStaticTest, SameTextDoesNotRepaintAndTextIsAnsweredFromTheCopy)
 {
-    ErasesDuring(50);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(label.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("first")), 1);
     EXPECT_EQ(ErasesDuring(100), 0);
     EXPECT_EQ(label.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("second")), 1);
@@ -96,14 +114,14 @@ TEST_F(SkinStaticTest, HoveringRepaintsTwentyTimesASecondUntilTheMouseLeaves)
     RECT r;
     GetWindowRect(label.m_hWnd, &r);
     SetCursorPos(r.left + 10, r.top + 10);
-    PumpSkinMessagesFor(100);
-    ASSERT_TRUE(label.IsHovered());
+    ASSERT_TRUE(PumpUntil([&] { return label.IsHovered(); }));
     int hovered = ErasesDuring(1000);
     EXPECT_GE(hovered, 12);
     EXPECT_LE(hovered, 26);
+    // The leave is noticed by the system's own polling, later on a busy
+    // machine; from then on the label stays still.
     SetCursorPos(r.right + 200, r.bottom + 200);
-    PumpSkinMessagesFor(150);
-    EXPECT_FALSE(label.IsHovered());
+    ASSERT_TRUE(PumpUntil([&] { return !label.IsHovered(); }));
     EXPECT_LE(ErasesDuring(300), 1);
 }
 

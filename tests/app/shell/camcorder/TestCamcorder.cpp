@@ -19,8 +19,25 @@ MVX_SELECTANY_GUID(CLSID_TestWebcam, 0x5C6B3D10, 0x4A1E, 0x4E7B, 0x9A, 0x51, 0x2
 
 namespace {
 
-TestCamcorderScript g_script = {ED_DEVTYPE_VCR, S_OK, 0, {}, 0, "", 0};
-HMODULE g_module = nullptr;
+// The script lies in named shared memory: a test that starts the program
+// scripts the camcorder the program's graph loads, and reads what it did.
+TestCamcorderScript& Script()
+{
+    static TestCamcorderScript* script = [] {
+        HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            sizeof(TestCamcorderScript), "MvxTestCamcorderScript");
+        const bool created = mapping && GetLastError() != ERROR_ALREADY_EXISTS;
+        void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TestCamcorderScript)) : nullptr;
+        static TestCamcorderScript local = {};
+        TestCamcorderScript* shared = view ? static_cast<TestCamcorderScript*>(view) : &local;
+        if (created || !view) {
+            *shared = TestCamcorderScript{};
+            shared->deviceType = ED_DEVTYPE_VCR;
+        }
+        return shared;
+    }();
+    return *script;
+}
 
 const long kFrameBytes = 144000;
 const REFERENCE_TIME kFrameTime = 400000;
@@ -35,10 +52,10 @@ const std::vector<BYTE>& Frames()
 {
     static std::vector<BYTE> frames;
     static std::string loaded;
-    if (loaded != g_script.dvFile) {
+    if (loaded != Script().dvFile) {
         frames.clear();
-        loaded = g_script.dvFile;
-        if (FILE* f = std::fopen(g_script.dvFile, "rb")) {
+        loaded = Script().dvFile;
+        if (FILE* f = std::fopen(Script().dvFile, "rb")) {
             BYTE buffer[65536];
             size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
@@ -174,7 +191,7 @@ public:
         sample->SetSyncPoint(TRUE);
         ++m_frame;
         if (m_category == PIN_CATEGORY_CAPTURE)
-            InterlockedIncrement(reinterpret_cast<LONG*>(&g_script.framesDelivered));
+            InterlockedIncrement(reinterpret_cast<LONG*>(&Script().framesDelivered));
         return S_OK;
     }
 
@@ -209,9 +226,9 @@ public:
     {
         if (capability != ED_DEVCAP_DEVICE_TYPE || !value)
             return E_NOTIMPL;
-        if (FAILED(g_script.capabilityResult))
-            return g_script.capabilityResult;
-        *value = g_script.deviceType;
+        if (FAILED(Script().capabilityResult))
+            return Script().capabilityResult;
+        *value = Script().deviceType;
         return S_OK;
     }
     STDMETHODIMP get_ExternalDeviceID(LPOLESTR*) override { return E_NOTIMPL; }
@@ -235,15 +252,15 @@ public:
     STDMETHODIMP SetTransportAudioParameters(LONG, LONG) override { return E_NOTIMPL; }
     STDMETHODIMP put_Mode(LONG mode) override
     {
-        if (g_script.modeCount < 64)
-            g_script.modes[g_script.modeCount++] = mode;
+        if (Script().modeCount < 64)
+            Script().modes[Script().modeCount++] = mode;
         return S_OK;
     }
     STDMETHODIMP get_Mode(LONG* mode) override
     {
         if (!mode)
             return E_POINTER;
-        *mode = g_script.modeCount ? g_script.modes[g_script.modeCount - 1] : ED_MODE_STOP;
+        *mode = Script().modeCount ? Script().modes[Script().modeCount - 1] : ED_MODE_STOP;
         return S_OK;
     }
     STDMETHODIMP put_Rate(double) override { return E_NOTIMPL; }
@@ -271,7 +288,7 @@ public:
             return E_POINTER;
         if (sample->dwFlags != ED_DEVCAP_TIMECODE_READ)
             return E_INVALIDARG;
-        sample->timecode.dwFrames = g_script.timecodeFrames;
+        sample->timecode.dwFrames = Script().timecodeFrames;
         return S_OK;
     }
 
@@ -316,7 +333,7 @@ int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
 extern "C" TestCamcorderScript* TestCamcorder_Script()
 {
-    return &g_script;
+    return &Script();
 }
 
 extern "C" HRESULT TestCamcorder_Register(int devices)

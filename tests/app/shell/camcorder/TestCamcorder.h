@@ -20,7 +20,8 @@ struct TestCamcorderScript {
 enum { TestDeviceCamcorder = 1, TestDeviceWebcam = 2 };
 
 extern "C" {
-// The script the camcorder follows (one per process).
+// The script the camcorder follows, one shared by every process that has
+// the camcorder loaded (a started program's graph too).
 __declspec(dllexport) TestCamcorderScript* TestCamcorder_Script();
 // Registers the devices of the mask in the video input category (and
 // removes the others); 0 removes both. S_OK or the failure.
