@@ -405,6 +405,8 @@ TEST(ConversionRun, MpegFormatsRunToTheirEnd)
         {"detail.avi", 83, 0, false, 0, "dvd_detail.mpg"},
         {"detail.avi", 82, 0, false, 0, "svcd_detail.mpg"},
         {"detail.avi", 50, 0, false, 0, "vcd_detail.mpg"},
+        // MPEG-4 and MP3, as today's AVI files carry them.
+        {"mpeg4_mp3.avi", 83, 0, false, 0, "dvd_mpeg4.mpg"},
     };
     for (const Case& c : cases) {
         Quiet quiet;
