@@ -8,7 +8,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
-#include <libswscale/swscale.h>
 }
 
 size_t DvFrameSize(const uint8_t* data, size_t length)
@@ -101,63 +100,13 @@ bool ExtractDvAudio(const uint8_t* frame, size_t length, DvAudio& audio)
     return ok && audio.rate > 0 && audio.channels > 0;
 }
 
-CDvPictureDecoder::~CDvPictureDecoder()
+CDvPictureDecoder::CDvPictureDecoder() : m_picture(AV_CODEC_ID_DVVIDEO)
 {
-    sws_freeContext(m_sws);
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    avcodec_free_context(&m_codec);
-}
-
-bool CDvPictureDecoder::Open()
-{
-    if (m_codec)
-        return true;
-    RouteMediaLibraryLogToTrace();
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
-    if (!codec)
-        return false;
-    m_codec = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
-    if (!m_codec || !m_frame || !m_packet || avcodec_open2(m_codec, codec, nullptr) < 0) {
-        avcodec_free_context(&m_codec);
-        return false;
-    }
-    return true;
 }
 
 bool CDvPictureDecoder::Decode(const uint8_t* frame, size_t length, uint8_t* rgb, int width, int height)
 {
-    if (!rgb || width <= 0 || height <= 0 || DvFrameSize(frame, length) == 0 || !Open())
+    if (DvFrameSize(frame, length) == 0)
         return false;
-    std::vector<uint8_t> padded(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    std::memcpy(padded.data(), frame, length);
-    m_packet->data = padded.data();
-    m_packet->size = static_cast<int>(length);
-    int sent = avcodec_send_packet(m_codec, m_packet);
-    m_packet->data = nullptr;
-    m_packet->size = 0;
-    if (sent < 0 || avcodec_receive_frame(m_codec, m_frame) < 0)
-        return false;
-    if (!m_sws || m_swsWidth != m_frame->width || m_swsHeight != m_frame->height || m_swsFormat != m_frame->format ||
-        m_outWidth != width || m_outHeight != height) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format), width,
-                               height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        m_swsWidth = m_frame->width;
-        m_swsHeight = m_frame->height;
-        m_swsFormat = m_frame->format;
-        m_outWidth = width;
-        m_outHeight = height;
-    }
-    if (!m_sws)
-        return false;
-    // Bottom-up: the last row first, walked with a negative stride.
-    const int stride = (width * 3 + 3) & ~3;
-    uint8_t* planes[1] = {rgb + static_cast<size_t>(stride) * (height - 1)};
-    int strides[1] = {-stride};
-    sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
-    av_frame_unref(m_frame);
-    return true;
+    return m_picture.Decode(frame, length, rgb, width, height) == CAvPictureDecoder::Picture;
 }

@@ -1,16 +1,13 @@
 // One DV frame (a PAL frame is 144,000 bytes, an NTSC one 120,000) taken
 // apart: its 16-bit PCM through libavformat's DV demuxer and its picture
-// decoded to bottom-up RGB24 through libavcodec's dvvideo and libswscale.
+// decoded to bottom-up RGB24 through libavcodec's dvvideo (CAvPictureDecoder).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
+#include "AvPictureDecoder.h"
 
 // The size of a DV frame from its header: 144,000 for the 625-line
 // system, 120,000 for 525 lines; 0 when the bytes are no DV frame.
@@ -27,21 +24,12 @@ bool ExtractDvAudio(const uint8_t* frame, size_t length, DvAudio& audio);
 
 class CDvPictureDecoder {
 public:
-    CDvPictureDecoder() = default;
-    ~CDvPictureDecoder();
-    CDvPictureDecoder(const CDvPictureDecoder&) = delete;
-    CDvPictureDecoder& operator=(const CDvPictureDecoder&) = delete;
+    CDvPictureDecoder();
 
     // Decodes the frame into width × height RGB24, rows bottom-up with the
     // stride rounded to four bytes. False when it does not decode.
     bool Decode(const uint8_t* frame, size_t length, uint8_t* rgb, int width, int height);
 
 private:
-    bool Open();
-
-    AVCodecContext* m_codec = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
-    SwsContext* m_sws = nullptr;
-    int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1, m_outWidth = 0, m_outHeight = 0;
+    CAvPictureDecoder m_picture;
 };

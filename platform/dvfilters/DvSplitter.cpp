@@ -2,7 +2,7 @@
 
 #include <dvdmedia.h>
 
-#include "DvBuffers.h"
+#include "AskBuffers.h"
 #include "DvClassIds.h"
 #include "DvFrame.h"
 

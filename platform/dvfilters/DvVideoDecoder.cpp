@@ -1,6 +1,7 @@
 #include "DvVideoDecoder.h"
 
-#include "DvBuffers.h"
+#include "AskBuffers.h"
+#include "Rgb24VideoType.h"
 #include "DvClassIds.h"
 
 CUnknown* WINAPI CDvVideoDecoder::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
@@ -46,24 +47,11 @@ HRESULT CDvVideoDecoder::GetMediaType(int position, CMediaType* mt)
     if (!m_pInput->IsConnected())
         return E_UNEXPECTED;
     const SIZE size = InputSize();
-    VIDEOINFOHEADER vih = {};
+    REFERENCE_TIME frameTime = 0;
     const CMediaType& in = m_pInput->CurrentMediaType();
     if (*in.FormatType() == FORMAT_VideoInfo && in.FormatLength() >= sizeof(VIDEOINFOHEADER))
-        vih.AvgTimePerFrame = reinterpret_cast<const VIDEOINFOHEADER*>(in.Format())->AvgTimePerFrame;
-    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih.bmiHeader.biWidth = size.cx;
-    vih.bmiHeader.biHeight = size.cy;
-    vih.bmiHeader.biPlanes = 1;
-    vih.bmiHeader.biBitCount = 24;
-    vih.bmiHeader.biCompression = BI_RGB;
-    vih.bmiHeader.biSizeImage = static_cast<DWORD>(((size.cx * 3 + 3) & ~3) * size.cy);
-    mt->InitMediaType();
-    mt->SetType(&MEDIATYPE_Video);
-    mt->SetSubtype(&MEDIASUBTYPE_RGB24);
-    mt->SetFormatType(&FORMAT_VideoInfo);
-    mt->SetTemporalCompression(FALSE);
-    mt->SetSampleSize(vih.bmiHeader.biSizeImage);
-    return mt->SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih)) ? S_OK : E_OUTOFMEMORY;
+        frameTime = reinterpret_cast<const VIDEOINFOHEADER*>(in.Format())->AvgTimePerFrame;
+    return SetRgb24VideoType(mt, size.cx, size.cy, frameTime);
 }
 
 HRESULT CDvVideoDecoder::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut)
@@ -95,7 +83,7 @@ HRESULT CDvVideoDecoder::Transform(IMediaSample* in, IMediaSample* out)
     if (FAILED(in->GetPointer(&source)) || FAILED(out->GetPointer(&target)))
         return E_FAIL;
     const SIZE size = InputSize();
-    const long bytes = ((size.cx * 3 + 3) & ~3) * size.cy;
+    const long bytes = Rgb24Bytes(size.cx, size.cy);
     if (out->GetSize() < bytes)
         return E_FAIL;
     if (!m_decoder.Decode(source, static_cast<size_t>(in->GetActualDataLength()), target, size.cx, size.cy))

@@ -173,7 +173,7 @@ int main()
         {kstCompressProfile::Format3GP, "3GP  AVC/H.264 176x144 (V6)", "conv_h264.3gp"},
     };
     for (const auto& m : mobile)
-        failures += !Convert(m.format, m.preset, "yuv_mp3.avi", m.file);
+        failures += !Convert(m.format, m.preset, "mpeg4_mp3.avi", m.file);
     CoUninitialize();
     return failures ? 1 : 0;
 }

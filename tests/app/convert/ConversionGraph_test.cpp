@@ -216,6 +216,9 @@ TEST(ConversionGraph, ContentsByFormatAndSource)
          {"vexaPEG Multiplexer", "vexaPEG File Writer"}, {"vexaPEG OfflineMultiplexer/R"}},
         {"MPEG-2 to AVI at 25 fps", "pal_dvd.mpg", 128, 4, 0,
          {"Tervalis MPEG2 Video Decoder", "vexaNULL Filter", "Frame Rate Converter Filter", "AVI mux"}, {}},
+        // Intelligent connect puts the MPEG-4 decoder behind the AVI splitter.
+        {"MPEG-4 AVI to DVD", "mpeg4_mp3.avi", 83, CStandardFramerate::Auto, 0,
+         {"AVI Splitter", "MPEG-4 Video Decoder", "vexaPEG Encoder", "vexaPEG Audio Encoder"}, {}},
     };
     // Wine's graph manager cannot save itself: one that can stands in.
     graphtest::ComScope com;
@@ -405,6 +408,8 @@ TEST(ConversionRun, MpegFormatsRunToTheirEnd)
         {"detail.avi", 83, 0, false, 0, "dvd_detail.mpg"},
         {"detail.avi", 82, 0, false, 0, "svcd_detail.mpg"},
         {"detail.avi", 50, 0, false, 0, "vcd_detail.mpg"},
+        // MPEG-4 and MP3, as today's AVI files carry them.
+        {"mpeg4_mp3.avi", 83, 0, false, 0, "dvd_mpeg4.mpg"},
     };
     for (const Case& c : cases) {
         Quiet quiet;

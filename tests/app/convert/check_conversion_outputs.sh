@@ -42,6 +42,9 @@ check dvd_mux.mpg "mpeg2video,704,576" dvd_mux.mpg "mp2,48000"
 # The dvdauthor title with AC-3, through its list file and the title source.
 check dvd_title.mpv "mpeg2video,720,576" dvd_title.mpa "mp2,48000"
 check svcd_title.mpv "mpeg2video,480,576" svcd_title.mpa "mp2,44100"
+# The 640x480 AVI with MPEG-4 and MP3, through our AVI splitter and the
+# MPEG-4 decoder; its pictures are the ones ffmpeg decodes from it.
+src=$(frames "$dir/in/mpeg4_mp3.avi") check dvd_mpeg4.mpv "mpeg2video,704,576" dvd_mpeg4.mpa "mp2,48000"
 
 # On a source with detail in every picture each encoder spends its format's
 # video rate (DVD 5.5, SVCD 2.5, VCD 1.15 Mbit/s) within 10 % over its six

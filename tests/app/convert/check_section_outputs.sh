@@ -56,7 +56,7 @@ conv() { # file format vcodec size fps acodec arate channels abitrate
 }
 conv conv_dsl512.wmv asf wmv2 "360 288" 25/1 wmav2 44100 2 64024
 # The MP4 and 3GP presets through the whole conversion graph from a 4 s
-# 640x480 AVI with YUV and MP3, whose splitter feeds both streams from one
+# 640x480 AVI with MPEG-4 and MP3, whose splitter feeds both streams from one
 # thread: the preset's codecs, picture size and frame rate, audio and
 # video rates within 20 %, the source's four seconds and a silent decode.
 mobile() { # file frame-rate, then check's arguments after the file

@@ -3,7 +3,7 @@
 # $1/convert/conversion/in: a "-target pal-dvd" stream (MPEG-2 and AC-3)
 # with ffmpeg's stream copy of its video beside it, a 320x240 RGB24 AVI
 # with PCM and its RGB32 twin, a 16:9 720x576 RGB24 AVI, a noisy 352x288 AVI
-# with PCM, a 640x480 AVI with planar YUV video and MP3 audio, a DVD title
+# with PCM, a 640x480 AVI with MPEG-4 video and MP3 audio, a DVD title
 # authored by dvdauthor and a title of three VOB files.
 # Does nothing when the set is complete and this script has not changed.
 set -euo pipefail
@@ -27,12 +27,12 @@ ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "${sine[@]}" -ac 2 -c:v r
 ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2 "${sine[@]}" -ac 2 -c:v rawvideo -pix_fmt bgra \
   -c:a pcm_s16le rgb32_pcm.avi
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=1 -c:v rawvideo -pix_fmt bgr24 -aspect 16:9 wide.avi
-# Uncompressed video: Wine's AVI splitter offers no MPEG-4 stream, and its
-# Cinepak stream fails an assertion in Wine's parser behind this graph.
-# Four seconds, so that the encoders' rate controls settle (46 MB).
+# MPEG-4 video as today's AVI files carry it, read by our AVI splitter and
+# decoded by the MPEG-4 decoder stand-in. Four seconds, so that the
+# encoders' rate controls settle.
 ff -f lavfi -i testsrc2=size=640x480:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4:sample_rate=48000 \
-  -ac 2 -c:v rawvideo -pix_fmt yuv420p \
-  -c:a libmp3lame -b:a 128k yuv_mp3.avi
+  -ac 2 -c:v mpeg4 -q:v 3 \
+  -c:a libmp3lame -b:a 128k mpeg4_mp3.avi
 # Moving detail and noise in every picture, so that the encoders spend their rates.
 # Six seconds, so that the decoder buffer's first fill is a small part of the rate.
 ff -f lavfi -i testsrc2=size=352x288:rate=25:duration=6,noise=alls=40:allf=t "${sine[@]}" -ac 2 \

@@ -1,5 +1,5 @@
-// The buffers an output pin of these filters asks its allocator for: at
-// least count buffers of at least size bytes.
+// The buffers an output pin of the video stand-ins asks its allocator
+// for: at least count buffers of at least size bytes.
 #pragma once
 
 #include <DShowBase.h>
