@@ -432,10 +432,17 @@ bool kstCompressProfile::Stop()
     g_bStopRequested = true;
     if (m_bDvdJob || m_DvdSource.useRequantDVD)
         RequantStopRequest().Set();
+    // A running graph that writes the output itself (AVI, MP4, 3GP, WMV, an
+    // MPEG multiplexed in the graph) leaves it cut short: a stopped job has
+    // no result, so nothing of it stays.
+    const bool outputCutShort = m_pGraph && m_nState == 1 && !m_bDvdJob && VideoFormat != FormatREAL &&
+                                (!IsMpegFormat(VideoFormat) || g_DshowMux != 0);
     if (m_pGraph) {
         m_pGraph->Stop();
         m_pGraph->Release();
     }
+    if (outputCutShort && DeleteFileA(m_OutputPath.GetPath()))
+        ConvertLog("Conversion stopped, output removed");
     m_nState = 0;
     if (GetConvertRunHost().ProgressDialogOpen())
         GetConvertRunHost().HideProgressDialog();

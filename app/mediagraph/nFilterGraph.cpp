@@ -266,6 +266,7 @@ bool nFilterGraph::Run()
 bool nFilterGraph::Stop()
 {
     bool stopped = iMediaControl::Stop();
+    StopFiltersLeftRunning();
     if (m_pReceiver && m_bProgressTimer) {
         m_NotifyWnd.KillTimer(0);
         // A tick already queued before the timer died is not delivered.
@@ -275,6 +276,30 @@ bool nFilterGraph::Stop()
         }
     }
     return stopped;
+}
+
+void nFilterGraph::StopFiltersLeftRunning()
+{
+    // When a filter refuses to pause, the graph manager's start fails with
+    // the filters before it paused, yet the manager stays stopped and its
+    // Stop passes over them. Their pins then refuse to disconnect, and
+    // Wine's manager retries its teardown for ever. The manager sorts its
+    // filters downstream first when it starts, so this order does not stop
+    // a source while a filter behind it still holds its thread.
+    IGraphBuilder* graph = GetGraphBuilder();
+    IEnumFilters* filters = nullptr;
+    if (!graph || FAILED(graph->EnumFilters(&filters)) || !filters)
+        return;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        FILTER_STATE state = State_Stopped;
+        if (FAILED(filter->GetState(0, &state)) || state != State_Stopped) {
+            LogLine(1, 0, "Stopping a filter the graph left running");
+            filter->Stop();
+        }
+        filter->Release();
+    }
+    filters->Release();
 }
 
 void nFilterGraph::PumpEvents()

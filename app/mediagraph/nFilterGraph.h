@@ -94,6 +94,8 @@ public:
     HWND GetNotifyWindow() const { return m_NotifyWnd.GetSafeHwnd(); }
 
     bool Run();
+    // Stops the graph, and then any filter of it left paused or running by
+    // a start that failed part way.
     bool Stop();
     using iMediaControl::GetState;
     using iMediaControl::Pause;
@@ -161,6 +163,9 @@ private:
     void DetachNotify();
     void PumpEvents();
     void DeliverTick();
+    // Stops every filter of the graph that is not stopped, in the graph's
+    // own order.
+    void StopFiltersLeftRunning();
 
     nFilterGraphNotifyWnd m_NotifyWnd;
     iFilterGraphNotify* m_pReceiver;

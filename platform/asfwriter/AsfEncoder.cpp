@@ -41,6 +41,8 @@ struct CAsfEncoder::Stream {
 
 namespace {
 
+const int kMinAudioBitrate = 24000;
+
 std::string Utf8(const std::wstring& w)
 {
     const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -110,6 +112,10 @@ bool CAsfEncoder::Open(const std::wstring& path, const std::vector<AsfStreamSpec
         AVCodecContext* c = s->codec;
         c->bit_rate = spec.bitrate;
         if (spec.audio) {
+            // libavcodec's WMA 2 encoder takes nothing below 24 kbit/s; the
+            // profiles' 8, 16 and 20 kbit/s streams are written at that.
+            if (c->bit_rate < kMinAudioBitrate)
+                c->bit_rate = kMinAudioBitrate;
             if (spec.sampleRate <= 0 || spec.channels <= 0 || spec.channels > 2)
                 return Fail("an audio stream without rate or channels");
             c->sample_rate = spec.sampleRate;

@@ -3,9 +3,10 @@
 // libavformat's asf muxer. Each stream is encoded at the size, frame time,
 // rate and channels its description gives; pictures of another size or
 // pixel format are scaled (libswscale), audio of another rate or channel
-// count resampled (libswresample). Pictures are placed by their start
-// time on the output's frame grid: a second picture in the same slot is
-// dropped. Calls from several streaming threads are serialised.
+// count resampled (libswresample); an audio bit rate below 24 kbit/s,
+// which the WMA 2 encoder does not take, is raised to it. Pictures are
+// placed by their start time on the output's frame grid: a second picture
+// in the same slot is dropped. Calls from several streaming threads are serialised.
 //
 //   std::vector<AsfStreamSpec> specs = {audioSpec, videoSpec};
 //   CAsfEncoder enc;

@@ -163,6 +163,10 @@ void Select(kstCompressProfile& profile, int format)
     profile.SelectVideoFormat(format);
     if (kstCompressProfile::IsMpegFormat(format))
         profile.m_CurrentMPEGProfile = format == 50 ? 0 : (format == 82 ? 1 : 2);
+    if (format == kstCompressProfile::FormatWMV)
+        for (int i = 0; i < profile.WMVProfiles.GetSize(); ++i)
+            if (CString(profile.WMVProfiles[i]->name) == "WMV DSL 512")
+                profile.m_CurrentWMVProfile = i;
     profile.UpdateCurrentPreprocessing();
 }
 
@@ -211,7 +215,7 @@ TEST(ProfileRun, SingleTracksThroughConvert)
     } cases[] = {
         {"vcd_avi", "clip.avi", 50, "vcd_avi.mpg"},   {"svcd_ps", "clip.mpg", 82, "svcd_ps.mpg"},
         {"dvd_avi", "clip.avi", 83, "dvd_avi.mpg"},   {"dvd_ps", "clip.mpg", 83, "dvd_ps.mpg"},
-        {"mp4_avi", "clip.avi", 4096, "mp4_avi.mp4"},
+        {"mp4_avi", "clip.avi", 4096, "mp4_avi.mp4"},   {"wmv_avi", "noisy.avi", 256, "wmv_avi.wmv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,6 +361,61 @@ TEST(ProfileRun, CancelMidTrackLeavesNoResult)
     Pump(1500);
     EXPECT_EQ(0, notify.completions);
     EXPECT_FALSE(Exists(out("cancelled.mpg")));
+}
+
+// The WMV presets whose sound is below what the WMA encoder takes (8, 16
+// and 20 kbit/s) still convert; a writer that cannot create its file fails
+// the start, and the graph it leaves behind is torn down (its start had
+// paused the filters in front of the writer) and the next job runs; a WMV
+// job stopped on its way ends at once, without a completion or a file.
+TEST(ProfileRun, WmvJobsStartStopAndFail)
+{
+    for (const char* preset : {"WMV Modem", "WMV ISDN", "WMV Smartphone"}) {
+        SCOPED_TRACE(preset);
+        Quiet quiet;
+        const std::string output = out("wmv_low.wmv");
+        DeleteFileA(output.c_str());
+        Track track(256, in("clip.avi"), output);
+        for (int i = 0; i < track.profile.WMVProfiles.GetSize(); ++i)
+            if (CString(track.profile.WMVProfiles[i]->name) == preset)
+                track.profile.m_CurrentWMVProfile = i;
+        track.profile.UpdateCurrentPreprocessing();
+        ASSERT_TRUE(track.profile.Convert(&track.request));
+        ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 120000));
+        EXPECT_FALSE(track.notify.failed);
+        EXPECT_GT(FileSize(output), 0);
+    }
+    {
+        Quiet quiet;
+        Track track(256, in("clip.avi"), out("no such folder\\wmv.wmv"));
+        EXPECT_FALSE(track.profile.Convert(&track.request));
+        EXPECT_EQ(1, quiet.Count("Could not create conversion graph"));
+        EXPECT_EQ(0, track.profile.m_nState);
+        // The next job of the same profile runs.
+        PreviewSource next;
+        next.m_pNotify = &track.notify;
+        next.m_SourcePath = in("clip.avi").c_str();
+        next.m_OutputPath = out("wmv_next.wmv").c_str();
+        ASSERT_TRUE(track.profile.Convert(&next));
+        ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 120000));
+        EXPECT_FALSE(track.notify.failed);
+    }
+    {
+        Quiet quiet;
+        const std::string output = out("wmv_cancelled.wmv");
+        DeleteFileA(output.c_str());
+        Track track(256, in("long.mpg"), output);
+        ASSERT_TRUE(track.profile.Convert(&track.request));
+        // The writer encodes 20 s in about a second: the stop comes at once,
+        // with the graph running and the file begun.
+        ASSERT_TRUE(Exists(output));
+        EXPECT_TRUE(track.profile.Stop());
+        EXPECT_EQ(0, track.profile.m_nState);
+        Pump(1500);
+        EXPECT_EQ(0, track.notify.completions);
+        EXPECT_FALSE(Exists(output));
+        EXPECT_EQ(1, quiet.Count("Conversion stopped, output removed"));
+    }
 }
 
 // The end of a job as OnGraphEvent takes it, without running anything.

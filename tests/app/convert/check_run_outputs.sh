@@ -3,6 +3,7 @@
 # DIR/out/results_<case>.txt ("<case> <Windows path>" lines), judged on the
 # host: the MPEG parts as program streams with their format's video and
 # MPEG (or copied AC-3) audio, 2 s (+-0.5 s) together; MP4 with video and sound;
+# WMV with the preset's codecs, size, rates and the source's length;
 # RealMedia with rv20 and ac3 of the source's length (+-0.5 s); every part
 # of the DVD split and the shrunk DVD read by lsdvd with one title.
 set -u
@@ -37,6 +38,32 @@ for c in mp4_avi; do
   if [ -z "$f" ] || [ ! -s "$f" ]; then echo "$c: missing"; rc=1; continue; fi
   [ -n "$(probe "$f" v:0 codec_name)" ] && [ -n "$(probe "$f" a:0 codec_name)" ] || { echo "$c: streams missing"; rc=1; }
 done
+
+# WMV ("WMV DSL 512") from the noisy AVI: asf with wmv2 at the preset's
+# 360x288 and 25 fps, wmav2 at 44.1 kHz stereo, both bit rates within 20 %
+# (from the packets), and the source's length within 0.1 s.
+rate() {  # file stream: bits per second of its packets over the file's length
+  local t; t=$(length "$1")
+  ffprobe -v error -select_streams "$2" -show_entries packet=size -of csv=p=0 "$1" |
+    awk -v t="$t" '{ b += $1 } END { if (t > 0) printf "%d", b * 8 / t; else print 0 }'
+}
+within() { awk -v a="$1" -v b="$2" -v r="$3" 'BEGIN { exit !(a >= b * (1 - r) && a <= b * (1 + r)) }'; }
+n=0
+while read -r f; do
+  n=$((n + 1))
+  [ -s "$f" ] || { echo "wmv: $f missing"; rc=1; continue; }
+  [ "$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "$f")" = asf ] || { echo "wmv: $f not asf"; rc=1; }
+  [ "$(probe "$f" v:0 codec_name,width,height,avg_frame_rate)" = "wmv2,360,288,25/1" ] ||
+    { echo "wmv: $f video $(probe "$f" v:0 codec_name,width,height,avg_frame_rate)"; rc=1; }
+  [ "$(probe "$f" a:0 codec_name,sample_rate,channels)" = "wmav2,44100,2" ] ||
+    { echo "wmv: $f audio $(probe "$f" a:0 codec_name,sample_rate,channels)"; rc=1; }
+  within "$(rate "$f" v:0)" 422400 0.2 || { echo "wmv: $f video at $(rate "$f" v:0) bit/s"; rc=1; }
+  within "$(rate "$f" a:0)" 64024 0.2 || { echo "wmv: $f audio at $(rate "$f" a:0) bit/s"; rc=1; }
+  src=$(length "$dir/in/noisy.avi")
+  awk -v a="$(length "$f")" -v b="$src" 'BEGIN { d = a - b; exit !(d <= 0.1 && d >= -0.1) }' ||
+    { echo "wmv: $f lasts $(length "$f") s, the source $src s"; rc=1; }
+done < <(files wmv_avi)
+[ "$n" -gt 0 ] || { echo "wmv: no results"; rc=1; }
 
 while read -r f; do
   [ -s "$f" ] || { echo "real: $f missing"; rc=1; continue; }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sources of the profile's run tests, made by the host's ffmpeg and
-# dvdauthor into $1/convert/run/in: a 320x240 AVI with PCM sound, a
-# "-target pal-dvd" program stream, a damaged copy of it, a 20 s one to be
-# stopped on its way, and a DVD authored by dvdauthor whose one title
-# holds three chapters of noisy pictures (so that requantising has
-# something to take).
+# dvdauthor into $1/convert/run/in: a 320x240 AVI with PCM sound (and a
+# noisy one), a "-target pal-dvd" program stream, a damaged copy of it, a
+# 20 s one to be stopped on its way, and a DVD authored by dvdauthor whose
+# one title holds three chapters of noisy pictures (so that requantising
+# has something to take).
 # Does nothing when the set is complete and this script has not changed.
 set -euo pipefail
 dir=$1/convert/run
@@ -19,6 +19,10 @@ sine() { echo -f lavfi -i "sine=frequency=440:duration=$1:sample_rate=48000"; }
 # shellcheck disable=SC2046
 ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2 $(sine 2) -ac 2 -c:v rawvideo -pix_fmt bgr24 \
   -c:a pcm_s16le clip.avi
+# Noisy pictures, so that a rate control has something to spend.
+# shellcheck disable=SC2046
+ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2,noise=alls=8:allf=t $(sine 2) -ac 2 -c:v rawvideo \
+  -pix_fmt bgr24 -c:a pcm_s16le noisy.avi
 # shellcheck disable=SC2046
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 $(sine 2) -ac 2 -target pal-dvd -b:v 4000k clip.mpg
 # shellcheck disable=SC2046
