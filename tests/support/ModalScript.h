@@ -109,11 +109,9 @@ inline BOOL CALLBACK FindFileDialogVisit(HWND hWnd, LPARAM lParam)
 }
 
 // The common file dialog this thread runs (the dialog with a file name
-// field), or null. Shown and enabled or not: a program that gives the
-// dialog the desktop's foreground window as its owner may give it another
-// process's window, whose own modal dialogs may then disable this one or
-// hide it with their owner; the dialog still takes the commands posted to
-// it.
+// field), or null. Shown and enabled or not: a dialog whose owner is a
+// window of another thread may be disabled by that window's own modal
+// dialogs or hidden with it; it still takes the commands posted to it.
 inline HWND FindFileDialog()
 {
     HWND hFound = NULL;

@@ -41,13 +41,20 @@ std::string out(const std::string& name)
     return mvxtest::fixturePath("convert", "conversion/out/" + name);
 }
 
+// The temporary folder of the running test: the cases run side by side,
+// and a DVD title's list file is named after the second it was made in.
+std::string tempDir()
+{
+    return out("temp\\" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+}
+
 struct Quiet {
     Quiet()
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         nLogger::SetErrorPresenter([](const char*) {});
         g_ConvertOptions = ConvertOptions();
-        g_ConvertOptions.TempDir = out("temp").c_str();
+        g_ConvertOptions.TempDir = tempDir().c_str();
         g_SourceAspectCode = 0;
     }
     ~Quiet()
@@ -363,7 +370,7 @@ TEST(ConversionGraph, DvdTitleListFileIsRewrittenWithinTheSameSecond)
     for (int round = 0; round < 2; ++round) {
         Build build(profile, in("VTS_01_1.VOB"), out("title.mpg"));
         const std::string list = static_cast<const char*>(profile.m_DvdSource.listfile);
-        EXPECT_EQ(0u, list.find(out("temp\\DVDSrc_"))) << list;
+        EXPECT_EQ(0u, list.find(tempDir() + "\\DVDSrc_")) << list;
         FILE* f = std::fopen(list.c_str(), "rb");
         ASSERT_TRUE(f) << list;
         char bytes[2048];

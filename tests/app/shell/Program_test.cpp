@@ -368,7 +368,11 @@ TEST_F(ProgramTest, MainWindowLayoutTabsAndWindowCommands)
 
     // The log window docks below the main window, which moves to the top.
     ProgramDriver::Command(main, 32791);
-    HWND log = FindWindowA(nullptr, "Log");
+    // This program's, not a "Log" window another test shows on the display.
+    HWND log = nullptr;
+    for (DWORD process = 0; (log = FindWindowExA(nullptr, log, nullptr, "Log")) != nullptr;)
+        if (GetWindowThreadProcessId(log, &process) && process == program.ProcessId())
+            break;
     ASSERT_NE(log, nullptr);
     RECT mainRect, logRect;
     GetWindowRect(main, &mainRect);
