@@ -4,7 +4,7 @@
 # <folder>" for the DVD row), judged on the host: VCD parts grouped by
 # medium into one vcdimager image each, read back by vcd-info, the media
 # consecutive from 0 and the parts 63 s (+-1 s) together; SVCD as MPEG-2
-# program streams; AVI and MP4 (3GP and WMV not yet) by ffprobe with video
+# program streams; AVI, MP4 and WMV (3GP not yet) by ffprobe with video
 # and sound of the sources' lengths (+-0.5 s); RealVideo as rm with rv20 and ac3
 # (+-0.5 s); the damaged row's two good tracks; the cancelled row's first
 # track only; the authored DVD as three titles of the sources' lengths
@@ -78,7 +78,7 @@ other() {  # row, format name part, video codec ("" any), audio codec ("" any), 
 other avi avi "" "" movie.avi program.mpg
 other mp4 mp4 "" "" movie.avi program.mpg title
 # 3GP: its row waits for the 3GP graph to end under Wine (skipped in the test).
-# WMV: its row waits for the WMV graph to end under Wine (skipped in the test).
+other wmv asf wmv2 wmav2 movie.avi program.mpg
 other real rm rv20 ac3 movie.avi program.mpg
 
 # DVD: the results authored into one VIDEO_TS, three titles of the sources' lengths.
