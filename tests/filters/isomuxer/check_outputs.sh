@@ -28,7 +28,10 @@ check_stream() {
   local f=$1 s=$2 codec=$3 frame=$4 src=$5 shape=$6
   local got
   got=$(probe "$out/$f" "$s" stream=codec_name)
-  [ "$got" = "$codec" ] || fail "$f $s: codec $got, not $codec"
+  # MPEG audio in MP4 and MOV is named "mp3" after its sample entry, or
+  # "mp2" when ffprobe's probing reaches the layer-2 frames themselves,
+  # which depends on how far into the file the first audio chunk lies.
+  [ "$got" = "$codec" ] || { [ "$codec" = mp3 ] && [ "$got" = mp2 ]; } || fail "$f $s: codec $got, not $codec"
   case $s in
     v) got=$(probe "$out/$f" v stream=width,height) ;;
     a) got=$(probe "$out/$f" a stream=sample_rate) ;;
