@@ -330,7 +330,7 @@ TEST_P(ListRun, ConvertsTheListTrackByTrack)
             }
             return !module.IsRunning();
         },
-        600000));
+        180000));
     EXPECT_EQ(cancelled, row.cancelLast);
     runtest::Pump(500);  // a late second completion would arrive meanwhile
 
