@@ -332,7 +332,9 @@ DWORD DemuxOutputPin::DeliveryLoop()
                 taken = count > 0 && m_queue.Remove(slot);
                 m_slotGeneration = m_flushGeneration;
             }
-            if (taken && m_deliveryResult == S_OK) {
+            // A peer that refused further samples (S_FALSE or a failure)
+            // still gets the end of the stream, or the graph never completes.
+            if (taken && (m_deliveryResult == S_OK || (!slot && !m_flushing))) {
                 InterlockedExchange(&m_flushed, FALSE);
                 HRESULT hr;
                 if (slot) {

@@ -38,7 +38,7 @@ STDMETHODIMP CaptureSinkPin::Receive(IMediaSample* pSample)
     if (hr != S_OK)
         return hr;
     m_pSink->Record(pSample);
-    return S_OK;
+    return m_pSink->m_config.answer;
 }
 
 STDMETHODIMP CaptureSinkPin::EndOfStream()

@@ -43,6 +43,7 @@ struct CaptureSinkConfig {
     std::vector<GUID> subtypes;              // empty: any
     ALLOCATOR_PROPERTIES requirements = {};  // cBuffers 0: none stated
     int holdSamples = 0;                     // samples kept back until a flush or stop
+    HRESULT answer = S_OK;                   // what Receive returns once a sample is recorded
 };
 
 class CaptureSink;

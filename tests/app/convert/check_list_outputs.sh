@@ -77,7 +77,7 @@ other() {  # row, format name part, video codec ("" any), audio codec ("" any), 
 }
 other avi avi "" "" movie.avi program.mpg
 other mp4 mp4 "" "" movie.avi program.mpg title
-# 3GP: its row waits for the 3GP graph to end under Wine (skipped in the test).
+# 3GP: its row waits for a program stream's video to reach the 3GP file (skipped in the test).
 other wmv asf wmv2 wmav2 movie.avi program.mpg
 other real rm rv20 ac3 movie.avi program.mpg
 

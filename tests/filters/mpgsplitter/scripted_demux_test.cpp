@@ -129,7 +129,7 @@ class ScriptedDemuxTest : public SplitterGraphTest {
 protected:
     // Builds memory source -> scripted demultiplexer -> one sink per pin and runs it.
     void RunScript(std::vector<ScriptedDemux::PinSpec> pins, std::vector<std::vector<Scripted>> segments,
-                   double rate = 1.0)
+                   double rate = 1.0, const kit::CaptureSinkConfig& sinks = SplitterGraph::AnyTypeSink())
     {
         HRESULT hr = S_OK;
         demux = new ScriptedDemux(std::move(pins), std::move(segments), &hr);
@@ -139,7 +139,7 @@ protected:
         kit::MemoryReader* reader = kit::MemoryReader::Create(std::vector<BYTE>(4096), 1, stream, &hr);
         IBaseFilter* source = nullptr;
         reader->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
-        ASSERT_EQ(graph.OpenSplitter(source, splitter), S_OK);
+        ASSERT_EQ(graph.OpenSplitter(source, splitter, true, sinks), S_OK);
         source->Release();
         splitter->Release();
         ASSERT_EQ(static_cast<IMediaSeeking*>(demux)->SetRate(rate), S_OK);
@@ -345,6 +345,23 @@ TEST_F(ScriptedDemuxTest, PacketsBecomeSamplesWithTheirTimesFlagsAndTypes)
     pin->Release();
     const std::vector<kit::SinkEvent> events = graph.Sink(L"Out0")->Events();
     EXPECT_EQ(events.back().kind, kit::EventKind::EndOfStream);
+}
+
+// A peer that wants no more samples (S_FALSE, or a failure) still gets the
+// end of its stream: without it the graph would never complete.
+TEST_F(ScriptedDemuxTest, APeerThatRefusesSamplesStillGetsTheEndOfStream)
+{
+    for (HRESULT answer : {S_FALSE, E_FAIL}) {
+        kit::CaptureSinkConfig sinks = SplitterGraph::AnyTypeSink();
+        sinks.answer = answer;
+        RunScript({KitPin()}, {{At(0, Bytes(100, 0)), At(kSecond, Bytes(100, 1)), At(2 * kSecond, Bytes(100, 2))}},
+                  1.0, sinks);
+        EXPECT_EQ(Samples(0).size(), 1u) << std::hex << answer;
+        const std::vector<kit::SinkEvent> events = graph.Sink(L"Out0")->Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, kit::EventKind::EndOfStream) << std::hex << answer;
+        graph.Release();
+    }
 }
 
 TEST_F(ScriptedDemuxTest, RateDividesTimesAndBitRateCountsFromTheSegmentStart)
