@@ -6,6 +6,7 @@
 
 #include "MuxInterfaces.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -103,7 +104,9 @@ protected:
     int64_t timeOffset_ = 0;
     std::vector<BYTE> unit_;
     UnitInfo info_ = {};
-    bool stopVolume_ = false;
+    // Set by the video handler's thread for the audio one: the time is
+    // written before the flag, and read only once the flag is seen.
+    std::atomic<bool> stopVolume_{false};
     int64_t stopVolumePts_ = 0;
 
 private:

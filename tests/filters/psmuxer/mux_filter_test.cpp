@@ -35,6 +35,12 @@ struct MuxRun {
     long code = 0;  // the graph's ending event
 };
 
+// The sample in the middle of an input, where a held-back source pauses.
+int MiddleSample(const MuxInput& m)
+{
+    return int(FileSource(m.file, m.major, m.subtype).samples.size()) / 2;
+}
+
 MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int bitrate, int force, int delay = 0,
                  bool slow = false, bool pauseMidway = false)
 {
@@ -44,7 +50,7 @@ MuxRun Multiplex(const MuxInput& video, const MuxInput& audio, int standard, int
     // for 2 s (less than the multiplexer waits for data before it calls an
     // input failed): the multiplexer has the first half and no more,
     // however fast it runs.
-    const int half = int(FileSource(video.file, video.major, video.subtype).samples.size()) / 2;
+    const int half = MiddleSample(video);
     r.build = pauseMidway ? g.BuildHolding(video, audio, half, 2000, slow) : g.Build(video, audio, slow);
     if (FAILED(r.build))
         return r;
@@ -106,6 +112,9 @@ TEST(MuxFilter, EveryStandardFromOddSizedSamples)
         ASSERT_HRESULT_SUCCEEDED(r.build);
         ASSERT_HRESULT_SUCCEEDED(r.run);
         EXPECT_EQ(r.wait, S_OK);
+        // A pass that failed (an input that stalled past the data timeout
+        // on a loaded machine) says so here, not as a damaged file later.
+        EXPECT_EQ(r.code, EC_COMPLETE) << r.status;
         // End of stream follows the last bytes, once.
         EXPECT_EQ(r.endOfStreams, 1);
         SavePsOutput(std::string("graph_") + c.name + ".mpg", r.output);
@@ -175,6 +184,28 @@ TEST(MuxFilter, RateRefusalEndsThePass)
     EXPECT_EQ(rate.endOfStreams, 0);
     EXPECT_EQ(rate.status, "The bitrate is not enough high");
     EXPECT_TRUE(rate.output.empty());
+}
+
+TEST(MuxFilter, AnInputStalledPastTheDataTimeoutFailsThePass)
+{
+    MuxComScope com;
+    // The video source holds its second half back for longer than the
+    // multiplexer waits for data: the graph ends aborted with the reason,
+    // never complete with the first half as if it were the whole stream.
+    MuxGraph g;
+    ASSERT_HRESULT_SUCCEEDED(g.BuildHolding(kDvdVideo, kDvdMp2, MiddleSample(kDvdVideo), 8000, false));
+    g.Mux()->put_Standard(kMuxDvd);
+    g.Mux()->put_Bitrate(10080000);
+    g.Mux()->put_Force(1);
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    long code = 0;
+    EXPECT_EQ(g.WaitForCompletion(&code), S_OK);
+    EXPECT_EQ(code, EC_ERRORABORT);
+    EXPECT_EQ(g.EndOfStreamCount(), 0);
+    g.Stop();
+    char* text = nullptr;
+    g.Mux()->get_StatusText(&text);
+    EXPECT_STREQ(text, "Exception on video");
 }
 
 TEST(MuxFilter, OneThreadFeedingBothInputsWithTheAudioAhead)
