@@ -91,7 +91,12 @@ STDMETHODIMP CFilterMP4Muxer::Pause()
 STDMETHODIMP CFilterMP4Muxer::Run(REFERENCE_TIME start)
 {
     CAutoLock lock(&m_filterLock);
-    return CBaseFilter::Run(start);
+    const HRESULT hr = CBaseFilter::Run(start);
+    // Only now is the filter running: a completion sent earlier, while the
+    // graph was still starting, could be swallowed by the graph's own start.
+    if (SUCCEEDED(hr))
+        CheckComplete();
+    return hr;
 }
 
 STDMETHODIMP CFilterMP4Muxer::Stop()
@@ -105,6 +110,9 @@ STDMETHODIMP CFilterMP4Muxer::Stop()
 
 void CFilterMP4Muxer::CheckComplete()
 {
+    CAutoLock lock(&m_completeLock);
+    if (m_State != State_Running)
+        return;
     if (m_audioPin->IsConnected() && !m_audioPin->IsAtEndOfStream())
         return;
     if (m_videoPin->IsConnected() && !m_videoPin->IsAtEndOfStream())

@@ -37,7 +37,8 @@ public:
     STDMETHODIMP SetOutputFormat(int format) override;
     STDMETHODIMP SetAVSync(int value) override;
 
-    // EC_COMPLETE once both connected pins are at end of stream; never
+    // EC_COMPLETE once both connected pins are at end of stream and the
+    // filter runs (streams that end while paused complete at Run); never
     // after writing failed.
     void CheckComplete();
     // Flushing turns the interleaving off for the rest of the run.
@@ -60,6 +61,8 @@ private:
     bool AudioMediaType(AM_MEDIA_TYPE* mt) override;
 
     CCritSec m_filterLock;
+    // Orders the completion decisions of the two streaming threads and Run.
+    CCritSec m_completeLock;
     CPosPassThru* m_position = nullptr;
     CAudioInputPin* m_audioPin = nullptr;
     CVideoInputPin* m_videoPin = nullptr;

@@ -76,9 +76,8 @@ STDMETHODIMP CMuxRenderedPin::EndFlush()
 
 HRESULT CMuxRenderedPin::Run(REFERENCE_TIME)
 {
+    // A new run may complete again; the filter decides once it runs.
     m_bCompleteNotified = FALSE;
-    if (m_bAtEndOfStream)
-        m_muxer->CheckComplete();
     return S_OK;
 }
 

@@ -275,6 +275,34 @@ HRESULT IsoMuxGraph::SetFileName(const std::string& path)
     return hr;
 }
 
+HRESULT IsoMuxGraph::Pause()
+{
+    IMediaControl* control = nullptr;
+    HRESULT hr = m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    if (FAILED(hr))
+        return hr;
+    hr = control->Pause();
+    control->Release();
+    return hr;
+}
+
+int IsoMuxGraph::TakeCompletions()
+{
+    IMediaEvent* events = nullptr;
+    if (FAILED(m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events))))
+        return -1;
+    int n = 0;
+    long ev = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
+        if (ev == EC_COMPLETE)
+            ++n;
+        events->FreeEventParams(ev, p1, p2);
+    }
+    events->Release();
+    return n;
+}
+
 MuxRun IsoMuxGraph::RunToEnd(DWORD timeoutMs)
 {
     MuxRun r;

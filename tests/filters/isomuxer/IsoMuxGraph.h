@@ -49,6 +49,10 @@ public:
     CFilterMP4Muxer* InProcess() const { return m_object; }
     IMP4Mux* Mux();
     HRESULT SetFileName(const std::string& path);
+    // Pauses the graph: the sources deliver while nothing runs.
+    HRESULT Pause();
+    // Takes the events queued so far; returns how many were EC_COMPLETE.
+    int TakeCompletions();
     // Runs until the end event, then stops the graph (which completes the file).
     MuxRun RunToEnd(DWORD timeoutMs = 60000);
 

@@ -107,6 +107,31 @@ TEST(IsoMuxFilter, TwoVideoSamplesAtTimeZeroBecomeOne)
     EXPECT_EQ(Be32At(file, stsz.body() + 12), uint32_t(half + (second.data.size())));
 }
 
+// The graph's start drops completions sent before it runs the filters, so
+// streams that end while the graph is paused complete only at Run, and once.
+TEST(IsoMuxFilter, StreamsThatEndWhilePausedCompleteAtRun)
+{
+    IsoComScope com;
+    Streams s;
+    IsoMuxGraph g;
+    ASSERT_EQ(S_OK, g.Create(true));
+    ASSERT_EQ(S_OK, g.Connect(s.h264, true));
+    ASSERT_EQ(S_OK, g.Connect(s.pcm, false));
+    ASSERT_EQ(S_OK, g.SetFileName(IsoOutput("paused_end.mp4")));
+    ASSERT_TRUE(SUCCEEDED(g.Pause()));
+    auto atEnd = [&g](int pin) {
+        return static_cast<CMuxRenderedPin*>(g.InProcess()->GetPin(pin))->IsAtEndOfStream() != FALSE;
+    };
+    const DWORD deadline = GetTickCount() + 60000;
+    while (!(atEnd(0) && atEnd(1)) && LONG(deadline - GetTickCount()) > 0)
+        Sleep(10);
+    ASSERT_TRUE(atEnd(0) && atEnd(1));
+    EXPECT_EQ(0, g.TakeCompletions());
+    const MuxRun r = g.RunToEnd();
+    EXPECT_EQ(EC_COMPLETE, r.endCode);
+    EXPECT_EQ(1, r.completions);
+}
+
 TEST(IsoMuxFilter, AFailedWriteAbortsAndLeavesNoFile)
 {
     IsoComScope com;
