@@ -117,6 +117,7 @@ nFilterGraph::nFilterGraph(IUnknown* existing)
 
 nFilterGraph::~nFilterGraph()
 {
+    *m_alive = false;
     nFilterGraph::Release();
     if (m_NotifyWnd.GetSafeHwnd())
         m_NotifyWnd.DestroyWindow();
@@ -302,30 +303,38 @@ void nFilterGraph::StopFiltersLeftRunning()
     filters->Release();
 }
 
-void nFilterGraph::PumpEvents()
+bool nFilterGraph::PumpEvents()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     long code = 0;
     LONG_PTR param1 = 0, param2 = 0;
     while (m_pReceiver && GetEvent(&code, &param1, &param2, 0)) {
         m_pReceiver->OnGraphEvent(this, code, static_cast<LONGLONG>(param1), static_cast<LONGLONG>(param2));
+        if (!*alive)
+            return false;
     }
+    return true;
 }
 
-void nFilterGraph::DeliverTick()
+bool nFilterGraph::DeliverTick()
 {
     if (!m_pReceiver)
-        return;
+        return true;
+    const std::shared_ptr<bool> alive = m_alive;
     LONGLONG fraction = static_cast<LONGLONG>(GetPositionFraction());
     m_pReceiver->OnGraphEvent(this, EC_PROGRESS_TICK, fraction, GetDuration());
+    return *alive;
 }
 
 LRESULT nFilterGraph::nFilterGraphNotifyWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_pGraph->m_pReceiver) {
-        if (message == WM_GRAPH_NOTIFY)
-            m_pGraph->PumpEvents();
-        else if (message == WM_TIMER)
-            m_pGraph->DeliverTick();
+        // A receiver that deleted the graph took this window with it:
+        // nothing of either may be touched any more.
+        if (message == WM_GRAPH_NOTIFY && !m_pGraph->PumpEvents())
+            return 0;
+        if (message == WM_TIMER && !m_pGraph->DeliverTick())
+            return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

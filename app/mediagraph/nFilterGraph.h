@@ -29,6 +29,8 @@
 #include "WrappersFilter.h"
 #include "WrappersGraph.h"
 
+#include <memory>
+
 class CDVDSource;
 
 namespace DirectShow {
@@ -161,8 +163,11 @@ private:
     void AttachInterfaces();
     // The detaching SetNotifyWindow(0, 0, 0) on the event interface.
     void DetachNotify();
-    void PumpEvents();
-    void DeliverTick();
+    // Both hand the receiver what is due and answer false when the
+    // receiver deleted this graph on the way (a finished track's handler
+    // may start the next, which retires this graph).
+    bool PumpEvents();
+    bool DeliverTick();
     // Stops every filter of the graph that is not stopped, in the graph's
     // own order.
     void StopFiltersLeftRunning();
@@ -172,6 +177,9 @@ private:
     bool m_bProgressTimer;
     DWORD m_dwRotCookie;
     IUnknown* m_pGraph;  // the graph pointer every wrapper queries from (not a reference)
+    // Cleared when the graph is destroyed, so that a delivery on the stack
+    // learns it must not touch the graph again.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace DirectShow

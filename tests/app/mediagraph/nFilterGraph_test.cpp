@@ -271,6 +271,41 @@ TEST(nFilterGraph, TicksArriveEvery300msWhileRunningAndNoneAfterStop)
     EXPECT_EQ(recorder.Count(DirectShow::EC_PROGRESS_TICK), 0);
 }
 
+// A finished track's handler may start the next track, which deletes the
+// graph whose window delivered the event: neither the delivery nor the
+// window may touch the graph afterwards.
+TEST(nFilterGraph, AReceiverMayDeleteTheGraphInsideItsEvent)
+{
+    ComScope com;
+    struct Deleter : DirectShow::iFilterGraphNotify {
+        WavGraph* wav = nullptr;
+        int events = 0;
+        long deleteOn = 0;
+        void OnGraphEvent(nFilterGraph*, long code, LONGLONG, LONGLONG) override
+        {
+            ++events;
+            if (wav && code == deleteOn) {
+                delete wav;
+                wav = nullptr;
+            }
+        }
+    };
+    for (const long code : {long(EC_COMPLETE), long(DirectShow::EC_PROGRESS_TICK)}) {
+        Deleter deleter;
+        deleter.deleteOn = code;
+        deleter.wav = new WavGraph;
+        ASSERT_TRUE(deleter.wav->Build("short.wav"));
+        ASSERT_TRUE(deleter.wav->graph.SetNotifyWindow(&deleter, code == DirectShow::EC_PROGRESS_TICK));
+        const HWND window = deleter.wav->graph.GetNotifyWindow();
+        ASSERT_TRUE(deleter.wav->graph.Run());
+        EXPECT_TRUE(PumpMessages(10000, [&] { return deleter.wav == nullptr; })) << code;
+        const int events = deleter.events;
+        PumpMessages(400);
+        EXPECT_EQ(deleter.events, events) << code;  // nothing after the graph is gone
+        EXPECT_FALSE(IsWindow(window)) << code;
+    }
+}
+
 TEST(nFilterGraph, OneMessageDeliversEveryQueuedEventInOrder)
 {
     ComScope com;
