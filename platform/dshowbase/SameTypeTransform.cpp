@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+const long kCompressedSampleFloor = 1024 * 1024;
+}
+
 CSameTypeTransform::CSameTypeTransform(const char* pName, LPUNKNOWN pUnk, REFCLSID clsid)
     : CTransformFilter(pName, pUnk, clsid)
 {}
@@ -42,14 +46,21 @@ HRESULT CSameTypeTransform::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
 {
     // As large as the largest input buffer can be: the type's sample size,
     // the picture size, or what the upstream allocator hands out.
-    long size = static_cast<long>(m_pInput->CurrentMediaType().GetSampleSize());
-    if (const BITMAPINFOHEADER* bih = GetBitmapHeader(&m_pInput->CurrentMediaType()))
+    const CMediaType& in = m_pInput->CurrentMediaType();
+    long size = static_cast<long>(in.GetSampleSize());
+    const BITMAPINFOHEADER* bih = GetBitmapHeader(&in);
+    if (bih && bih->biSizeImage)
         size = std::max(size, static_cast<long>(bih->biSizeImage));
+    else
+        // A compressed stream (an MPEG elementary stream, say) names no
+        // picture size, and its sample size of 1 means "variable": a coded
+        // picture may be hundreds of kilobytes.
+        size = std::max(size, kCompressedSampleFloor);
     ALLOCATOR_PROPERTIES upstream = {};
     if (IMemAllocator* a = m_pInput->Allocator())
         if (SUCCEEDED(a->GetProperties(&upstream)))
             size = std::max(size, upstream.cbBuffer);
-    return SetBufferSize(pAllocator, pprop, size > 0 ? size : 64 * 1024);
+    return SetBufferSize(pAllocator, pprop, size);
 }
 
 bool CSameTypeTransform::CopySample(IMediaSample* pIn, IMediaSample* pOut)

@@ -377,6 +377,10 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample)
     hr = Transform(pSample, pOut);
     if (FAILED(hr)) {
         DbgLog((LOG_ERROR, 1, "Transform failed (0x%08lx)", hr));
+        // Upstream only sees a failed delivery and may still end the
+        // stream: without the event the graph would report an empty
+        // output as done.
+        NotifyEvent(EC_ERRORABORT, hr, 0);
     } else if (hr == S_OK) {
         hr = m_pOutput->Deliver(pOut);
         m_bSampleSkipped = FALSE;

@@ -166,7 +166,7 @@ const ListRow kRows[] = {
     {"avi", 1903, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
     {"mp4", 1988, {"movie.avi", "program.mpg", "title:title:3"}, -1, false, 0, false, nullptr},
     {"3gp", 1986, {"movie.avi", "program.mpg"}, -1, false, 0, false,
-     "the 3GP video track of a program-stream source stays empty"},
+     nullptr},
     {"wmv", 1929, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
     {"real", 1928, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
     {"damaged", 1900, {"movie.avi", "damaged:program.mpg", "program.mpg"}, 1, false, 0, false, nullptr},

@@ -4,8 +4,9 @@
 # <folder>" for the DVD row), judged on the host: VCD parts grouped by
 # medium into one vcdimager image each, read back by vcd-info, the media
 # consecutive from 0 and the parts 63 s (+-1 s) together; SVCD as MPEG-2
-# program streams; AVI, MP4 and WMV (3GP not yet) by ffprobe with video
-# and sound of the sources' lengths (+-0.5 s); RealVideo as rm with rv20 and ac3
+# program streams; AVI, MP4, 3GP and WMV by ffprobe with video
+# and sound of the sources' lengths (+-0.5 s), MP4 and 3GP video with frames
+# at the preset's size; RealVideo as rm with rv20 and ac3
 # (+-0.5 s); the damaged row's two good tracks; the cancelled row's first
 # track only; the authored DVD as three titles of the sources' lengths
 # (+-1 s) and the title that plays them all by lsdvd -x.
@@ -77,7 +78,21 @@ other() {  # row, format name part, video codec ("" any), audio codec ("" any), 
 }
 other avi avi "" "" movie.avi program.mpg
 other mp4 mp4 "" "" movie.avi program.mpg title
-# 3GP: its row waits for a program stream's video to reach the 3GP file (skipped in the test).
+other 3gp 3gp "" "" movie.avi program.mpg
+# MP4 and 3GP: a video track whose header is right can still hold no frame.
+pictures() {  # row, width, height
+  local f
+  while read -r f; do
+    [ -s "$f" ] || continue
+    local got; got=$(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=width,height,nb_read_frames -of csv=p=0 "$f" | head -1 | tr -d '\n')
+    local w h n; IFS=, read -r w h n <<< "$got"
+    [ "$w" = "$2" ] && [ "$h" = "$3" ] || fail "$1: $f video ${w:-?}x${h:-?}, $2x$3 expected"
+    [ "${n:-0}" -gt 0 ] 2>/dev/null || fail "$1: $f video track without frames"
+  done < <(files "$1")
+}
+pictures mp4 320 240
+pictures 3gp 128 96
 other wmv asf wmv2 wmav2 movie.avi program.mpg
 other real rm rv20 ac3 movie.avi program.mpg
 

@@ -42,6 +42,33 @@ TEST(NullTransform, PassesFramesUnchanged)
     }
 }
 
+TEST(NullTransform, PassesCodedPicturesLargerThanTheTypeSampleSize)
+{
+    // An MPEG elementary stream's type has no picture size and a sample
+    // size of 1: the output buffers still hold a whole coded picture.
+    ComScope com;
+    kit::PushSourceConfig sc;
+    CMediaType coded;
+    coded.SetType(&MEDIATYPE_Video);
+    coded.SetSubtype(&MEDIASUBTYPE_MPEG2_VIDEO);
+    coded.SetSampleSize(1);
+    sc.types = {coded};
+    sc.bufferSize = 300 * 1024;
+    sc.samples = kit::CountingSamples(2, 24275, 400000);
+    sc.samples[1].data.resize(250 * 1024, 7);
+    kit::CaptureSinkConfig kc;
+    kc.majortype = MEDIATYPE_Video;
+
+    kit::KitChain chain;
+    kit::CaptureSink* sink = chain.Line(sc, CLSID_NullTransform, kc);
+    ASSERT_TRUE(sink != nullptr);
+    ASSERT_TRUE(chain.RunToEnd());
+    const auto out = sink->Samples();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].data, sc.samples[0].data);
+    EXPECT_EQ(out[1].data, sc.samples[1].data);
+}
+
 TEST(NullTransform, RefusesAudio)
 {
     ComScope com;
