@@ -151,7 +151,7 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void*
         return E_POINTER;
     if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
         {
-            CAutoLock lock(m_pLock);
+            CAutoLock lock(&m_csPosition);
             if (!m_pPosition) {
                 HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, static_cast<IPin*>(m_pTransformFilter->m_pInput),
                                                &m_pPosition);

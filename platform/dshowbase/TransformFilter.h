@@ -70,6 +70,11 @@ public:
 
 protected:
     IUnknown* m_pPosition;
+    // Guards only the lazy creation of m_pPosition. Not the filter's lock:
+    // a downstream filter asks for the seeking interface from inside this
+    // filter's end of stream, while Stop holds the filter's lock and waits
+    // for that very end of stream to return.
+    CCritSec m_csPosition;
     CTransformFilter* m_pTransformFilter;
 };
 

@@ -106,7 +106,7 @@ STDMETHODIMP TeeOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return E_POINTER;
     if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
         {
-            CAutoLock lock(m_pLock);
+            CAutoLock lock(&m_csPosition);
             if (!m_pPosition) {
                 HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, static_cast<IPin*>(m_tee->m_input), &m_pPosition);
                 if (FAILED(hr)) {

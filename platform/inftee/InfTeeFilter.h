@@ -48,6 +48,10 @@ public:
 private:
     InfTeeFilter* m_tee;
     IUnknown* m_pPosition = nullptr;
+    // Guards only the lazy creation of m_pPosition: downstream filters ask
+    // for seeking from inside the tee's end of stream, while Stop holds the
+    // filter's lock waiting for it.
+    CCritSec m_csPosition;
 };
 
 class InfTeeFilter : public CBaseFilter {
