@@ -505,6 +505,47 @@ int SystemStream::copySystemHeader(hugefile* destination, SystemTimeCode* ptsOff
 
 namespace {
 
+// Picture start codes (00 00 01 00) in the next `n` bytes of a stream.
+// `zeros` carries what the bytes before left: the zero bytes just passed
+// (2 stands for two or more), or -1 when the code byte of a prefix is next.
+int countPictureCodes(const unsigned char* buffer, int n, int& zeros)
+{
+    int pictures = 0;
+    int z = zeros;
+    for (int k = 0; k < n; ++k) {
+        if (z == 0)
+            k = mpegcore::resumeAtPrefix(buffer, k, n);
+        const unsigned char b = buffer[k];
+        if (z >= 2 && b == 1) {
+            // 00 00 01: the code byte follows (in this buffer or the next)
+            z = -1;
+        } else if (z == -1) {
+            if (b == 0x00)
+                ++pictures;
+            z = b == 0 ? 1 : 0;
+        } else if (b != 0) {
+            z = 0;
+        } else {
+            // A run of zeros, as a constant-rate stream stuffs before its
+            // start codes, is passed over a word at a time.
+            int j = k + 1;
+            while (j + 4 <= n) {
+                uint32_t word;
+                memcpy(&word, buffer + j, 4);
+                if (word != 0)
+                    break;
+                j += 4;
+            }
+            while (j < n && buffer[j] == 0)
+                ++j;
+            z = z + (j - k) >= 2 ? 2 : z + (j - k);
+            k = j - 1;
+        }
+    }
+    zeros = z;
+    return pictures;
+}
+
 // Writes one packet of the cut; returns the rewrite result (0 stamps
 // written, 1 none, -96 end of file).
 int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsigned code, PacketWrite& w,
@@ -542,24 +583,8 @@ int writeCutPacket(SystemStream& stream, hugefile* source, hugefile* out, unsign
                         buffer[patch.first - at] = patch.second;
             out->write(buffer, got);
             left -= got;
-            if (w.zeroRun) {
-                int& zeros = *w.zeroRun;
-                for (int k = 0; k < got; ++k) {
-                    if (zeros == 0)
-                        k = mpegcore::resumeAtPrefix(buffer, k, got);
-                    const unsigned char b = buffer[k];
-                    if (zeros >= 2 && b == 1) {
-                        // 00 00 01: the code byte follows (in this buffer or the next)
-                        zeros = -1;
-                    } else if (zeros == -1) {
-                        if (b == 0x00)
-                            ++w.pictures;
-                        zeros = b == 0 ? 1 : 0;
-                    } else {
-                        zeros = b == 0 ? zeros + 1 : 0;
-                    }
-                }
-            }
+            if (w.zeroRun)
+                w.pictures += countPictureCodes(buffer, got, *w.zeroRun);
         }
     }
     source->seek(h.bodyEnd());

@@ -35,6 +35,10 @@ echo "ffmpeg -c copy:    $(rate "$(stat -c %s "$out/ffmpeg.mpg")" "$(echo "$t1 -
 rm -f "$out/ffmpeg.mpg"
 
 export WINEPREFIX=$build/wineprefix
+# Wine's own services (its server, services.exe, explorer) are up before the
+# clock starts, as Windows' are on a running machine: what is timed is our
+# process, from its start with the cut library loaded to its file on disk.
+"$build/wine-emulator" cmd /c exit >/dev/null 2>&1 || true
 t0=$(now)
 "$build/wine-emulator" "$build/tests/snipwise/snipwise_cut_bench.exe" "$src" $start $end "$out/snipwise.mpg"
 sync "$out/snipwise.mpg"; t1=$(now)
