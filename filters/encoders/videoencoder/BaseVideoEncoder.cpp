@@ -39,6 +39,11 @@ bool IsRgb(int format)
     return format == UMC::RGB32 || format == UMC::RGB24 || format == UMC::RGB565;
 }
 
+HRESULT ResultOf(UMC::Status s)
+{
+    return s == UMC::UMC_ERR_INVALID_PARAMS ? E_INVALIDARG : s == UMC::UMC_ERR_ALLOC ? E_OUTOFMEMORY : E_FAIL;
+}
+
 }  // namespace
 
 CBaseVideoEncoder::CBaseVideoEncoder(const char* name, LPUNKNOWN outer, REFCLSID clsid, HRESULT* phr)
@@ -245,6 +250,8 @@ HRESULT CBaseVideoEncoder::StartStreaming()
     m_lastGoodStart = 0;
     m_delivered = 0;
     m_ready = false;
+    m_aborted = false;
+    m_notReady = VFW_E_TYPE_NOT_ACCEPTED;
     const CMediaType& in = m_pInput->CurrentMediaType();
     if (!m_pInput->IsConnected()) {
         DbgLog((LOG_TRACE, 0, "StartStreaming - error input not connected"));
@@ -260,7 +267,7 @@ HRESULT CBaseVideoEncoder::StartStreaming()
     }
     if (!m_pParams) {
         DbgLog((LOG_TRACE, 0, "StartStreaming - error setting params"));
-        return S_FALSE;
+        return NotReady(E_UNEXPECTED);
     }
     if (m_pActive)
         m_pActive->StoreToEncoderParams(m_pParams);
@@ -269,7 +276,7 @@ HRESULT CBaseVideoEncoder::StartStreaming()
     UMC::VideoStreamInfo& info = m_pParams->info;
     if (info.bitrate == 0) {
         DbgLog((LOG_TRACE, 0, "StartStreaming - error invalid bitrate"));
-        return S_FALSE;
+        return NotReady(E_INVALIDARG);
     }
     const BITMAPINFOHEADER bih = BitmapHeaderOf(&in);
     if (info.width == 0 || info.height == 0) {
@@ -285,11 +292,12 @@ HRESULT CBaseVideoEncoder::StartStreaming()
     m_colorFormat = ColorFormatOf(in.subtype);
     if (m_colorFormat < 0) {
         DbgLog((LOG_TRACE, 0, "StartStreaming - error identifying input colorspace"));
-        return S_FALSE;
+        return NotReady(VFW_E_TYPE_NOT_ACCEPTED);
     }
-    if (!m_pEncoder || m_pEncoder->Init(m_pParams) != UMC::UMC_OK) {
+    const UMC::Status encoderInit = m_pEncoder ? m_pEncoder->Init(m_pParams) : UMC::UMC_ERR_NOT_INITIALIZED;
+    if (encoderInit != UMC::UMC_OK) {
         DbgLog((LOG_TRACE, 0, "StartStreaming - error initializing video encoder"));
-        return S_FALSE;
+        return NotReady(ResultOf(encoderInit));
     }
     m_frameDuration = UMC::FrameDuration100ns(info.framerate);
     if (m_pActive)
@@ -309,12 +317,28 @@ HRESULT CBaseVideoEncoder::StartStreaming()
                 m_structure = first ? UMC::PS_TOP_FIELD_FIRST : UMC::PS_BOTTOM_FIELD_FIRST;
         }
     }
-    if (!m_pPreproc || m_pPreproc->Init(&m_ppParams) != UMC::UMC_OK) {
+    const UMC::Status preprocInit = m_pPreproc ? m_pPreproc->Init(&m_ppParams) : UMC::UMC_ERR_NOT_INITIALIZED;
+    if (preprocInit != UMC::UMC_OK) {
         DbgLog((LOG_TRACE, 0, "StartStreaming - error init preprocessor"));
-        return S_FALSE;
+        return NotReady(ResultOf(preprocInit));
     }
     m_ready = true;
     return S_OK;
+}
+
+HRESULT CBaseVideoEncoder::NotReady(HRESULT why)
+{
+    m_notReady = why;
+    return S_FALSE;
+}
+
+HRESULT CBaseVideoEncoder::AbortStream(HRESULT why)
+{
+    if (!m_aborted) {
+        m_aborted = true;
+        NotifyEvent(EC_ERRORABORT, why, 0);
+    }
+    return S_FALSE;
 }
 
 HRESULT CBaseVideoEncoder::StopStreaming()
@@ -384,13 +408,15 @@ HRESULT CBaseVideoEncoder::Receive(IMediaSample* pSample)
     if (length <= 0 || !data)
         return E_UNEXPECTED;
     if (!m_ready)
-        return S_FALSE;
+        return AbortStream(m_notReady);
 
     DbgLog((LOG_TRACE, 2, "receive - Init MediaSrc: %d  %d  %d", m_in.width, m_in.height, m_colorFormat));
-    if (m_inFrame.Init(m_in.width, m_in.height, UMC::ColorFormat(m_colorFormat)) != UMC::UMC_OK ||
-        m_inFrame.Alloc() != UMC::UMC_OK) {
+    UMC::Status s = m_inFrame.Init(m_in.width, m_in.height, UMC::ColorFormat(m_colorFormat));
+    if (s == UMC::UMC_OK)
+        s = m_inFrame.Alloc();
+    if (s != UMC::UMC_OK) {
         DbgLog((LOG_TRACE, 0, "receive - Preprocessing failed"));
-        return S_FALSE;
+        return AbortStream(ResultOf(s));
     }
     DbgLog((LOG_TRACE, 2, "receive - copy buffer: %p  %p  %ld", data, m_inFrame.GetBufferPointer(), length));
     CopyInputFrame(data, length);
@@ -400,15 +426,19 @@ HRESULT CBaseVideoEncoder::Receive(IMediaSample* pSample)
 
     DbgLog((LOG_TRACE, 2, "receive - Init MediaPreProc"));
     const int ew = std::abs(m_pParams->info.width), eh = std::abs(m_pParams->info.height);
-    if (m_ppFrame.Init(ew, eh, UMC::YUV420) != UMC::UMC_OK || m_ppFrame.Alloc() != UMC::UMC_OK) {
+    s = m_ppFrame.Init(ew, eh, UMC::YUV420);
+    if (s == UMC::UMC_OK)
+        s = m_ppFrame.Alloc();
+    if (s != UMC::UMC_OK) {
         DbgLog((LOG_TRACE, 0, "receive - Preprocessing failed"));
-        return S_FALSE;
+        return AbortStream(ResultOf(s));
     }
     m_ppFrame.SetTime(frameTime);
     DbgLog((LOG_TRACE, 2, "receive - Getting MediaPreProc"));
-    if (m_pPreproc->GetFrame(&m_inFrame, &m_ppFrame) != UMC::UMC_OK) {
+    s = m_pPreproc->GetFrame(&m_inFrame, &m_ppFrame);
+    if (s != UMC::UMC_OK) {
         DbgLog((LOG_TRACE, 0, "receive - Preprocessing failed"));
-        return S_FALSE;
+        return AbortStream(ResultOf(s));
     }
     // The program asks for a key frame once, after the first 25 delivered.
     m_ppFrame.SetFrameType(m_delivered == 25 ? UMC::I_PICTURE : UMC::NONE_PICTURE);
@@ -428,7 +458,7 @@ HRESULT CBaseVideoEncoder::EncodeAndDeliver(UMC::MediaData* frame)
         return S_FALSE;
     if (s != UMC::UMC_OK) {
         DbgLog((LOG_TRACE, 0, "encoding frame failed"));
-        return S_FALSE;
+        return AbortStream(ResultOf(s));
     }
     if (m_bitstream.GetDataSize() == 0) {
         DbgLog((LOG_TRACE, 2, "receive no encoded frame available"));

@@ -81,6 +81,13 @@ private:
     // bottom-up pictures turned top row first; never past the sample's end.
     void CopyInputFrame(const BYTE* data, long length);
     HRESULT EncodeAndDeliver(UMC::MediaData* frame);
+    // The stream cannot go on. Upstream only sees S_FALSE and stops: it may
+    // never end the stream (the graph would run forever) or end it as if
+    // nothing had happened (the output would lack this stream). So the
+    // graph is told once per run, with why, and its job fails.
+    HRESULT AbortStream(HRESULT why);
+    // StartStreaming's S_FALSE cases: keeps why for the first sample.
+    HRESULT NotReady(HRESULT why);
 
     UMC::VideoProcessingParams m_ppParams;
     UMC::VideoData m_inFrame;
@@ -93,4 +100,6 @@ private:
     REFERENCE_TIME m_frameDuration = 0;
     int m_delivered = 0;
     bool m_ready = false;  // StartStreaming configured encoder and preprocessor
+    HRESULT m_notReady = VFW_E_TYPE_NOT_ACCEPTED;  // why not, when not
+    bool m_aborted = false;                        // this run's abort was sent
 };

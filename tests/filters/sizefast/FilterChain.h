@@ -30,18 +30,30 @@ struct FilterChain {
     // S_OK when the graph, the three filters and their four pins exist.
     HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc, REFCLSID filterClass)
     {
+        IBaseFilter* created = nullptr;
+        HRESULT hr = CoCreateInstance(filterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                      reinterpret_cast<void**>(&created));
+        if (FAILED(hr))
+            return hr;
+        hr = Build(sc, kc, created);
+        created->Release();
+        return hr;
+    }
+
+    // The same around a filter object the caller made (the chain takes a
+    // reference of its own).
+    HRESULT Build(const kit::PushSourceConfig& sc, const kit::CaptureSinkConfig& kc, IBaseFilter* object)
+    {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(&graph));
         if (FAILED(hr))
             return hr;
         source = kit::PushSource::Create(sc, &hr);
         sink = kit::CaptureSink::Create(kc, &hr);
-        if (!source || !sink)
+        if (!source || !sink || !object)
             return E_FAIL;
-        hr = CoCreateInstance(filterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              reinterpret_cast<void**>(&filter));
-        if (FAILED(hr))
-            return hr;
+        filter = object;
+        filter->AddRef();
         graph->AddFilter(static_cast<IBaseFilter*>(source), L"Source");
         graph->AddFilter(filter, L"Filter");
         graph->AddFilter(static_cast<IBaseFilter*>(sink), L"Sink");

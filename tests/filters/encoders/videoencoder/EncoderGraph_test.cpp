@@ -16,6 +16,7 @@
 #include <CaptureSink.h>
 #include <FilterChain.h>
 #include <GraphWait.h>
+#include <H264Encoder.h>
 #include <Mpeg4Encoder.h>
 #include <PushSource.h>
 
@@ -111,6 +112,100 @@ TEST(EncoderGraph, FormatChangesTimesAndReconnection)
     out->Release();
     filter->Release();
     graph->Release();
+    CoUninitialize();
+}
+
+// An encoder that cannot start (no bit rate, or a rate its codec refuses
+// at Init) ends the run with an error abort naming why, delivers nothing
+// and passes the refusal upstream; the same filter set right runs to the
+// end in the next run.
+TEST(EncoderGraph, AnEncoderThatCannotStartAbortsTheRun)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const struct {
+        const char* name;
+        bool h264;
+        int32_t kbit;
+        double frameRate;
+    } cases[] = {
+        {"MPEG-4 without a bit rate", false, 0, 25.0},
+        {"MPEG-4 whose codec refuses the rate", false, 512, 5000.0},
+        {"H.264 without a bit rate", true, 0, 25.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::PushSourceConfig sc;
+        sc.types = {I420VideoType(176, 144)};
+        sc.bufferSize = 176 * 144 * 3 / 2;
+        for (int i = 0; i < 10; ++i) {
+            kit::SampleScript s;
+            s.data.assign(size_t(sc.bufferSize), BYTE(16 + i));
+            s.start = REFERENCE_TIME(i) * 400000;
+            s.stop = s.start + 400000;
+            sc.samples.push_back(std::move(s));
+        }
+        kit::CaptureSinkConfig kc;
+        kc.majortype = MEDIATYPE_Video;
+        HRESULT hr = S_OK;
+        CUnknown* object = c.h264 ? C264Encoder::CreateInstance(nullptr, &hr)
+                                  : CMpeg4Encoder::CreateInstance(nullptr, &hr);
+        ASSERT_TRUE(object);
+        object->NonDelegatingAddRef();
+        IBaseFilter* filter = static_cast<CBaseVideoEncoder*>(object);
+        FilterChain chain;
+        const HRESULT built = chain.Build(sc, kc, filter);
+        object->NonDelegatingRelease();
+        ASSERT_EQ(built, S_OK);
+        IVexaCodecOpts* opts = nullptr;
+        filter->QueryInterface(IID_IVexaCodecOpts, reinterpret_cast<void**>(&opts));
+        // Sets the option block's bit rate and frame rate, keeping the rest.
+        auto configure = [&](int32_t kbit, double rate) {
+            if (c.h264) {
+                QORV4_H264EncoderParams b = {};
+                b.profile_idc = 66;
+                b.level = 12;
+                opts->GetDefaultOptions(&b, 0);
+                b.width = 176;
+                b.height = 144;
+                b.kbitrate = kbit;
+                b.frameRate = rate;
+                return opts->SetOptions(&b, 0);
+            }
+            QORV4_Mpeg4EncoderParams b = {};
+            b.profileLevel = 3;
+            opts->GetDefaultOptions(&b, 0);
+            b.width = b.encodedWidth = 176;
+            b.height = b.encodedHeight = 144;
+            b.kbitrate = kbit;
+            b.bitrate = kbit * 1024;
+            b.frameRate = rate;
+            return opts->SetOptions(&b, 0);
+        };
+        ASSERT_EQ(configure(c.kbit, c.frameRate), S_OK);
+        ASSERT_EQ(chain.graph->ConnectDirect(chain.sourceOut, chain.filterIn, nullptr), S_OK);
+        ASSERT_EQ(chain.graph->ConnectDirect(chain.filterOut, chain.sinkIn, nullptr), S_OK);
+        IMediaControl* control = nullptr;
+        chain.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        long code = 0;
+        LONG_PTR why = 0;
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        EXPECT_EQ(kit::WaitForGraphEnd(chain.graph, &code, 30000, &why), S_OK);
+        EXPECT_EQ(code, EC_ERRORABORT);
+        EXPECT_EQ(HRESULT(why), E_INVALIDARG);
+        control->Stop();
+        EXPECT_TRUE(chain.sink->Samples().empty());
+        // The refusal reached the source at its first frame.
+        EXPECT_EQ(chain.source->Pin()->SamplesDelivered(), 1);
+
+        ASSERT_EQ(configure(512, 25.0), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        EXPECT_EQ(kit::WaitForGraphEnd(chain.graph, &code, 30000), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        control->Stop();
+        EXPECT_EQ(chain.sink->Samples().size(), 10u);
+        opts->Release();
+        control->Release();
+    }
     CoUninitialize();
 }
 
