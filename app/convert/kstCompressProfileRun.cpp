@@ -115,6 +115,25 @@ private:
 // Stop asks a multiplexing in progress to end at its next sector.
 bool g_bStopRequested = false;
 
+// The files a graph job writes: the elementary streams when the format is
+// multiplexed after the graph (or the raw streams are the result), else
+// the output itself; never one of the job's own sources.
+std::vector<std::string> GraphJobFiles(const kstCompressProfile& profile, const PreviewSource& request)
+{
+    std::vector<std::string> files;
+    if (kstCompressProfile::IsMpegFormat(profile.VideoFormat) &&
+        (g_DshowMux == 0 || profile.m_bKeepElementaryStreams))
+        files = {profile.m_CompressInfo.m_VideoFile.GetPath(), profile.m_CompressInfo.m_AudioFile.GetPath()};
+    else
+        files = {profile.m_OutputPath.GetPath()};
+    std::vector<std::string> written;
+    for (const std::string& file : files)
+        if (!file.empty() && _stricmp(file.c_str(), request.m_SourcePath.GetPath()) != 0 &&
+            _stricmp(file.c_str(), request.m_SecondPath.GetPath()) != 0)
+            written.push_back(file);
+    return written;
+}
+
 }  // namespace
 
 iConvertRunHost& GetConvertRunHost()
@@ -190,6 +209,20 @@ void kstCompressProfile::RunParts::SettleWorkerEnd(long& code, int64_t& param1, 
     ConvertLog("Conversion job stopped after its end, output removed");
     code = 2;
     param1 = 0;
+}
+
+bool kstCompressProfile::RunParts::RemoveUnfinishedFiles()
+{
+    bool removed = false;
+    for (std::vector<std::string>* files : {&jobFiles, &handedOn}) {
+        for (const std::string& file : *files)
+            if (DeleteFileA(file.c_str())) {
+                DbgLog((LOG_TRACE, 1, "Removed unfinished %s", file.c_str()));
+                removed = true;
+            }
+        files->clear();
+    }
+    return removed;
 }
 
 void kstCompressProfile::RunParts::WaitForWorker(DWORD timeoutMs)
@@ -303,6 +336,11 @@ bool kstCompressProfile::Convert(PreviewSource* request)
 
     RunParts& run = Run();
     run.EnsureWindow(*this);
+    run.jobFiles.clear();
+    // What a job of an earlier run left for its next job is no longer wanted
+    // by any job; it stays where it is.
+    if (request->m_bFirstTrack)
+        run.handedOn.clear();
     // A graph whose completion handler may be what calls us stays alive
     // until the next track; the one before it is done with.
     delete run.retiredGraph;
@@ -356,6 +394,7 @@ bool kstCompressProfile::Convert(PreviewSource* request)
             Stop();
             return false;
         }
+        run.jobFiles = GraphJobFiles(*this, *request);
     }
     LogLoadedModules("Loaded modules after conversion start:");
     m_nState = 1;
@@ -415,6 +454,23 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
         m_Position = m_Duration;
         g_MuxProgress = 1.0;
     }
+    if (m_pRun) {
+        RunParts& run = *m_pRun;
+        if (result == 0) {
+            // A job whose streams are not multiplexed now hands them on to
+            // the job after it; any other finished job is the end of that line.
+            run.handedOn = m_bFirstPass ? run.jobFiles : std::vector<std::string>();
+            run.jobFiles.clear();
+        } else if (!success || result == kMuxStreamsCancelled) {
+            if (run.RemoveUnfinishedFiles())
+                ConvertLog("Conversion failed, its files removed");
+        } else {
+            // A failed multiplexing leaves its complete streams, which can
+            // still be multiplexed by hand.
+            run.jobFiles.clear();
+            run.handedOn.clear();
+        }
+    }
     m_nState = 0;
     m_Results.m_bFailed = result != 0;
     if (m_pNotify)
@@ -432,16 +488,15 @@ bool kstCompressProfile::Stop()
     g_bStopRequested = true;
     if (m_bDvdJob || m_DvdSource.useRequantDVD)
         RequantStopRequest().Set();
-    // A running graph that writes the output itself (AVI, MP4, 3GP, WMV, an
-    // MPEG multiplexed in the graph) leaves it cut short: a stopped job has
-    // no result, so nothing of it stays.
-    const bool outputCutShort = m_pGraph && m_nState == 1 && !m_bDvdJob && VideoFormat != FormatREAL &&
-                                (!IsMpegFormat(VideoFormat) || g_DshowMux != 0);
     if (m_pGraph) {
         m_pGraph->Stop();
         m_pGraph->Release();
     }
-    if (outputCutShort && DeleteFileA(m_OutputPath.GetPath()))
+    // A stopped job has no result, so nothing it wrote stays: neither its
+    // output nor streams cut short, nor what an earlier job left for it.
+    // While it multiplexes, the multiplexer still holds the streams: its
+    // cancelled end removes them (OnGraphEvent).
+    if (m_nState != 2 && m_pRun && m_pRun->RemoveUnfinishedFiles())
         ConvertLog("Conversion stopped, output removed");
     m_nState = 0;
     if (GetConvertRunHost().ProgressDialogOpen())

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "AfxString.h"
 #include "nEvent.h"
@@ -110,4 +111,15 @@ struct kstCompressProfile::RunParts {
     // The graph a completion handler was called from: deleted at the next
     // Convert, once its notify window is no longer on the stack.
     DirectShow::nFilterGraph* retiredGraph = nullptr;
+    // What the running graph job writes: its output, or the elementary
+    // streams it leaves for the multiplexing (or as its raw result). And
+    // the streams a job without multiplexing (a first pass, a DVD title's
+    // video alone) left for the job after it. A job that ends without a
+    // result (stopped, failed, its multiplexing cancelled) takes both
+    // along: cut short, or waiting for a job that will not finish, they
+    // would only fill the disk.
+    std::vector<std::string> jobFiles;
+    std::vector<std::string> handedOn;
+    // Removes and forgets both lists; true when a file went.
+    bool RemoveUnfinishedFiles();
 };

@@ -116,6 +116,8 @@ public:
     {
         fractions.push_back(m_profile.GetProgressFraction());
         RecordState();
+        if (onProgress)
+            onProgress();
     }
     void OnConvertComplete(ConvertResultArray& results) override
     {
@@ -146,6 +148,7 @@ public:
     bool failed = false;
     DWORD thread = 0;
     std::function<void()> then;  // what the receiver does next, on its thread
+    std::function<void()> onProgress;
 
 private:
     void RecordState()
@@ -194,6 +197,25 @@ public:
     CString GetLogFolder() override { return out("logs").c_str(); }
     std::vector<UINT> commands;
 };
+
+// The elementary streams a graph writes beside an output named base + ".mpg".
+const char* const kStreamExtensions[] = {".mpv", ".mpa", ".ac3"};
+
+void RemoveOutputs(const std::string& base)
+{
+    DeleteFileA((base + ".mpg").c_str());
+    for (const char* extension : kStreamExtensions)
+        DeleteFileA((base + extension).c_str());
+}
+
+std::string LeftStreams(const std::string& base)
+{
+    std::string left;
+    for (const char* extension : kStreamExtensions)
+        if (Exists(base + extension))
+            left += base + extension + " ";
+    return left;
+}
 
 bool StartsWithPack(const std::string& path)
 {
@@ -321,7 +343,7 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
         kstCompressProfile& profile = track.profile;
         RecordingNotify& notify = track.notify;
         PreviewSource& request = track.request;
-        DeleteFileA(out("damaged.mpg").c_str());
+        RemoveOutputs(out("damaged"));
         if (profile.Convert(&request)) {
             ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 120000));
             EXPECT_TRUE(notify.failed);
@@ -329,6 +351,7 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
         }
         EXPECT_EQ(0, profile.m_nState);
         EXPECT_FALSE(Exists(out("damaged.mpg")));
+        EXPECT_EQ("", LeftStreams(out("damaged")));
     }
     {
         // A DVD title cannot go to RealVideo directly.
@@ -345,22 +368,142 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
     }
 }
 
+// A job stopped on its way, or failed, leaves neither its output nor the
+// elementary streams it wrote for the multiplexing (".ac3" when the DVD's
+// AC-3 sound is copied): stopped in its graph it reports nothing, stopped
+// while it multiplexes, or failed in its graph (a filter reporting an
+// error), a failed completion.
 TEST(ProfileRun, CancelMidTrackLeavesNoResult)
 {
-    Quiet quiet;
-    // Long enough, and re-encoded, so the stop always falls on its way.
-    Track track(82, in("long.mpg"), out("cancelled.mpg"));
-    kstCompressProfile& profile = track.profile;
-    RecordingNotify& notify = track.notify;
-    PreviewSource& request = track.request;
-    DeleteFileA(out("cancelled.mpg").c_str());
-    ASSERT_TRUE(profile.Convert(&request));
-    ASSERT_TRUE(PumpUntil([&] { return !notify.fractions.empty(); }, 60000));
-    EXPECT_TRUE(profile.Stop());
-    EXPECT_EQ(0, profile.m_nState);
-    Pump(1500);
-    EXPECT_EQ(0, notify.completions);
-    EXPECT_FALSE(Exists(out("cancelled.mpg")));
+    const struct {
+        const char* name;
+        int format;
+        bool copy;  // the streams copied, so the graph is soon done
+        bool inMultiplexing;
+        bool graphError;  // instead of the stop
+    } cases[] = {
+        {"svcd_graph", 82, false, false, false},
+        {"dvd_graph", 83, false, false, false},
+        {"dvd_multiplexing", 83, true, true, false},
+        {"dvd_graph_error", 83, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet quiet;
+        const std::string base = out(std::string("cancelled_") + c.name);
+        RemoveOutputs(base);
+        // Long enough, and re-encoded, so the stop always falls on its way.
+        Track track(c.format, in("long.mpg"), base + ".mpg");
+        kstCompressProfile& profile = track.profile;
+        RecordingNotify& notify = track.notify;
+        MPEGProfile* mpeg = profile.GetCurrentMPEGProfile();
+        ASSERT_TRUE(mpeg);
+        mpeg->AllowDirectVideo = mpeg->AllowDirectAudio = c.copy;
+        mpeg->AllowRequantVideo = false;
+        std::string streamsAtStop;
+        const auto stop = [&] {
+            streamsAtStop = LeftStreams(base);
+            EXPECT_TRUE(profile.Stop());
+        };
+        if (c.inMultiplexing)
+            notify.onProgress = [&] {
+                if (profile.m_nState == 2 && streamsAtStop.empty())
+                    stop();
+            };
+        ASSERT_TRUE(profile.Convert(&track.request));
+        if (!c.inMultiplexing) {
+            ASSERT_TRUE(PumpUntil([&] { return !notify.fractions.empty(); }, 60000));
+            if (c.graphError) {
+                streamsAtStop = LeftStreams(base);
+                IMediaEventSink* events = nullptr;
+                ASSERT_TRUE(profile.m_pGraph && profile.m_pGraph->GetGraphUnknown());
+                ASSERT_EQ(S_OK, profile.m_pGraph->GetGraphUnknown()->QueryInterface(
+                                    IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
+                events->Notify(EC_ERRORABORT, E_FAIL, 0);
+                events->Release();
+            } else {
+                stop();
+            }
+        }
+        const bool completes = c.inMultiplexing || c.graphError;
+        if (completes) {
+            ASSERT_TRUE(PumpUntil([&] { return notify.completions > 0; }, 120000));
+            EXPECT_TRUE(notify.failed);
+            EXPECT_TRUE(notify.results.empty());
+        }
+        EXPECT_EQ(0, profile.m_nState);
+        Pump(1500);
+        EXPECT_EQ(completes ? 1 : 0, notify.completions);
+        EXPECT_NE("", streamsAtStop);
+        if (c.copy) {
+            EXPECT_NE(std::string::npos, streamsAtStop.find(".ac3")) << streamsAtStop;
+        }
+        EXPECT_FALSE(Exists(base + ".mpg"));
+        EXPECT_EQ("", LeftStreams(base));
+    }
+}
+
+// What a job wrote goes with it when it ends without a result, and so do
+// the streams a first pass left for it; a finished job leaves them, and so
+// does a failed multiplexing, whose streams are whole.
+TEST(ProfileRun, UnfinishedJobsTakeTheirFilesAlong)
+{
+    const struct {
+        const char* name;
+        long code;  // the end of the job after the first pass; 0: stopped
+        int dshowMux;
+        bool failed, kept;
+    } cases[] = {
+        {"stopped", 0, 0, true, false},
+        {"graph error", 3, 0, true, false},
+        {"finished", 1, 1, false, true},
+        {"multiplexing failed", 1, 0, true, true},  // the junk streams are no MPEG
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet quiet;
+        kstCompressProfile profile;
+        Select(profile, 83);
+        RecordingNotify notify(profile);
+        profile.SetNotify(&notify);
+        const std::vector<std::string> pass1 = {out("files_pass1.mpv"), out("files_pass1.mpa")};
+        const std::vector<std::string> pass2 = {out("files.mpv"), out("files.mpa")};
+        for (const auto* files : {&pass1, &pass2})
+            for (const std::string& file : *files)
+                std::ofstream(file.c_str(), std::ios::binary) << std::string(4096, 'U');
+        // The first pass ends well: its streams wait for the second.
+        profile.m_bFirstPass = true;
+        profile.m_OutputPath = pass1[0].c_str();
+        profile.Run().jobFiles = pass1;
+        profile.m_nState = 1;
+        profile.OnGraphEvent(nullptr, 1, 0, 0);
+        ASSERT_FALSE(notify.failed);
+        EXPECT_TRUE(Exists(pass1[0]) && Exists(pass1[1]));
+        // The second pass.
+        profile.m_bFirstPass = false;
+        profile.m_OutputPath = out("files.mpg").c_str();
+        profile.m_CompressInfo.m_VideoFile = pass2[0].c_str();
+        profile.m_CompressInfo.m_AudioFile = pass2[1].c_str();
+        profile.Run().jobFiles = pass2;
+        profile.m_nState = 1;
+        g_DshowMux = c.dshowMux;
+        if (c.code)
+            profile.OnGraphEvent(nullptr, c.code, E_FAIL, 0);
+        else
+            profile.Stop();
+        g_DshowMux = 0;
+        EXPECT_EQ(c.code ? 2 : 1, notify.completions);
+        if (c.code) {
+            EXPECT_EQ(c.failed, notify.failed);
+        }
+        for (const std::string& file : pass1)
+            EXPECT_EQ(c.kept, Exists(file)) << file;
+        for (const std::string& file : pass2)
+            EXPECT_EQ(c.kept, Exists(file)) << file;
+        for (const auto* files : {&pass1, &pass2})
+            for (const std::string& file : *files)
+                DeleteFileA(file.c_str());
+    }
 }
 
 // The WMV presets whose sound is below what the WMA encoder takes (8, 16
