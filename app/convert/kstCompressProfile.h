@@ -293,6 +293,10 @@ public:
     RunParts& Run();
 
 private:
+    // The running job's graph writes the output file itself (AVI, MP4, 3GP,
+    // WMV, an MPEG multiplexed in the graph): a job that ends without a
+    // result leaves that file cut short.
+    bool GraphWritesOutput() const;
     void DeleteLists();
     bool OnCommand(UINT id, int code);
     bool OnUpdate(UINT id, CCmdUI* cmdUI);

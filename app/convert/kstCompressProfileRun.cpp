@@ -396,11 +396,17 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
     int result = 0;
     if (!success) {
         result = 3;
-        if (fromWorker)
+        if (fromWorker) {
             ConvertError("Conversion job ended without a result (%d)", static_cast<int>(param1));
-        else
+        } else {
             ConvertError("%s: %s", static_cast<const char*>(nDXError::GetErrorName(static_cast<HRESULT>(param1))),
                          static_cast<const char*>(nDXError::GetErrorDescription(static_cast<HRESULT>(param1))));
+            // A failed graph has no result, so nothing of it stays: an MP4
+            // whose video encoder refused to start would otherwise look
+            // like a conversion that only lost its picture.
+            if (GraphWritesOutput() && DeleteFileA(m_OutputPath.GetPath()))
+                ConvertLog("Conversion failed, output removed");
+        }
     } else if (muxAllowed && IsMpegFormat(VideoFormat)) {
         result = MuxStreams();
     } else {
@@ -432,11 +438,8 @@ bool kstCompressProfile::Stop()
     g_bStopRequested = true;
     if (m_bDvdJob || m_DvdSource.useRequantDVD)
         RequantStopRequest().Set();
-    // A running graph that writes the output itself (AVI, MP4, 3GP, WMV, an
-    // MPEG multiplexed in the graph) leaves it cut short: a stopped job has
-    // no result, so nothing of it stays.
-    const bool outputCutShort = m_pGraph && m_nState == 1 && !m_bDvdJob && VideoFormat != FormatREAL &&
-                                (!IsMpegFormat(VideoFormat) || g_DshowMux != 0);
+    // A stopped job has no result, so nothing of it stays.
+    const bool outputCutShort = m_pGraph && m_nState == 1 && GraphWritesOutput();
     if (m_pGraph) {
         m_pGraph->Stop();
         m_pGraph->Release();
@@ -447,6 +450,11 @@ bool kstCompressProfile::Stop()
     if (GetConvertRunHost().ProgressDialogOpen())
         GetConvertRunHost().HideProgressDialog();
     return true;
+}
+
+bool kstCompressProfile::GraphWritesOutput() const
+{
+    return !m_bDvdJob && VideoFormat != FormatREAL && (!IsMpegFormat(VideoFormat) || g_DshowMux != 0);
 }
 
 // ---- progress --------------------------------------------------------------------------
