@@ -506,6 +506,51 @@ TEST(ProfileRun, UnfinishedJobsTakeTheirFilesAlong)
     }
 }
 
+// An MP4 job whose video encoder cannot start (a bit rate below 1 kbit/s
+// reaches it as 0) fails with the graph's error, reports no output and
+// leaves no file, the H.264 one with the frame-rate converter in front of
+// the encoder; the next job of the same profile runs.
+TEST(ProfileRun, Mp4JobWhoseEncoderCannotStartFails)
+{
+    for (int codec : {dsuMPEG4CompressProfile::CodecMPEG4, dsuMPEG4CompressProfile::CodecH264}) {
+        SCOPED_TRACE(codec);
+        Quiet quiet;
+        const std::string output = out("mp4_nostart.mp4");
+        DeleteFileA(output.c_str());
+        Track track(4096, in("clip.avi"), output);
+        dsuMPEG4CompressProfile* mp4 = track.profile.GetCurrentMPEG4Profile();
+        ASSERT_NE(nullptr, mp4);
+        mp4->m_VideoCodec = codec;
+        if (codec == dsuMPEG4CompressProfile::CodecH264)
+            track.profile.GetCurrentPreprocessing()->m_StandardFramerates.Set(4);  // 25 Hz
+        const int kept = mp4->bitrate;
+        mp4->bitrate = 500;
+        ASSERT_TRUE(track.profile.Convert(&track.request));
+        ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 120000));
+        EXPECT_TRUE(track.notify.failed);
+        EXPECT_TRUE(track.notify.results.empty());
+        EXPECT_EQ(0, track.profile.m_nState);
+        EXPECT_EQ(1, quiet.Count("E_INVALIDARG: An invalid parameter was passed to the returning function"));
+        EXPECT_EQ(1, quiet.Count("Conversion failed, its files removed"));
+        EXPECT_FALSE(Exists(output));
+
+        mp4->bitrate = kept;
+        const std::string nextOutput = out("mp4_next.mp4");
+        DeleteFileA(nextOutput.c_str());
+        PreviewSource next;
+        next.m_pNotify = &track.notify;
+        next.m_SourcePath = in("clip.avi").c_str();
+        next.m_OutputPath = nextOutput.c_str();
+        const int before = track.notify.completions;
+        ASSERT_TRUE(track.profile.Convert(&next));
+        ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > before; }, 120000));
+        EXPECT_FALSE(track.notify.failed);
+        ASSERT_EQ(1u, track.notify.results.size());
+        EXPECT_EQ(nextOutput, track.notify.results[0].path);
+        EXPECT_GT(FileSize(nextOutput), 0);
+    }
+}
+
 // The WMV presets whose sound is below what the WMA encoder takes (8, 16
 // and 20 kbit/s) still convert; a writer that cannot create its file fails
 // the start, and the graph it leaves behind is torn down (its start had
