@@ -93,7 +93,7 @@ int EncoderSession::Encode()
     c->rc_max_rate = s.maxRate;
     c->rc_min_rate = s.minRate;
     c->rc_buffer_size = s.bufferBits;
-    c->rc_initial_buffer_occupancy = s.bufferBits * 3 / 4;
+    c->rc_initial_buffer_occupancy = s.startBits;
     c->bit_rate_tolerance = (int)(s.bitRate > 4000000 ? s.bitRate : 4000000);
     // Two slice contexts: besides the speed, the codec then sizes its packet
     // for the largest pictures up front, so that a constant rate far above
@@ -115,11 +115,18 @@ int EncoderSession::Encode()
     }
     if (s.interlaced)
         c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    AVDictionary* options = nullptr;
     if (s.sizeLimited) {
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * s.quantiser;
+    } else {
+        // The coarsest quantiser alone does not hold finely detailed pictures
+        // to a disc's rate: they would drain the buffer faster than it fills.
+        // Rate-distortion quantisation with the Lagrange factor uncapped lets
+        // the codec re-code such a picture, dropping coefficients, until it fits.
+        c->trellis = 1;
+        av_dict_set_int(&options, "lmax", FF_LAMBDA_MAX, 0);
     }
-    AVDictionary* options = nullptr;
     // A fixed picture pattern: N/M as asked, never a scene-cut I picture.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     av_dict_set(&options, "b_strategy", "0", 0);

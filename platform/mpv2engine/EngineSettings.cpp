@@ -213,6 +213,13 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header, con
         const int attempt = std::max(0, b.attempt);
         s->quantiser = std::min(31, 2 + attempt);
     }
+    // The program's multiplexer, at its variable rate, decodes the first
+    // picture once about half its buffer has come in at the mux rate, rounded
+    // down to whole pictures and shared with the audio; a stream counting on
+    // more before its first picture comes late there. Three eighths leaves
+    // room for the rounding (DVD's half buffer takes 2.3 pictures to arrive).
+    // A still coded to a size has no rate to keep.
+    s->startBits = s->sizeLimited ? s->bufferBits * 3 / 4 : s->bufferBits * 3 / 8;
 
     // Effort.
     s->meRange = b.search_range > 0 ? b.search_range : 0;

@@ -27,6 +27,7 @@ struct EngineSettings {
     int64_t maxRate = 0;            // peak, written into the sequence header
     int64_t minRate = 0;            // equal to maxRate for constant bit rate
     int bufferBits = 0;             // VBV buffer size
+    int startBits = 0;              // buffer level at which the first picture is decoded
     bool interlaced = false, topFieldFirst = true;
     bool chroma422 = false;
     bool sizeLimited = false;

@@ -17,6 +17,7 @@
 #include "CRequantDVD.h"
 #include "ConvertOptions.h"
 #include "MediaSample.h"
+#include "MplexFrontEnd.h"
 #include "PreviewSource.h"
 #include "PrivateHive.h"
 #include "RealVideoInstall.h"
@@ -70,6 +71,13 @@ int64_t FolderBytes(const std::string& path)
     } while (FindNextFileA(find, &found));
     FindClose(find);
     return total;
+}
+
+// What the multiplexer would have shown in its "Mux Error" box.
+std::vector<std::string> g_muxErrors;
+void RecordMuxError(const char* message)
+{
+    g_muxErrors.push_back(message ? message : "");
 }
 
 // The results the host check judges, one "<case> <path>" line each.
@@ -286,6 +294,26 @@ TEST(ProfileRun, SingleTracksThroughConvert)
         EXPECT_EQ("IDLE", notify.states.back().text);
         EXPECT_DOUBLE_EQ(1.0, notify.states.back().fraction);
     }
+}
+
+// Finely detailed pictures strain VCD's rate and buffer the most; their
+// stream still multiplexes, as one part (the host check reads it with ffprobe
+// and vcdimager).
+TEST(ProfileRun, DetailedPicturesMultiplexToVcd)
+{
+    Quiet quiet;
+    g_muxErrors.clear();
+    const MuxErrorBoxProc previous = SetMuxErrorBox(&RecordMuxError);
+    DeleteFileA(out("results_vcd_detail.txt").c_str());
+    Track track(50, in("detail.mpg"), out("vcd_detail.mpg"));
+    ASSERT_TRUE(track.profile.Convert(&track.request));
+    ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 240000));
+    SetMuxErrorBox(previous);
+    EXPECT_TRUE(g_muxErrors.empty()) << g_muxErrors.front();
+    EXPECT_FALSE(track.notify.failed);
+    ASSERT_EQ(1u, track.notify.results.size());
+    EXPECT_TRUE(StartsWithPack(track.notify.results[0].path));
+    RecordResult("vcd_detail", track.notify.results[0].path);
 }
 
 TEST(ProfileRun, PartsOfConsecutiveTracksFillTheMedia)

@@ -33,6 +33,20 @@ mpeg vcd_avi mpeg mpeg1video mp2
 mpeg svcd_ps mpeg mpeg2video mp2
 mpeg dvd_avi mpeg mpeg2video mp2
 mpeg dvd_ps mpeg mpeg2video "mp2 ac3"
+# The VCD of finely detailed pictures: the disc's formats, multiplexed
+# without an under-run, and vcdimager takes it.
+vcd_detail=$(files vcd_detail | head -1)
+if [ -n "$vcd_detail" ] && [ -s "$vcd_detail" ]; then
+  [ "$(probe "$vcd_detail" v:0 codec_name,width,height,r_frame_rate)" = "mpeg1video,352,288,25/1" ] ||
+    { echo "vcd_detail: video $(probe "$vcd_detail" v:0 codec_name,width,height,r_frame_rate)"; rc=1; }
+  [ "$(probe "$vcd_detail" a:0 codec_name,sample_rate,bit_rate)" = "mp2,44100,224000" ] ||
+    { echo "vcd_detail: audio $(probe "$vcd_detail" a:0 codec_name,sample_rate,bit_rate)"; rc=1; }
+  near "$(length "$vcd_detail")" 3 || { echo "vcd_detail: lasts $(length "$vcd_detail") s"; rc=1; }
+  work=$(mktemp -d)
+  (cd "$work" && vcdimager -t vcd2 -c detail.cue -b detail.bin "$vcd_detail" > vcdimager.log 2>&1) ||
+    { echo "vcd_detail: vcdimager refuses it: $(tail -3 "$work/vcdimager.log")"; rc=1; }
+  rm -rf "$work"
+else echo "vcd_detail: no result"; rc=1; fi
 for c in mp4_avi; do
   f=$(files $c | head -1)
   if [ -z "$f" ] || [ ! -s "$f" ]; then echo "$c: missing"; rc=1; continue; fi

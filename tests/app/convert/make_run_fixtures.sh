@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sources of the profile's run tests, made by the host's ffmpeg and
 # dvdauthor into $1/convert/run/in: a 320x240 AVI with PCM sound (and a
-# noisy one), a "-target pal-dvd" program stream, a damaged copy of it, a
-# 20 s one to be stopped on its way, and a DVD authored by dvdauthor whose
+# noisy one), a "-target pal-dvd" program stream, a damaged copy of it, one
+# of finely detailed pictures, a 20 s one to be stopped on its way, and a DVD authored by dvdauthor whose
 # one title holds three chapters of noisy pictures (so that requantising
 # has something to take).
 # Does nothing when the set is complete and this script has not changed.
@@ -27,6 +27,11 @@ ff -f lavfi -i testsrc=size=320x240:rate=25:duration=2,noise=alls=8:allf=t $(sin
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 $(sine 2) -ac 2 -target pal-dvd -b:v 4000k clip.mpg
 # shellcheck disable=SC2046
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=20 $(sine 20) -ac 2 -target pal-dvd -b:v 2000k long.mpg
+# Finely detailed pictures (a cellular automaton's texture) at a high rate:
+# a VCD of them strains its rate and buffer.
+# shellcheck disable=SC2046
+ff -f lavfi -i cellauto=size=720x576:rate=25 $(sine 3) -t 3 -ac 2 -target pal-dvd -b:v 8000k -maxrate 9000k \
+  detail.mpg
 # The same stream with its middle overwritten by junk: no pack, no picture.
 cp clip.mpg damaged.mpg
 size=$(stat -c %s damaged.mpg)
