@@ -119,11 +119,9 @@ int EncoderSession::Encode()
     if (s.sizeLimited) {
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * s.quantiser;
-    } else {
-        // The coarsest quantiser alone does not hold finely detailed pictures
-        // to a disc's rate: they would drain the buffer faster than it fills.
+    } else if (s.recodeToFit) {
         // Rate-distortion quantisation with the Lagrange factor uncapped lets
-        // the codec re-code such a picture, dropping coefficients, until it fits.
+        // the codec re-code a picture, dropping coefficients, until it fits.
         c->trellis = 1;
         av_dict_set_int(&options, "lmax", FF_LAMBDA_MAX, 0);
     }

@@ -26,6 +26,9 @@ struct Preset {
 const int kMainLevelBuffer = 1835008;  // MP@ML, also DVD and SVCD
 const int kHighLevelBuffer = 9781248;  // MP@HL
 const int k422Buffer = 9437184;        // 4:2:2 profile at main level
+// Peak rates up to this one (VCD's 1.15 and SVCD's 2.52 Mbit/s) re-code
+// pictures that do not fit (see recodeToFit).
+const int64_t kRecodeToFitPeak = 3000000;
 
 const Preset kPresets[] = {
     {1, true, 1150000, 1150000, 327680, true, false, false, kProgressive, false, false},  // VideoCD
@@ -220,6 +223,12 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header, con
     // room for the rounding (DVD's half buffer takes 2.3 pictures to arrive).
     // A still coded to a size has no rate to keep.
     s->startBits = s->sizeLimited ? s->bufferBits * 3 / 4 : s->bufferBits * 3 / 8;
+    // At the rates of the small discs (VCD, SVCD) the coarsest quantiser
+    // does not hold finely detailed pictures to the rate: they would drain
+    // the buffer faster than it fills, so such pictures are re-coded with
+    // rate-distortion quantisation until they fit. It halves the encoding
+    // speed, and at DVD rates only noise needs it.
+    s->recodeToFit = !s->sizeLimited && s->maxRate <= kRecodeToFitPeak;
 
     // Effort.
     s->meRange = b.search_range > 0 ? b.search_range : 0;

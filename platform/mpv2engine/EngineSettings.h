@@ -28,6 +28,7 @@ struct EngineSettings {
     int64_t minRate = 0;            // equal to maxRate for constant bit rate
     int bufferBits = 0;             // VBV buffer size
     int startBits = 0;              // buffer level at which the first picture is decoded
+    bool recodeToFit = false;       // pictures too large at the coarsest quantiser are re-coded smaller
     bool interlaced = false, topFieldFirst = true;
     bool chroma422 = false;
     bool sizeLimited = false;
