@@ -217,6 +217,18 @@ std::string LeftStreams(const std::string& base)
     return left;
 }
 
+// A filter of the running graph reporting an error, as an encoder or a
+// writer would.
+void ReportGraphError(kstCompressProfile& profile)
+{
+    ASSERT_TRUE(profile.m_pGraph && profile.m_pGraph->GetGraphUnknown());
+    IMediaEventSink* events = nullptr;
+    ASSERT_EQ(S_OK, profile.m_pGraph->GetGraphUnknown()->QueryInterface(IID_IMediaEventSink,
+                                                                        reinterpret_cast<void**>(&events)));
+    events->Notify(EC_ERRORABORT, E_FAIL, 0);
+    events->Release();
+}
+
 bool StartsWithPack(const std::string& path)
 {
     std::vector<std::uint8_t> bytes = mvxtest::readWholeFile(path);
@@ -415,12 +427,7 @@ TEST(ProfileRun, CancelMidTrackLeavesNoResult)
             ASSERT_TRUE(PumpUntil([&] { return !notify.fractions.empty(); }, 60000));
             if (c.graphError) {
                 streamsAtStop = LeftStreams(base);
-                IMediaEventSink* events = nullptr;
-                ASSERT_TRUE(profile.m_pGraph && profile.m_pGraph->GetGraphUnknown());
-                ASSERT_EQ(S_OK, profile.m_pGraph->GetGraphUnknown()->QueryInterface(
-                                    IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
-                events->Notify(EC_ERRORABORT, E_FAIL, 0);
-                events->Release();
+                ReportGraphError(profile);
             } else {
                 stop();
             }
@@ -558,6 +565,21 @@ TEST(ProfileRun, WmvJobsStartStopAndFail)
         EXPECT_EQ(0, track.notify.completions);
         EXPECT_FALSE(Exists(output));
         EXPECT_EQ(1, quiet.Count("Conversion stopped, output removed"));
+    }
+    {
+        // A job whose graph fails on its way reports that, and its cut-short
+        // file goes too.
+        Quiet quiet;
+        const std::string output = out("wmv_failed.wmv");
+        DeleteFileA(output.c_str());
+        Track track(256, in("long.mpg"), output);
+        ASSERT_TRUE(track.profile.Convert(&track.request));
+        ASSERT_TRUE(Exists(output));
+        ReportGraphError(track.profile);
+        ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 60000));
+        EXPECT_TRUE(track.notify.failed);
+        EXPECT_TRUE(track.notify.results.empty());
+        EXPECT_FALSE(Exists(output));
     }
 }
 
