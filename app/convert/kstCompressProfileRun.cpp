@@ -462,7 +462,9 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
             // the job after it; any other finished job is the end of that line.
             run.handedOn = m_bFirstPass ? run.jobFiles : std::vector<std::string>();
             run.jobFiles.clear();
-        } else if (!success || result == kMuxStreamsCancelled) {
+        } else if (!success || result == kMuxStreamsCancelled || g_bStopRequested) {
+            // Cut short by a failed graph, or the streams of a job stopped
+            // while it multiplexed (whatever the multiplexer answered).
             if (run.RemoveUnfinishedFiles())
                 ConvertLog("Conversion failed, its files removed");
         } else {
@@ -473,6 +475,7 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
         }
     }
     m_nState = 0;
+    g_bStopRequested = false;  // that job is over; the receiver may start the next
     m_Results.m_bFailed = result != 0;
     if (m_pNotify)
         m_pNotify->OnConvertComplete(m_Results);

@@ -151,6 +151,7 @@ struct ListRow {
     int mediumMB;      // 0: the format's medium
     bool authorDvd;    // author the results with the DVD library
     const char* pending;  // why the row cannot run yet; null when it can
+    bool twoPass = false;  // two-pass encoding; the Cancel falls in the second pass
 };
 
 std::ostream& operator<<(std::ostream& os, const ListRow& row)
@@ -171,7 +172,21 @@ const ListRow kRows[] = {
     {"real", 1928, {"movie.avi", "program.mpg"}, -1, false, 0, false, nullptr},
     {"damaged", 1900, {"movie.avi", "damaged:program.mpg", "program.mpg"}, 1, false, 0, false, nullptr},
     {"cancel", 1901, {"movie.avi", "long.mpg"}, -1, true, 0, false, nullptr},
+    {"cancel_2pass", 1902, {"movie.avi", "long.mpg"}, -1, true, 0, false, nullptr, true},
 };
+
+// The elementary streams a conversion writes beside a destination file.
+std::string LeftStreams(const std::string& destination)
+{
+    std::string left;
+    for (const char* extension : {"mpv", "mpa", "ac3"}) {
+        nFilePath stream(destination.c_str());
+        stream.RenameExtension(extension);
+        if (Exists(stream.GetPath()))
+            left += std::string(stream.GetPath()) + " ";
+    }
+    return left;
+}
 
 // The MPEG encoder as the AVI profile's video compressor (the profile
 // comes without one; the user picks it in the coding options).
@@ -311,26 +326,37 @@ TEST_P(ListRun, ConvertsTheListTrackByTrack)
         medium.customSize = row.mediumMB;
         Command(module, 1149);  // Create Image: one disc-project request per medium
     }
+    if (row.twoPass)
+        module.m_Profile.GetCurrentPreprocessing()->m_GeneralSettings.m_Multipass = 2;
     // The cancel row stops the run from the loop, as the panel's button
     // would, once the last track is on its way.
     bool cancelled = false;
     const auto cancelDue = [&] {
         const ListModule::Track* last = module.Of(tracks.back());
-        return row.cancelLast && !cancelled && last && last->fractions.size() > 2 && last->fractions.back() > 0.05;
+        return row.cancelLast && !cancelled && last && last->fractions.size() > 2 && last->fractions.back() > 0.05 &&
+               (!row.twoPass || module.m_nPass == 1);
     };
+    // The first pass's streams of the cancelled track, there when it was cancelled.
+    std::string firstPassStreams;
 
     Command(module, 2258);
     ASSERT_TRUE(module.IsRunning());
     ASSERT_TRUE(runtest::PumpUntil(
         [&] {
             if (cancelDue()) {
+                if (row.twoPass)
+                    firstPassStreams = LeftStreams(static_cast<const char*>(module.m_FirstPassFile));
                 host.answers = {IDYES};
                 cancelled = module.Cancel();
             }
             return !module.IsRunning();
         },
-        180000));
+        row.twoPass ? 400000 : 180000));
     EXPECT_EQ(cancelled, row.cancelLast);
+    if (row.twoPass) {
+        EXPECT_NE(firstPassStreams, "");
+        EXPECT_EQ(LeftStreams(firstPassStreams.substr(0, firstPassStreams.find(' '))), "");
+    }
     runtest::Pump(500);  // a late second completion would arrive meanwhile
 
     // Every result of a track that converted, and the file of each.
@@ -352,13 +378,17 @@ TEST_P(ListRun, ConvertsTheListTrackByTrack)
     for (size_t i = 0; i < tracks.size(); ++i) {
         SCOPED_TRACE(row.sources[i]);
         const ListModule::Track* track = module.Of(tracks[i]);
+        // Multiplexed, failed or cancelled: no track leaves its elementary
+        // streams in the movie folder (the host deletes temporary files).
+        EXPECT_EQ(LeftStreams(static_cast<const char*>(tracks[i]->GetDestinationFileName())), "");
         int made = 0;
         for (int r = 0; r < module.m_Results.GetSize(); ++r)
             made += module.m_Results[r]->result.GetSourceTrack() == tracks[i];
         const bool cancelled = row.cancelLast && i + 1 == tracks.size();
         if (cancelled) {
             EXPECT_EQ(made, 0);
-            EXPECT_TRUE(track && track->completions == 0);
+            // Only its first pass ended.
+            EXPECT_TRUE(track && track->completions == (row.twoPass ? 1 : 0));
             EXPECT_FALSE(Exists(static_cast<const char*>(tracks[i]->GetDestinationFileName())));
             continue;
         }
@@ -372,7 +402,7 @@ TEST_P(ListRun, ConvertsTheListTrackByTrack)
             continue;
         }
         ASSERT_TRUE(track);
-        EXPECT_EQ(track->completions, 1);
+        EXPECT_EQ(track->completions, row.twoPass ? 2 : 1);
         EXPECT_EQ(track->thread, GetCurrentThreadId());
         EXPECT_FALSE(track->failed);
         EXPECT_GE(made, 1);

@@ -225,6 +225,18 @@ std::string LeftStreams(const std::string& base)
     return left;
 }
 
+// A filter of the running graph reporting an error, as an encoder or a
+// writer would.
+void ReportGraphError(kstCompressProfile& profile)
+{
+    ASSERT_TRUE(profile.m_pGraph && profile.m_pGraph->GetGraphUnknown());
+    IMediaEventSink* events = nullptr;
+    ASSERT_EQ(S_OK, profile.m_pGraph->GetGraphUnknown()->QueryInterface(IID_IMediaEventSink,
+                                                                        reinterpret_cast<void**>(&events)));
+    events->Notify(EC_ERRORABORT, E_FAIL, 0);
+    events->Release();
+}
+
 bool StartsWithPack(const std::string& path)
 {
     std::vector<std::uint8_t> bytes = mvxtest::readWholeFile(path);
@@ -443,12 +455,7 @@ TEST(ProfileRun, CancelMidTrackLeavesNoResult)
             ASSERT_TRUE(PumpUntil([&] { return !notify.fractions.empty(); }, 60000));
             if (c.graphError) {
                 streamsAtStop = LeftStreams(base);
-                IMediaEventSink* events = nullptr;
-                ASSERT_TRUE(profile.m_pGraph && profile.m_pGraph->GetGraphUnknown());
-                ASSERT_EQ(S_OK, profile.m_pGraph->GetGraphUnknown()->QueryInterface(
-                                    IID_IMediaEventSink, reinterpret_cast<void**>(&events)));
-                events->Notify(EC_ERRORABORT, E_FAIL, 0);
-                events->Release();
+                ReportGraphError(profile);
             } else {
                 stop();
             }
@@ -583,7 +590,8 @@ TEST(ProfileRun, Mp4JobWhoseEncoderCannotStartFails)
 // and 20 kbit/s) still convert; a writer that cannot create its file fails
 // the start, and the graph it leaves behind is torn down (its start had
 // paused the filters in front of the writer) and the next job runs; a WMV
-// job stopped on its way ends at once, without a completion or a file.
+// job stopped on its way ends at once, without a completion or a file, and
+// one failed on its way reports the failure and keeps no file either.
 TEST(ProfileRun, WmvJobsStartStopAndFail)
 {
     for (const char* preset : {"WMV Modem", "WMV ISDN", "WMV Smartphone"}) {
@@ -616,21 +624,32 @@ TEST(ProfileRun, WmvJobsStartStopAndFail)
         ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 120000));
         EXPECT_FALSE(track.notify.failed);
     }
-    {
+    // Stopped on its way, the job ends at once without a completion; failed
+    // on its way (a filter's error), it reports the failure. Neither keeps
+    // its cut-short file.
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "failed" : "stopped");
         Quiet quiet;
-        const std::string output = out("wmv_cancelled.wmv");
+        const std::string output = out(failed ? "wmv_failed.wmv" : "wmv_cancelled.wmv");
         DeleteFileA(output.c_str());
         Track track(256, in("long.mpg"), output);
         ASSERT_TRUE(track.profile.Convert(&track.request));
-        // The writer encodes 20 s in about a second: the stop comes at once,
-        // with the graph running and the file begun.
+        // The writer encodes 20 s in about a second: the stop or the error
+        // comes at once, with the graph running and the file begun.
         ASSERT_TRUE(Exists(output));
-        EXPECT_TRUE(track.profile.Stop());
-        EXPECT_EQ(0, track.profile.m_nState);
-        Pump(1500);
-        EXPECT_EQ(0, track.notify.completions);
+        if (failed) {
+            ReportGraphError(track.profile);
+            ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 60000));
+            EXPECT_TRUE(track.notify.failed);
+            EXPECT_TRUE(track.notify.results.empty());
+        } else {
+            EXPECT_TRUE(track.profile.Stop());
+            EXPECT_EQ(0, track.profile.m_nState);
+            Pump(1500);
+            EXPECT_EQ(0, track.notify.completions);
+            EXPECT_EQ(1, quiet.Count("Conversion stopped, output removed"));
+        }
         EXPECT_FALSE(Exists(output));
-        EXPECT_EQ(1, quiet.Count("Conversion stopped, output removed"));
     }
 }
 

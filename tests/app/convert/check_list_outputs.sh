@@ -7,7 +7,7 @@
 # program streams; AVI, MP4, 3GP and WMV by ffprobe with video
 # and sound of the sources' lengths (+-0.5 s), MP4 and 3GP video with frames
 # at the preset's size; RealVideo as rm with rv20 and ac3
-# (+-0.5 s); the damaged row's two good tracks; the cancelled row's first
+# (+-0.5 s); the damaged row's two good tracks; the cancelled rows' first
 # track only; the authored DVD as three titles of the sources' lengths
 # (+-1 s) and the title that plays them all by lsdvd -x.
 set -u
@@ -59,6 +59,7 @@ mpeg svcd mpeg2video "$(echo "$(source_length movie.avi) $(source_length program
 mpeg damaged mpeg1video "$(echo "$(source_length movie.avi) $(source_length program.mpg)" | tr ' ' '\n' | sum)"
 [ "$(count damaged)" = 2 ] || fail "damaged: $(count damaged) results, 2 expected"
 mpeg cancel mpeg2video "$(source_length movie.avi)"
+mpeg cancel_2pass mpeg2video "$(source_length movie.avi)"
 
 # Other formats: one file a track, of its source's length.
 other() {  # row, format name part, video codec ("" any), audio codec ("" any), sources...
