@@ -435,12 +435,11 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
     int result = 0;
     if (!success) {
         result = 3;
-        if (fromWorker) {
+        if (fromWorker)
             ConvertError("Conversion job ended without a result (%d)", static_cast<int>(param1));
-        } else {
+        else
             ConvertError("%s: %s", static_cast<const char*>(nDXError::GetErrorName(static_cast<HRESULT>(param1))),
                          static_cast<const char*>(nDXError::GetErrorDescription(static_cast<HRESULT>(param1))));
-        }
     } else if (muxAllowed && IsMpegFormat(VideoFormat)) {
         result = MuxStreams();
     } else {
