@@ -20,3 +20,8 @@ int AppRegSetString(const char* name, const char* text)
     // the value (ours or the platform's) finds a terminated text.
     return SetSettingString(g_AppRegistryRoot, name, text);
 }
+
+int AppRegDeleteValue(const char* name)
+{
+    return DeleteSetting(g_AppRegistryRoot, name);
+}

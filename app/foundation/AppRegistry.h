@@ -16,7 +16,7 @@ extern char g_AppRegistryRoot[200];
 #define APP_REGISTRY_ROOT_DEFAULT "SOFTWARE\\Tervalis\\Morvantix-Pro"
 
 // The values in use (name: type, default where it is read).
-#define REGVAL_LANG "Lang"                                     // text: "en", "de", "" = thread locale
+#define REGVAL_LANG "Lang"                                     // text: "en", "de"; none or "" = thread locale
 #define REGVAL_USE_WM_SOURCE "UseWMSource"                     // int, 0
 #define REGVAL_AUDIO_VIDEO_OFFSET "AudioVideoOffset"           // int, 0
 #define REGVAL_LOG_ERROR_MESSAGE_BOXES "LogErrorMessageBoxes"  // int, 1
@@ -37,3 +37,5 @@ int AppRegGetString(const char* name, char* buffer, DWORD size);
 // 0 on success, -1 when the key cannot be opened or created or the value
 // not written.
 int AppRegSetString(const char* name, const char* text);
+// Removes the user's value; 0 when it is gone (also when there was none).
+int AppRegDeleteValue(const char* name);

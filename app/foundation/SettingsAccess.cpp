@@ -112,6 +112,19 @@ int SetSettingString(const char* key, const char* name, const char* text)
     return status == ERROR_SUCCESS ? 0 : -1;
 }
 
+int DeleteSetting(const char* key, const char* name)
+{
+    HKEY opened = nullptr;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE, &opened);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return 0;
+    if (status != ERROR_SUCCESS)
+        return -1;
+    status = RegDeleteValueA(opened, name);
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 0 : -1;
+}
+
 int RegReadString(HKEY root, const char* key, const char* name, char* buffer, DWORD size)
 {
     HKEY opened = nullptr;

@@ -28,6 +28,9 @@ void SetSettingInt(const char* key, const char* name, DWORD value);
 int GetSettingString(const char* key, const char* name, char* buffer, DWORD* size);
 // 0 on success, -1 on failure.
 int SetSettingString(const char* key, const char* name, const char* text);
+// Removes the user's value (the machine's stays); 0 when it is gone, also
+// when there was none.
+int DeleteSetting(const char* key, const char* name);
 // The value under root\key into buffer (size bytes, terminated); 0 on
 // success, -1 when the key or the value cannot be read or does not fit.
 int RegReadString(HKEY root, const char* key, const char* name, char* buffer, DWORD size);

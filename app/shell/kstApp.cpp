@@ -201,10 +201,11 @@ bool kstApp::StartUp()
     }
 
     // The language: "Lang" = "en" is English, any other value German; no
-    // value follows the thread locale.
+    // value follows the thread locale, and so does an empty one, which
+    // "Automatic" stored in earlier versions.
     int language = 7;
     char lang[100] = "";
-    if (AppRegGetString(REGVAL_LANG, lang, sizeof(lang)) == 0)
+    if (AppRegGetString(REGVAL_LANG, lang, sizeof(lang)) == 0 && lang[0])
         language = lstrcmpA(lang, "en") == 0 ? 9 : 7;
     else
         language = LOBYTE(LOWORD(GetThreadLocale()));

@@ -75,6 +75,8 @@ public:
 protected:
     // Tells the user a folder could not be made; tests replace it.
     virtual void ShowFolderError(const char* text);
+    // An information box (a choice that applies at the next start).
+    virtual void ShowNotice(const char* text);
     // The simple beep for a character the volume id drops; tests count it.
     virtual void Beep();
     // The folder picker of the browse buttons; false when cancelled.

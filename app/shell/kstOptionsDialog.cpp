@@ -13,15 +13,34 @@
 namespace {
 
 // The language commands: the option's value and the registry's "Lang".
+// "Automatic" removes the value, so that the next start follows the
+// system's language.
 struct LanguageChoice {
     UINT command;
     int language;
-    const char* lang;
+    const char* lang;  // null: no value
 };
 const LanguageChoice kLanguages[] = {
-    {ID_LANGUAGE_AUTOMATIC, 0, ""},
+    {ID_LANGUAGE_AUTOMATIC, 0, nullptr},
     {ID_LANGUAGE_ENGLISH, 9, "en"},
     {ID_LANGUAGE_GERMAN, 7, "de"},
+};
+
+// The registry's "Lang" as it was before the dialog, put back by Cancel.
+class SavedLang {
+public:
+    SavedLang() : m_bExists(AppRegGetString(REGVAL_LANG, m_text, sizeof(m_text)) == 0) {}
+    void Restore() const
+    {
+        if (m_bExists)
+            AppRegSetString(REGVAL_LANG, m_text);
+        else
+            AppRegDeleteValue(REGVAL_LANG);
+    }
+
+private:
+    char m_text[100] = "";
+    bool m_bExists;
 };
 
 // The commands that set one option to a value.
@@ -104,6 +123,7 @@ void kstOptions::ShowDialog()
     dlgOptions* dialog = new dlgOptions;
     kstOptions* saved = new kstOptions;
     saved->CopyFrom(*this);
+    const SavedLang lang;
     m_pOpenDialog = dialog;
     INT_PTR result = dialog->DoModal(IDD_OPTIONS, this);
     m_pOpenDialog = nullptr;
@@ -113,9 +133,15 @@ void kstOptions::ShowDialog()
         BurnDeviceList* devices = m_pDeviceList;
         CopyFrom(*saved);
         m_pDeviceList = devices;
+        lang.Restore();
     }
     delete saved;
     delete dialog;
+}
+
+void kstOptions::ShowNotice(const char* text)
+{
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 void kstOptions::Beep()
@@ -290,9 +316,14 @@ void kstOptions::OnCommand(UINT id, int code)
             continue;
         trace();
         m_nLanguage = choice.language;
-        AppRegSetString(REGVAL_LANG, choice.lang);
-        if (g_Logger)
-            g_Logger->ErrorId(IDS_APPLIED_NEXT_START);
+        if (choice.lang)
+            AppRegSetString(REGVAL_LANG, choice.lang);
+        else
+            AppRegDeleteValue(REGVAL_LANG);
+        // A notice, not a fault: the choice is taken.
+        CString notice;
+        notice.LoadString(IDS_APPLIED_NEXT_START);
+        ShowNotice(notice);
         return;
     }
     for (const ValueCommand& command : kValueCommands) {

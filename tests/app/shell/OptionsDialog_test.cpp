@@ -239,15 +239,85 @@ TEST_F(OptionsDialogTest, VolumeIdKeepsEightLettersAndDigitsInUpperCase)
     EXPECT_EQ(options.beeps, 1);
 }
 
-TEST_F(OptionsDialogTest, EnglishStoresItsLanguageAndSaysWhenItApplies)
+// A language chosen in the dialog: the notice that it applies at the next
+// start, as the box the user sees (its text and whether it shows the
+// information icon, not an error's).
+struct Notice {
+    std::string text;
+    bool information = false;
+};
+
+std::vector<Notice> ChooseLanguage(HWND dialog, UINT command)
 {
-    Run([&](HWND dialog) { EXPECT_TRUE(Choose(dialog, IDC_OPT_LANGUAGE, ID_LANGUAGE_ENGLISH)); });
-    EXPECT_EQ(options.m_nLanguage, 9);
-    std::string query = RegQueryUser(key.Path(), "Lang");
-    EXPECT_NE(query.find("REG_SZ"), std::string::npos) << query;
-    EXPECT_NE(query.find("en"), std::string::npos) << query;
-    ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0], "These settings will be applied after next application start.");
+    std::vector<Notice> notices;
+    ModalScript box([&] {
+        HWND shown = FindModalDialog();
+        if (!shown || shown == dialog || !GetDlgItem(shown, 0xFFFF))
+            return false;
+        Notice notice;
+        notice.text = ItemText(shown, 0xFFFF);
+        HWND icon = GetDlgItem(shown, 1088);
+        notice.information = icon && reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0)) ==
+                                         LoadIcon(nullptr, IDI_INFORMATION);
+        notices.push_back(notice);
+        PostMessageA(shown, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    EXPECT_TRUE(Choose(dialog, IDC_OPT_LANGUAGE, command));
+    return notices;
+}
+
+TEST_F(OptionsDialogTest, ALanguageChoiceIsStoredAndTheUserIsToldWhenItApplies)
+{
+    struct Case {
+        UINT command;
+        int language;
+        const char* lang;  // null: no value
+    } cases[] = {{ID_LANGUAGE_ENGLISH, 9, "en"}, {ID_LANGUAGE_GERMAN, 7, "de"}, {ID_LANGUAGE_AUTOMATIC, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        // An earlier choice stands, so "Automatic" has one to remove.
+        key.SetText(HKEY_CURRENT_USER, "Lang", "de");
+        std::vector<Notice> notices;
+        Run([&](HWND dialog) { notices = ChooseLanguage(dialog, c.command); });
+        EXPECT_EQ(options.m_nLanguage, c.language);
+        const std::string query = RegQueryUser(key.Path(), "Lang");
+        if (c.lang) {
+            EXPECT_NE(query.find("REG_SZ"), std::string::npos) << query;
+            EXPECT_NE(query.find(c.lang), std::string::npos) << query;
+        } else {
+            // No value: the next start follows the system's language.
+            EXPECT_EQ(query.find("REG_SZ"), std::string::npos) << query;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].text, "These settings will be applied after next application start.");
+        EXPECT_TRUE(notices[0].information);
+        EXPECT_TRUE(Shown().empty()) << "reported as an error: " << Shown()[0];
+    }
+}
+
+TEST_F(OptionsDialogTest, CancelLeavesTheLanguageAsItWas)
+{
+    struct Case {
+        const char* before;  // null: no value
+        UINT command;
+    } cases[] = {{"de", ID_LANGUAGE_ENGLISH}, {nullptr, ID_LANGUAGE_GERMAN}, {"en", ID_LANGUAGE_AUTOMATIC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "none");
+        if (c.before)
+            key.SetText(HKEY_CURRENT_USER, "Lang", c.before);
+        else
+            RegDeleteKeyValueA(HKEY_CURRENT_USER, key.Path(), "Lang");
+        options.m_nLanguage = 0;
+        Run([&](HWND dialog) { ChooseLanguage(dialog, c.command); }, IDCANCEL);
+        EXPECT_EQ(options.m_nLanguage, 0);
+        const std::string query = RegQueryUser(key.Path(), "Lang");
+        if (c.before) {
+            EXPECT_NE(query.find(std::string("REG_SZ    ") + c.before), std::string::npos) << query;
+        } else {
+            EXPECT_EQ(query.find("REG_SZ"), std::string::npos) << query;
+        }
+    }
 }
 
 TEST_F(OptionsDialogTest, TheBurnEngineDecidesWhichBurnerListShows)

@@ -35,6 +35,10 @@ check de_DE.UTF-8 - "Deutsche Version" 7
 check fr_FR.UTF-8 - "Deutsche Version" 12
 check de_DE.UTF-8 en "English Version" 9
 check en_US.UTF-8 de "Deutsche Version" 7
+# An empty value, which "Automatic" stored in earlier versions, follows the
+# system's language too.
+check en_US.UTF-8 "" "English Version" 9
+check de_DE.UTF-8 "" "Deutsche Version" 7
 "$emu" reg delete "$root" /v Lang /f >/dev/null 2>&1
 "$emu" reg delete "$trace_key" /v LogToFile /f >/dev/null 2>&1
 exit $fail
