@@ -168,19 +168,25 @@ kstListEntry kstConvertModule::StoreTrack(kstConvertTrack& track, const char* pa
 
 void kstConvertModule::AddFile(const char* path)
 {
-    if (!path)
-        return;
+    if (path)
+        AddTrack(path, false);
+}
+
+bool kstConvertModule::AddTrack(const char* path, bool emptyFirst)
+{
     ConvertLog("Adding File %s", path);
     try {
         kstConvertTrack track;
-        if (!track.SetSource(path, nullptr, true)) {
-            ConvertErrorId(5109, "Could not add track.");
-            return;
+        if (track.SetSource(path, nullptr, true)) {
+            if (emptyFirst)
+                m_Tracks.RemoveAll();
+            StoreTrack(track, path);
+            return true;
         }
-        StoreTrack(track, path);
     } catch (...) {
-        ConvertErrorId(5109, "Could not add track.");
     }
+    ConvertErrorId(5109, "Could not add track.");
+    return false;
 }
 
 void kstConvertModule::AddFilesFromDialog(const nArray<CString, const CString&>* paths, bool replace)
@@ -195,10 +201,12 @@ void kstConvertModule::AddFilesFromDialog(const nArray<CString, const CString&>*
             return;
         paths = &chosen;
     }
-    if (replace)
-        m_Tracks.RemoveAll();
+    // A replacing list is emptied only when its first new track stands: a
+    // file that cannot be added leaves the list the user had.
+    bool emptyFirst = replace;
     for (int i = 0; i < paths->GetSize(); ++i)
-        AddFile((*paths)[i]);
+        if (AddTrack((*paths)[i], emptyFirst))
+            emptyFirst = false;
     if (paths->GetSize() > 0)
         m_Tracks.RefreshClients();
 }

@@ -135,6 +135,9 @@ public:
     bool AddDvdSource();
     // The track under (path, lowest free copy number); the copy's key.
     kstListEntry StoreTrack(kstConvertTrack& track, const char* path);
+    // A track of path joins the list (emptied first when asked, once the
+    // track stands); false, reported, when the file cannot be added.
+    bool AddTrack(const char* path, bool emptyFirst);
     // Loads (true) or saves a convert project on a path: 1 done, -1 failed
     // (message 106 shown).
     int LoadSaveProjectPath(bool load, const char* path);

@@ -14,6 +14,18 @@ namespace {
 
 const char kSettingsVersion[] = "2.0.1";
 
+// A settings file that is no document of the archive is set aside before
+// the save at exit would replace it, and the user is told once: the next
+// start finds no file and says nothing.
+void KeepDamagedFile(const CString& file)
+{
+    const CString kept = file + ".damaged";
+    if (MoveFileExA(file, kept, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        g_Logger->ErrorId(IDS_SETTINGS_DAMAGED, static_cast<const char*>(kept));
+    else
+        g_Logger->ErrorId(IDS_SETTINGS_DAMAGED_NOT_KEPT, static_cast<const char*>(file));
+}
+
 }  // namespace
 
 bool kstApp::LoadSaveSettings(bool load)
@@ -41,6 +53,8 @@ bool kstApp::LoadSaveSettings(bool load)
             archive = CreateArchive();
             if (!archive->Load(file)) {
                 delete archive;
+                if (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES)
+                    KeepDamagedFile(file);
                 return false;
             }
             archive->SetStoring(false);
