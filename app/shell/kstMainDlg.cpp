@@ -170,13 +170,18 @@ void kstMainDlg::AttachLists()
         CRect client;
         playlist.GetClientRect(&client);
         m_nListColumnWidth = client.Width() - 16;
+        playlist.SetWindowText("Player");
         playlist.InsertColumn(0, TranslateText(IDS_LIST_NAME), LVCFMT_LEFT, m_nListColumnWidth, 0);
+        // Each entry shows its file's shell icon.
+        playlist.UseSystemImageList();
+        g_pApp->m_Settings.RestoreListColumns("Playlist", playlist.GetSafeHwnd());
         g_pApp->m_Playlist.AddClient(&playlist, true);
     }
     // The cut list: one column as wide as the playlist's.
     if (m_Lists.Lookup(IDC_CUT_LIST) && g_pApp) {
         nDataList& cuts = m_Lists[IDC_CUT_LIST];
         cuts.InsertColumn(0, TranslateText(IDS_MEDIA_FILE), LVCFMT_LEFT, m_nListColumnWidth, 0);
+        g_pApp->m_Settings.RestoreListColumns("TimelineList", cuts.GetSafeHwnd());
         if (g_pApp->m_pEditModule)
             if (iMapServer* clips = g_pApp->m_pEditModule->GetClipList())
                 clips->AddClient(&cuts, true);
@@ -203,12 +208,13 @@ void kstMainDlg::AttachLists()
             tracks->AddClient(&convert, true);
     }
     // Files dropped on the convert list and the playlist go to the
-    // application.
+    // application, those of the open dialog's video filter only.
     if (g_pApp) {
+        const CString filter = TranslateText(IDS_VIDEO_FILTER);
         const int dropIds[] = {IDC_CONVERT_LIST, IDC_PLAYLIST};
         for (int id : dropIds)
             if (CWnd* control = m_Pages.FindDlgItem(static_cast<UINT>(id)))
-                nFilePath::DropTarget::Register(control->GetSafeHwnd(), g_pApp, nullptr, -1);
+                nFilePath::DropTarget::Register(control->GetSafeHwnd(), g_pApp, filter, -1);
     }
 }
 
@@ -448,8 +454,16 @@ LRESULT kstMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 AfxUpdateMenuPopupUI(popup, this, TRUE);
         break;
     case WM_DESTROY:
-        if (g_pApp && m_Lists.Lookup(IDC_CONVERT_LIST))
-            g_pApp->m_Settings.StoreListColumns("ConvertList", m_Lists[IDC_CONVERT_LIST].GetSafeHwnd());
+        // The lists' columns as the user left them, for the next start.
+        if (g_pApp) {
+            const struct {
+                int id;
+                const char* name;
+            } stored[] = {{IDC_CONVERT_LIST, "ConvertList"}, {IDC_PLAYLIST, "Playlist"}, {IDC_CUT_LIST, "TimelineList"}};
+            for (const auto& list : stored)
+                if (m_Lists.Lookup(list.id))
+                    g_pApp->m_Settings.StoreListColumns(list.name, m_Lists[list.id].GetSafeHwnd());
+        }
         break;
     case WM_ENDSESSION:
         // Windows ends: this run ends as normally as at exit, so the next

@@ -331,6 +331,23 @@ void CSkinPanel::OpenPopup(const SkinPanelItem& item)
     item.popup->Toggle();
 }
 
+CString CSkinPanel::ItemTexts() const
+{
+    CString texts;
+    bool first = true;
+    POSITION position = m_items.GetStartPosition();
+    while (position) {
+        const SkinPanelItem& item = m_items.GetNext(position);
+        if (item.kind != KindText)
+            continue;
+        if (!first)
+            texts += "\n";
+        texts += item.text;
+        first = false;
+    }
+    return texts;
+}
+
 void CSkinPanel::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!m_toolTip.GetSafeHwnd())
@@ -508,6 +525,19 @@ LRESULT CSkinPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!m_nPressedZone)
             m_nHoverZone = 0;
         break;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+        // The panel reads as what its text fields show, one line each in
+        // the order they were added, so that a reader of the window (a
+        // screen reader, a test) finds the texts drawn into the picture.
+        const CString text = ItemTexts();
+        if (message == WM_GETTEXTLENGTH)
+            return text.GetLength();
+        if (!lParam || wParam == 0)
+            return 0;
+        lstrcpynA(reinterpret_cast<char*>(lParam), text, static_cast<int>(wParam));
+        return lstrlenA(reinterpret_cast<char*>(lParam));
+    }
     case WM_SKINPANEL_SETPROGRESS:
         if (SkinPanelItem** item = m_nCurrentUpdate ? m_commands.LookupValue(m_nCurrentUpdate) : nullptr)
             if (*item && (*item)->kind == KindProgress)

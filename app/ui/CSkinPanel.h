@@ -6,6 +6,7 @@
 // slider drags, shows the command's string as tooltip, and tells its parent
 // with WM_COMMAND (lParam the panel; high word: the slider value, 1 for an
 // opener, else 0). Command-UI updates (UpdateItems) refresh the items.
+// The panel's window text is its text fields' texts, a line each.
 //
 //   iSkinPanel* tabs = skins->CreatePanel(GetDlgItem(IDC_TABS)->m_hWnd, "tabs");
 //   tabs->AddItem(10, ID_CONVERT, iSkinPanel::KindButton, 0, 0);
@@ -88,6 +89,8 @@ private:
     void OpenPopup(const SkinPanelItem& item);
     void SetTip(const CString& text);
     void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
+    // The texts of the text fields, one line each in the order added.
+    CString ItemTexts() const;
     void MapCommands();
     UINT ZoneAt(POINT point) const;
     SkinPanelItem* EnabledItemAt(POINT point, UINT& zoneId);
