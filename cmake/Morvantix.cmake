@@ -3,6 +3,9 @@
 set(MVX_TOOLS_DIR ${CMAKE_SOURCE_DIR}/tools)
 set(MVX_EMULATOR ${CMAKE_BINARY_DIR}/wine-emulator)
 set(MVX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# The prefix of the program-level suite: a user of its own (documents,
+# videos, registry), apart from the prefix every other test shares.
+set(MVX_PROGRAM_PREFIX ${CMAKE_BINARY_DIR}/programprefix)
 configure_file(${MVX_TOOLS_DIR}/wine-emulator.in ${MVX_EMULATOR} @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MVX_EMULATOR})
@@ -221,6 +224,12 @@ function(mvx_finish_com_registration)
     COMMAND bash ${MVX_TOOLS_DIR}/register-com ${MVX_EMULATOR} ${files})
   set_tests_properties(register_com_servers PROPERTIES
     FIXTURES_SETUP mvx_com_registered TIMEOUT 300 LABELS setup)
+  # The same servers in the program suite's prefix (fixture mvx_program_prefix).
+  add_test(NAME register_com_servers_program
+    COMMAND bash ${MVX_TOOLS_DIR}/register-com ${MVX_EMULATOR} ${files})
+  set_tests_properties(register_com_servers_program PROPERTIES
+    FIXTURES_SETUP mvx_program_prefix TIMEOUT 300 LABELS setup
+    ENVIRONMENT "MVX_WINEPREFIX=${MVX_PROGRAM_PREFIX}")
 endfunction()
 
 # mvx_glob_library(NAME n [LIBS ...] [INCLUDE dir])
