@@ -1,5 +1,6 @@
 #include "BaseFilter.h"
 #include "BasePin.h"
+#include "ComGuard.h"
 #include "DebugTrace.h"
 
 #include <cwchar>
@@ -105,7 +106,7 @@ STDMETHODIMP CBaseFilter::Stop()
         for (int c = 0; c < cPins; c++) {
             CBasePin* pPin = GetPin(c);
             if (pPin && pPin->IsConnected()) {
-                HRESULT hrPin = pPin->Inactive();
+                HRESULT hrPin = GuardCom("Inactive", [&] { return pPin->Inactive(); });
                 if (FAILED(hrPin) && SUCCEEDED(hr))
                     hr = hrPin;
             }
@@ -123,7 +124,7 @@ STDMETHODIMP CBaseFilter::Pause()
         for (int c = 0; c < cPins; c++) {
             CBasePin* pPin = GetPin(c);
             if (pPin && pPin->IsConnected()) {
-                HRESULT hr = pPin->Active();
+                HRESULT hr = GuardCom("Active", [&] { return pPin->Active(); });
                 if (FAILED(hr)) {
                     DbgLog((LOG_ERROR, 1, "Pause: pin %d failed to activate (0x%08lx)", c, hr));
                     return hr;
@@ -149,7 +150,7 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart)
         for (int c = 0; c < cPins; c++) {
             CBasePin* pPin = GetPin(c);
             if (pPin && pPin->IsConnected()) {
-                HRESULT hr = pPin->Run(tStart);
+                HRESULT hr = GuardCom("Run", [&] { return pPin->Run(tStart); });
                 if (FAILED(hr))
                     return hr;
             }

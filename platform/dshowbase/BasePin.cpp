@@ -1,4 +1,5 @@
 #include "BasePin.h"
+#include "ComGuard.h"
 #include "DebugTrace.h"
 
 #include <cstring>
@@ -123,23 +124,23 @@ STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 
 HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt)
 {
-    HRESULT hr = CheckConnect(pReceivePin);
+    HRESULT hr = GuardCom("CheckConnect", [&] { return CheckConnect(pReceivePin); });
     if (FAILED(hr)) {
         BreakConnect();
         return hr;
     }
-    hr = CheckMediaType(pmt);
+    hr = GuardCom("CheckMediaType", [&] { return CheckMediaType(pmt); });
     if (hr != S_OK) {
         BreakConnect();
         return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     }
     m_Connected = pReceivePin;
     m_Connected->AddRef();
-    hr = SetMediaType(pmt);
+    hr = GuardCom("SetMediaType", [&] { return SetMediaType(pmt); });
     if (SUCCEEDED(hr)) {
         hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), pmt);
         if (SUCCEEDED(hr)) {
-            hr = CompleteConnect(pReceivePin);
+            hr = GuardCom("CompleteConnect", [&] { return CompleteConnect(pReceivePin); });
             if (SUCCEEDED(hr))
                 return hr;
             // The receiver took the connection: undo it there too.
@@ -212,22 +213,22 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
         return VFW_E_ALREADY_CONNECTED;
     if (!IsStopped() && !m_bCanReconnectWhenActive)
         return VFW_E_NOT_STOPPED;
-    HRESULT hr = CheckConnect(pConnector);
+    HRESULT hr = GuardCom("CheckConnect", [&] { return CheckConnect(pConnector); });
     if (FAILED(hr)) {
         BreakConnect();
         return hr;
     }
     CMediaType mt(*pmt);
-    hr = CheckMediaType(&mt);
+    hr = GuardCom("CheckMediaType", [&] { return CheckMediaType(&mt); });
     if (hr != S_OK) {
         BreakConnect();
         return TypeRefusal(hr);
     }
     m_Connected = pConnector;
     m_Connected->AddRef();
-    hr = SetMediaType(&mt);
+    hr = GuardCom("SetMediaType", [&] { return SetMediaType(&mt); });
     if (SUCCEEDED(hr)) {
-        hr = CompleteConnect(pConnector);
+        hr = GuardCom("CompleteConnect", [&] { return CompleteConnect(pConnector); });
         if (SUCCEEDED(hr))
             return S_OK;
     }
@@ -326,8 +327,10 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 {
     if (!pmt)
         return E_POINTER;
-    CMediaType mt(*pmt);
-    HRESULT hr = CheckMediaType(&mt);
+    HRESULT hr = GuardCom("QueryAccept", [&] {
+        CMediaType mt(*pmt);
+        return CheckMediaType(&mt);
+    });
     return hr == S_OK ? S_OK : S_FALSE;
 }
 
@@ -428,7 +431,7 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTyp
     ULONG fetched = 0;
     while (fetched < cMediaTypes) {
         CMediaType mt;
-        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK)
+        if (GuardCom("GetMediaType", [&] { return m_pPin->GetMediaType(m_Position, &mt); }) != S_OK)
             break;
         m_Position++;
         AM_MEDIA_TYPE* p = CreateMediaType(&mt);

@@ -1,4 +1,5 @@
 #include "ClassFactory.h"
+#include "ComGuard.h"
 
 CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate)
     : CBaseObject(NAME("Class factory")), m_pTemplate(pTemplate), m_cRef(0)
@@ -37,8 +38,12 @@ HRESULT CClassFactory::CreateFromTemplate(const CFactoryTemplate* pTemplate, LPU
     if (pUnkOuter && riid != IID_IUnknown)
         return E_NOINTERFACE;
 
-    HRESULT hr = S_OK;
-    CUnknown* pObj = pTemplate->CreateInstance(pUnkOuter, &hr);
+    CUnknown* pObj = nullptr;
+    HRESULT hr = GuardCom("CreateInstance", [&] {
+        HRESULT created = S_OK;
+        pObj = pTemplate->CreateInstance(pUnkOuter, &created);
+        return created;
+    });
     if (!pObj)
         return FAILED(hr) ? hr : E_OUTOFMEMORY;
     if (FAILED(hr)) {

@@ -1,5 +1,6 @@
 #include "TransformFilter.h"
 #include "PosPassThru.h"
+#include "ComGuard.h"
 #include "DebugTrace.h"
 
 #include <cstring>
@@ -82,19 +83,23 @@ HRESULT CTransformInputPin::GetMediaType(int iPosition, CMediaType*)
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample)
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
-    HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr == S_OK)
-        hr = m_pTransformFilter->Receive(pSample);
-    return hr;
+    return GuardCom("Receive", [&] {
+        HRESULT hr = CBaseInputPin::Receive(pSample);
+        if (hr == S_OK)
+            hr = m_pTransformFilter->Receive(pSample);
+        return hr;
+    });
 }
 
 STDMETHODIMP CTransformInputPin::EndOfStream()
 {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
-    HRESULT hr = CheckStreaming();
-    if (hr == S_OK)
-        hr = m_pTransformFilter->EndOfStream();
-    return hr;
+    return GuardCom("EndOfStream", [&] {
+        HRESULT hr = CheckStreaming();
+        if (hr == S_OK)
+            hr = m_pTransformFilter->EndOfStream();
+        return hr;
+    });
 }
 
 bool CTransformInputPin::BothConnected() const
@@ -110,7 +115,7 @@ STDMETHODIMP CTransformInputPin::BeginFlush()
     HRESULT hr = CBaseInputPin::BeginFlush();
     if (FAILED(hr))
         return hr;
-    return m_pTransformFilter->BeginFlush();
+    return GuardCom("BeginFlush", [&] { return m_pTransformFilter->BeginFlush(); });
 }
 
 STDMETHODIMP CTransformInputPin::EndFlush()
@@ -118,7 +123,7 @@ STDMETHODIMP CTransformInputPin::EndFlush()
     CAutoLock lock(&m_pTransformFilter->m_csFilter);
     if (!BothConnected())
         return VFW_E_NOT_CONNECTED;
-    HRESULT hr = m_pTransformFilter->EndFlush();
+    HRESULT hr = GuardCom("EndFlush", [&] { return m_pTransformFilter->EndFlush(); });
     if (FAILED(hr))
         return hr;
     return CBaseInputPin::EndFlush();
@@ -127,7 +132,7 @@ STDMETHODIMP CTransformInputPin::EndFlush()
 STDMETHODIMP CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
 {
     CBasePin::NewSegment(tStart, tStop, dRate);
-    return m_pTransformFilter->NewSegment(tStart, tStop, dRate);
+    return GuardCom("NewSegment", [&] { return m_pTransformFilter->NewSegment(tStart, tStop, dRate); });
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +452,7 @@ STDMETHODIMP CTransformFilter::Stop()
     m_pInput->Inactive();
     CAutoLock lockReceive(&m_csReceive);
     m_pOutput->Inactive();
-    HRESULT hr = StopStreaming();
+    HRESULT hr = GuardCom("StopStreaming", [&] { return StopStreaming(); });
     if (SUCCEEDED(hr)) {
         m_State = State_Stopped;
         m_bEOSDelivered = FALSE;
@@ -473,7 +478,7 @@ STDMETHODIMP CTransformFilter::Pause()
     } else {
         if (m_State == State_Stopped) {
             CAutoLock lockReceive(&m_csReceive);
-            hr = StartStreaming();
+            hr = GuardCom("StartStreaming", [&] { return StartStreaming(); });
         }
         if (SUCCEEDED(hr))
             hr = CBaseFilter::Pause();

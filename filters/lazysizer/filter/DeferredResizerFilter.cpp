@@ -145,12 +145,14 @@ STDMETHODIMP DeferredResizerFilter::put_Size(int height, int width, long mode)
         return E_UNEXPECTED;
     if (h->biHeight == height && h->biWidth == width)
         return S_OK;
-    if (OutputPin() && OutputPin()->IsConnected() && m_pGraph)
-        m_pGraph->Reconnect(OutputPin());
     h->biHeight = height;
     h->biWidth = width;
     h->biSizeImage = HeaderImageBytes(*h);
     requested_.SetSampleSize(h->biSizeImage);
+    // The graph may reconnect at once, inside this call: it must find the
+    // new size already there.
+    if (OutputPin() && OutputPin()->IsConnected() && m_pGraph)
+        m_pGraph->Reconnect(OutputPin());
     return S_OK;
 }
 

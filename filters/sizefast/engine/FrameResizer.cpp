@@ -28,6 +28,11 @@ void ClearBars(uint8_t* plane, size_t planeBytes, int offset, int pitch, int ext
 
 }  // namespace
 
+int RgbPitch(int width)
+{
+    return (width * 24 + 31) / 32 * 4;
+}
+
 size_t Yuy2ConversionBytes(int inWidth, int inHeight)
 {
     return static_cast<size_t>(inWidth) * inHeight + 2 * static_cast<size_t>(inWidth / 2) * inHeight;
@@ -77,7 +82,12 @@ void ResizePlanarFrame(const uint8_t* in, uint8_t* out, uint8_t* conversion, con
 void ResizeRgbFrame(const uint8_t* in, uint8_t* out, const FrameResizeParams& p)
 {
     const ResizeGeometry g = ComputeResizeGeometry(p.inWidth, p.inHeight, p.outWidth, p.outHeight, p.outStride, p.mode);
-    // Bars of an RGB frame are left as the buffer held them.
-    ippiResize_8u_C3R(in, {p.inWidth, p.inHeight}, p.inWidth * 3, {g.lumaCropX, g.lumaCropY, p.inWidth, p.inHeight},
-                      out + 3 * g.lumaOffset, p.outStride * 3, {p.outWidth, p.outHeight}, g.sx, g.sy, p.interpolation);
+    // The offset counts whole rows of the stride and pixels into a row;
+    // DIB rows are padded, so each part goes by its own unit. Bars of an
+    // RGB frame are left as the buffer held them.
+    const int outPitch = RgbPitch(p.outStride);
+    const size_t offset = static_cast<size_t>(g.lumaOffset / p.outStride) * outPitch + 3 * (g.lumaOffset % p.outStride);
+    ippiResize_8u_C3R(in, {p.inWidth, p.inHeight}, RgbPitch(p.inWidth),
+                      {g.lumaCropX, g.lumaCropY, p.inWidth, p.inHeight}, out + offset, outPitch,
+                      {p.outWidth, p.outHeight}, g.sx, g.sy, p.interpolation);
 }

@@ -20,6 +20,9 @@ struct FrameResizeParams {
     bool yuy2Input = false;
 };
 
+// Rows of an RGB24 frame are DIB rows: padded to a multiple of 4 bytes.
+int RgbPitch(int width);
+
 // Bytes the YUY2 split needs (input width x height x 3 covers it).
 size_t Yuy2ConversionBytes(int inWidth, int inHeight);
 

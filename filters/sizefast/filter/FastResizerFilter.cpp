@@ -53,10 +53,29 @@ BITMAPINFOHEADER* VideoHeader(const AM_MEDIA_TYPE* mt)
     return nullptr;
 }
 
-DWORD DibImageSize(const BITMAPINFOHEADER& h)
+// The largest frame the filter takes or makes: twice it still fits the
+// allocator's long buffer size, and every plane offset an int.
+constexpr LONGLONG kMaxFrameBytes = 1LL << 28;
+
+// A planar frame's height may be negative (top-down), which is how planar
+// YUV is stored anyway.
+LONG Rows(const BITMAPINFOHEADER& h)
 {
-    const LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    return static_cast<DWORD>(((h.biWidth * h.biBitCount + 31) & ~31) / 8 * height);
+    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
+
+LONGLONG DibImageSize(const BITMAPINFOHEADER& h)
+{
+    return ((static_cast<LONGLONG>(h.biWidth) * h.biBitCount + 31) & ~31LL) / 8 * Rows(h);
+}
+
+// Sizes whose frame (and YUY2 conversion buffer of width x height x 3)
+// can be held at all.
+bool FrameFits(const BITMAPINFOHEADER& h)
+{
+    const LONGLONG rows = Rows(h);
+    return h.biWidth > 0 && rows > 0 && h.biWidth <= kMaxFrameBytes && rows <= kMaxFrameBytes &&
+           static_cast<LONGLONG>(h.biWidth) * rows * 3 <= kMaxFrameBytes && DibImageSize(h) <= kMaxFrameBytes;
 }
 
 }  // namespace
@@ -105,7 +124,7 @@ STDMETHODIMP FastResizerFilter::get_InputSize(int* width, int* height)
     if (inWidth_ < 0 || inHeight_ < 0) {
         if (const BITMAPINFOHEADER* h = VideoHeader(&InputPin()->CurrentMediaType())) {
             inWidth_ = h->biWidth;
-            inHeight_ = h->biHeight;
+            inHeight_ = Rows(*h);
         }
     }
     *width = inWidth_;
@@ -176,9 +195,11 @@ HRESULT FastResizerFilter::CheckInputType(const CMediaType* mt)
 {
     if (mt->majortype != MEDIATYPE_Video)
         return VFW_E_TYPE_NOT_ACCEPTED;
+    const BITMAPINFOHEADER* h = VideoHeader(mt);
+    if (h && !FrameFits(*h))
+        return VFW_E_TYPE_NOT_ACCEPTED;
     if (mt->subtype == MEDIASUBTYPE_I420)
         return S_OK;
-    const BITMAPINFOHEADER* h = VideoHeader(mt);
     if (h && h->biHeight <= 0)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return FormatPosition(mt->subtype) >= 0 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -224,7 +245,9 @@ HRESULT FastResizerFilter::GetMediaType(int position, CMediaType* mt)
                 vih2->dwPictAspectRatioY = outHeight_;
             }
         }
-        h->biSizeImage = DibImageSize(*h);
+        if (!FrameFits(*h))
+            return E_FAIL;
+        h->biSizeImage = static_cast<DWORD>(DibImageSize(*h));
         h->biCompression = f.compression;
         mt->SetSampleSize(h->biSizeImage);
     }
@@ -239,7 +262,7 @@ HRESULT FastResizerFilter::SetMediaType(PIN_DIRECTION direction, const CMediaTyp
     if (direction == PINDIR_INPUT) {
         if (h) {
             inWidth_ = h->biWidth;
-            inHeight_ = h->biHeight;
+            inHeight_ = Rows(*h);
         }
         inSubtype_ = mt->subtype;
         inPlanar_ = IsPlanar(mt->subtype);
@@ -248,7 +271,7 @@ HRESULT FastResizerFilter::SetMediaType(PIN_DIRECTION direction, const CMediaTyp
         if (h && outWidth_ <= 0)
             outWidth_ = h->biWidth;
         if (h && outHeight_ <= 0)
-            outHeight_ = h->biHeight;
+            outHeight_ = Rows(*h);
         outStride_ = outWidth_;
         outPlanar_ = IsPlanar(mt->subtype);
     }
@@ -262,11 +285,12 @@ HRESULT FastResizerFilter::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROP
     if (FAILED(hr))
         return hr;
     const BITMAPINFOHEADER* h = VideoHeader(&mt);
-    if (!h)
+    if (!h || !FrameFits(*h) || inWidth_ <= 0 || inHeight_ <= 0 ||
+        static_cast<LONGLONG>(inWidth_) * inHeight_ * 3 > kMaxFrameBytes)
         return E_FAIL;
     props->cbBuffer = static_cast<long>(2 * DibImageSize(*h));
     try {
-        conversion_.assign(static_cast<size_t>(inWidth_) * inHeight_ * 3, 0);
+        conversion_.assign(static_cast<size_t>(inWidth_) * static_cast<size_t>(inHeight_) * 3, 0);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -317,13 +341,11 @@ FrameResizeParams FastResizerFilter::Params() const
 
 // A sample shorter than the frame its type describes would be read or
 // written past its end: such frames are refused instead.
-bool FastResizerFilter::SamplesHoldFrames(IMediaSample* pIn, IMediaSample* pOut, int inBytesPerPixel2,
-                                          int outBytesPerPixel2) const
+bool FastResizerFilter::SamplesHoldFrames(IMediaSample* pIn, IMediaSample* pOut, LONGLONG inRowBytes2,
+                                          LONGLONG outRowBytes2) const
 {
-    const LONGLONG inNeed = static_cast<LONGLONG>(inWidth_) * inHeight_ * inBytesPerPixel2 / 2;
-    const LONGLONG outNeed = static_cast<LONGLONG>(outStride_) * outHeight_ * outBytesPerPixel2 / 2;
     return inWidth_ > 0 && inHeight_ > 0 && outWidth_ > 0 && outHeight_ > 0 && outStride_ >= outWidth_ &&
-           pIn->GetSize() >= inNeed && pOut->GetSize() >= outNeed;
+           pIn->GetSize() >= inRowBytes2 * inHeight_ / 2 && pOut->GetSize() >= outRowBytes2 * outHeight_ / 2;
 }
 
 HRESULT FastResizerFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
@@ -341,7 +363,8 @@ HRESULT FastResizerFilter::Transform(IMediaSample* pIn, IMediaSample* pOut)
         return hr;
     TakeSampleStride(pOut);
     const FrameResizeParams p = Params();
-    if (!SamplesHoldFrames(pIn, pOut, p.yuy2Input ? 4 : 3, 3))
+    if (!SamplesHoldFrames(pIn, pOut, static_cast<LONGLONG>(p.inWidth) * (p.yuy2Input ? 4 : 3),
+                           static_cast<LONGLONG>(p.outStride) * 3))
         return E_FAIL;
     if (p.yuy2Input && conversion_.size() < Yuy2ConversionBytes(p.inWidth, p.inHeight))
         return E_UNEXPECTED;
@@ -360,7 +383,7 @@ HRESULT FastResizerFilter::TransformRgb(IMediaSample* pIn, IMediaSample* pOut)
     if (FAILED(hr))
         return hr;
     TakeSampleStride(pOut);
-    if (!SamplesHoldFrames(pIn, pOut, 6, 6))
+    if (!SamplesHoldFrames(pIn, pOut, 2LL * RgbPitch(inWidth_), 2LL * RgbPitch(outStride_)))
         return E_FAIL;
     ResizeRgbFrame(in, out, Params());
     return S_OK;

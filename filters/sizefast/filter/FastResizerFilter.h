@@ -55,8 +55,9 @@ private:
     // Output stride from a type downstream attached to the sample.
     void TakeSampleStride(IMediaSample* pOut);
     FrameResizeParams Params() const;
-    // Bytes per pixel are given doubled (3 for 4:2:0, 4 for YUY2, 6 for RGB24).
-    bool SamplesHoldFrames(IMediaSample* pIn, IMediaSample* pOut, int inBytesPerPixel2, int outBytesPerPixel2) const;
+    // Bytes of a row (of the input width, of the output stride) are given
+    // doubled, so that 4:2:0 rows of one and a half bytes a pixel are whole.
+    bool SamplesHoldFrames(IMediaSample* pIn, IMediaSample* pOut, LONGLONG inRowBytes2, LONGLONG outRowBytes2) const;
 
     int inWidth_ = -1;
     int inHeight_ = -1;

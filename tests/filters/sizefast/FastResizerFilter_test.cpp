@@ -91,6 +91,21 @@ TEST(FastResizerFilter, InputChecks)
     EXPECT_EQ(f->CheckInputType(&topDownI420), S_OK);
     EXPECT_EQ(f->CheckInputType(&topDownYv12), VFW_E_TYPE_NOT_ACCEPTED);
     EXPECT_EQ(f->CheckInputType(&rgb32), VFW_E_TYPE_NOT_ACCEPTED);
+    // Frames no buffer can hold, whose byte counts overflow 32 bits.
+    for (const CMediaType& huge :
+         {VideoInfoType(MEDIASUBTYPE_I420, 70000, -70000, 12), VideoInfoType(MEDIASUBTYPE_I420, 0x40000000, 4, 12),
+          VideoInfoType(MEDIASUBTYPE_RGB24, 0x7FFFFFFF, 2, 24), VideoInfoType(MEDIASUBTYPE_YV12, 720, 0x40000000, 12),
+          VideoInfoType(MEDIASUBTYPE_I420, 0, 576, 12)})
+        EXPECT_EQ(f->CheckInputType(&huge), VFW_E_TYPE_NOT_ACCEPTED);
+
+    // A top-down I420 input is planar YUV like any other: its rows count.
+    f->SetMediaType(PINDIR_INPUT, &topDownI420);
+    int w = 0, h = 0;
+    long mode = 0;
+    f->get_Size(&w, &h, &mode);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 576);
+    EXPECT_EQ(f->CheckTransform(&topDownI420, &topDownI420), S_OK);
 }
 
 TEST(FastResizerFilter, OnePropertyPage)

@@ -159,4 +159,42 @@ TEST(FrameResizer, RgbKeepsWhatTheBarsHeld)
     EXPECT_EQ(out[12 * 3], 0xEE);
 }
 
+// RGB24 rows are DIB rows, padded to 4 bytes: each row of a grey ramp
+// stays one grey, whether scaled or copied, and the padding is not
+// written. Widths 426 and 854 pad by 2 bytes, 428 by none.
+TEST(FrameResizer, RgbRowsArePaddedDibRows)
+{
+    struct Case {
+        int iw, ih, ow, oh;
+        long mode;
+    };
+    const Case cases[] = {{426, 240, 426, 240, 0},
+                          {426, 240, 854, 480, 0},
+                          {854, 480, 426, 240, 0},
+                          {428, 240, 428, 240, 0},
+                          {426, 240, 428, 240, 1}};
+    for (const Case& c : cases) {
+        const int inPitch = RgbPitch(c.iw), outPitch = RgbPitch(c.ow);
+        EXPECT_EQ(inPitch % 4, 0);
+        std::vector<uint8_t> in(static_cast<size_t>(inPitch) * c.ih, 0xEE);
+        for (int r = 0; r < c.ih; ++r)
+            std::fill(in.begin() + r * inPitch, in.begin() + r * inPitch + 3 * c.iw, static_cast<uint8_t>(r));
+        std::vector<uint8_t> out(static_cast<size_t>(outPitch) * c.oh, 0x11);
+        ResizeRgbFrame(in.data(), out.data(), Params(c.iw, c.ih, c.ow, c.oh, c.mode));
+        int mixed = 0;
+        for (int r = 0; r < c.oh; ++r) {
+            const uint8_t* row = out.data() + static_cast<size_t>(r) * outPitch;
+            const int first = c.mode == 1 ? (c.ow - c.iw) / 2 : 0, count = c.mode == 1 ? c.iw : c.ow;
+            for (int x = first * 3; x < (first + count) * 3; ++x)
+                if (row[x] != row[first * 3]) {
+                    ++mixed;
+                    break;
+                }
+            for (int x = 3 * c.ow; x < outPitch; ++x)
+                EXPECT_EQ(row[x], 0x11) << c.iw << " -> " << c.ow << ": padding of row " << r;
+        }
+        EXPECT_EQ(mixed, 0) << c.iw << "x" << c.ih << " -> " << c.ow << "x" << c.oh << ": rows not one grey";
+    }
+}
+
 }  // namespace

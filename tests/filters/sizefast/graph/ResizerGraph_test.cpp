@@ -25,9 +25,36 @@ struct ComScope {
 CMediaType I420(LONG width, LONG height)
 {
     CMediaType mt = VideoInfoType(MEDIASUBTYPE_I420, width, height, 12, MAKEFOURCC('I', '4', '2', '0'));
-    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = width * height * 3 / 2;
-    mt.SetSampleSize(width * height * 3 / 2);
+    const LONG bytes = width * (height < 0 ? -height : height) * 3 / 2;
+    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = bytes;
+    mt.SetSampleSize(bytes);
     return mt;
+}
+
+// One I420 frame of luma 200 in its first lumaRows rows (below them 90) and
+// chroma 90, typed with the given height (negative: top-down).
+kit::PushSourceConfig OneFrame(LONG width, LONG typedHeight, int lumaRows)
+{
+    const LONG height = typedHeight < 0 ? -typedHeight : typedHeight;
+    kit::PushSourceConfig sc;
+    sc.types = {I420(width, typedHeight)};
+    sc.bufferSize = width * height * 3 / 2;
+    kit::SampleScript frame;
+    frame.data.assign(width * height * 3 / 2, 90);
+    std::fill(frame.data.begin(), frame.data.begin() + width * lumaRows, 200);
+    frame.start = 0;
+    frame.stop = 400000;
+    frame.sync = true;
+    sc.samples = {frame};
+    return sc;
+}
+
+kit::CaptureSinkConfig I420Sink()
+{
+    kit::CaptureSinkConfig kc;
+    kc.majortype = MEDIATYPE_Video;
+    kc.subtypes = {MEDIASUBTYPE_I420};
+    return kc;
 }
 
 LONG ConnectedWidth(IPin* pin)
@@ -43,23 +70,8 @@ LONG ConnectedWidth(IPin* pin)
 TEST(ResizerGraph, LetterboxedFrameAndReconnection)
 {
     ComScope com;
-    const int iw = 720, ih = 576;
-    kit::PushSourceConfig sc;
-    sc.types = {I420(iw, ih)};
-    sc.bufferSize = iw * ih * 3 / 2;
-    kit::SampleScript frame;
-    frame.data.assign(iw * ih * 3 / 2, 90);
-    std::fill(frame.data.begin(), frame.data.begin() + iw * ih, 200);
-    frame.start = 0;
-    frame.stop = 400000;
-    frame.sync = true;
-    sc.samples = {frame};
-    kit::CaptureSinkConfig kc;
-    kc.majortype = MEDIATYPE_Video;
-    kc.subtypes = {MEDIASUBTYPE_I420};
-
     FilterChain chain;
-    ASSERT_EQ(chain.Build(sc, kc, CLSID_FastResizer), S_OK);
+    ASSERT_EQ(chain.Build(OneFrame(720, 576, 576), I420Sink(), CLSID_FastResizer), S_OK);
     IResize* resize = nullptr;
     IResizer2* resizer2 = nullptr;
     ASSERT_EQ(chain.filter->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize)), S_OK);
@@ -97,6 +109,29 @@ TEST(ResizerGraph, LetterboxedFrameAndReconnection)
 
     resize->Release();
     resizer2->Release();
+}
+
+// A top-down I420 input is planar YUV as any other: it connects, and its
+// frame comes out scaled.
+TEST(ResizerGraph, TopDownI420Input)
+{
+    ComScope com;
+    FilterChain chain;
+    ASSERT_EQ(chain.Build(OneFrame(720, -576, 288), I420Sink(), CLSID_FastResizer), S_OK);  // the top half light
+    IResize* resize = nullptr;
+    ASSERT_EQ(chain.filter->QueryInterface(IID_IResize, reinterpret_cast<void**>(&resize)), S_OK);
+    resize->put_Size(352, 288, 0);
+    ASSERT_EQ(chain.graph->ConnectDirect(chain.sourceOut, chain.filterIn, nullptr), S_OK);
+    ASSERT_EQ(chain.graph->Connect(chain.filterOut, chain.sinkIn), S_OK);
+    ASSERT_TRUE(chain.RunFor(1));
+    const auto samples = chain.sink->Samples();
+    ASSERT_EQ(samples.size(), 1u);
+    const std::vector<BYTE>& out = samples[0].data;
+    ASSERT_GE(out.size(), 352u * 288 * 3 / 2);
+    EXPECT_EQ(out[10 * 352 + 100], 200);
+    EXPECT_EQ(out[280 * 352 + 100], 90);
+    EXPECT_EQ(out[352 * 288 + 70 * 176 + 50], 90);
+    resize->Release();
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // with ffmpeg's scale.
 //   sizefast_frames.exe LIST
 // Each line of LIST: FORMAT IN_W IN_H OUT_W OUT_H MODE INTERPOLATION IN OUT
-// with FORMAT one of I420, YV12, YUY2, RGB24. Planar and YUY2 inputs come out
-// as I420, RGB24 as RGB24. The output sample's bytes are written to OUT.
+// with FORMAT one of I420, I420TD (typed top-down), YV12, YUY2, RGB24. Planar
+// and YUY2 inputs come out as I420, RGB24 as RGB24. The files hold packed
+// rows (ffmpeg's rawvideo); RGB24 samples hold DIB rows, padded to 4 bytes.
+// The output sample's picture is written to OUT.
 //   sizefast_frames.exe --bench FRAMES IN.yuv
 // Frames per second of the graph scaling a 720 x 576 I420 frame, FRAMES
 // times, to 352 x 288 and to 720 x 480 (linear interpolation, no clock).
@@ -35,16 +37,43 @@ struct Format {
     const GUID* subtype;
     WORD bits;
     DWORD compression;
+    bool topDown;
 };
 
 const Format kFormats[] = {
-    {"I420", &MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0')},
-    {"YV12", &MEDIASUBTYPE_YV12, 12, MAKEFOURCC('Y', 'V', '1', '2')},
-    {"YUY2", &MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2')},
-    {"RGB24", &MEDIASUBTYPE_RGB24, 24, BI_RGB},
+    {"I420", &MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0'), false},
+    {"I420TD", &MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0'), true},
+    {"YV12", &MEDIASUBTYPE_YV12, 12, MAKEFOURCC('Y', 'V', '1', '2'), false},
+    {"YUY2", &MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), false},
+    {"RGB24", &MEDIASUBTYPE_RGB24, 24, BI_RGB, false},
 };
 
-long FrameBytes(const Format& f, int w, int h) { return static_cast<long>(w) * h * f.bits / 8; }
+bool IsRgb(const Format& f)
+{
+    return *f.subtype == MEDIASUBTYPE_RGB24;
+}
+long FrameBytes(const Format& f, int w, int h)
+{
+    return static_cast<long>(w) * h * f.bits / 8;
+}
+long DibPitch(int w)
+{
+    return (w * 24 + 31) / 32 * 4;
+}
+long SampleBytes(const Format& f, int w, int h)
+{
+    return IsRgb(f) ? DibPitch(w) * h : FrameBytes(f, w, h);
+}
+
+// Packed rows of w RGB24 pixels to DIB rows of pitch bytes, or back.
+std::vector<BYTE> Repitch(const BYTE* from, long fromPitch, long toPitch, int w, int h)
+{
+    std::vector<BYTE> to(static_cast<size_t>(toPitch) * h);
+    for (int r = 0; r < h; ++r)
+        memcpy(&to[static_cast<size_t>(r) * toPitch], from + static_cast<size_t>(r) * fromPitch,
+               static_cast<size_t>(w) * 3);
+    return to;
+}
 
 // 0 on success; a message on stderr otherwise.
 int RunCase(const Format& f, int iw, int ih, int ow, int oh, long mode, int interpolation, const char* inPath,
@@ -57,20 +86,21 @@ int RunCase(const Format& f, int iw, int ih, int ow, int oh, long mode, int inte
                 f.name, iw, ih, FrameBytes(f, iw, ih));
         return 1;
     }
+    const bool rgb = IsRgb(f);
+    const long inBytes = SampleBytes(f, iw, ih);
     kit::PushSourceConfig sc;
-    CMediaType mt = VideoInfoType(*f.subtype, iw, ih, f.bits, f.compression);
-    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = FrameBytes(f, iw, ih);
-    mt.SetSampleSize(FrameBytes(f, iw, ih));
+    CMediaType mt = VideoInfoType(*f.subtype, iw, f.topDown ? -ih : ih, f.bits, f.compression);
+    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biSizeImage = inBytes;
+    mt.SetSampleSize(inBytes);
     sc.types = {mt};
-    sc.bufferSize = FrameBytes(f, iw, ih);
+    sc.bufferSize = inBytes;
     kit::SampleScript sample;
-    sample.data = frame;
+    sample.data = rgb ? Repitch(frame.data(), iw * 3, DibPitch(iw), iw, ih) : frame;
     sample.stop = 400000;
     sample.sync = true;
     sc.samples = {sample};
     kit::CaptureSinkConfig kc;
     kc.majortype = MEDIATYPE_Video;
-    const bool rgb = *f.subtype == MEDIASUBTYPE_RGB24;
     kc.subtypes = {rgb ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_I420};
 
     FilterChain chain;
@@ -95,14 +125,18 @@ int RunCase(const Format& f, int iw, int ih, int ow, int oh, long mode, int inte
             fprintf(stderr, "no frame reached the sink\n");
         else {
             const std::vector<kit::CapturedSample> samples = chain.sink->Samples();
-            const std::vector<BYTE>& out = samples[0].data;
+            const std::vector<BYTE>& delivered = samples[0].data;
             const size_t want = static_cast<size_t>(ow) * oh * (rgb ? 6 : 3) / 2;
+            const size_t sampleWant = static_cast<size_t>(SampleBytes(rgb ? f : kFormats[0], ow, oh));
             FILE* o = fopen(outPath, "wb");
-            if (out.size() < want || !o)
-                fprintf(stderr, "%s: %u bytes delivered, %u expected\n", outPath, static_cast<unsigned>(out.size()),
-                        static_cast<unsigned>(want));
-            else if (fwrite(out.data(), 1, want, o) == want)
-                rc = 0;
+            if (delivered.size() < sampleWant || !o) {
+                fprintf(stderr, "%s: %u bytes delivered, %u expected\n", outPath,
+                        static_cast<unsigned>(delivered.size()), static_cast<unsigned>(sampleWant));
+            } else {
+                const std::vector<BYTE> out = rgb ? Repitch(delivered.data(), DibPitch(ow), ow * 3, ow, oh) : delivered;
+                if (fwrite(out.data(), 1, want, o) == want)
+                    rc = 0;
+            }
             if (o)
                 fclose(o);
         }

@@ -6,7 +6,10 @@ check_frames.py EMULATOR FRAMES_EXE WORK_DIR
 
 ffmpeg makes one 720 x 576 picture as I420, YV12, YUY2 and RGB24; the Wine
 program runs each through kit source -> sizefast -> kit sink for two output
-sizes, four modes and four interpolations. For each output the picture's
+sizes, four modes and four interpolations, and the I420 one again as a
+top-down frame. Widths whose RGB24 rows are padded (426 and 854, 16:9
+pictures) are stretched to and from 720 x 576 and to each other, and copied
+unscaled. For each output the picture's
 place is found from the bars (luma 0, chroma 127) and must be where the
 resizer's geometry puts it; the picture region must equal ffmpeg's crop
 byte for byte where nothing is scaled, and otherwise be within a recorded
@@ -19,6 +22,11 @@ import sys
 
 IW, IH = 720, 576
 FORMATS = ("I420", "YV12", "YUY2", "RGB24")
+# The sizes of the stretches: (input size, output size); the 16:9 inputs
+# are also copied unscaled (mode 1 at their own size).
+STRETCHES = (((720, 576), (426, 240)), ((720, 576), (854, 480)), ((426, 240), (854, 480)),
+             ((854, 480), (426, 240)), ((426, 240), (720, 576)))
+WIDE = ((426, 240), (854, 480))
 INTERPOLATIONS = {1: "neighbor", 2: "bilinear", 4: "bicubic", 8: "area"}
 
 # (output size, mode) -> picture rectangle in the output (x, y, w, h), the
@@ -41,24 +49,31 @@ GEOMETRY = {
 # so at a factor near 1/2 every other column comes from its neighbour),
 # linear 31.0, cubic 30.4, supersampling 41.2.
 BOUNDS = {1: 24.0, 2: 30.0, 4: 29.0, 8: 40.0}
+# Supersampling only means something when a picture shrinks; enlarged, ours
+# interpolates between the source pixels where ffmpeg's area scaler still
+# weighs overlapping areas: worst plane measured 34.4 dB (RGB24 red,
+# 426 x 240 to 854 x 480).
+ENLARGED_AREA_BOUND = 33.0
 
 
 def ffmpeg(*args):
     subprocess.run(("ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y") + args, check=True)
 
 
-def make_inputs(work):
-    paths = {f: os.path.join(work, "in_%s.raw" % f.lower()) for f in FORMATS}
+def make_inputs(work, iw=IW, ih=IH):
+    paths = {f: os.path.join(work, "in_%s_%dx%d.raw" % (f.lower(), iw, ih)) for f in FORMATS}
     # A softened test pattern: its edges stay sharp enough to show a pixel's
     # shift, without making the scalers' phase conventions the whole score.
-    src = "testsrc2=size=%dx%d:rate=25,gblur=sigma=1" % (IW, IH)
+    src = "testsrc2=size=%dx%d:rate=25,gblur=sigma=1" % (iw, ih)
     for fmt, pix in (("I420", "yuv420p"), ("YUY2", "yuyv422"), ("RGB24", "bgr24")):
         ffmpeg("-f", "lavfi", "-i", src, "-frames:v", "1", "-pix_fmt", pix, "-f", "rawvideo", paths[fmt])
     with open(paths["I420"], "rb") as f:
         i420 = f.read()
-    y, c = IW * IH, IW * IH // 4
+    y, c = iw * ih, iw * ih // 4
     with open(paths["YV12"], "wb") as f:
         f.write(i420[:y] + i420[y + c:] + i420[y:y + c])
+    # The same bytes, typed with a negative (top-down) height.
+    paths["I420TD"] = paths["I420"]
     return paths
 
 
@@ -97,20 +112,32 @@ def psnr(ours, size, crop, ref, pix):
 def main():
     emulator, exe, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
-    inputs = make_inputs(work)
+    inputs = {(IW, IH): make_inputs(work)}
+    for size in WIDE:
+        inputs[size] = make_inputs(work, *size)
     cases = []
-    for fmt in FORMATS:
+
+    def add(fmt, isize, size, mode, geometry):
+        for code in INTERPOLATIONS:
+            out = os.path.join(work, "out_%s_%dx%d_%dx%d_m%d_i%d.raw" % (fmt.lower(), isize[0], isize[1], size[0],
+                                                                        size[1], mode, code))
+            if os.path.exists(out):
+                os.remove(out)
+            cases.append((fmt, isize, size, mode, code, out, geometry))
+
+    for fmt in FORMATS + ("I420TD",):
         for (size, mode), geometry in sorted(GEOMETRY.items()):
-            for code in INTERPOLATIONS:
-                out = os.path.join(work, "out_%s_%dx%d_m%d_i%d.raw" % (fmt.lower(), size[0], size[1], mode, code))
-                if os.path.exists(out):
-                    os.remove(out)
-                cases.append((fmt, size, mode, code, out, geometry))
+            add(fmt, (IW, IH), size, mode, geometry)
+    for fmt in FORMATS:
+        for isize, size in STRETCHES:
+            add(fmt, isize, size, 0, ((0, 0) + size, (0, 0) + isize, True))
+        for isize in WIDE:
+            add(fmt, isize, isize, 1, ((0, 0) + isize, (0, 0) + isize, False))
     listing = os.path.join(work, "cases.txt")
     with open(listing, "w") as f:
-        for fmt, size, mode, code, out, _ in cases:
-            f.write("%s %d %d %d %d %d %d %s %s\n" % (fmt, IW, IH, size[0], size[1], mode, code,
-                                                     win(inputs[fmt]), win(out)))
+        for fmt, isize, size, mode, code, out, _ in cases:
+            f.write("%s %d %d %d %d %d %d %s %s\n" % (fmt, isize[0], isize[1], size[0], size[1], mode, code,
+                                                     win(inputs[isize][fmt]), win(out)))
     run = subprocess.run((emulator, exe, win(listing)), capture_output=True, text=True)
     sys.stderr.write(run.stderr)
     if run.returncode != 0:
@@ -119,8 +146,8 @@ def main():
 
     failures = 0
     worst = {}
-    for fmt, size, mode, code, out, (picture, crop, scaled) in cases:
-        name = "%s %dx%d mode %d interpolation %d" % (fmt, size[0], size[1], mode, code)
+    for fmt, isize, size, mode, code, out, (picture, crop, scaled) in cases:
+        name = "%s %dx%d -> %dx%d mode %d interpolation %d" % (fmt, isize[0], isize[1], size[0], size[1], mode, code)
         with open(out, "rb") as f:
             data = f.read()
         ow, oh = size
@@ -144,19 +171,22 @@ def main():
         vf = "crop=%d:%d:%d:%d:exact=1" % (cw_, ch_, cx, cy)
         if scaled:
             vf += ",scale=%d:%d:flags=%s" % (picture[2], picture[3], INTERPOLATIONS[code])
-        in_pix = {"I420": "yuv420p", "YV12": "yuv420p", "YUY2": "yuyv422", "RGB24": "bgr24"}[fmt]
-        src = inputs["I420"] if fmt == "YV12" else inputs[fmt]
-        ffmpeg("-f", "rawvideo", "-pix_fmt", in_pix, "-s", "%dx%d" % (IW, IH), "-i", src,
+        in_pix = {"I420": "yuv420p", "I420TD": "yuv420p", "YV12": "yuv420p", "YUY2": "yuyv422", "RGB24": "bgr24"}[fmt]
+        src = inputs[isize]["I420"] if fmt == "YV12" else inputs[isize][fmt]
+        ffmpeg("-f", "rawvideo", "-pix_fmt", in_pix, "-s", "%dx%d" % isize, "-i", src,
                "-vf", vf, "-pix_fmt", pix, "-f", "rawvideo", ref)
         scores = psnr(out, size, picture, ref, pix)
+        bound = BOUNDS[code]
+        if code == 8 and (picture[2] > crop[2] or picture[3] > crop[3]):
+            bound = ENLARGED_AREA_BOUND
         exact = not scaled and fmt != "YUY2"
         if exact:
             bad = [p for p, v in scores.items() if v != float("inf")]
         elif not scaled:
-            bad = [p for p, v in scores.items() if (p == "y" and v != float("inf")) or v < BOUNDS[code]]
+            bad = [p for p, v in scores.items() if (p == "y" and v != float("inf")) or v < bound]
         else:
-            bad = [p for p, v in scores.items() if v < BOUNDS[code]]
-        key = (fmt, code)
+            bad = [p for p, v in scores.items() if v < bound]
+        key = (fmt, code, bound)
         finite = [v for v in scores.values() if v != float("inf")]
         if finite:
             worst[key] = min(worst.get(key, 999.0), min(finite))
@@ -168,8 +198,8 @@ def main():
             # Only the pictures that differ stay for a look.
             os.remove(out)
             os.remove(ref)
-    for (fmt, code), v in sorted(worst.items()):
-        print("%s %s: worst plane %.2f dB (bound %.1f)" % (fmt, INTERPOLATIONS[code], v, BOUNDS[code]))
+    for (fmt, code, bound), v in sorted(worst.items()):
+        print("%s %s: worst plane %.2f dB (bound %.1f)" % (fmt, INTERPOLATIONS[code], v, bound))
     print("%d of %d cases differ" % (failures, len(cases)))
     return 1 if failures else 0
 
