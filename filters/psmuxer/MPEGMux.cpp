@@ -746,23 +746,9 @@ int CMPEGMux::Multiplex()
         for (int i = 0; i < count_; ++i)
             if (StreamActive(i))
                 ++live;
-        if (DvdRules() && live < 2 && live > 0) {
-            // The shorter input has ended the stream: the longer one still
-            // completes the unit it has begun, so no frame is left cut.
-            for (int i = 0; i < count_; ++i) {
-                Stream& s = streams_[i];
-                if (!StreamActive(i) || (!s.unitOpen && s.count == 0))
-                    continue;
-                int flags = 0;
-                while (s.unitOpen && s.count < s.maxPayload && !s.stopped)
-                    GetData(i, s.maxPayload - s.count, kDataTimeoutMs, &flags);
-                if (s.count == 0)
-                    continue;
-                WritePacket(i);
-                return kMuxContinue;
-            }
-        }
-        if ((DvdRules() && live < 2) || live == 0) {
+        // Every input is multiplexed to its end, under every standard's rules:
+        // the longer stream's tail is as much the user's as the rest.
+        if (live == 0) {
             ended_ = true;
             if (lastError_ == 0)
                 lastError_ = RC_END_OF_DATA;
@@ -797,6 +783,9 @@ int CMPEGMux::Multiplex()
             order[at] = i;
             ++n;
         }
+        // With one stream left there is no audio to bring to a frame end.
+        if (n < 2)
+            audioToFrameEnd_ = false;
         if (DvdRules() && gopPending_ && n == 2) {
             // Around a GOP start the audio first reaches a frame end.
             const int audio = streams_[order[0]].video ? order[1] : order[0];

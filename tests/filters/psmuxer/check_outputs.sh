@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Host-side checks of the program streams the multiplexer filter wrote in
 # Wine's graph: ffprobe and ffmpeg read them cleanly, ffmpeg's stream
-# copies give the elementary streams back (under the DVD rules the shorter
-# input whole and the longer a prefix), the packs have the sizes and
+# copies give the elementary streams back whole (the longer input too
+# when one is shorter), the packs have the sizes and
 # navigation packs of their standard with a rising clock, dvdauthor and
 # lsdvd take the DVD streams and vcdimager the VCD and SVCD ones.
 set -uo pipefail
@@ -12,23 +12,19 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-# name video audio audio-format rules(dvd|vcd|svcd|free) whole(both|one)
-cases="dvd_mp2 dvd.m2v dvd.mp2 mp2 dvd one
-dvd_ac3 dvd.m2v dvd.ac3 ac3 dvd one
-dvd_end dvd_end.m2v dvd.mp2 mp2 dvd one
-vcd vcd.m1v vcd.mp2 mp2 vcd both
-vcd_short_audio vcd.m1v short.mp2 mp2 vcd both
-svcd svcd.m2v vcd.mp2 mp2 svcd both
-svcd_short_audio svcd.m2v short.mp2 mp2 svcd both
-mpeg1 vcd.m1v vcd.mp2 mp2 free both
-mpeg2 dvd.m2v dvd.mp2 mp2 free one"
+# name video audio audio-format rules(dvd|vcd|svcd|free)
+cases="dvd_mp2 dvd.m2v dvd.mp2 mp2 dvd
+dvd_ac3 dvd.m2v dvd.ac3 ac3 dvd
+dvd_end dvd_end.m2v dvd.mp2 mp2 dvd
+dvd_short_audio dvd.m2v short48.mp2 mp2 dvd
+vcd vcd.m1v vcd.mp2 mp2 vcd
+vcd_short_audio vcd.m1v short.mp2 mp2 vcd
+svcd svcd.m2v vcd.mp2 mp2 svcd
+svcd_short_audio svcd.m2v short.mp2 mp2 svcd
+mpeg1 vcd.m1v vcd.mp2 mp2 free
+mpeg2 dvd.m2v dvd.mp2 mp2 free"
 
-prefix_of() {  # prefix_of PART WHOLE: PART's bytes begin WHOLE
-  local n; n=$(stat -c %s "$1")
-  [ "$n" -gt 0 ] && cmp -s -n "$n" "$1" "$2"
-}
-
-while read -r name video audio afmt rules whole; do
+while read -r name video audio afmt rules; do
   f=$dir/graph_$name.mpg
   [ -s "$f" ] || { bad "$name: no output"; continue; }
   streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$f" | sort | tr '\n' ' ')
@@ -38,17 +34,8 @@ while read -r name video audio afmt rules whole; do
   vfmt=mpeg2video; [ "${video##*.}" = m1v ] && vfmt=mpeg1video
   ffmpeg -nostdin -v error -y -i "$f" -map 0:v -c copy -f "$vfmt" "$work/v" &&
     ffmpeg -nostdin -v error -y -i "$f" -map 0:a -c copy -f "$afmt" "$work/a" || bad "$name: stream copy"
-  vsame=0; asame=0
-  cmp -s "$work/v" "$dir/$video" && vsame=1
-  cmp -s "$work/a" "$dir/$audio" && asame=1
-  if [ "$whole" = both ]; then
-    [ $vsame = 1 ] || bad "$name: video copy differs"
-    [ $asame = 1 ] || bad "$name: audio copy differs"
-  else
-    { [ $vsame = 1 ] || [ $asame = 1 ]; } || bad "$name: neither stream came back whole"
-    prefix_of "$work/v" "$dir/$video" || bad "$name: video is not a prefix"
-    prefix_of "$work/a" "$dir/$audio" || bad "$name: audio is not a prefix"
-  fi
+  cmp -s "$work/v" "$dir/$video" || bad "$name: video copy differs"
+  cmp -s "$work/a" "$dir/$audio" || bad "$name: audio copy differs"
   walk=$(python3 - "$f" "$rules" <<'PY'
 import sys
 d = open(sys.argv[1], 'rb').read(); rules = sys.argv[2]

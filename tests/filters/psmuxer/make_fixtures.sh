@@ -2,14 +2,15 @@
 # Elementary streams for the multiplexer tests, made by ffmpeg, with the
 # counts ffprobe reads from them: DVD (MPEG-2 720x576 with B pictures, MP2
 # and AC-3 at 48 kHz), SVCD (MPEG-2 480x576), VCD (MPEG-1 352x288, MP2 at
-# 44.1 kHz), a video stream with a sequence end code, a short audio stream
-# and an MPEG-2 stream with one 200 KB I picture.
+# 44.1 kHz), a video stream with a sequence end code, short audio streams
+# (2 s at 44.1 kHz, 2.5 s at 48 kHz) and an MPEG-2 stream with one 200 KB
+# I picture.
 set -euo pipefail
 out=$1/psmuxer
 mkdir -p "$out"
 cd "$out"
 ff() { ffmpeg -nostdin -v error -y "$@"; }
-[ -s done ] && exit 0
+[ -s done ] && [ -s short48.mp2 ] && exit 0
 ff -f lavfi -i "testsrc2=size=720x576:rate=25" -t 4 -c:v mpeg2video -b:v 5M -maxrate 8M -bufsize 1835k \
    -g 12 -bf 2 -aspect 4:3 -f mpeg2video dvd.m2v
 ff -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 4 -ac 2 -c:a mp2 -b:a 224k -f mp2 dvd.mp2
@@ -20,6 +21,7 @@ ff -f lavfi -i "testsrc2=size=352x288:rate=25" -t 4 -c:v mpeg1video -b:v 1150k -
    -bufsize 327680 -g 12 -bf 2 -f mpeg1video vcd.m1v
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100" -t 4 -ac 2 -c:a mp2 -b:a 224k -f mp2 vcd.mp2
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100" -t 2 -ac 2 -c:a mp2 -b:a 224k -f mp2 short.mp2
+ff -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 2.5 -ac 2 -c:a mp2 -b:a 224k -f mp2 short48.mp2
 # A closing sequence end code, as an encoder that writes one leaves it.
 { cat dvd.m2v; printf '\x00\x00\x01\xb7'; } > dvd_end.m2v
 # Noise at a high rate gives intra pictures of about 200 KB.

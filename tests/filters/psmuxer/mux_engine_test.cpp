@@ -132,11 +132,6 @@ void SaveOutput(const std::string& name, const std::vector<BYTE>& bytes)
     std::fclose(f);
 }
 
-bool IsPrefix(const std::vector<BYTE>& part, const std::vector<BYTE>& whole)
-{
-    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
-}
-
 }  // namespace
 
 TEST(MuxInputHandlers, AccessUnitsAsFfprobeCountsThem)
@@ -256,19 +251,20 @@ TEST(MuxEngine, PassesGiveTheElementaryStreamsBack)
         bool ac3;
         int bitrate;
         int packSize;  // 0: packs of any size
-        bool bothWhole;
-        bool timely;  // the streams fit the mux rate
+        bool timely;   // the streams fit the mux rate
     } cases[] = {
-        {kMuxDvd, "dvd.m2v", "dvd.mp2", false, 10080000, 2048, false, true},
-        {kMuxDvd, "dvd.m2v", "dvd.ac3", true, 10080000, 2048, false, true},
+        {kMuxDvd, "dvd.m2v", "dvd.mp2", false, 10080000, 2048, true},
+        {kMuxDvd, "dvd.m2v", "dvd.ac3", true, 10080000, 2048, true},
+        // 2.5 s of audio beside 4 s of video: every picture still comes.
+        {kMuxDvd, "dvd.m2v", "short48.mp2", false, 10080000, 2048, true},
         // 200 KB pictures at 25 fps: far beyond the rate, but every byte passes.
-        {kMuxDvd, "big.m2v", "dvd.mp2", false, 10080000, 2048, false, false},
-        {kMuxVcd, "vcd.m1v", "vcd.mp2", false, 1411200, 2324, true, true},
-        {kMuxVcd, "vcd.m1v", "short.mp2", false, 1411200, 2324, true, true},
-        {kMuxSvcd, "svcd.m2v", "vcd.mp2", false, 2788800, 2324, true, true},
-        {kMuxSvcd, "svcd.m2v", "short.mp2", false, 2788800, 2324, true, true},
-        {kMuxMpeg1, "vcd.m1v", "vcd.mp2", false, 2000000, 0, true, true},
-        {kMuxMpeg2, "dvd.m2v", "dvd.mp2", false, 10080000, 0, false, true},
+        {kMuxDvd, "big.m2v", "dvd.mp2", false, 10080000, 2048, false},
+        {kMuxVcd, "vcd.m1v", "vcd.mp2", false, 1411200, 2324, true},
+        {kMuxVcd, "vcd.m1v", "short.mp2", false, 1411200, 2324, true},
+        {kMuxSvcd, "svcd.m2v", "vcd.mp2", false, 2788800, 2324, true},
+        {kMuxSvcd, "svcd.m2v", "short.mp2", false, 2788800, 2324, true},
+        {kMuxMpeg1, "vcd.m1v", "vcd.mp2", false, 2000000, 0, true},
+        {kMuxMpeg2, "dvd.m2v", "dvd.mp2", false, 10080000, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.video) + " + " + c.audio + " standard " + std::to_string(c.standard));
@@ -281,16 +277,9 @@ TEST(MuxEngine, PassesGiveTheElementaryStreamsBack)
         const std::vector<BYTE> video = LoadPsFixture(c.video), audio = LoadPsFixture(c.audio);
         const std::vector<BYTE>& outVideo = ps.payloads.at(0xE0);
         const std::vector<BYTE>& outAudio = ps.payloads.at(c.ac3 ? 0xBD : 0xC0);
-        if (c.bothWhole) {
-            EXPECT_EQ(outVideo, video);
-            EXPECT_EQ(outAudio, audio);
-        } else {
-            // The DVD rules end with the shorter input: that one is whole,
-            // the other is cut.
-            EXPECT_TRUE(IsPrefix(outVideo, video));
-            EXPECT_TRUE(IsPrefix(outAudio, audio));
-            EXPECT_TRUE(outVideo == video || outAudio == audio);
-        }
+        // Every input to its end, whichever is shorter.
+        EXPECT_EQ(outVideo, video);
+        EXPECT_EQ(outAudio, audio);
         int64_t lastScr = -1;
         for (size_t k = 0; k < ps.packs.size(); ++k) {
             const PsPack& p = ps.packs[k];

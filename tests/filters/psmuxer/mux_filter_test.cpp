@@ -24,6 +24,7 @@ const MuxInput kDvdMp2 = {"dvd.mp2", MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO};
 const MuxInput kDvdAc3 = {"dvd.ac3", MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3};
 const MuxInput kVcdMp2 = {"vcd.mp2", MEDIATYPE_Audio, MEDIASUBTYPE_MPEG1Audio};
 const MuxInput kShortMp2 = {"short.mp2", MEDIATYPE_Audio, MEDIASUBTYPE_MPEG1Audio};
+const MuxInput kShortDvdMp2 = {"short48.mp2", MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO};
 
 struct MuxRun {
     HRESULT build = E_FAIL;
@@ -94,17 +95,17 @@ TEST(MuxFilter, EveryStandardFromOddSizedSamples)
         const char* name;
         MuxInput video, audio;
         int standard, bitrate;
-        bool bothWhole;
     } cases[] = {
-        {"dvd_mp2", kDvdVideo, kDvdMp2, kMuxDvd, 10080000, false},
-        {"dvd_ac3", kDvdVideo, kDvdAc3, kMuxDvd, 10080000, false},
-        {"dvd_end", kDvdVideoEnd, kDvdMp2, kMuxDvd, 10080000, false},
-        {"vcd", kVcdVideo, kVcdMp2, kMuxVcd, 1411200, true},
-        {"vcd_short_audio", kVcdVideo, kShortMp2, kMuxVcd, 1411200, true},
-        {"svcd", kSvcdVideo, kVcdMp2, kMuxSvcd, 2788800, true},
-        {"svcd_short_audio", kSvcdVideo, kShortMp2, kMuxSvcd, 2788800, true},
-        {"mpeg1", kVcdVideo, kVcdMp2, kMuxMpeg1, 2000000, true},
-        {"mpeg2", kDvdVideo, kDvdMp2, kMuxMpeg2, 10080000, false},
+        {"dvd_mp2", kDvdVideo, kDvdMp2, kMuxDvd, 10080000},
+        {"dvd_ac3", kDvdVideo, kDvdAc3, kMuxDvd, 10080000},
+        {"dvd_end", kDvdVideoEnd, kDvdMp2, kMuxDvd, 10080000},
+        {"dvd_short_audio", kDvdVideo, kShortDvdMp2, kMuxDvd, 10080000},
+        {"vcd", kVcdVideo, kVcdMp2, kMuxVcd, 1411200},
+        {"vcd_short_audio", kVcdVideo, kShortMp2, kMuxVcd, 1411200},
+        {"svcd", kSvcdVideo, kVcdMp2, kMuxSvcd, 2788800},
+        {"svcd_short_audio", kSvcdVideo, kShortMp2, kMuxSvcd, 2788800},
+        {"mpeg1", kVcdVideo, kVcdMp2, kMuxMpeg1, 2000000},
+        {"mpeg2", kDvdVideo, kDvdMp2, kMuxMpeg2, 10080000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,14 +125,9 @@ TEST(MuxFilter, EveryStandardFromOddSizedSamples)
         const bool ac3 = c.audio.file == std::string("dvd.ac3");
         const std::vector<BYTE>& outVideo = ps.payloads[0xE0];
         const std::vector<BYTE>& outAudio = ps.payloads[ac3 ? 0xBD : 0xC0];
-        if (c.bothWhole) {
-            EXPECT_EQ(outVideo, video);
-            EXPECT_EQ(outAudio, audio);
-        } else {
-            EXPECT_TRUE(IsPrefix(outVideo, video));
-            EXPECT_TRUE(IsPrefix(outAudio, audio));
-            EXPECT_TRUE(outVideo == video || outAudio == audio);
-        }
+        // Every input to its end, whichever is shorter.
+        EXPECT_EQ(outVideo, video);
+        EXPECT_EQ(outAudio, audio);
     }
 }
 
