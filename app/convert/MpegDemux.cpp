@@ -257,8 +257,8 @@ bool HasNoPesHeader(int id)
 
 class Demuxer {
 public:
-    Demuxer(Reader& in, const char* name, DemuxTrack* first, DemuxProgressProc progress)
-        : in_(in), name_(name ? name : ""), first_(first), progress_(progress)
+    Demuxer(Reader& in, const char* name, DemuxTrack* first, DemuxProgressProc progress, DemuxStopProc stop = nullptr)
+        : in_(in), name_(name ? name : ""), first_(first), progress_(progress), stop_(stop)
     {}
 
     int Run(bool probedProgram)
@@ -283,7 +283,12 @@ public:
             CloseOutputs();
             return rc;
         }
-        rc = kind == 2 ? ScanTransport() : DemuxProgram();
+        try {
+            rc = kind == 2 ? ScanTransport() : DemuxProgram();
+        } catch (const Stopped&) {
+            CloseOutputs();
+            return kDemuxStopped;
+        }
         return rc;
     }
 
@@ -362,10 +367,14 @@ private:
         return -1;
     }
 
+    struct Stopped {};
+
     void Progress()
     {
         if (progress_ && in_.Size() > 0)
             progress_(static_cast<int>(in_.Position() * 100 / in_.Size()), 100);
+        if (stop_ && stop_())
+            throw Stopped();
     }
 
     int DemuxProgram()
@@ -711,6 +720,7 @@ private:
     std::string name_;
     DemuxTrack* first_;
     DemuxProgressProc progress_;
+    DemuxStopProc stop_;
     std::vector<DemuxTrack*> tracks_;
     std::vector<Output> outputs_;
     bool substreamMode_ = false;
@@ -759,9 +769,7 @@ void DemuxFailWritesAfter(long long count)
     g_failWritesAfter = count;
 }
 
-extern "C" {
-
-int WINAPI mpegdemuxtracks(const char* input, DemuxTrack* first, DemuxProgressProc progress)
+int DemuxTracksUntilStopped(const char* input, DemuxTrack* first, DemuxProgressProc progress, DemuxStopProc stop)
 {
     try {
         FILE* f = input ? std::fopen(input, "rb") : nullptr;
@@ -777,11 +785,18 @@ int WINAPI mpegdemuxtracks(const char* input, DemuxTrack* first, DemuxProgressPr
         }
         int flags = qorvCheckMpegFileType(input, qorv::MPEG_PROBE_PROGRAM_LENGTH);
         bool program = (flags & 0x311) == 0x311 || (flags & 0x312) == 0x312;
-        Demuxer d(*in, input, first, progress);
+        Demuxer d(*in, input, first, progress, stop);
         return d.Run(program);
     } catch (const std::bad_alloc&) {
         return kDemuxNoMemory;
     }
+}
+
+extern "C" {
+
+int WINAPI mpegdemuxtracks(const char* input, DemuxTrack* first, DemuxProgressProc progress)
+{
+    return DemuxTracksUntilStopped(input, first, progress, nullptr);
 }
 
 int WINAPI mpegdemux1(int type, const char* input, const char* streamId, const char* output, const char* substreamId,

@@ -10,7 +10,8 @@
 // synchronisation lost for good, 2 input cannot be read, 3 more than ten
 // tracks, 4 unknown file type, 5 stream id outside 0..0xFF, 6 an output
 // cannot be created, 7 a track of type 3, 8 substream id outside 0..0xFF,
-// 9 out of memory, 10 an output could not be written (after the summary).
+// 9 out of memory, 10 an output could not be written (after the summary),
+// 11 stopped (DemuxTracksUntilStopped).
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,11 @@ enum DemuxResult {
     kDemuxBadSubstreamId = 8,
     kDemuxNoMemory = 9,
     kDemuxWriteError = 10,
+    kDemuxStopped = 11,
 };
+
+// Asked after every progress report: true ends the demultiplexing.
+typedef bool (*DemuxStopProc)();
 
 extern "C" {
 int WINAPI mpegdemuxtracks(const char* input, DemuxTrack* first, DemuxProgressProc progress);
@@ -55,6 +60,10 @@ int WINAPI mpegdemux(const char* input, const char* videoOut, const char* audioO
 int WINAPI mpegdemux2(const char* input, const char* videoOut, const char* audioOut, int audioSubstream);
 int WINAPI mpegdemux_audio(const char* input, const char* output, int streamId, int substreamId);
 }
+
+// mpegdemuxtracks that ends with kDemuxStopped (its outputs closed, as far
+// as they got) once stop answers true.
+int DemuxTracksUntilStopped(const char* input, DemuxTrack* first, DemuxProgressProc progress, DemuxStopProc stop);
 
 // The same demultiplexing over bytes in memory, named `name` (whose ".vob"
 // selects substream mode): the entry a damage harness drives.

@@ -5,6 +5,7 @@
 // be deleted ("DeleteTempImages"); a failed burn always leaves it in place.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <vexaburn.h>
 
@@ -24,12 +25,6 @@ int __cdecl BurnDllLogCallback();
 namespace {
 
 const char kBurnProgram[] = "VexaBurn.exe";
-
-bool EndsWith(const char* text, const char* ending)
-{
-    size_t length = text ? std::strlen(text) : 0, size = std::strlen(ending);
-    return length >= size && std::strcmp(text + length - size, ending) == 0;
-}
 
 // The device scan of a burn without a stored device: every device is
 // logged with its six write flags; the last one that writes anything wins.
@@ -75,12 +70,8 @@ int BurnModeOf(int projectType)
 
 CString BurnFileOf(int projectType, const char* imagePath)
 {
-    CString file = imagePath ? imagePath : "";
-    // Only the exact lower-case ending names the bin of a cue sheet: any
-    // other ending is handed over as it stands (and must exist).
-    if (BurnModeOf(projectType) == BURN_MODE_CUE_SHEET && EndsWith(imagePath, ".bin"))
-        file = file.Left(file.GetLength() - 4) + ".cue";
-    return file;
+    // A cue sheet burns by the name the VCD writer gave it.
+    return ImageFilesOf(projectType, imagePath).front().c_str();
 }
 
 bool kstArchiveModule::Burn()
@@ -88,20 +79,22 @@ bool kstArchiveModule::Burn()
     // (Image creation may have pointed the request at the module's own path.)
     if (m_Request.m_ImageFile && m_Request.m_ImageFile != m_ImagePath.GetPath())
         m_ImagePath = m_Request.m_ImageFile;
-    if (!m_ImagePath.IsFile()) {
-        const CString missing = m_ImagePath.GetPath();
-        m_bInitialized = false;
-        InitDefaults();
-        if (g_Logger)
-            g_Logger->Warning("Burn: the image \"%s\" does not exist; burning the default image \"%s\"",
-                              static_cast<const char*>(missing), m_ImagePath.GetPath());
-    }
+    // The image burns by the names its writer gave it, or not at all: never
+    // an older image of another name in its place.
+    const std::vector<std::string> files = ImageFilesOf(m_Request.m_ProjectType, m_ImagePath.GetPath());
+    for (const std::string& file : files)
+        if (!nFilePath(file.c_str()).IsFile()) {
+            if (g_Logger)
+                g_Logger->ErrorId(IDS_IMAGE_NOT_LOADED, file.c_str());
+            return false;
+        }
     bool result = GetDiscProjectHost().GetBurnEngine() == 0 ? BurnWithDll() : BurnWithProgram();
-    if (result && GetDiscProjectHost().GetDeleteTempImages() && m_ImagePath.IsFile()) {
-        if (g_Logger)
-            g_Logger->Log("Burn: deleting the image %s", m_ImagePath.GetPath());
-        ::DeleteFileA(m_ImagePath.GetPath());
-    }
+    if (result && GetDiscProjectHost().GetDeleteTempImages())
+        for (const std::string& file : files) {
+            if (g_Logger)
+                g_Logger->Log("Burn: deleting the image %s", file.c_str());
+            ::DeleteFileA(file.c_str());
+        }
     return result;
 }
 
@@ -177,7 +170,7 @@ bool kstArchiveModule::BurnWithDll()
     bool result = false;
     if (!nFilePath(file.c_str()).Exists()) {
         if (g_Logger)
-            g_Logger->ErrorId(IDS_IMAGE_NOT_LOADED, m_ImagePath.GetPath());
+            g_Logger->ErrorId(IDS_IMAGE_NOT_LOADED, file.c_str());
     } else {
         if (g_Logger)
             g_Logger->Log("Calling BurnDLL. Mode=%d, File = %s", options->mode, file.c_str());

@@ -236,6 +236,14 @@ bool kstArchiveModule::ProjectCommand(bool burn)
     // The project's own image path, not a finished conversion's.
     m_RequestImage = m_ImagePath.GetPath();
     m_Request.m_ImageFile = m_RequestImage;
+    // Burn burns the image of the last Save To Image: only making one may
+    // replace a file.
+    if (!burn && (!ImageSparesSources(m_Request.m_ProjectType, m_RequestImage, RequestSources()) ||
+                  !ConfirmImageOverwrite(m_Request.m_ProjectType, m_RequestImage))) {
+        m_Request.m_Tracks.RemoveAll();
+        m_Request.m_pMenu = nullptr;
+        return false;
+    }
     // A project whose TV standard was never chosen makes a PAL menu, as the
     // titles of a European DVD project are.
     if (m_Request.m_TVStandard == 0)
@@ -263,8 +271,14 @@ bool kstArchiveModule::MasterDvdFolder()
     if (last == "VIDEO_TS" && slash != std::string::npos)
         dvdFolder.erase(slash);
 
-    if (m_ImagePath.IsEmpty() || !m_ImagePath.EnsureFolder())
+    if (m_ImagePath.IsEmpty() || !ImageSparesSources(nArchiveTrackArray::DVD, m_ImagePath, {dvdFolder}) ||
+        !ConfirmImageOverwrite(nArchiveTrackArray::DVD, m_ImagePath))
         return false;
+    if (!m_ImagePath.EnsureFolder()) {
+        if (g_Logger)
+            g_Logger->Error("Could not create the folder of the image file %s", m_ImagePath.GetPath());
+        return false;
+    }
     if (progress) {
         progress->ShowWindow(SW_SHOW);
         progress->SetStatusText("Mastering...");

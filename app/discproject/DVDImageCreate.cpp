@@ -12,6 +12,7 @@
 #include "DvdAuthorParams.h"
 #include "DvdCreate.h"
 #include "DvdCreateMux.h"
+#include "LpcmAudio.h"
 #include "MpegDemux.h"
 #include "StreamProbes.h"
 #include "UdfImage.h"
@@ -47,6 +48,52 @@ struct DemuxFiles {
     }
 };
 
+// The stream types of the DVD library, and the project's kind of a WAV file.
+constexpr int kDvdMpegAudio = 1, kDvdLpcm = 2, kDvdAc3 = 3;
+constexpr int kWavKind = 0x2002;
+
+bool FileHasBytes(const std::string& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    return ::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data) &&
+           (data.nFileSizeHigh != 0 || data.nFileSizeLow != 0);
+}
+
+// The VOBs the multiplexing wrote into the work folder (a title VOB used as
+// it stands is the project's own and stays).
+void RemoveWorkVobs(const DvdVobList& vobs, const std::vector<DvdTrack>& titles)
+{
+    std::vector<std::string> names = vobs.menuVobs;
+    names.insert(names.end(), vobs.titleVobs.begin(), vobs.titleVobs.end());
+    if (!vobs.vmgMenuVob.empty())
+        names.push_back(vobs.vmgMenuVob);
+    for (const std::string& name : names) {
+        bool own = false;
+        for (const DvdTrack& title : titles)
+            own |= title.file == name;
+        if (!own)
+            ::DeleteFileA(name.c_str());
+    }
+}
+
+// A VIDEO_TS folder the authoring made, and its DVD folder when that is
+// left empty.
+void RemoveVideoTs(const std::string& dvdFolder)
+{
+    const std::string videoTs = dvdFolder + "\\VIDEO_TS";
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((videoTs + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileA((videoTs + "\\" + found.cFileName).c_str());
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryA(videoTs.c_str());
+    ::RemoveDirectoryA(dvdFolder.c_str());
+}
+
 std::string TempFolder()
 {
     std::string folder = static_cast<const char*>(GetDiscProjectHost().GetTempDir());
@@ -79,8 +126,9 @@ bool MasterArchiveImage(DvdAuthorParams& params)
     } catch (...) {
         result = -1;
     }
-    if (result != 0 && g_Logger)
-        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, "");
+    // A stop is the user's, and the image writer has removed its image.
+    if (result != 0 && result != kUdfImageStopped && g_Logger)
+        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.imageFile.c_str());
     return result == 0;
 }
 
@@ -115,6 +163,14 @@ bool kstArchiveModule::DVDImageCreate()
     if (!m_Request.m_pMenu) {
         if (g_Logger)
             g_Logger->Error("No Menu available");
+        return false;
+    }
+    // The start menu is one page of buttons, one a title: a title without
+    // a button could never be played from it.
+    if (m_Request.m_Tracks.GetSize() > kMenuButtonsMax) {
+        if (g_Logger)
+            g_Logger->Error("A DVD menu holds at most %d titles, and this project has %d: make it two projects",
+                            kMenuButtonsMax, m_Request.m_Tracks.GetSize());
         return false;
     }
     if (progress)
@@ -182,19 +238,19 @@ bool kstArchiveModule::DVDImageCreate()
                     LogInfo("Video: %s", video.c_str());
                     LogInfo("Audio: %s", audio.c_str());
                     LogInfo("AC3: %s", ac3.c_str());
-                    int rc = mpegdemuxtracks(path.c_str(), chain, DemuxProgress);
+                    int rc = DemuxTracksUntilStopped(path.c_str(), chain, DemuxProgress, ArchiveStopped);
                     if (rc != 0) {
-                        if (g_Logger)
-                            g_Logger->Error("Demultiplex error %d", rc);
+                        if (g_Logger && rc != kDemuxStopped)
+                            g_Logger->Error("Demultiplex error %d (%s)", rc, path.c_str());
                         result = false;
                         break;
                     }
                     title.type = track->GetInfo(0);
                     title.file = video;
-                    DvdStream stream;
-                    stream.type = track->GetInfo(1);
-                    stream.file = audio;
-                    title.streams.push_back(stream);
+                    // Every audio the program stream had: its MPEG audio and its AC-3.
+                    for (const DvdStream& stream : {DvdStream{kDvdMpegAudio, audio, ""}, DvdStream{kDvdAc3, ac3, ""}})
+                        if (FileHasBytes(stream.file))
+                            title.streams.push_back(stream);
                 }
             }
         } else {
@@ -202,9 +258,27 @@ bool kstArchiveModule::DVDImageCreate()
             title.file = path;
             const char* audio = track->GetInfoText(1);
             if (audio && *audio) {
-                DvdStream stream;
-                stream.type = track->GetInfo(1);
-                stream.file = audio;
+                DvdStream stream{track->GetInfo(1), audio, ""};
+                if (stream.type == kWavKind) {
+                    // A DVD plays PCM only as LPCM: 48 kHz, big-endian.
+                    stream.type = kDvdLpcm;
+                    stream.file = temp + "\\" + stream.file.substr(stream.file.find_last_of("\\/") + 1) + "_lpcm" +
+                                  std::to_string(i + 1) + ".pcm";
+                    demuxed.names.push_back(stream.file);
+                    LogInfo("LPCM: %s", stream.file.c_str());
+                    std::string error;
+                    if (!WavToLpcm(audio, stream.file.c_str(), error)) {
+                        if (g_Logger)
+                            g_Logger->Error("The audio %s cannot be authored: %s", audio, error.c_str());
+                        result = false;
+                        break;
+                    }
+                } else if (stream.type != kDvdMpegAudio && stream.type != kDvdAc3 && stream.type != kDvdLpcm) {
+                    if (g_Logger)
+                        g_Logger->Error("The audio %s cannot be authored on a DVD (kind %#x)", audio, stream.type);
+                    result = false;
+                    break;
+                }
                 title.streams.push_back(stream);
             }
         }
@@ -215,8 +289,10 @@ bool kstArchiveModule::DVDImageCreate()
         params.titleTracks.push_back(title);
     }
 
+    const std::string dvdFolder = nFilePath(host.GetItemDir()).Combine("/DVDVolume").GetPath();
+    params.dvdFolder = dvdFolder;
+    bool authored = false;
     if (result) {
-        params.dvdFolder = nFilePath(host.GetItemDir()).Combine("/DVDVolume").GetPath();
         params.workFolder = temp;
         SetArchiveCallbacks(params);
         params.volumeLabel = static_cast<const char*>(host.GetDiskVolumeID());
@@ -226,8 +302,8 @@ bool kstArchiveModule::DVDImageCreate()
             progress->SetStatusText("Multiplexing...");
         LogInfo("Creating VOBs");
         if (dvdcreate_multiplexFiles(&params, &vobs) != 0) {
-            if (g_Logger)
-                g_Logger->ErrorId(IDS_MULTIPLEX_ERROR, "");
+            if (g_Logger && !ArchiveStopped())
+                g_Logger->ErrorId(IDS_MULTIPLEX_ERROR, temp.c_str());
             result = false;
         }
     }
@@ -235,11 +311,19 @@ bool kstArchiveModule::DVDImageCreate()
         if (progress)
             progress->SetStatusText("Authoring...");
         LogInfo("Authoring VIDEO_TS");
-        if (dvdcreate(&params, &vobs) != 0) {
-            if (g_Logger)
-                g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, "");
+        // The library never writes into a VIDEO_TS that exists: it takes
+        // DVDVolume1, 2, ... then, and names the folder it took.
+        const bool existed = nFilePath((dvdFolder + "\\VIDEO_TS").c_str()).Exists();
+        const int authoring = dvdcreate(&params, &vobs);
+        authored = nFilePath((params.dvdFolder + "\\VIDEO_TS").c_str()).Exists() &&
+                   (params.dvdFolder != dvdFolder || !existed);
+        if (authoring != 0) {
+            if (g_Logger && !ArchiveStopped())
+                g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.dvdFolder.c_str());
             result = false;
         } else if (!image.EnsureFolder()) {
+            if (g_Logger)
+                g_Logger->Error("Could not create the folder of the image file %s", image.GetPath());
             result = false;
         } else {
             params.imageFile = image.GetPath();
@@ -248,6 +332,17 @@ bool kstArchiveModule::DVDImageCreate()
             LogInfo("Creating DVD Image File");
             result = MasterArchiveImage(params);
         }
+    }
+    const bool stopped = ArchiveStopped();
+    if (stopped && g_Logger)
+        g_Logger->Warning("DVD image creation stopped: the image %s was not made", image.GetPath());
+    // Temporary authoring output: what the image was made of goes once it
+    // stands (when "DeleteTempFiles" says so), and all of it after a stop
+    // or a failure.
+    if (!result || host.GetDeleteTempFiles()) {
+        RemoveWorkVobs(vobs, params.titleTracks);
+        if (authored)
+            RemoveVideoTs(params.dvdFolder);
     }
     ClearArchiveCallbacks(params);
     return result;

@@ -61,6 +61,11 @@ bool DiscProjectHost::GetDeleteTempImages()
     return false;
 }
 
+bool DiscProjectHost::GetDeleteTempFiles()
+{
+    return true;
+}
+
 CString DiscProjectHost::GetBurner()
 {
     return m_Burner;
@@ -111,6 +116,13 @@ bool DiscProjectHost::EditMenu(kstArchiveMenu& menu)
 bool DiscProjectHost::BrowseForMediaFiles(UINT, nArray<CString, const CString&>&, const char*)
 {
     return false;
+}
+
+bool DiscProjectHost::ConfirmOverwrite(const char* path)
+{
+    CString question;
+    question.Format("%s already exists.\nDo you want to replace it?", path ? path : "");
+    return ::MessageBoxA(::GetActiveWindow(), question, "Morvantix", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 CDVDSource* DiscProjectHost::GetConvertTrackDvdSource(void*)

@@ -44,6 +44,9 @@ public:
     virtual void SetBurner(const char* name);
     virtual int GetUseInternalASPI();
     virtual CString GetNeroBurner();
+    // "DeleteTempFiles": whether the DVD road removes the VOBs and the
+    // VIDEO_TS folder an image was made of (true by default).
+    virtual bool GetDeleteTempFiles();
     // The folder of the application's log file, which receives the burn
     // library's "Burn.log" (the user's temporary folder by default).
     virtual CString GetLogFolder();
@@ -57,6 +60,9 @@ public:
     // starting in the folder remembered under the key; true with the chosen
     // paths in the chooser's order. The default host has none (false).
     virtual bool BrowseForMediaFiles(UINT filterId, nArray<CString, const CString&>& paths, const char* folderKey);
+    // Whether an existing file may be replaced; the default host asks the
+    // user (yes or no), over the active window.
+    virtual bool ConfirmOverwrite(const char* path);
     // The DVD source of a conversion track (iArchiveTrack::GetConvertTrack),
     // whose chapters a DVD title takes; null when there is none.
     virtual CDVDSource* GetConvertTrackDvdSource(void* convertTrack);

@@ -7,6 +7,7 @@
 #include "DebugTrace.h"
 #include "DiscProjectHost.h"
 #include "DiscProjectResource.h"
+#include "ProcessUtilities.h"
 #include "VcdImageLibrary.h"
 #include "dlgArchiveProgress.h"
 #include "iArchiveMenu.h"
@@ -31,11 +32,20 @@ void ErrorText(const char* text)
 
 int WINAPI VcdProgressCallback(int done, int total)
 {
-    if (dlgArchiveProgress* progress = g_pArchiveProgress) {
+    dlgArchiveProgress* progress = g_pArchiveProgress;
+    if (!progress)
+        return 0;
+    // The bar and the window's messages a few times a second, as for the
+    // DVD road; Stop ends the image library's writing.
+    static DWORD s_Pumped = 0;
+    const DWORD now = ::GetTickCount();
+    if (now - s_Pumped >= kArchivePumpInterval || done >= total) {
+        s_Pumped = now;
         progress->SetRange(total);
         progress->SetProgress(done);
+        PumpMessages(false);
     }
-    return 0;
+    return progress->IsCancelled() ? kArchiveStop : 0;
 }
 
 int WINAPI VcdLogCallback(int type, const char* text)
@@ -166,7 +176,15 @@ bool kstArchiveModule::VCDImageCreate()
         g_VcdFatal = false;
         g_VcdFatalText.Empty();
         library->Create(handle, VcdProgressCallback);
-        if (g_VcdFatal) {
+        if (ArchiveStopped()) {
+            // Whatever the library made of the stop, nothing half written stays.
+            ::DeleteFileA(cue);
+            ::DeleteFileA(bin);
+            if (g_Logger)
+                g_Logger->Warning("VCD image creation stopped: the image %s was not made",
+                                  static_cast<const char*>(bin));
+            result = false;
+        } else if (g_VcdFatal) {
             ErrorText(g_VcdFatalText);
             result = false;
         } else if (progress) {

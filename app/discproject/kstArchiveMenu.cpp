@@ -400,7 +400,7 @@ int AddMenuButtons(std::vector<DvdMenuButton>* buttons, int count)
 {
     if (!buttons)
         return 1;
-    if (count < 1 || count > 10)
+    if (count < 1 || count > kMenuButtonsMax)
         return 0;
     for (int i = 0; i < count; ++i) {
         // Unscaled: the DVD menu's picture has the table's own size.

@@ -91,5 +91,6 @@ private:
 };
 
 // The DVD menu's buttons over the thumbnails of count titles: 0, or 1 for
-// a null list; no buttons for a count outside 1..10.
+// a null list; no buttons for a count outside 1..kMenuButtonsMax.
+const int kMenuButtonsMax = 10;
 int AddMenuButtons(std::vector<DvdMenuButton>* buttons, int count);

@@ -1,9 +1,14 @@
 #include "kstArchiveModule.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "mpegcore/VideoSequence.h"
+#include "snipwise/MpegProbe.h"
 
 #include "DiscProjectHost.h"
 #include "DiscProjectResource.h"
+#include "FileHelpers.h"
 #include "ProcessUtilities.h"
 #include "DebugTrace.h"
 #include "dlgArchiveProgress.h"
@@ -11,6 +16,7 @@
 #include "dlgArchiveTracks.h"
 #include "dlgUdfImage.h"
 #include "iArchiveMenu.h"
+#include "iArchiveTrack.h"
 #include "kstArchiveMenu.h"
 #include "nLogger.h"
 
@@ -90,12 +96,89 @@ bool kstArchiveModule::ArchiveUdfImage(int value)
     return true;
 }
 
+std::vector<std::string> ImageFilesOf(int projectType, const char* imagePath)
+{
+    if (projectType == nArchiveTrackArray::VCD || projectType == nArchiveTrackArray::SVCD) {
+        CString cue, bin;
+        VcdImageNames(imagePath, cue, bin);
+        return {static_cast<const char*>(cue), static_cast<const char*>(bin)};
+    }
+    return {imagePath ? imagePath : ""};
+}
+
+bool ImageSparesSources(int projectType, const char* imagePath, const std::vector<std::string>& sources)
+{
+    for (const std::string& file : ImageFilesOf(projectType, imagePath)) {
+        const CString folder = nFilePath(file.c_str()).GetFolder();
+        for (const std::string& source : sources) {
+            if (source.empty())
+                continue;
+            // A DVD folder is read while the image is written: the image
+            // may lie beside it, never in its VIDEO_TS.
+            if (SameFile(file.c_str(), source.c_str()) || SameFile(folder, (source + "\\VIDEO_TS").c_str())) {
+                if (g_Logger)
+                    g_Logger->Error("The image file %s is a source of the project: choose another image file",
+                                    file.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> kstArchiveModule::RequestSources()
+{
+    std::vector<std::string> sources;
+    for (int i = 0; i < m_Request.m_Tracks.GetSize(); ++i)
+        if (iArchiveTrack* track = m_Request.m_Tracks[i])
+            for (int stream = 0; stream < 2; ++stream)
+                if (const char* file = track->GetInfoText(stream))
+                    sources.push_back(file);
+    return sources;
+}
+
+bool kstArchiveModule::ConfirmImageOverwrite(int projectType, const char* imagePath)
+{
+    for (const std::string& file : ImageFilesOf(projectType, imagePath))
+        if (nFilePath(file.c_str()).Exists() && !GetDiscProjectHost().ConfirmOverwrite(file.c_str())) {
+            if (g_Logger)
+                g_Logger->Log("The image file %s is kept: nothing written", file.c_str());
+            return false;
+        }
+    return true;
+}
+
 bool kstArchiveModule::ImageCreate()
 {
     if (!m_Request.m_ImageFile)
         m_Request.m_ImageFile = m_ImagePath;
     if (g_Logger)
         g_Logger->Log("ImageCreate %s", m_Request.m_ImageFile);
+    if (!ImageSparesSources(m_Request.m_ProjectType, m_Request.m_ImageFile, RequestSources()))
+        return false;
+    const int type = m_Request.m_ProjectType;
+    if (type == nArchiveTrackArray::VCD || type == nArchiveTrackArray::SVCD || type == nArchiveTrackArray::DVD) {
+        // The menu and the disc take the standard of the titles.
+        int standard = 0;
+        std::string first;
+        for (int i = 0; i < m_Request.m_Tracks.GetSize(); ++i) {
+            const char* file = m_Request.m_Tracks[i] ? m_Request.m_Tracks[i]->GetInfoText(0) : nullptr;
+            const int own = file ? VideoTvStandard(file) : 0;
+            if (own != 0 && standard != 0 && own != standard) {
+                if (g_Logger)
+                    g_Logger->Error("The project mixes PAL and NTSC titles (%s is %s, %s is %s): a disc holds one TV "
+                                    "standard",
+                                    first.c_str(), standard == 1 ? "PAL" : "NTSC", file, own == 1 ? "PAL" : "NTSC");
+                return false;
+            }
+            if (own != 0 && standard == 0) {
+                standard = own;
+                first = file;
+            }
+        }
+        if (standard != 0)
+            m_Request.m_TVStandard = standard;
+    }
     switch (m_Request.m_ProjectType) {
     case nArchiveTrackArray::VCD:
     case nArchiveTrackArray::SVCD:
@@ -112,6 +195,24 @@ bool kstArchiveModule::ImageCreate()
         DbgLog((LOG_TRACE, 1, "ILLEGAL IMAGE MODE"));
         return false;
     }
+}
+
+int VideoTvStandard(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return 0;
+    std::vector<unsigned char> head(qorv::MPEG_PROBE_PROGRAM_LENGTH);
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    for (size_t i = 0; i + 12 <= head.size(); ++i)
+        if (head[i] == 0 && head[i + 1] == 0 && head[i + 2] == 1 && head[i + 3] == 0xB3) {
+            const unsigned code = mpegcore::seq::frameRateCode(&head[i + 4]);
+            if (!mpegcore::hasFrameRate(code))
+                continue;
+            return code == 3 || code == 6 ? 1 : 2;
+        }
+    return 0;
 }
 
 long long EstimateMuxedSize(long long count, long long unit, long long payload)
@@ -136,6 +237,12 @@ bool DoArchiveUdfImage(int value)
 
 int ArchiveProgressCallback(int done, int total)
 {
+    dlgArchiveProgress* progress = g_pArchiveProgress;
+    if (!progress)
+        return 0;
+    // Stop: the library's answer for ending the running step.
+    if (progress->IsCancelled())
+        return kArchiveStop;
     if (total == 0)
         total = 100;
     int percent = done;
@@ -145,12 +252,25 @@ int ArchiveProgressCallback(int done, int total)
         percent = static_cast<int>(std::trunc(static_cast<double>(done) / total * 100.0)) % 100;
     else if (total != 100)
         percent = 100;
-    dlgArchiveProgress* progress = g_pArchiveProgress;
-    if (!progress || progress->IsCancelled())
-        return 1;
-    progress->SetProgress(percent);
-    PumpMessages(false);
-    return 0;
+    // The library calls for every pack it writes, and every bar position
+    // posted costs the window a repaint: the bar moves and the window's
+    // messages (Stop among them) are handled a few times a second, and once
+    // more when a step ends.
+    static int s_Shown = -1;
+    static DWORD s_Pumped = 0;
+    const DWORD now = ::GetTickCount();
+    if (now - s_Pumped >= kArchivePumpInterval || (percent == 100 && s_Shown != 100)) {
+        s_Pumped = now;
+        s_Shown = percent;
+        progress->SetProgress(percent);
+        PumpMessages(false);
+    }
+    return progress->IsCancelled() ? kArchiveStop : 0;
+}
+
+bool ArchiveStopped()
+{
+    return g_pArchiveProgress && g_pArchiveProgress->IsCancelled();
 }
 
 int ArchiveStepCallback(int)

@@ -13,6 +13,9 @@
 // released objects.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "AfxWin.h"
 #include "kstArchiveTrack.h"
 #include "nArchiveTrackArray.h"
@@ -33,15 +36,17 @@ public:
     void InitDefaults();
     bool Archive(nArchiveTrackArray* request);
     bool ArchiveUdfImage(int value);
-    // The image builder of the current project type.
+    // The image builder of the current project type; refuses an image that
+    // would be written over one of the project's own files.
     bool ImageCreate();
     virtual bool VCDImageCreate();
     virtual bool DVDImageCreate();
     virtual bool DataImageCreate();
     // Burns the project's image (the request's image file, else the
-    // module's image path, else the defaults' image) with the engine the
-    // option "BurnEngine" picks: 0 the burn library, else the burn program.
-    // True when the engine reported success; only then is the image deleted
+    // module's image path, by the names the image writer gave it) with the
+    // engine the option "BurnEngine" picks: 0 the burn library, else the
+    // burn program. A missing image is an error naming it. True when the
+    // engine reported success; only then are the image's files deleted
     // (when "DeleteTempImages" is set).
     virtual bool Burn();
     // The burn library: true when its Show returned 0.
@@ -77,6 +82,11 @@ public:
     int m_SectorSize = 0;
 
 private:
+    // The files of the request's tracks (video and audio).
+    std::vector<std::string> RequestSources();
+    // False, with the host's question answered no, when an image file of
+    // the project exists and the user keeps it.
+    bool ConfirmImageOverwrite(int projectType, const char* imagePath);
     // The request's image name, owned here once the request is gone.
     CString m_RequestImage;
 };
@@ -86,6 +96,10 @@ extern kstArchiveModule g_ArchiveModule;
 // The stream kind of a project file by its lower-cased extension (0: not
 // supported); isAudio tells the audio kinds apart.
 int ClassifyArchiveFile(CString path, bool* isAudio);
+// The TV standard of an MPEG video file (elementary or multiplexed) by the
+// frame rate of its first sequence header within the type probe's reach:
+// 1 PAL (25 or 50 frames a second), 2 NTSC (the others), 0 none found.
+int VideoTvStandard(const char* path);
 // The bytes of multiplexed data that fit on a medium of count x unit x unit
 // bytes of sectors carrying payload bytes each, less half a percent for the
 // multiplexing overhead.
@@ -101,16 +115,32 @@ bool DoArchiveUdfImage(int value);
 const int kBurnProgramNotStarted = -2;
 int RunBurnProgram(const char* imagePath);
 // The burn mode and file the burn library gets for a project type: mode 2
-// and the cue sheet (".bin" turned into ".cue") for VCD and SVCD, mode 0
-// and the path unchanged otherwise.
+// and the cue sheet the VCD writer made of the path (VcdImageNames) for VCD
+// and SVCD, mode 0 and the path unchanged otherwise.
 int BurnModeOf(int projectType);
 // "Burn.log" in the folder of the application's log file (the folder made
 // when missing): where the burn library logs when asked to.
 CString BurnLogPath();
 CString BurnFileOf(int projectType, const char* imagePath);
 
+// The files an image at a path is written as: a VCD's or SVCD's cue sheet
+// and bin file (VcdImageNames), else the path itself.
+std::vector<std::string> ImageFilesOf(int projectType, const char* imagePath);
+// True when no file of the image is one of the sources (files, or folders
+// whose VIDEO_TS the image would be written into); else an error naming the
+// image and false.
+bool ImageSparesSources(int projectType, const char* imagePath, const std::vector<std::string>& sources);
+
 // The DVD library's callbacks, driving the progress window and the log.
+// The progress callback answers kArchiveStop once the window's Stop was
+// pressed (else 0, also without a window); it moves the bar and handles the
+// window's messages at most every kArchivePumpInterval milliseconds (and
+// when a step reaches 100 %).
+const int kArchiveStop = -1;
+const unsigned kArchivePumpInterval = 100;
 int ArchiveProgressCallback(int done, int total);
+// True when the progress window's Stop ended the running job.
+bool ArchiveStopped();
 int ArchiveStepCallback(int step);
 int ArchiveLogCallback(int type, const char* text);
 

@@ -149,6 +149,35 @@ bool FileCanRead(const char* name)
     return true;
 }
 
+namespace {
+
+bool FileIdentity(const char* name, BY_HANDLE_FILE_INFORMATION& info)
+{
+    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool known = GetFileInformationByHandle(file, &info) != FALSE;
+    CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+bool SameFile(const char* first, const char* second)
+{
+    if (!first || !second || !*first || !*second)
+        return false;
+    char one[MAX_PATH * 2], other[MAX_PATH * 2];
+    DWORD a = GetFullPathNameA(first, sizeof one, one, nullptr),
+          b = GetFullPathNameA(second, sizeof other, other, nullptr);
+    if (a && b && a < sizeof one && b < sizeof other && lstrcmpiA(one, other) == 0)
+        return true;
+    BY_HANDLE_FILE_INFORMATION x = {}, y = {};
+    return FileIdentity(first, x) && FileIdentity(second, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+
 std::string TemporaryFileSuffix()
 {
     static volatile LONG serial = 0;

@@ -46,6 +46,10 @@ LONGLONG GetFileSizeByHandle(HANDLE file, LONGLONG* size);
 LONGLONG GetFileSizeByStream(const char* name, LONGLONG* size);
 // True when the file can be opened for reading (others may read too).
 bool FileCanRead(const char* name);
+// True when two paths name one file or folder: the same full path (case
+// ignored), or, for existing entries, the same volume and file index (a
+// short name, another drive mapped to the same folder).
+bool SameFile(const char* first, const char* second);
 // A suffix (".<process>-<serial>.tmp") that makes the name of a file being
 // written beside its target unique to this call: two writers of one target,
 // in two threads or two programs, never share the file they write into.

@@ -256,6 +256,14 @@ std::vector<u8> Authoring::buildVtsIfo()
     scans.menu = &mscan_->result();
     scans.title = &tscan_->result();
     scans.log = &out_;
+    for (size_t page = 0; page < params_->menuTracks.size(); ++page)
+        for (const DvdMenuButton& button : params_->menuTracks[page].buttons)
+            if (button.title > 0) {
+                if (scans.titlePages.size() < size_t(button.title))
+                    scans.titlePages.resize(size_t(button.title), 0);
+                if (scans.titlePages[size_t(button.title) - 1] == 0)
+                    scans.titlePages[size_t(button.title) - 1] = int(page) + 1;
+            }
     int sectors = ifo::makeVtsIfo(buffer.data(), int(buffer.size()), &scans, params_->playTitleFirst);
     if (sectors * kPackSize > int(buffer.size())) {
         buffer.assign(size_t(sectors) * kPackSize, 0);

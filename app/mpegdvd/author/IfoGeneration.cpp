@@ -55,8 +55,8 @@ namespace {
 using namespace navcmd;
 
 constexpr int kEqual = 2, kNotEqual = 3, kGreater = 5;
-// Titles per menu page.
-constexpr int kTitlesPerPage = 6;
+// The root menu's page choice covers at least this many pages.
+constexpr int kMinMenuPages = 5;
 // Menu cells: an infinite still, played for 10 frames before it.
 constexpr int kStillForever = 255;
 constexpr int kMenuCellFrames = 10;
@@ -78,6 +78,23 @@ void setPalette2(PgcInfo& pgc)
 {
     std::copy(kPalette2Head, kPalette2Head + 8, pgc.palette);
     std::copy(kPalette1 + 8, kPalette1 + 16, pgc.palette + 8);
+}
+
+// The root menu's pre-commands: with g0 = 0 and g1 = p (2 <= p <= pages)
+// link to page p's program; else (page 1, or a call from elsewhere) reset
+// g0 and g1 and play from the first page.
+std::vector<CommandInfo> rootMenuPageCommands(int pages)
+{
+    const int end = 2 * pages + 2;
+    std::vector<CommandInfo> commands = {gotoIf(0, kNotEqual, 0, end), gotoIf(1, kEqual, 1, end)};
+    for (int k = 1; k < pages; ++k) {
+        commands.push_back(gotoIf(1, kGreater, k, 2 * k + 3));
+        commands.push_back(linkProgram(k));
+    }
+    commands.push_back(linkProgram(pages));
+    commands.push_back(setRegister(0, 0));
+    commands.push_back(setRegister(1, 1));
+    return commands;
 }
 
 int rate(const VobScan* s)
@@ -438,7 +455,8 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
         setStreamControls(pgc, tscan, int(i));
         linkPgc(pgc, int(i), int(n), ring, menus);
         setPalette1(pgc);
-        pgc.postcommands = {setRegister(0, 0), setRegister(1, int(i) / kTitlesPerPage + 1)};
+        const int page = scans && i < scans->titlePages.size() && scans->titlePages[i] > 0 ? scans->titlePages[i] : 1;
+        pgc.postcommands = {setRegister(0, 0), setRegister(1, page)};
         addEndCommands(pgc, int(i), int(n), menus);
         pgc.cellcommands = {nop()};
         for (size_t j = 0; j < cells.size(); ++j) {
@@ -471,20 +489,8 @@ int buildVtsInfo(VtsInfo& vts, const VobScanPair* scans, int playTitleFirst)
         setPalette2(menu);
         menu.subpicturecontrol[0] = SubpictureControlInfo(0, 0, 0, 0);
         menu.useroperationcontrol = 0;
-        menu.precommands = {gotoIf(0, kNotEqual, 0, 12),
-                            gotoIf(1, kEqual, 1, 12),
-                            gotoIf(1, kGreater, 1, 5),
-                            linkProgram(1),
-                            gotoIf(1, kGreater, 2, 7),
-                            linkProgram(2),
-                            gotoIf(1, kGreater, 3, 9),
-                            linkProgram(3),
-                            gotoIf(1, kGreater, 4, 11),
-                            linkProgram(4),
-                            linkProgram(5),
-                            setRegister(0, 0),
-                            setRegister(1, 1)};
         const size_t pages = mscan->titles.size();
+        menu.precommands = rootMenuPageCommands(std::max(int(pages), kMinMenuPages));
         const int menuRate = rate(mscan);
         for (size_t k = 0; k < pages; ++k) {
             const int firstNav = k == 0 ? 0 : mscan->titles[k - 1].navPackCount;

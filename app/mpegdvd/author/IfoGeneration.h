@@ -19,6 +19,9 @@ struct VobScanPair {
     const VobScan* menu = nullptr;
     const VobScan* title = nullptr;
     LogCallback* log = nullptr;  // not used by the generation
+    // The menu page (1-based) that holds each title's button, by title
+    // index: a title returns to it. Titles past its end return to page 1.
+    std::vector<int> titlePages;
 };
 
 namespace ifo {

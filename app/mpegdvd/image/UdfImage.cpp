@@ -259,9 +259,10 @@ void layoutIso(LogCallback& log, u8* buffer, const std::string& label, ImageNode
 }
 
 // Copies every file behind the header, each padded to whole blocks, and
-// points its File Entry and ISO record at its data. False on a short write.
+// points its File Entry and ISO record at its data. False on a short write,
+// and false with stopped set when the progress function answered -1.
 bool copyFiles(FileWriter& out, const std::string& dataFolder, const std::vector<std::unique_ptr<ImageNode>>& files,
-               const HeaderLayout& layout, DvdProgressFn progress)
+               const HeaderLayout& layout, DvdProgressFn progress, bool& stopped)
 {
     std::vector<u8> copy(kCopyBuffer);
     s64 expected = out.tell() + s64(kClosingAnchors) * kSector;
@@ -278,8 +279,10 @@ bool copyFiles(FileWriter& out, const std::string& dataFolder, const std::vector
                 break;
             if (out.write(copy.data(), got) != got)
                 return false;
-            if (progress)
-                progress(int(out.tell() / kSector), int(expected / kSector));
+            if (progress && progress(int(out.tell() / kSector), int(expected / kSector)) == -1) {
+                stopped = true;
+                return false;
+            }
         }
         const s64 written = out.tell() - start;
         const int blocks = int(written / kSector) + (written % kSector ? 1 : 0);
@@ -395,9 +398,17 @@ int udfimage(DvdAuthorParams* params)
         return failImage(log, image, writeFailed, true);
 
     const ImageNode& videoTs = *root->children.front();
-    if (!copyFiles(*out, folder + "/VIDEO_TS", videoTs.children, layout, params->progress) ||
-        !writeClosingAnchors(*out))
+    bool stopped = false;
+    if (!copyFiles(*out, folder + "/VIDEO_TS", videoTs.children, layout, params->progress, stopped) ||
+        !writeClosingAnchors(*out)) {
+        out.reset();
+        if (stopped) {
+            DeleteFileA(image.c_str());
+            log << "udfimage: stopped; the image file " << image << " was removed." << loginfo;
+            return kUdfImageStopped;
+        }
         return failImage(log, image, writeFailed, true);
+    }
     const u32 N = u32(out->tell() / kSector);
     out->close();
     out.reset();

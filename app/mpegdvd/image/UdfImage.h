@@ -60,5 +60,7 @@ void setUdfImageClock(UdfClockFn clock);
 
 // 0 after writing the image; -1 when the folder or its VIDEO_TS is missing,
 // it holds more files than the layout takes, a file is too large for one
-// extent, or the image cannot be written (no image is left behind then).
+// extent, or the image cannot be written; kUdfImageStopped when the
+// progress function answered -1 (no image is left behind then).
+const int kUdfImageStopped = -2;
 int udfimage(DvdAuthorParams* params);

@@ -154,8 +154,16 @@ MuxOutcome multiplexElementaryStreams(const DvdTrack& track, const std::string& 
         case 3:
             type = MUX_AC3;
             break;
-        default:
-            continue;  // DTS and SDDS are not multiplexed
+        default: {
+            // DTS and SDDS are not multiplexed: a title never goes without
+            // the audio it was given.
+            LogCallback logs(log);
+            logs << "dvdcreate-multiplexFile: the audio \"" << s.file << "\" of type " << s.type
+                 << " cannot be multiplexed" << logerror;
+            MuxOutcome refused;
+            refused.failed = true;
+            return refused;
+        }
         }
         config.inputs.emplace_back(type, s.file, kDvdStartPts + audioOffset, 0, s.file + ".timing");
     }

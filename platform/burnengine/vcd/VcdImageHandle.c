@@ -71,8 +71,9 @@ static void Fatal(VcdImageJob* job, const char* format, const char* name)
 static int LibraryProgress(const progress_info_t* info, void* user)
 {
     VcdProgressFn progress = (VcdProgressFn)user;
+    /* A non-zero answer (the caller's stop) ends the writing. */
     if (progress && info)
-        progress((int)info->sectors_written, (int)info->total_sectors);
+        return progress((int)info->sectors_written, (int)info->total_sectors) != 0;
     return 0;
 }
 

@@ -138,6 +138,34 @@ TEST(MpegDemux, FailedWriteEndsWithResultTenAfterTheSummary)
     DeleteFileA(a.c_str());
 }
 
+namespace {
+
+int g_reports = 0;
+void WINAPI countReport(int, int)
+{
+    ++g_reports;
+}
+bool stopAtThirdReport()
+{
+    return g_reports >= 3;
+}
+
+}  // namespace
+
+TEST(MpegDemux, AStopEndsTheRunAtTheReportItAnswers)
+{
+    const std::string a = out("stopped.m2v");
+    DemuxTrack t = {4, 0xE0, -1, a.c_str(), nullptr, 0};
+    g_reports = 0;
+    EXPECT_EQ(kDemuxStopped, DemuxTracksUntilStopped(in("demux.vob").c_str(), &t, countReport, stopAtThirdReport));
+    EXPECT_EQ(3, g_reports);
+    EXPECT_LT(fileSize(a), fileSize(in("demux.vob")));
+    g_reports = 0;
+    EXPECT_EQ(kDemuxOk, DemuxTracksUntilStopped(in("demux.vob").c_str(), &t, countReport, nullptr));
+    EXPECT_GT(g_reports, 3);
+    DeleteFileA(a.c_str());
+}
+
 // Truncations and bit flips of a program stream and a transport stream,
 // each in a buffer that ends at a guard page, never fault.
 TEST(MpegDemux, DamagedStreamsInGuardedBuffersNeverFault)

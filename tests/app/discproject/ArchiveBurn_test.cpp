@@ -161,12 +161,12 @@ TEST_F(ArchiveBurn, ModesAndFilesFollowTheProjectTypeAndTheExactEnding)
     host.m_Burner = "WRITER";
     ::CreateDirectoryA(host.m_Image.c_str(), nullptr);
     const std::string folder = host.m_Image + "\\";
-    // An SVCD image named .bin burns its cue sheet; an upper-case .BIN is
-    // handed over unchanged (here a cue sheet under that name).
+    // An SVCD image named .bin burns its cue sheet; any other name (an
+    // upper-case .BIN too) burns the cue sheet the VCD writer made of it.
     WriteCue(folder + "svcd.cue", "svcd.bin");
     scratchBytes(folder + "svcd.bin", 2352 * 8);
-    WriteCue(folder + "upper.BIN", "upper_track.bin");
-    scratchBytes(folder + "upper_track.bin", 2352 * 4);
+    WriteCue(folder + "upper.BIN.cue", "upper.BIN.bin");
+    scratchBytes(folder + "upper.BIN.bin", 2352 * 4);
     scratchBytes(folder + "dvd.bin", 2048 * 8);
     scratchBytes(folder + "lonely.bin", 2352 * 4);
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(ArchiveBurn, ModesAndFilesFollowTheProjectTypeAndTheExactEnding)
         std::vector<std::string> disc;
     } cases[] = {
         {1, "svcd.bin", 2, "svcd.cue", {"svcd.bin", "svcd.cue"}},
-        {0, "upper.BIN", 2, "upper.BIN", {"upper.BIN", "upper_track.bin"}},
+        {0, "upper.BIN", 2, "upper.BIN.cue", {"upper.BIN.bin", "upper.BIN.cue"}},
         {2, "dvd.bin", 0, "dvd.bin", {"dvd.bin"}},
         // The cue sheet of lonely.bin does not exist.
         {0, "lonely.bin", 2, nullptr, {}},
@@ -193,36 +193,40 @@ TEST_F(ArchiveBurn, ModesAndFilesFollowTheProjectTypeAndTheExactEnding)
         if (c.file) {
             EXPECT_TRUE(HasText(texts, "Calling BurnDLL. Mode=" + std::to_string(c.mode) + ", File = " + folder + c.file));
         } else {
-            EXPECT_TRUE(HasEntry(texts, "Could not load image file:", folder + c.name)) << Joined(texts);
+            EXPECT_TRUE(HasEntry(texts, "Could not load image file:", folder + "lonely.cue")) << Joined(texts);
         }
         EXPECT_EQ(ScratchFolder::Names(Disc()), c.disc);
     }
 }
 
-TEST_F(ArchiveBurn, AMissingImageBurnsTheDefaultImageAndSaysSo)
+TEST_F(ArchiveBurn, AMissingImageIsAnErrorNamingItAndNoOtherImageBurns)
 {
-    script.Device(0, "WRITER", {"WriteDVDR"});
-    std::string missing = host.m_Image + "\\gone.iso";
-    module.m_Request.m_ProjectType = 1;
-    module.m_Request.m_ImageFile = missing.c_str();
+    script.Device(0, "WRITER", {"WriteCDR", "WriteDVDR"});
+    host.m_Burner = "WRITER";
+    host.m_DeleteTempImages = true;
     ::CreateDirectoryA(host.m_Image.c_str(), nullptr);
-    std::string fallback = host.m_Image + "\\image.bin";
-    scratchBytes(fallback, 2048 * 4);
-    int first = log.GetCount();
-    ASSERT_TRUE(module.Burn());
-    std::vector<std::string> texts = LogTexts(log, first);
-    EXPECT_TRUE(HasPart(texts, missing)) << "the warning names the missing image";
-    EXPECT_TRUE(HasPart(texts, fallback)) << "and the one burned instead";
-    // The defaults make it a DVD: an ISO burn of image.bin as it stands.
-    EXPECT_TRUE(HasText(texts, "Calling BurnDLL. Mode=0, File = " + fallback));
-    EXPECT_EQ(ScratchFolder::Names(Disc()), std::vector<std::string>{"image.bin"});
-
-    // Neither there: 5005 and false.
-    ::DeleteFileA(fallback.c_str());
-    module.m_Request.m_ImageFile = missing.c_str();
-    first = log.GetCount();
-    EXPECT_FALSE(module.Burn());
-    EXPECT_TRUE(HasEntry(LogTexts(log, first), "Could not load image file:", fallback));
+    // The default image of an earlier project lies ready.
+    const std::string older = host.m_Image + "\\image.bin";
+    scratchBytes(older, 2048 * 4);
+    const std::string gone = host.m_Image + "\\gone.iso", half = host.m_Image + "\\half.bin";
+    WriteCue(host.m_Image + "\\half.cue", "half.bin");
+    struct Case {
+        int type;
+        std::string image, missing;
+    } cases[] = {{2, gone, gone}, {1, half, half}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        module.m_Request.m_ProjectType = c.type;
+        module.m_Request.m_ImageFile = c.image.c_str();
+        int first = log.GetCount();
+        EXPECT_FALSE(module.Burn());
+        std::vector<std::string> texts = LogTexts(log, first);
+        EXPECT_TRUE(HasEntry(texts, "Could not load image file:", c.missing)) << Joined(texts);
+        EXPECT_FALSE(HasPart(texts, "Calling BurnDLL"));
+        EXPECT_TRUE(ScratchFolder::Names(Disc()).empty());
+        EXPECT_TRUE(FileExists(older)) << "nothing else is burned or deleted";
+        EXPECT_EQ(module.m_Request.m_ProjectType, c.type);
+    }
 }
 
 TEST_F(ArchiveBurn, LogBurnWritesBurnLogAndUnsetNeverBindsSetLog)

@@ -49,11 +49,24 @@ BOOL Command(kstArchiveModule& module, UINT id)
     return module.OnCmdMsg(id, 0, nullptr, nullptr);
 }
 
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 class ImageRecordingModule : public kstArchiveModule {
 public:
     bool DVDImageCreate() override
     {
         Snapshot("image");
+        return true;
+    }
+    bool VCDImageCreate() override
+    {
+        Snapshot("vcd");
         return true;
     }
     bool Burn() override
@@ -319,4 +332,82 @@ TEST(ArchiveCommands, ImageAndBurnActOnTheProjectShown)
     EXPECT_EQ(module.calls, "imageburn");
     EXPECT_EQ(module.image, "C:\\out\\burn.iso");
     EXPECT_EQ(module.tracks.size(), 3u);
+}
+
+TEST(ArchiveCommands, AnImageNeverReplacesAProjectFileAndAnOtherFileOnlyWhenTheUserSaysSo)
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    TestHost host("commands_image_target");
+    ImageRecordingModule module;
+    module.InitDefaults();
+    const std::string video = host.m_Temp + "\\clip.mpg", audio = host.m_Temp + "\\clip.ac3";
+    const std::string older = host.m_Temp + "\\older.iso";
+    for (const std::string& file : {video, audio, older})
+        std::ofstream(file, std::ios::binary) << file;
+    module.AddTracks(video.c_str());
+    module.AddTracks(audio.c_str());
+    std::string lower = host.m_Temp + "\\.\\CLIP.MPG";
+    struct Case {
+        int type;
+        std::string image;
+        const char* calls;  // empty: refused
+    } cases[] = {
+        {2, video, ""},
+        {2, lower, ""},  // the same file by another spelling
+        {2, audio, ""},
+        // Written as clip.mpg.cue and clip.mpg.bin: no source replaced.
+        {0, video, "vcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        module.calls.clear();
+        module.m_Request.m_ProjectType = c.type;
+        module.m_ImagePath = c.image.c_str();
+        int first = log.GetCount();
+        module.ProjectCommand(false);
+        EXPECT_EQ(module.calls, c.calls);
+        bool said = false;
+        for (int i = first; i < log.GetCount(); ++i)
+            said |= std::string(log.GetItem(i)->GetText(0)).find("is a source of the project") != std::string::npos;
+        EXPECT_EQ(said, !*c.calls);
+    }
+    for (const std::string& file : {video, audio})
+        EXPECT_EQ(Contents(file), file) << "untouched";
+
+    // Another existing file: asked about, and kept on no.
+    module.m_Request.m_ProjectType = 2;
+    module.m_ImagePath = older.c_str();
+    host.m_Overwrite = false;
+    module.calls.clear();
+    EXPECT_FALSE(module.ProjectCommand(false));
+    EXPECT_EQ(module.calls, "");
+    EXPECT_EQ(host.m_AskedOverwrite, std::vector<std::string>{older});
+    host.m_Overwrite = true;
+    EXPECT_TRUE(module.ProjectCommand(false));
+    EXPECT_EQ(module.calls, "image");
+    // Burning an image only reads it: no question.
+    host.m_AskedOverwrite.clear();
+    module.ProjectCommand(true);
+    EXPECT_TRUE(host.m_AskedOverwrite.empty());
+}
+
+TEST(ArchiveCommands, MasteringRefusesAnImageInsideTheFolderItMasters)
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    TestHost host("commands_master_target");
+    kstArchiveModule module;
+    module.InitDefaults();
+    const std::string folder = host.m_Temp + "\\disc", ifo = folder + "\\VIDEO_TS\\VIDEO_TS.IFO";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    ::CreateDirectoryA((folder + "\\VIDEO_TS").c_str(), nullptr);
+    std::ofstream(ifo, std::ios::binary) << "DVDVIDEO-VMG";
+    module.m_VideoTsFolder = (folder + "\\VIDEO_TS").c_str();
+    for (const std::string& image : {ifo, folder + "\\VIDEO_TS\\disc.iso"}) {
+        module.m_ImagePath = image.c_str();
+        EXPECT_FALSE(module.MasterDvdFolder()) << image;
+    }
+    EXPECT_EQ(Contents(ifo), "DVDVIDEO-VMG");
+    EXPECT_FALSE(FileExists(folder + "\\VIDEO_TS\\disc.iso"));
 }

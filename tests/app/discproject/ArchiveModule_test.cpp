@@ -133,18 +133,27 @@ TEST(ArchiveModule, DefaultsApplyOnceAndTheImageDefaultsToImageDir)
 TEST(ArchiveModule, ProgressCallbackShowsPercentOfEachStep)
 {
     nLogger log;
-    EXPECT_EQ(ArchiveProgressCallback(10, 100), 1) << "no window";
+    EXPECT_EQ(ArchiveProgressCallback(10, 100), 0) << "no window: nothing stops";
     ProgressWindow progress;
     struct Case {
         int done, total, shown;
     } cases[] = {{30, 0, 30}, {100, 100, 100}, {5, 4, 25}, {50, 200, 25}, {4, 4, 100}, {7, 7, 100}};
     for (const Case& c : cases) {
+        ::Sleep(kArchivePumpInterval + 20);
         EXPECT_EQ(ArchiveProgressCallback(c.done, c.total), 0);
         EXPECT_EQ(progress.Position(), c.shown) << c.done << " of " << c.total;
     }
+    // Calls in between move nothing: a bar position for every pack made
+    // authoring many times slower.
+    ::Sleep(kArchivePumpInterval + 20);
+    ArchiveProgressCallback(10, 100);
+    for (int done = 11; done < 40; ++done)
+        ArchiveProgressCallback(done, 100);
+    EXPECT_EQ(progress.Position(), 10);
+    ::Sleep(kArchivePumpInterval + 20);
     ArchiveProgressCallback(40, 100);
     ::SendMessageA(progress.window.GetSafeHwnd(), WM_COMMAND, IDC_PROGRESS_STOP, 0);
-    EXPECT_EQ(ArchiveProgressCallback(60, 100), 1);
+    EXPECT_EQ(ArchiveProgressCallback(60, 100), kArchiveStop) << "the library stops on -1";
     EXPECT_EQ(progress.Position(), 40);
 }
 

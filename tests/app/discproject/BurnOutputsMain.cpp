@@ -69,7 +69,8 @@ int main()
     title.m_Title = "Burned title";
     failures += !Burned(results, "burn_dvd", 2, {&title}, "dvd.iso");
     TestTrack svcd(In("svcd1.mpg"));
-    failures += !Burned(results, "burn_svcd", 1, {&svcd}, "image.bin");
+    // Named otherwise than .bin: written and burned as svcd.img.cue and .bin.
+    failures += !Burned(results, "burn_svcd", 1, {&svcd}, "svcd.img");
     std::fclose(results);
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
     for (int i = 0; i < log.GetCount(); ++i)

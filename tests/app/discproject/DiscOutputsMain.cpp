@@ -69,6 +69,19 @@ int main()
     TestTrack vcd1(In("vcd1.mpg")), vcd2(In("vcd2.mpg")), svcd(In("svcd1.mpg"));
     failures += !Project(results, "vcd", 0, {&vcd1, &vcd2}, "vcd.bin");
     failures += !Project(results, "svcd", 1, {&svcd}, "svcd.bin");
+    // Ten titles on one menu page, each button to its title and back.
+    std::vector<TestTrack> ten(10, TestTrack(In("title2.mpg")));
+    std::vector<TestTrack*> tenTracks;
+    for (TestTrack& t : ten)
+        tenTracks.push_back(&t);
+    failures += !Project(results, "dvd_ten", 2, tenTracks, "ten.iso");
+    // Every audio kind a title brings: AC-3 in a program stream, WAV at 48
+    // and at 44.1 kHz (authored as LPCM).
+    TestTrack ac3(In("ac3only.mpg")), wav48(In("elem.m2v"), In("tone48.wav"), 1, 0x2002),
+        wav44(In("elem.m2v"), In("tone44m.wav"), 1, 0x2002);
+    failures += !Project(results, "dvd_audio", 2, {&ac3, &wav48, &wav44}, "audio.iso");
+    TestTrack ntsc(In("ntsc.mpg"));
+    failures += !Project(results, "dvd_ntsc", 2, {&ntsc}, "ntsc.iso");
     TestTrack one(In("data\\one.txt")), two(In("data\\two.bin")), three(In("data\\three.txt"));
     failures += !Project(results, "data", 3, {&one, &two, &three}, "data.iso");
     std::fclose(results);

@@ -54,6 +54,18 @@ public:
     std::vector<std::string> m_ChosenFiles;
     UINT m_ChooserFilter = 0;
     std::string m_ChooserKey;
+    // "DeleteTempFiles": off, so that the host checks can read the VIDEO_TS
+    // folders the projects authored.
+    bool GetDeleteTempFiles() override { return m_DeleteTempFiles; }
+    bool m_DeleteTempFiles = false;
+    // The stand-in overwrite question: the files asked about, and the answer.
+    bool ConfirmOverwrite(const char* path) override
+    {
+        m_AskedOverwrite.push_back(path ? path : "");
+        return m_Overwrite;
+    }
+    std::vector<std::string> m_AskedOverwrite;
+    bool m_Overwrite = true;
     // The burn library by the name given (empty: the program's loader).
     HMODULE LoadBurnEngine() override;
     std::string m_BurnLibrary;

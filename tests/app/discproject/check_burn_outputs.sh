@@ -21,14 +21,14 @@ lsdvd "$disc" 2>/dev/null | grep '^Title: 01, Length: 00:00:03' >/dev/null || fa
 grep -qx 'Volume id: VERIZADE' <<<"$(isoinfo -d -i "$disc")" || fail "burned DVD volume id"
 grep -aqx 'udfrev=1.02' <<<"$(udfinfo "$disc" 2>/dev/null)" || fail "burned DVD UDF revision"
 
-for f in image.cue image.bin; do
+for f in svcd.img.cue svcd.img.bin; do
   cmp -s "$out/burn_svcd/image/$f" "$out/burn_svcd/disc/$f" || fail "burned SVCD: $f differs"
 done
 # The burned cue names the bin by the Windows path it was made at: read it
 # through a copy that names the burned bin itself.
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-ln -s "$out/burn_svcd/disc/image.bin" "$tmp/burned.bin"
-sed 's|^FILE .*|FILE "burned.bin" BINARY|' "$out/burn_svcd/disc/image.cue" > "$tmp/burned.cue"
+ln -s "$out/burn_svcd/disc/svcd.img.bin" "$tmp/burned.bin"
+sed 's|^FILE .*|FILE "burned.bin" BINARY|' "$out/burn_svcd/disc/svcd.img.cue" > "$tmp/burned.cue"
 grep -q 'SVCD detected' <<<"$(cd "$tmp" && vcd-info -i burned.cue 2>&1)" ||
   fail "vcd-info does not read the burned SVCD"
 echo "burned discs pass"

@@ -16,7 +16,7 @@ while read -r name result leftovers; do
   [ "$result" = 1 ] || fail "$name: image creation failed"
   [ "$leftovers" = 0 ] || fail "$name: $leftovers demultiplexed files left"
 done < "$out/result.txt"
-[ "$(wc -l < "$out/result.txt")" = 5 ] || fail "projects missing from result.txt"
+[ "$(wc -l < "$out/result.txt")" = 8 ] || fail "projects missing from result.txt"
 
 # Stills: one picture each, judged against ffmpeg's own video-range
 # conversion of the picture.
@@ -128,3 +128,27 @@ lsdvd -x "$in/twotitles" 2>/dev/null | awk '
 sed 's/\.[0-9][0-9]\( \|$\)/\1/' "$out/titles_shown.txt" > "$tmp/shown_titles.txt"
 diff "$tmp/lsdvd_titles.txt" "$tmp/shown_titles.txt" >&2 || fail "title selection differs from lsdvd -x"
 echo "disc-project outputs pass"
+
+# Ten titles on one page: libdvdnav plays each button's title and comes back
+# to the menu after every one.
+want="menu"
+for n in 1 2 3 4 5 6 7 8 9 10; do want="$want title $n menu"; done
+want="$want stop"
+got=$("$in/mvx_dvdplay" --buttons "$out/dvd_ten/item/DVDVolume" 2>/dev/null |
+  grep -E '^(menu|title [0-9]+|stop|loop|error)$' | tr '\n' ' ' | sed 's/ $//') || true
+[ "$got" = "$want" ] || fail "ten titles play as: $got"
+# Ten titles and the chain that plays them all.
+[ "$(lsdvd "$out/dvd_ten/image/ten.iso" 2>/dev/null | grep -c '^Title: ')" = 11 ] || fail "ten titles: image"
+
+# The audio of every title: AC-3 as AC-3, WAV as LPCM at 48 kHz (the
+# chain of all titles has both).
+audio=$(lsdvd -a "$out/dvd_audio/item/DVDVolume" 2>/dev/null | LC_ALL=C tr -d "\r" |
+  LC_ALL=C sed -n 's/^Title: \([0-9]*\),.*/T\1/p; s/.*Format: \([a-z0-9]*\) *, Frequency: \([0-9]*\),.*/\1 \2/p' | tr '\n' ' ')
+[ "$audio" = "T01 ac3 48000 T02 lpcm 48000 T03 lpcm 48000 T04 ac3 48000 lpcm 48000 " ] ||
+  fail "audio of the titles: $audio"
+
+# An NTSC project is NTSC throughout: its title and its menu.
+lsdvd -v "$out/dvd_ntsc/item/DVDVolume" 2>/dev/null | grep -q 'Format: NTSC' || fail "NTSC title authored as PAL"
+ffprobe -v error -select_streams v:0 -show_entries stream=height -of csv=p=0 \
+  "$out/dvd_ntsc/item/DVDVolume/VIDEO_TS/VTS_01_0.VOB" | grep -qx '480,*' || fail "NTSC project with a PAL menu"
+echo "NTSC, audio and ten-title projects pass"

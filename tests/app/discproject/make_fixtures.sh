@@ -61,3 +61,16 @@ VIDEO_FORMAT=PAL dvdauthor -o "$dir/in/twotitles" -T >/dev/null 2>&1
 ff -f lavfi -i color=c=blue:s=8x8 -frames:v 1 seed.bmp
 # A program stream without video, which the VCD image library refuses.
 ff -f lavfi -i sine=duration=2:sample_rate=44100 -ac 2 -c:a mp2 -b:a 224k -f vob audio_only.mpg
+
+# Audio a DVD project carries as it is or converts: a program stream whose
+# only audio is AC-3, and WAV files at 48 kHz stereo and 44.1 kHz mono.
+ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -f lavfi -i sine=duration=2:sample_rate=48000 -ac 2 \
+   -c:v mpeg2video -b:v 5000k -maxrate 8000k -bufsize 1835008 -c:a ac3 -b:a 192k -f vob ac3only.mpg
+ff -f lavfi -i sine=frequency=440:duration=3:sample_rate=48000 -ac 2 -c:a pcm_s16le tone48.wav
+ff -f lavfi -i sine=frequency=660:duration=3:sample_rate=44100 -ac 1 -c:a pcm_s16le tone44m.wav
+# NTSC titles: a program stream and an elementary stream.
+ff -f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=2 -f lavfi -i sine=duration=2:sample_rate=48000 \
+   -ac 2 -target ntsc-dvd -f vob ntsc.mpg
+
+# The libdvdnav play-through of the menu checks (host gcc).
+gcc -std=c99 -O2 -Wall -Wextra -o "$dir/in/mvx_dvdplay" "$(dirname "$0")/../mpegdvd/tools/mvx_dvdplay.c" -ldvdnav -ldvdread

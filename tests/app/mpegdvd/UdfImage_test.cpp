@@ -306,3 +306,41 @@ TEST(UdfDump, GoldenTexts)
     const std::string a = dump(node.id);
     EXPECT_EQ(a.substr(a.size() - 15), "filename : \"A\"\n") << a;
 }
+
+namespace {
+
+int g_progressCalls = 0;
+int stopAtSecondCall(int, int)
+{
+    return ++g_progressCalls >= 2 ? -1 : 0;
+}
+int neverStop(int, int)
+{
+    ++g_progressCalls;
+    return 1;  // only -1 asks to stop
+}
+
+}  // namespace
+
+TEST(UdfImage, AStopFromTheProgressFunctionEndsTheImageAndRemovesIt)
+{
+    SmallDvd dvd;
+    writeBytes(dvd.videoTs() + "\\VTS_01_1.VOB", 4 << 20, 0x55);
+    DvdAuthorParams params;
+    params.log = recordLog;
+    params.dvdFolder = dvd.dir.path();
+    params.imageFile = dvd.dir.file("stopped.iso");
+    params.progress = stopAtSecondCall;
+    g_progressCalls = 0;
+    g_log.clear();
+    EXPECT_EQ(udfimage(&params), kUdfImageStopped);
+    EXPECT_EQ(g_progressCalls, 2) << "nothing written after the stop";
+    EXPECT_FALSE(mpegdvdtest::fileExists(params.imageFile));
+    EXPECT_EQ(g_log.back(), "2:udfimage: stopped; the image file " + params.imageFile + " was removed.");
+
+    params.progress = neverStop;
+    g_progressCalls = 0;
+    EXPECT_EQ(udfimage(&params), 0);
+    EXPECT_GT(g_progressCalls, 2);
+    EXPECT_TRUE(mpegdvdtest::fileExists(params.imageFile));
+}

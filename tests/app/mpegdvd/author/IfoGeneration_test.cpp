@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using qorv::VobScan;
@@ -59,6 +60,8 @@ void addTitle(VobScan& s, int vobus, const std::vector<int>& cellStarts, double 
 // and the given titles (VOBU counts, cell starts).
 struct Disc {
     VobScan vmg, menu, titles;
+    // The menu page of each title's button (empty: none given).
+    std::vector<int> pages;
     explicit Disc(const std::vector<std::pair<int, std::vector<int>>>& t, int menuPages = 1, double fps = 25.0)
     {
         addTitle(vmg, 1, {0}, 25.0);
@@ -67,7 +70,12 @@ struct Disc {
         for (const auto& title : t)
             addTitle(titles, title.first, title.second, fps);
     }
-    qorv::VobScanPair pair() { return qorv::VobScanPair{&menu, &titles, nullptr}; }
+    qorv::VobScanPair pair()
+    {
+        qorv::VobScanPair p{&menu, &titles, nullptr};
+        p.titlePages = pages;
+        return p;
+    }
     qorv::ifo::VmgInfo vmgInfo(int playTitleFirst = 0)
     {
         qorv::ifo::VmgInfo v(0, 0, 0, 0, 0, 0, 0);
@@ -172,22 +180,45 @@ TEST(IfoGeneration, RootMenuPreCommands)
     EXPECT_EQ(2u, menu.pgc.numPrograms());
 }
 
-TEST(IfoGeneration, SevenTitlesReturnToTheirMenuPage)
+TEST(IfoGeneration, EveryTitleReturnsToTheMenuPageHoldingItsButton)
 {
-    std::vector<std::pair<int, std::vector<int>>> titles(7, {2, {0}});
-    Disc d(titles);
-    const Bytes image = d.vtsImage();
-    qorv::ifo::Vtsi vtsi;
-    vtsi.parse(image.data(), qorv::u32(image.size()));
-    ASSERT_EQ(8u, vtsi.pgcs.size());  // seven titles and the play-all chain
-    for (size_t i = 0; i < 7; ++i) {
-        const Bytes page = hex({0x71, 0, 0, 1, 0, i < 6 ? 1u : 2u, 0, 0});
-        EXPECT_EQ(join({kC1, page, kJ3}), bytesOf(vtsi.pgcs[i].postCommands)) << i;
-        EXPECT_EQ(Bytes(8, 0), bytesOf(vtsi.pgcs[i].cellCommands)) << i;
-        EXPECT_EQ(i + 1, vtsi.pgcs[i].pgc.nextPgc());
-        EXPECT_EQ(i + 1, vtsi.pgcs[i].pgc.prevPgc());
+    struct Case {
+        int titles, menuPages;
+        std::vector<int> pages;  // given
+        std::vector<unsigned> returns;
+    } cases[] = {
+        // One page of ten buttons: all ten return to it.
+        {10, 1, std::vector<int>(10, 1), std::vector<unsigned>(10, 1)},
+        {7, 1, {}, std::vector<unsigned>(7, 1)},
+        {12, 7, {1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7}, {1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7}},
+        // A title without a button goes to the first page.
+        {3, 2, {2}, {2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.titles);
+        Disc d(std::vector<std::pair<int, std::vector<int>>>(size_t(c.titles), {2, {0}}), c.menuPages);
+        d.pages = c.pages;
+        const Bytes image = d.vtsImage();
+        qorv::ifo::Vtsi vtsi;
+        vtsi.parse(image.data(), qorv::u32(image.size()));
+        ASSERT_EQ(size_t(c.titles) + 1, vtsi.pgcs.size());  // the titles and the play-all chain
+        for (size_t i = 0; i < size_t(c.titles); ++i) {
+            const Bytes page = hex({0x71, 0, 0, 1, 0, c.returns[i], 0, 0});
+            EXPECT_EQ(join({kC1, page, kJ3}), bytesOf(vtsi.pgcs[i].postCommands)) << i;
+            EXPECT_EQ(Bytes(8, 0), bytesOf(vtsi.pgcs[i].cellCommands)) << i;
+            EXPECT_EQ(i + 1, vtsi.pgcs[i].pgc.nextPgc());
+            EXPECT_EQ(i + 1, vtsi.pgcs[i].pgc.prevPgc());
+        }
+        EXPECT_EQ(join({kC1, kC2, kJ3}), bytesOf(vtsi.pgcs[size_t(c.titles)].postCommands));
+        // The root menu reaches every page: g1 = p links to program p.
+        const qorv::ifo::PgcData& menu = vtsi.menuPgciUt.units[0].pgcs[0];
+        const int pages = std::max(c.menuPages, 5);
+        const std::vector<qorv::ifo::Command>& pre = menu.preCommands;
+        ASSERT_EQ(size_t(2 * pages + 3), pre.size());
+        EXPECT_EQ(hex({0x20, 0x06, 0, 0, 0, 0, 0, unsigned(pages)}),
+                  Bytes(pre[size_t(2 * pages)].data(), pre[size_t(2 * pages)].data() + 8));
+        EXPECT_EQ(unsigned(c.menuPages), menu.pgc.numPrograms());
     }
-    EXPECT_EQ(join({kC1, kC2, kJ3}), bytesOf(vtsi.pgcs[7].postCommands));
 }
 
 TEST(IfoGeneration, PlayTitleFirstLinksTitlesTwoToNInARing)
