@@ -43,10 +43,35 @@ bool CanCreate(const CLSID& clsid)
     return false;
 }
 
+// A stream for the MPEG-2 step. Beside the program and video subtypes a
+// transport stream counts, and so does a file with MPEG-2 video that the
+// lookup named an MPEG-1 system stream (an MPEG-1 multiplex of MPEG-2
+// video) or could not name at all: the MPEG-2 splitters read them, while
+// the platform's MPEG-1 splitter and its automatic candidates do not.
 bool IsMpeg2Stream(const AM_MEDIA_TYPE& type, bool mpeg2Flag)
 {
-    return type.subtype == MEDIASUBTYPE_MPEG2_VIDEO || type.subtype == MEDIASUBTYPE_MPEG2_PROGRAM ||
-           (mpeg2Flag && type.subtype == MEDIASUBTYPE_MPEG1Video);
+    if (type.subtype == MEDIASUBTYPE_MPEG2_VIDEO || type.subtype == MEDIASUBTYPE_MPEG2_PROGRAM ||
+        type.subtype == MEDIASUBTYPE_MPEG2_TRANSPORT)
+        return true;
+    return mpeg2Flag && (type.subtype == MEDIASUBTYPE_MPEG1Video || type.subtype == MEDIASUBTYPE_MPEG1System ||
+                         type.subtype == GUID_NULL);
+}
+
+// The splitter of the MPEG-1 step: the outside one when the choice found
+// it, else our own, which reads MPEG-1 system streams for every choice
+// (the platform's MPEG-I Stream Splitter is only the fallback: Wine's
+// takes no system stream with video).
+CLSID Mpeg1SplitterClass(const CLSID& mpeg2Class)
+{
+    if (mpeg2Class == SourceClass::OutsideSplitter)
+        return SourceClass::OutsideSplitter;
+    return SourceClass::MpgSplitter;
+}
+
+// Elementary video the push source takes by extension.
+bool IsElementaryVideoExtension(const CString& extension)
+{
+    return extension == ".m2v" || extension == ".mpv";
 }
 
 void Report(const char* text, int level = 0, HRESULT code = 0)
@@ -241,7 +266,7 @@ bool PlaceSource(nFilterGraph& graph, const char* fileName, SourceSection& s)
         iFileSourceFilter(current).Load(fileName, nullptr);
         graph.AddFilter(current, "AVI Source");
         s.connected = true;
-    } else if (s.extension == ".m2v" && current.CreateByCLSID(SourceClass::PushSource) &&
+    } else if (IsElementaryVideoExtension(s.extension) && current.CreateByCLSID(SourceClass::PushSource) &&
                iFileSourceFilter(current).Load(fileName, nullptr)) {
         graph.AddFilter(current, "PushSource");
         s.connected = true;
@@ -295,9 +320,11 @@ bool PlaceSplitter(nFilterGraph& graph, SourceSection& s, int splitterChoice)
             s.connected = true;
     }
 
-    // MPEG-1, for the outside splitter only.
-    if (type.subtype == MEDIASUBTYPE_MPEG1System && splitterClass == SourceClass::OutsideSplitter) {
-        if (PlaceMpegSplitter(graph, s.lookupSource, s.current, type, SourceClass::OutsideSplitter,
+    // MPEG-1, for every choice, when the MPEG-2 step left the stream to it
+    // (a second splitter behind a connected one would only replace the
+    // section's filter with an unconnected one).
+    if (type.subtype == MEDIASUBTYPE_MPEG1System && !s.connected) {
+        if (PlaceMpegSplitter(graph, s.lookupSource, s.current, type, Mpeg1SplitterClass(splitterClass),
                               SourceClass::Mpeg1Splitter, "MPEG-1", s.connected))
             s.connected = true;
     }

@@ -9,10 +9,10 @@
 //       ... connect the decoders to video and audio ...
 //
 // Three stages: a fixed source filter for ".wmv"/".wma"/".asf" (Windows
-// Media), ".avs" (AVI/WAV File Source) and ".m2v" (the outside push
-// source); otherwise the graph's own source lookup followed by a splitter
-// stage (MPEG-2, MPEG-1, RealMedia, an AC-3 guess, then any registered
-// filter that takes the stream); and a pin search that inserts the Windows
+// Media), ".avs" (AVI/WAV File Source) and ".m2v" and ".mpv" (the outside
+// push source); otherwise the graph's own source lookup followed by a
+// splitter stage (MPEG-2, MPEG-1, RealMedia, an AC-3 guess, then any
+// registered filter that takes the stream); and a pin search that inserts the Windows
 // Media codec handlers and the DV Splitter where the pins need them.
 //
 // The splitter choice (the option "MPEGSplitter") names the splitter of
@@ -20,7 +20,10 @@
 // MPEG-2 Splitter, 2 the outside splitter when it can be created, else
 // mpgsplitter, else the MPEG-2 Splitter; 3 as 2, and every file with MPEG-2
 // video takes the MPEG-2 step; 4 and above mpgsplitter when it can be
-// created, else the MPEG-2 Splitter.
+// created, else the MPEG-2 Splitter. The MPEG-2 step also takes transport
+// streams and MPEG-2 video in an MPEG-1 multiplex or in a stream the
+// lookup cannot name; MPEG-1 system streams go to the outside splitter
+// when the choice found it, else to mpgsplitter, for every choice.
 #pragma once
 
 #include <windows.h>

@@ -95,3 +95,39 @@ const ClipPlan* GroupPlan::NextClipAfter(REFERENCE_TIME t) const
                 best = &c;
     return best;
 }
+
+// A group without a complete type gets the usual defaults: RGB24 320 x 240
+// video, 16-bit stereo PCM at 44.1 kHz.
+void CompleteGroupType(GroupPlan& plan)
+{
+    CMediaType& mt = plan.type;
+    if (plan.video && (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER))) {
+        VIDEOINFOHEADER vih = {};
+        vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        vih.bmiHeader.biWidth = 320;
+        vih.bmiHeader.biHeight = 240;
+        vih.bmiHeader.biPlanes = 1;
+        vih.bmiHeader.biBitCount = 24;
+        vih.bmiHeader.biCompression = BI_RGB;
+        mt.SetFormatType(&FORMAT_VideoInfo);
+        mt.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof vih);
+        mt.SetSubtype(&MEDIASUBTYPE_RGB24);
+    }
+    if (!plan.video && (mt.formattype != FORMAT_WaveFormatEx || mt.cbFormat < sizeof(WAVEFORMAT))) {
+        WAVEFORMATEX wf = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+        mt.SetFormatType(&FORMAT_WaveFormatEx);
+        mt.SetFormat(reinterpret_cast<BYTE*>(&wf), sizeof wf);
+        mt.SetSubtype(&MEDIASUBTYPE_PCM);
+    }
+    if (plan.video) {
+        auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat);
+        vih->bmiHeader.biSizeImage = ImageSize(vih->bmiHeader);
+        if (plan.fps > 0)
+            vih->AvgTimePerFrame = static_cast<REFERENCE_TIME>(10000000.0 / plan.fps + 0.5);
+        mt.SetSampleSize(vih->bmiHeader.biSizeImage);
+        mt.SetTemporalCompression(FALSE);
+    } else {
+        auto* wf = reinterpret_cast<WAVEFORMATEX*>(mt.pbFormat);
+        mt.SetSampleSize(wf->nBlockAlign);
+    }
+}

@@ -52,3 +52,8 @@ struct GroupPlan {
     // The first clip starting after t on any track (end of a gap), null when none.
     const ClipPlan* NextClipAfter(REFERENCE_TIME t) const;
 };
+
+// Completes the group's type: without one, RGB24 320 x 240 video or 16-bit
+// stereo PCM at 44.1 kHz; then the picture size, frame time and sample
+// size that follow from it.
+void CompleteGroupType(GroupPlan& plan);

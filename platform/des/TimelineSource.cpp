@@ -12,8 +12,8 @@ namespace {
 const int kAudioChunkDivisor = 10;
 }  // namespace
 
-TimelinePin::TimelinePin(TimelineSourceFilter* filter, GroupPlan* plan, HRESULT* phr)
-    : CSourceStream("Timeline group pin", phr, filter, L"Output"), m_plan(plan), m_stop(plan->duration)
+TimelinePin::TimelinePin(CSource* filter, GroupPlan* plan, HRESULT* phr, LPCWSTR name)
+    : CSourceStream("Timeline group pin", phr, filter, name), m_plan(plan), m_stop(plan->duration)
 {
 }
 

@@ -15,7 +15,8 @@ class TimelineSourceFilter;
 
 class TimelinePin : public CSourceStream, public IMediaSeeking {
 public:
-    TimelinePin(TimelineSourceFilter* filter, GroupPlan* plan, HRESULT* phr);
+    // A pin of any source filter, which owns it and the plan.
+    TimelinePin(CSource* filter, GroupPlan* plan, HRESULT* phr, LPCWSTR name = L"Output");
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -68,8 +69,8 @@ private:
     bool m_discontinuity = true;
     ClipPlan* m_audioClip = nullptr;  // the clip the audio reader is positioned in
     LONGLONG m_audioClipEnd = 0;
-    size_t m_packetClip = 0;      // the clip whose packets go out
-    bool m_packetStarted = false;  // its reader is positioned
+    size_t m_packetClip = 0;           // the clip whose packets go out
+    bool m_packetStarted = false;      // its reader is positioned
     REFERENCE_TIME m_packetFrom = -1;  // media time the seek asked for in m_packetClip, -1: its start
 };
 

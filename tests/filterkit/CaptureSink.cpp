@@ -310,4 +310,21 @@ bool CaptureSink::WaitForEndOfStream(DWORD timeoutMs)
     }
 }
 
+HRESULT CaptureSink::ConnectBehind(IGraphBuilder* graph, IPin* output, const wchar_t* name, CaptureSink** sink,
+                                   IBaseFilter** filter)
+{
+    CaptureSinkConfig config;
+    config.majortype = GUID_NULL;
+    HRESULT hr = S_OK;
+    *sink = Create(config, &hr);
+    *filter = nullptr;
+    if (!*sink)
+        return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    (*sink)->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    hr = graph->AddFilter(*filter, name);
+    if (FAILED(hr))
+        return hr;
+    return graph->ConnectDirect(output, (*sink)->Pin(), nullptr);
+}
+
 }  // namespace kit

@@ -95,6 +95,13 @@ public:
     bool WaitForSamples(int n, DWORD timeoutMs);
     bool WaitForEndOfStream(DWORD timeoutMs);
 
+    // A sink of any major type added to graph under name and connected
+    // directly behind output; *filter holds the caller's reference (the
+    // sink's interface pointer is valid as long as it). The connection's
+    // result.
+    static HRESULT ConnectBehind(IGraphBuilder* graph, IPin* output, const wchar_t* name, CaptureSink** sink,
+                                 IBaseFilter** filter);
+
 private:
     friend class CaptureSinkPin;
     CaptureSink(const CaptureSinkConfig& config, HRESULT* phr);

@@ -36,4 +36,18 @@ HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs, LONG_PTR* 
     return hr;
 }
 
+HRESULT RunGraphToEnd(IUnknown* graph, long* code, DWORD timeoutMs)
+{
+    *code = 0;
+    IMediaControl* control = nullptr;
+    if (!graph || FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))) || !control)
+        return E_NOINTERFACE;
+    HRESULT hr = control->Run();
+    if (SUCCEEDED(hr))
+        hr = WaitForGraphEnd(graph, code, timeoutMs);
+    control->Stop();
+    control->Release();
+    return hr;
+}
+
 }  // namespace kit

@@ -10,4 +10,7 @@ namespace kit {
 // the error of an abort); E_ABORT after the time-out.
 HRESULT WaitForGraphEnd(IUnknown* graph, long* code, DWORD timeoutMs, LONG_PTR* param1 = nullptr);
 
+// Runs the graph, waits for its end as above and stops it.
+HRESULT RunGraphToEnd(IUnknown* graph, long* code, DWORD timeoutMs);
+
 }  // namespace kit

@@ -475,3 +475,45 @@ TEST(SourceSelection, FailureTextsComeFromTheStringTableInTheThreadsLanguage)
     // An entry the program's table lacks: the toolkit's own English text.
     EXPECT_STREQ(fallback, "Maybe the file is encrypted or an incorrect decoder is installed.");
 }
+
+// The MPEG kinds users have, through the filters the prefix registers (no
+// stand-in of the test kit): every splitter choice opens each with our own
+// splitter or push source, never with the platform's MPEG-I Stream
+// Splitter, whose connection fails for system streams with video.
+TEST(SourceSelection, EveryMpegKindOpensWithOurOwnFiltersForEveryChoice)
+{
+    ComScope com;
+    struct Row {
+        const char* fixture;
+        const char* connected;  // the splitter step's success line, or none
+        CLSID owner;
+        bool audio;
+    } rows[] = {
+        {"mpeg1.mpg", "MPEG-1 Splitter connected.", S::MpgSplitter, true},
+        {"vcd.mpg", "MPEG-1 Splitter connected.", S::MpgSplitter, true},
+        {"mpeg2sys.mpg", "MPEG-2 Splitter connected.", S::MpgSplitter, true},
+        {"mpeg2.mpg", "MPEG-2 Splitter connected.", S::MpgSplitter, true},
+        {"mplex.mpg", "MPEG-2 Splitter connected.", S::MpgSplitter, true},
+        {"mpeg2.vob", "MPEG-2 Splitter connected.", S::MpgSplitter, true},
+        {"mpeg2.ts", "MPEG-2 Splitter connected.", S::MpgSplitter, true},
+        {"mpeg2.m2ts", "MPEG-2 Splitter connected.", S::MpgSplitter, true},
+        {"mpeg1.mpv", nullptr, S::PushSource, false},
+        {"mpeg2.m2v", nullptr, S::PushSource, false},
+    };
+    for (const Row& row : rows) {
+        for (int choice : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(std::string(row.fixture) + " with choice " + std::to_string(choice));
+            Section section;
+            ASSERT_TRUE(section.Open(row.fixture, choice)) << Dump(section.log);
+            if (row.connected)
+                EXPECT_TRUE(section.Has(row.connected)) << Dump(section.log);
+            EXPECT_FALSE(section.Has("Error: Auto-find and add splitter"));
+            ASSERT_TRUE(section.video.IsValid()) << Dump(section.log);
+            EXPECT_TRUE(FirstMajorType(section.video) == MEDIATYPE_Video);
+            EXPECT_TRUE(OwnerClassOf(section.video) == row.owner) << Dump(section.log);
+            EXPECT_EQ(section.audio.IsValid(), row.audio) << Dump(section.log);
+            if (row.audio)
+                EXPECT_TRUE(FirstMajorType(section.audio) == MEDIATYPE_Audio);
+        }
+    }
+}

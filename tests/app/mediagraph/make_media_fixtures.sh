@@ -11,6 +11,14 @@
 #                   AVI splitter here offers as video or audio
 #   mpeg2.vob       the same program stream under a VOB name
 #   mpeg2.m2v       MPEG-2 video elementary stream
+#   mpeg1.mpg       ffmpeg's default MPEG: an MPEG-1 system stream (MPEG-1
+#                   video, MPEG audio)
+#   vcd.mpg         a VCD stream (-target pal-vcd)
+#   mpeg2sys.mpg    MPEG-2 video in an MPEG-1 system stream (-f mpeg)
+#   mplex.mpg       a program stream of mplex's generic MPEG-2 mode
+#   mpeg2.ts, mpeg2.m2ts
+#                   MPEG-2 transport streams (188- and 192-byte packets)
+#   mpeg1.mpv       MPEG-1 video elementary stream
 #   noise.vob, noise.dat, noise.rm, noise.ac3
 #                   the same bytes that are no stream at all
 set -euo pipefail
@@ -40,6 +48,19 @@ if [ ! -s "$out/textonly.avi" ]; then
 fi
 [ -s "$out/mpeg2.vob" ] || cp "$out/mpeg2.mpg" "$out/mpeg2.vob"
 make mpeg2.m2v -f lavfi -i "$video" -c:v mpeg2video -f mpeg2video
+make mpeg1.mpg -f lavfi -i "$video" -f lavfi -i "$audio"
+make vcd.mpg -f lavfi -i "$video" -f lavfi -i "$audio" -target pal-vcd -f vcd
+make mpeg2sys.mpg -f lavfi -i "$video" -f lavfi -i "$audio" -c:v mpeg2video -c:a mp2 -f mpeg
+make mpeg2.ts -f lavfi -i "$video" -f lavfi -i "$audio" -c:v mpeg2video -c:a mp2 -f mpegts
+make mpeg2.m2ts -f lavfi -i "$video" -f lavfi -i "$audio" -c:v mpeg2video -c:a mp2 -mpegts_m2ts_mode 1 -f mpegts
+make mpeg1.mpv -f lavfi -i "$video" -c:v mpeg1video -f mpeg1video
+if [ ! -s "$out/mplex.mpg" ]; then
+  ff -f lavfi -i "$video" -c:v mpeg2video -f mpeg2video "$out/tmp.mplex.m2v"
+  ff -f lavfi -i "$audio" -c:a mp2 -f mp2 "$out/tmp.mplex.mp2"
+  mplex -v 0 -f 3 -r 10000 -o "$out/tmp.mplex.mpg" "$out/tmp.mplex.m2v" "$out/tmp.mplex.mp2"
+  rm -f "$out/tmp.mplex.m2v" "$out/tmp.mplex.mp2"
+  mv "$out/tmp.mplex.mpg" "$out/mplex.mpg"
+fi
 for ext in vob dat rm ac3; do
   if [ ! -s "$out/noise.$ext" ]; then
     # Fixed bytes (no start codes, no RIFF): the same file on every run.

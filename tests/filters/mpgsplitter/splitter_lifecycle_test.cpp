@@ -66,6 +66,25 @@ bool MapperFinds(const GUID& subtype, DWORD merit)
     return match;
 }
 
+// The module the class is registered with, loaded for its registration.
+struct RegisteredModule {
+    HMODULE module = nullptr;
+    HRESULT(WINAPI* registerServer)() = nullptr;
+    RegisteredModule()
+    {
+        const std::string server =
+            RegistryString("CLSID\\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}\\InprocServer32", nullptr);
+        module = LoadLibraryA(server.c_str());
+        if (module)
+            registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllRegisterServer"));
+    }
+    ~RegisteredModule()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+};
+
 TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes)
 {
     ComScope com;
@@ -87,11 +106,9 @@ TEST(SplitterRegistration, RegisteredWithClassIdMeritAndInputTypes)
 TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved)
 {
     ComScope com;
-    const std::string server = RegistryString("CLSID\\{0994D1E8-B697-47DE-B1E3-36D26937D5B4}\\InprocServer32", nullptr);
-    HMODULE module = LoadLibraryA(server.c_str());
-    ASSERT_NE(module, nullptr) << server;
-    auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(registerServer, nullptr);
+    RegisteredModule splitter;
+    ASSERT_NE(splitter.registerServer, nullptr);
+    const auto registerServer = splitter.registerServer;
 
     const char* tsKey = "Media Type\\Extensions\\.ts";
     const std::string before = RegistryString(tsKey, "Source Filter");
@@ -126,7 +143,34 @@ TEST(SplitterRegistration, OnlyAStaleTsMappingIsRemoved)
     RegDeleteKeyA(HKEY_CLASSES_ROOT, tsKey);
     if (before != "<missing>")
         map(before.c_str());
-    FreeLibrary(module);
+}
+
+// The source lookup names transport streams by the check bytes the module
+// registers (sync bytes 188 or, with a time code, 192 bytes apart) and
+// hands them to the File Source (Async.) that feeds the splitter; another
+// product's entry for the subtype stays as it was.
+TEST(SplitterRegistration, TransportStreamsGetCheckBytesOfTheirOwn)
+{
+    ComScope com;
+    RegisteredModule splitter;
+    ASSERT_NE(splitter.registerServer, nullptr);
+    const auto registerServer = splitter.registerServer;
+    const char* key = "Media Type\\{e436eb83-524f-11ce-9f53-0020af0ba770}\\{e06d8023-db46-11cf-b4d1-00805f6cbbea}";
+    EXPECT_EQ(RegistryString(key, "0"), "0,1,,47,188,1,,47,376,1,,47");
+    EXPECT_EQ(RegistryString(key, "1"), "4,1,,47,196,1,,47,388,1,,47");
+    EXPECT_EQ(RegistryString(key, "Source Filter"), "{e436ebb5-524f-11ce-9f53-0020af0ba770}");
+
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
+    const char other[] = "0,1,,47";
+    RegSetValueExA(h, "0", 0, REG_SZ, reinterpret_cast<const BYTE*>(other), sizeof other);
+    RegCloseKey(h);
+    EXPECT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(RegistryString(key, "0"), other);
+
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+    EXPECT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(RegistryString(key, "0"), "0,1,,47,188,1,,47,376,1,,47");
 }
 
 TEST_F(SplitterGraphTest, RegisteredModuleSplitsAndUnloads)

@@ -76,30 +76,16 @@ protected:
         for (int n = 0; n < 2; ++n) {
             IPin* pin = FirstPin(splitter, PINDIR_OUTPUT, n);
             ASSERT_NE(pin, nullptr) << n;
-            kit::CaptureSinkConfig config;
-            config.majortype = GUID_NULL;
-            HRESULT created = S_OK;
-            sinks[n] = kit::CaptureSink::Create(config, &created);
-            ASSERT_NE(sinks[n], nullptr);
-            sinks[n]->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&sinkFilters[n]));
-            graph->AddFilter(sinkFilters[n], n ? L"Sound" : L"Picture");
-            IPin* sinkPin = FirstPin(sinkFilters[n], PINDIR_INPUT);
-            const HRESULT connected = graph->ConnectDirect(pin, sinkPin, nullptr);
-            Release(sinkPin);
+            const HRESULT connected =
+                kit::CaptureSink::ConnectBehind(graph, pin, n ? L"Sound" : L"Picture", &sinks[n], &sinkFilters[n]);
             Release(pin);
             ASSERT_HRESULT_SUCCEEDED(connected) << n;
         }
     }
     void RunToEnd()
     {
-        IMediaControl* control = nullptr;
-        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-        ASSERT_HRESULT_SUCCEEDED(control->Run());
         long code = 0;
-        const HRESULT ended = kit::WaitForGraphEnd(graph, &code, 60000);
-        control->Stop();
-        control->Release();
-        ASSERT_EQ(ended, S_OK);
+        ASSERT_EQ(kit::RunGraphToEnd(graph, &code, 60000), S_OK);
         ASSERT_EQ(code, EC_COMPLETE);
     }
 

@@ -218,3 +218,34 @@ TEST(WmvCoreDll, TheProgramsNamesBindAndMakeOurProfileManager)
     manager2->Release();
     manager->Release();
 }
+
+// Every other entry goes to the platform's wmvcore.dll, loaded by its path
+// from the system folder beside ours: the platform's reader is made there,
+// and both modules are in the process.
+TEST(WmvCoreDll, EntriesItLacksComeFromThePlatformsDll)
+{
+    HMODULE dll = LoadLibraryA("wmvcore.dll");
+    ASSERT_NE(nullptr, dll);
+    char ours[MAX_PATH] = {};
+    GetModuleFileNameA(dll, ours, MAX_PATH);
+    auto createReader = reinterpret_cast<HRESULT(WINAPI*)(IUnknown*, DWORD, IWMReader**)>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "WMCreateReader")));
+    ASSERT_NE(nullptr, createReader);
+    IWMReader* reader = nullptr;
+    ASSERT_EQ(S_OK, createReader(nullptr, 0, &reader));
+    ASSERT_NE(nullptr, reader);
+    reader->Release();
+    for (const char* name : {"WMCreateSyncReader", "WMCreateEditor", "WMIsContentProtected", "WMCheckURLExtension"})
+        EXPECT_NE(nullptr, GetProcAddress(dll, name)) << name;
+
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string platformPath = std::string(system) + "\\wmvcore.dll";
+    HMODULE platform = GetModuleHandleA(platformPath.c_str());
+    ASSERT_NE(nullptr, platform) << platformPath;
+    EXPECT_NE(dll, platform);
+    char loaded[MAX_PATH] = {};
+    GetModuleFileNameA(platform, loaded, MAX_PATH);
+    EXPECT_EQ(0, lstrcmpiA(loaded, platformPath.c_str())) << loaded;
+    EXPECT_NE(0, lstrcmpiA(ours, platformPath.c_str())) << ours;
+}
