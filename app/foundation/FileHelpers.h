@@ -46,6 +46,9 @@ LONGLONG GetFileSizeByHandle(HANDLE file, LONGLONG* size);
 LONGLONG GetFileSizeByStream(const char* name, LONGLONG* size);
 // True when the file can be opened for reading (others may read too).
 bool FileCanRead(const char* name);
+// Removes the folder with everything in it; true when it is gone (or was
+// never there).
+bool DeleteFolderTree(const char* folder);
 // A suffix (".<process>-<serial>.tmp") that makes the name of a file being
 // written beside its target unique to this call: two writers of one target,
 // in two threads or two programs, never share the file they write into.
