@@ -16,8 +16,10 @@
 #include "ConvertOptions.h"
 #include "DvdQuickCopy.h"
 #include "DvdTitleReader.h"
+#include "FileHelpers.h"
 #include "PreviewSource.h"
 #include "ShrinkDvd.h"
+#include "SkinColors.h"
 #include "kstCompressProfile.h"
 #include "kstCompressProfileRun.h"
 
@@ -295,6 +297,7 @@ bool kstCompressProfile::StartDvdCopy(PreviewSource* request)
 
     RunParts& run = Run();
     run.WaitForWorker(30000);
+    run.jobVolume = m_bDvdJob ? m_OutputPath.GetPath() : "";
     // Reset here rather than on the worker, so that a Stop right after
     // Convert is not undone by a worker that had not yet begun.
     CancelEvent().Reset();
@@ -306,6 +309,7 @@ bool kstCompressProfile::StartDvdCopy(PreviewSource* request)
             delete static_cast<DvdRawCopyJob*>(record);
         else
             delete static_cast<DvdJob*>(record);
+        RemoveJobVolume();
         m_bDvdJob = false;
         return false;
     }
@@ -326,6 +330,17 @@ int64_t DvdJobPosition(int64_t duration, int percent, int step, bool shrink)
 }
 
 }  // namespace
+
+void kstCompressProfile::RemoveJobVolume()
+{
+    if (!m_pRun || m_pRun->jobVolume.empty())
+        return;
+    if (DeleteFolderTree(m_pRun->jobVolume.c_str()))
+        ConvertLog("DVD job without result, %s removed", m_pRun->jobVolume.c_str());
+    else
+        ConvertWarning("Could not remove %s", m_pRun->jobVolume.c_str());
+    m_pRun->jobVolume.clear();
+}
 
 void kstCompressProfile::OnShrinkEvent(int code, int value1, int value2)
 {
@@ -366,10 +381,14 @@ void kstCompressProfile::OnDvdJobEvent(int code, int value1, int value2, bool sp
                 m_Results.Add(one);
             }
             m_Position = m_Duration;
+            if (m_pRun)
+                m_pRun->jobVolume.clear();
         } else {
             m_Results.m_bFailed = true;
+            RemoveJobVolume();
         }
         m_nState = 0;
+        SkinBackgroundEnabled = true;
         if (m_pNotify)
             m_pNotify->OnConvertComplete(m_Results);
         break;

@@ -5,6 +5,7 @@
 #include "DebugTrace.h"
 #include "FileHelpers.h"
 #include "MplexFrontEnd.h"
+#include "PS_Stream.h"
 #include "ProcessUtilities.h"
 
 namespace {
@@ -119,7 +120,10 @@ int MuxStreams(const MuxStreamsJob& job, MuxMediaAccount& media, std::vector<Mux
     std::vector<std::string> names;
     g_muxingSink = sink;
     g_cancelled = false;
-    int rc = mplexFilesEx(job.output.c_str(), job.video.c_str(), audio ? job.audio.c_str() : nullptr, format, rate,
+    // The output is a file name, not the multiplexer's pattern: a '%' of a
+    // title stays a '%' of the name.
+    const std::string pattern = mux::PartPatternOf(job.output);
+    int rc = mplexFilesEx(pattern.c_str(), job.video.c_str(), audio ? job.audio.c_str() : nullptr, format, rate,
                           job.audioVideoOffsetMs, MuxProgressCallback, split, &names);
     g_muxingSink = nullptr;
     if (rc == 0 && g_cancelled) {

@@ -54,6 +54,17 @@ std::string FormatPartName(const char* pattern, int number, bool* hasDirective)
     return out;
 }
 
+std::string PartPatternOf(const std::string& fileName)
+{
+    std::string pattern;
+    for (char c : fileName) {
+        pattern += c;
+        if (c == '%')
+            pattern += '%';
+    }
+    return pattern;
+}
+
 PS_Stream::PS_Stream(unsigned mpeg, unsigned sectorSize, const char* pattern, uint64_t maxSegment,
                      const std::vector<int>* splitKiB, std::vector<std::string>* names)
     : mpeg_(mpeg), sectorSize_(sectorSize), pattern_(pattern ? pattern : ""), maxSegment_(maxSegment), split_(splitKiB),
@@ -145,7 +156,7 @@ void PS_Stream::NextFile()
     name_ = FormatPartName(pattern_.c_str(), segment_num, &numbered);
     if (!numbered) {
         mjpeg_info("Need to split output but there appears to be no %%d in the filename pattern %s", pattern_.c_str());
-        name_ = pattern_ + "." + std::to_string(segment_num) + ".mpg";
+        name_ += "." + std::to_string(segment_num) + ".mpg";
     }
     mjpeg_info("NextFile %d %s %s ", segment_num, name_.c_str(), std::to_string(maxSegment_).c_str());
     if (names_)

@@ -26,6 +26,9 @@ constexpr size_t kMaxPartName = 254;
 // everything else, other directives included, stays literal. hasDirective
 // tells whether the pattern had such a directive.
 std::string FormatPartName(const char* pattern, int number, bool* hasDirective);
+// The pattern whose parts are named after the file name itself (the first
+// exactly so, later ones "<name>.2.mpg" ...): every '%' doubled.
+std::string PartPatternOf(const std::string& fileName);
 
 class PS_Stream : public OutputStream {
 public:

@@ -5,6 +5,7 @@
 
 #include "ConvertMessages.h"
 #include "FileHelpers.h"
+#include "YUVPicture.h"
 #include "kstConvertHost.h"
 #include "kstConvertModule.h"
 #include "kstConvertTrack.h"
@@ -228,8 +229,11 @@ bool kstConvertTrack::SetSource(const char* path, const char* secondPath, bool m
                 ConvertWarning("Could not load thumb bitmap");
         } else {
             ConvertLog("UseStandardThumb");
+            YUVPicture still(50, 42, YUVPicture::RGB);
+            if (still.LoadImage(options.thumbFilename, 0, 0, 50, 42) < 0)
+                ConvertWarning("Could not load thumb bitmap %s", static_cast<const char*>(options.thumbFilename));
             nDib* picture = nDib::New();
-            if (picture->Create(50, 42, 24, nullptr))
+            if (still.CopyPixelsTo(picture))
                 thumbnail->Assign(picture);
             picture->Release();
         }

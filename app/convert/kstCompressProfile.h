@@ -216,6 +216,8 @@ public:
     void OnShrinkEvent(int code, int value1, int value2);
     void OnCopyPgcEvent(int code, int value1, int value2);
     void OnDvdJobEvent(int code, int value1, int value2, bool split);
+    // The volume folder of a shrink or split that ended without a result.
+    void RemoveJobVolume();
     // The RealVideo converter bound and the request's conversion started.
     bool StartRealVideo(PreviewSource* request);
     // What workers hand to the thread that called Convert: an event of
@@ -261,6 +263,10 @@ public:
     bool m_bOverwriteFiles = false;
     bool m_bEncodeAudioExtra = false;
     int m_nRequestMode = 0;
+    // The output format of the job Convert started (0 before any): its end
+    // is that format's, whatever the settings say by then.
+    int m_nJobFormat = 0;
+    int JobFormat() const { return m_nJobFormat ? m_nJobFormat : VideoFormat; }
     Notify* m_pNotify = nullptr;
     CDVDSource m_DvdSource;
     CompressInfo m_CompressInfo;

@@ -282,15 +282,15 @@ int kstCompressProfile::BuildConversionGraph(PreviewSource* request)
     if (!CheckStreamCopy(m_CompressInfo))
         return -1;
 
-    // Video preprocessing.
-    bool preprocessingFailed = false;
+    // Video preprocessing. Without its chain the picture would reach the
+    // encoder in the source's geometry: the job fails, telling why.
     if (videoPin.IsValid() && m_CompressInfo.m_nVideoMode == CompressInfo::Encode && m_pCurrentPreprocessing) {
         DbgLog((LOG_TRACE, 1, "Build Preprocessing Section"));
         m_pCurrentPreprocessing->m_GeneralSettings.m_OutputFormat = format;
         if (m_pCurrentPreprocessing->BuildFilterChain(graph, videoPin, request->m_nCropLeftRight,
                                                       request->m_nCropTopBottom, format) != 0) {
-            ConvertWarningId(5033, "Error during construction of the preprocessing part");
-            preprocessingFailed = true;
+            ConvertErrorId(5033, "Error during construction of the preprocessing part");
+            return 1;
         }
     }
 
@@ -358,8 +358,6 @@ int kstCompressProfile::BuildConversionGraph(PreviewSource* request)
         ConvertLog("FilterGraph:");
         ConvertLog("%s", static_cast<const char*>(report));
     }
-    if (preprocessingFailed && result == 0)
-        ConvertErrorId(5033, "Error during construction of the preprocessing part");
     return result;
 }
 

@@ -14,7 +14,9 @@
 #include "ConvertOptions.h"
 #include "GrabbedSampleProgress.h"
 #include "MuxStreams.h"
+#include "OverwriteQuestion.h"
 #include "PreviewSource.h"
+#include "SkinColors.h"
 #include "kstCompressProfile.h"
 #include "nDXError.h"
 
@@ -121,8 +123,7 @@ bool g_bStopRequested = false;
 std::vector<std::string> GraphJobFiles(const kstCompressProfile& profile, const PreviewSource& request)
 {
     std::vector<std::string> files;
-    if (kstCompressProfile::IsMpegFormat(profile.VideoFormat) &&
-        (g_DshowMux == 0 || profile.m_bKeepElementaryStreams))
+    if (kstCompressProfile::IsMpegFormat(profile.JobFormat()) && (g_DshowMux == 0 || profile.m_bKeepElementaryStreams))
         files = {profile.m_CompressInfo.m_VideoFile.GetPath(), profile.m_CompressInfo.m_AudioFile.GetPath()};
     else
         files = {profile.m_OutputPath.GetPath()};
@@ -132,6 +133,25 @@ std::vector<std::string> GraphJobFiles(const kstCompressProfile& profile, const 
             _stricmp(file.c_str(), request.m_SecondPath.GetPath()) != 0)
             written.push_back(file);
     return written;
+}
+
+// MPEG, 3GP and MP4 ask in their compress sections before they replace an
+// output; the other formats' writers and the raw DVD copy do not, so the
+// question comes before their job starts. A first pass writes only its
+// own working file.
+bool MayReplaceOutput(const kstCompressProfile& profile, const PreviewSource& request)
+{
+    if (profile.m_bOverwriteFiles || request.m_bBuildOnly || profile.m_bFirstPass || profile.m_nRequestMode != 0)
+        return true;
+    const CDVDSource& dvd = profile.m_DvdSource;
+    const int format = profile.VideoFormat;
+    const bool rawCopy = dvd.isDVDSource && format == kstCompressProfile::FormatDVD && dvd.useQuickCopy &&
+                         !dvd.useRequantDVD && !dvd.useCopyPgc;
+    if (!rawCopy && format != kstCompressProfile::FormatAVI && format != kstCompressProfile::FormatWMV &&
+        format != kstCompressProfile::FormatREAL)
+        return true;
+    const char* paths[] = {request.m_OutputPath.GetPath()};
+    return ConfirmOverwrite(paths, 1);
 }
 
 }  // namespace
@@ -327,11 +347,16 @@ bool kstCompressProfile::Convert(PreviewSource* request)
         m_BytesOnMedium = 0;
     }
     m_OutputPath = request->m_OutputPath;
+    m_nJobFormat = VideoFormat;
     // The second pass encodes at the pass-two rate with variable rate.
     if (MPEGProfile* mpeg = GetCurrentMPEGProfile())
         mpeg->m_bSecondPass = request->m_nPass == 1;
     if (!request->m_pGraph && request->m_SourcePath.IsEmpty())
         request->m_SourcePath = request->m_SecondPath;
+    if (!MayReplaceOutput(*this, *request)) {
+        ConvertLog("Conversion cancelled: %s stays as it is", request->m_OutputPath.GetPath());
+        return false;
+    }
     CancelEvent().Set();
 
     RunParts& run = Run();
@@ -351,6 +376,7 @@ bool kstCompressProfile::Convert(PreviewSource* request)
         (m_DvdSource.useRequantDVD || m_DvdSource.useQuickCopy || m_DvdSource.useCopyPgc)) {
         const bool started = StartDvdCopy(request);
         m_nState = started ? 1 : 0;
+        SkinBackgroundEnabled = !started;
         return started;
     }
 
@@ -389,6 +415,8 @@ bool kstCompressProfile::Convert(PreviewSource* request)
             return true;
         m_pGraph->SetNotifyWindow(&run.graphNotify, true);
         g_bConversionDone = 0;
+        // The skin's background tiling would cost the conversion its time.
+        SkinBackgroundEnabled = false;
         if (!m_pGraph->Run()) {
             ConvertErrorId(17100, "Could not create conversion graph");
             Stop();
@@ -398,6 +426,7 @@ bool kstCompressProfile::Convert(PreviewSource* request)
     }
     LogLoadedModules("Loaded modules after conversion start:");
     m_nState = 1;
+    SkinBackgroundEnabled = false;
     return true;
 }
 
@@ -416,11 +445,14 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
     const bool fromWorker = param2 == kWorkerEventTag;
     const bool workerEnd = code == 1 && param1 == kWorkerEventParam && fromWorker;
     const bool muxAllowed = g_DshowMux == 0 && !m_bFirstPass && !m_bKeepElementaryStreams && !workerEnd;
-    // A user abort of a graph (its window closed) keeps what was written;
-    // a worker's abort is a cancelled job, which leaves no output.
-    const bool success = code == 1 || (code == 2 && !fromWorker);
+    // A user abort (the graph's window closed, a worker stopped) cancels
+    // the job: what it wrote so far is no result.
+    const bool success = code == 1;
+    const bool userAbort = code == 2;
     if (success)
         ConvertLog("Filtergraph conversion complete.");
+    else if (userAbort)
+        ConvertLog("Filtergraph conversion cancelled.");
     else
         ConvertLog("Filtergraph conversion failed.");
     if (m_pGraph) {
@@ -433,14 +465,16 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
     g_bConversionDone = 1;
     m_Results.Reset();
     int result = 0;
-    if (!success) {
+    if (userAbort) {
+        result = 3;
+    } else if (!success) {
         result = 3;
         if (fromWorker)
             ConvertError("Conversion job ended without a result (%d)", static_cast<int>(param1));
         else
             ConvertError("%s: %s", static_cast<const char*>(nDXError::GetErrorName(static_cast<HRESULT>(param1))),
                          static_cast<const char*>(nDXError::GetErrorDescription(static_cast<HRESULT>(param1))));
-    } else if (muxAllowed && IsMpegFormat(VideoFormat)) {
+    } else if (muxAllowed && IsMpegFormat(JobFormat())) {
         result = MuxStreams();
     } else {
         Notify::ConvertResult one;
@@ -475,6 +509,9 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
     }
     m_nState = 0;
     g_bStopRequested = false;  // that job is over; the receiver may start the next
+    // The multiplexing was still the job's: the skin paints its background
+    // again once the job is over.
+    SkinBackgroundEnabled = true;
     m_Results.m_bFailed = result != 0;
     if (m_pNotify)
         m_pNotify->OnConvertComplete(m_Results);
@@ -502,6 +539,7 @@ bool kstCompressProfile::Stop()
     if (m_nState != 2 && m_pRun && m_pRun->RemoveUnfinishedFiles())
         ConvertLog("Conversion stopped, output removed");
     m_nState = 0;
+    SkinBackgroundEnabled = true;
     if (GetConvertRunHost().ProgressDialogOpen())
         GetConvertRunHost().HideProgressDialog();
     return true;
@@ -525,7 +563,7 @@ void kstCompressProfile::GetProgress(CString& state, double& fraction)
 {
     if (!m_bDvdJob) {
         state = m_StateTexts[m_nState >= 0 && m_nState < 3 ? m_nState : 0];
-        fraction = VideoFormat == FormatDVD && m_nState != 1 ? g_MuxProgress.load() : GetProgressFraction();
+        fraction = JobFormat() == FormatDVD && m_nState != 1 ? g_MuxProgress.load() : GetProgressFraction();
         return;
     }
     state = m_nDvdStep >= 2 && m_nDvdStep <= 5 ? m_StepTexts[m_nDvdStep - 2] : "IDLE";
@@ -536,10 +574,10 @@ void kstCompressProfile::GetProgress(CString& state, double& fraction)
 
 int kstCompressProfile::MuxStreams()
 {
-    if (!IsMpegFormat(VideoFormat))
+    if (!IsMpegFormat(JobFormat()))
         return 0;
     MuxStreamsJob job;
-    job.outputFormat = VideoFormat;
+    job.outputFormat = JobFormat();
     job.video = m_CompressInfo.m_VideoFile.GetPath();
     job.audio = m_CompressInfo.m_AudioFile.GetPath();
     job.output = m_OutputPath.GetPath();
@@ -547,7 +585,7 @@ int kstCompressProfile::MuxStreams()
         job.mediaSize = m_pCurrentPreprocessing->m_GeneralSettings.m_MediaSize.GetMaxBytes();
     job.videoBitrate = GetBitrate(false);
     job.audioBitrate = GetBitrate(true);
-    const int standard = VideoFormat == FormatSVCD ? 1 : 0;
+    const int standard = JobFormat() == FormatSVCD ? 1 : 0;
     if (MPEGProfiles.GetCount() > standard)
         job.standardVideoBitrate = MPEGProfiles[standard]->bitrateStd;
     job.audioVideoOffsetMs = AudioVideoOffset;

@@ -120,6 +120,9 @@ struct kstCompressProfile::RunParts {
     // would only fill the disk.
     std::vector<std::string> jobFiles;
     std::vector<std::string> handedOn;
+    // The volume folder a DVD shrink or split job made: a job without a
+    // result takes it along, half a DVD folder being no DVD.
+    std::string jobVolume;
     // Removes and forgets both lists; true when a file went.
     bool RemoveUnfinishedFiles();
 };

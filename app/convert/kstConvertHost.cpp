@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "ArchiveItemFile.h"
 #include "ConvertMessages.h"
 #include "ConvertOptions.h"
 #include "ProcessUtilities.h"
@@ -98,6 +99,16 @@ bool kstConvertHost::BrowseMediaFiles(const CString&, nArray<CString>&)
 bool kstConvertHost::BrowseFolder(CString& folder)
 {
     return BrowseForFolder(folder, "", false);
+}
+
+bool kstConvertHost::BrowseProjectFile(bool load, CString& path)
+{
+    nFilePath chosen;
+    if (load ? !chosen.BrowseOpen(ITEMFILE_CONVERT_FILTER)
+             : !chosen.BrowseSave(ITEMFILE_CONVERT_FILTER, ITEMFILE_CONVERT_EXT))
+        return false;
+    path = chosen.GetPath();
+    return true;
 }
 
 void kstConvertHost::ExploreFolder(const char* folder)

@@ -52,6 +52,8 @@ public:
     // The multi-select open dialog; false when cancelled.
     virtual bool BrowseMediaFiles(const CString& filter, nArray<CString>& paths);
     virtual bool BrowseFolder(CString& folder);
+    // The convert project's open (load) or save dialog; false when cancelled.
+    virtual bool BrowseProjectFile(bool load, CString& path);
     // Opens an existing folder in the shell's explorer.
     virtual void ExploreFolder(const char* folder);
     virtual void ShowOptionsDialog();

@@ -5,6 +5,7 @@
 #include "CTXConvertProfileList.h"
 #include "ConvertMessages.h"
 #include "DebugTrace.h"
+#include "MuxStreams.h"
 #include "iArchiveMenu.h"
 #include "kstConvertHost.h"
 #include "nCmdDialog.h"
@@ -28,7 +29,8 @@ time_t RateMeter::Now()
 }
 
 RateMeter::RateMeter(int interval, int capacity)
-    : m_pSamples(new int64_t[capacity + 1]()), m_nInterval(interval), m_nCapacity(capacity)
+    : m_pSamples(new int64_t[capacity + 1]()), m_pTimes(new time_t[capacity + 1]()), m_nInterval(interval),
+      m_nCapacity(capacity)
 {
     Reset();
 }
@@ -36,6 +38,7 @@ RateMeter::RateMeter(int interval, int capacity)
 RateMeter::~RateMeter()
 {
     delete[] m_pSamples;
+    delete[] m_pTimes;
 }
 
 void RateMeter::Reset()
@@ -50,9 +53,12 @@ void RateMeter::Add(int64_t value)
     const time_t now = Now();
     if (now - m_LastTime <= m_nInterval)
         return;
-    for (int i = m_nCapacity; i > 0; --i)
+    for (int i = m_nCapacity; i > 0; --i) {
         m_pSamples[i] = m_pSamples[i - 1];
+        m_pTimes[i] = m_pTimes[i - 1];
+    }
     m_pSamples[0] = value;
+    m_pTimes[0] = now;
     if (m_nCount < m_nCapacity + 1)
         ++m_nCount;
     m_LastTime = now;
@@ -62,10 +68,14 @@ int64_t RateMeter::Remaining(int64_t rest) const
 {
     if (m_nCount < 2)
         return 0;
-    const int64_t rate = (m_pSamples[0] - m_pSamples[m_nCount - 1]) / (static_cast<int64_t>(m_nCount - 1) * m_nInterval);
-    if (rate == 0)
+    // Samples come only after more than the interval, so the window spans
+    // more than its count of intervals: the clock says how long.
+    const int64_t progress = m_pSamples[0] - m_pSamples[m_nCount - 1];
+    const int64_t seconds = static_cast<int64_t>(m_pTimes[0] - m_pTimes[m_nCount - 1]);
+    if (progress <= 0 || seconds <= 0)
         return 0;
-    return rest / rate;
+    return static_cast<int64_t>(static_cast<double>(rest) * static_cast<double>(seconds) /
+                                static_cast<double>(progress));
 }
 
 // ---- the module -----------------------------------------------------------------------------
@@ -133,13 +143,32 @@ void kstConvertModule::Refresh()
     UpdateTracks();
 }
 
+bool kstConvertModule::RunLocked() const
+{
+    return m_bRunning || MuxStreamsRunning();
+}
+
+bool kstConvertModule::RefuseWhileRunning(const char* what)
+{
+    if (!RunLocked())
+        return false;
+    ConvertWarning("%s: not while a conversion runs", what);
+    return true;
+}
+
 void kstConvertModule::Serialize(iArchive* archive)
 {
     if (!archive)
         return;
     const bool loading = !archive->IsStoring();
-    if (loading)
+    // The run holds the current track and reads the format and post action
+    // at its end.
+    if (loading && RefuseWhileRunning("Loading a convert project"))
+        return;
+    if (loading) {
         m_Tracks.RemoveAll();
+        m_pClickedTrack = nullptr;  // it went with the list
+    }
     archive->SerializeItem("profile", &m_Profile);
     int32_t postAction = m_nPostAction;
     SerializeBinary(archive, "m_nPostAction", postAction);
@@ -168,7 +197,7 @@ kstListEntry kstConvertModule::StoreTrack(kstConvertTrack& track, const char* pa
 
 void kstConvertModule::AddFile(const char* path)
 {
-    if (path)
+    if (path && !RefuseWhileRunning("Adding a file"))
         AddTrack(path, false);
 }
 
@@ -178,8 +207,10 @@ bool kstConvertModule::AddTrack(const char* path, bool emptyFirst)
     try {
         kstConvertTrack track;
         if (track.SetSource(path, nullptr, true)) {
-            if (emptyFirst)
+            if (emptyFirst) {
                 m_Tracks.RemoveAll();
+                m_pClickedTrack = nullptr;
+            }
             StoreTrack(track, path);
             return true;
         }
@@ -191,6 +222,8 @@ bool kstConvertModule::AddTrack(const char* path, bool emptyFirst)
 
 void kstConvertModule::AddFilesFromDialog(const nArray<CString, const CString&>* paths, bool replace)
 {
+    if (RefuseWhileRunning("Adding files"))
+        return;
     nArray<CString> chosen;
     if (!paths) {
         const CString filter =
@@ -213,6 +246,8 @@ void kstConvertModule::AddFilesFromDialog(const nArray<CString, const CString&>*
 
 int kstConvertModule::LoadSaveProjectPath(bool load, const char* path)
 {
+    if (load && RefuseWhileRunning("Loading a convert project"))
+        return 0;
     try {
         if (ArchiveItemPath(this, load, path, ITEMFILE_CONVERT_TAG))
             return 1;
@@ -228,7 +263,7 @@ int kstConvertModule::LoadSaveProjectPath(bool load, const char* path)
 void kstConvertModule::UpdateOutputFormat()
 {
     CTXConvertProfileList* list = GetConvertHost().GetProfileList();
-    if (!list)
+    if (!list || RefuseWhileRunning("Changing the output format"))
         return;
     const int format = list->GetSelectedFormat();
     int index = list->GetSelectedProfile();

@@ -34,8 +34,9 @@
 class CTXConvertProfileList;
 class iArchiveMenu;
 
-// A window of conversion positions, newest first, one at most every
-// interval seconds, for the remaining-time estimate.
+// A window of conversion positions, newest first, one only after more than
+// interval seconds, for the remaining-time estimate: the rate is the
+// window's progress over the time it really spans.
 class RateMeter {
 public:
     typedef time_t (*Clock)();
@@ -56,6 +57,7 @@ public:
 private:
     static time_t Now();
     int64_t* m_pSamples;
+    time_t* m_pTimes;  // when each sample was taken
     int m_nInterval;
     int m_nCapacity;
     time_t m_LastTime = 0;
@@ -139,7 +141,7 @@ public:
     // track stands); false, reported, when the file cannot be added.
     bool AddTrack(const char* path, bool emptyFirst);
     // Loads (true) or saves a convert project on a path: 1 done, -1 failed
-    // (message 106 shown).
+    // (message 106 shown), 0 a load refused while a run goes on.
     int LoadSaveProjectPath(bool load, const char* path);
 
     // One line of the profile drop-down.
@@ -159,6 +161,9 @@ public:
     void OnConvertProgress() override;
     void OnConvertComplete(ConvertResultArray& results) override;
     bool IsRunning() const { return m_bRunning; }
+    // A run or a multiplexing goes on: the list, the output format and the
+    // post action stay as the run found them (their commands are refused).
+    bool RunLocked() const;
     // Overall percent of the list, 0..100.
     int OverallPercent();
 
@@ -196,6 +201,8 @@ public:
     kstConvertTrack* m_pClickedTrack = nullptr;
 
 private:
+    // True (with a warning naming what) while RunLocked.
+    bool RefuseWhileRunning(const char* what);
     void ClearResults();
     void ClearProfileEntries(CTXConvertProfileList* list);
     bool OnCommand(UINT id);

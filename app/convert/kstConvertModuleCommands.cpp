@@ -5,10 +5,10 @@
 
 #include <commctrl.h>
 
-#include "ArchiveItemFile.h"
 #include "ConvertMessages.h"
 #include "DebugTrace.h"
 #include "MediaTimeFormat.h"
+#include "MuxStreams.h"
 #include "iArchiveMenu.h"
 #include "kstConvertHost.h"
 #include "kstConvertModule.h"
@@ -39,6 +39,19 @@ const FormatCommand* FindFormatCommand(UINT id)
         if (command.id == id)
             return &command;
     return nullptr;
+}
+
+// Commands that change the list, the output format or the post action (the
+// panel's format buttons and media sizes are the profile's): a run reads
+// them up to its end, so they wait for it.
+bool ChangesTheRun(UINT id)
+{
+    static const UINT kChanging[] = {1155, 1149, 1150, 1509, 1518, 1517, 310,  1216, 1223,
+                                     1504, 1081, 1082, 1222, 2279, 2306, 2321, 57601};
+    for (UINT changing : kChanging)
+        if (changing == id)
+            return true;
+    return FindFormatCommand(id) || (id >= 2330 && id <= 2354);
 }
 
 int64_t FileTimeValue(const FILETIME& time)
@@ -85,11 +98,22 @@ CString Percent(int value)
 BOOL kstConvertModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
     GetConvertHost().SkinCommandHook(this, nID, nCode, pExtra, pHandlerInfo);
+    const bool locked = ChangesTheRun(nID) && RunLocked();
+    const bool command = nCode >= 0 && nCode <= 0x8000;
+    if (locked && command) {
+        if (!pHandlerInfo)
+            ConvertWarning("Command %d refused: a conversion runs", static_cast<int>(nID));
+        return FALSE;
+    }
     const BOOL profileHandled = m_Profile.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     if (nCode == -1 && nID != 0 && pExtra) {
-        if (OnUpdate(nID, static_cast<CCmdUI*>(pExtra)))
+        // The state still shows; only the change waits.
+        const bool handled = OnUpdate(nID, static_cast<CCmdUI*>(pExtra)) || profileHandled;
+        if (locked)
+            static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
+        if (handled)
             return TRUE;
-    } else if (nCode >= 0 && nCode <= 0x8000 && !pHandlerInfo) {
+    } else if (command && !pHandlerInfo) {
         OnCommand(nID);
     }
     return profileHandled;
@@ -206,20 +230,11 @@ bool kstConvertModule::OnCommand(UINT id)
         break;
     case 57601:
     case 57603: {
+        // A cancelled dialog is no failure: nothing to say.
         const bool load = id == 57601;
-        bool done = false;
-        try {
-            done = ArchiveItemFile(this, load, ITEMFILE_CONVERT_FILTER, ITEMFILE_CONVERT_TAG, ITEMFILE_CONVERT_EXT);
-            if (!load && !done)
-                host.MessageBox(ConvertText(106, "Loading failed. The file has been created by another version of "
-                                                 "Morvantix."),
-                                MB_ICONERROR);
-        } catch (CException* e) {
-            e->Delete();
-            host.MessageBox(
-                ConvertText(106, "Loading failed. The file has been created by another version of Morvantix."),
-                MB_ICONERROR);
-        }
+        CString path;
+        if (host.BrowseProjectFile(load, path))
+            LoadSaveProjectPath(load, path);
         break;
     }
     case 32801:

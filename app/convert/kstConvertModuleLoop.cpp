@@ -377,15 +377,23 @@ void kstConvertModule::OnConvertComplete(ConvertResultArray& results)
         ConvertWarning("The job failed: its results are dropped");
     }
     const int next = NextTrack(false);
-    if (next == 0) {
-        m_bRunning = false;
-        ConvertLog("TrackNext ok.");
-        Complete();
-        GetConvertHost().CloseProgressDialog();
-    } else if (next == 1) {
+    if (next == 1) {
         ConvertLog("TrackNext returns 1 (continue).");
     } else {
-        ConvertLog("TrackNext returns abort.");
+        // An abort for a later track (its source not waited for, its folder
+        // not made) cancels the tracks left; those converted still get the
+        // post action.
+        if (next == 0) {
+            ConvertLog("TrackNext ok.");
+        } else {
+            ConvertLog("TrackNext returns abort.");
+            ConvertWarning("The conversion was cancelled: the remaining tracks are not converted");
+            m_pCurrentTrack = nullptr;
+        }
+        m_bRunning = false;
+        Complete();
+        GetConvertHost().CloseProgressDialog();
+        GetConvertHost().SetTrayTooltip(nullptr);
     }
     UpdateProgressGroup();
 }

@@ -12,7 +12,6 @@
 #include "TranslateText.h"
 #include "UiHelpers.h"
 #include "YUVPicture.h"
-#include "nBuffer.h"
 #include "nDib.h"
 #include "nFilePath.h"
 #include "nLogger.h"
@@ -264,13 +263,8 @@ void dlgArchiveTrackEdit::CreateThumb()
     try {
         YUVPicture still(ThumbWidth, ThumbHeight, YUVPicture::RGB);
         still.LoadImage(m_Options.thumbFilename, 0, 0, ThumbWidth, ThumbHeight);
-        const DWORD bytes = still.header.biSizeImage ? still.header.biSizeImage
-                                                     : nDib::ImageSize(still.width, still.height, 24);
-        nBuffer buffer(bytes);
-        if (still.pixels && buffer.data)
-            std::memcpy(buffer.data, still.pixels, bytes);
         picture = NewPicture();
-        if (!picture || !picture->Create(still.width, still.height, 24, buffer.data))
+        if (!still.CopyPixelsTo(picture))
             throw 1;
         SetThumbnail(picture);
     } catch (...) {

@@ -178,6 +178,33 @@ bool SameFile(const char* first, const char* second)
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
+bool DeleteFolderTree(const char* folder)
+{
+    if (!folder || !*folder)
+        return false;
+    const std::string root = folder;
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((root + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = root + "\\" + name;
+            // A linked folder goes as a link: what it points at stays.
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                ::RemoveDirectoryA(child.c_str());
+            else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteFolderTree(child.c_str());
+            else
+                ::DeleteFileA(child.c_str());
+        } while (::FindNextFileA(find, &found));
+        ::FindClose(find);
+    }
+    return ::RemoveDirectoryA(root.c_str()) || ::GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 std::string TemporaryFileSuffix()
 {
     static volatile LONG serial = 0;

@@ -50,6 +50,9 @@ bool FileCanRead(const char* name);
 // ignored), or, for existing entries, the same volume and file index (a
 // short name, another drive mapped to the same folder).
 bool SameFile(const char* first, const char* second);
+// Removes the folder with everything in it; true when it is gone (or was
+// never there).
+bool DeleteFolderTree(const char* folder);
 // A suffix (".<process>-<serial>.tmp") that makes the name of a file being
 // written beside its target unique to this call: two writers of one target,
 // in two threads or two programs, never share the file they write into.

@@ -14,6 +14,7 @@
 #include <imux.h>
 #include <outside_filters.h>
 #include <preprocessing_filters.h>
+#include <resize_interfaces.h>
 #include <vdubwrap_interface.h>
 
 #include "ConvertOptions.h"
@@ -335,6 +336,46 @@ TEST(ConversionGraph, FrameRateConverterWithoutPageFailsTheBuild)
     EXPECT_EQ(-1, build.result);
     EXPECT_TRUE(quiet.Has("Could not find frame rate converter property"));
     EXPECT_FALSE(Contains(FilterNames(build.graph), "AVI mux"));
+}
+
+// A resizer that answers IResize but takes no video, so that its stage of
+// the preprocessing chain cannot connect.
+const CLSID kResizerClsid = {0x9346e888, 0x1e1b, 0x4f85, {0x88, 0x62, 0xb9, 0x2b, 0xae, 0x5b, 0xac, 0x0a}};
+class UnconnectableResizer : public kit::ByteTransform, public IResize {
+public:
+    UnconnectableResizer(LPUNKNOWN outer, HRESULT* hr)
+        : kit::ByteTransform(kit::ByteTransformConfig(), outer, kResizerClsid, hr)
+    {
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IResize)
+            return GetInterface(static_cast<IResize*>(this), ppv);
+        return kit::ByteTransform::NonDelegatingQueryInterface(riid, ppv);
+    }
+    STDMETHODIMP get_Size(int*, int*, long*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_InputSize(int*, int*) override { return E_FAIL; }
+    STDMETHODIMP put_Size(int, int, long) override { return S_OK; }
+    STDMETHODIMP get_MediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_MediaType(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+};
+
+TEST(ConversionGraph, AFailedPreprocessingChainFailsTheBuild)
+{
+    // The encoder would get the source's 320 x 240 for a DVD: the job fails
+    // with the reason, before any output is asked for.
+    Quiet quiet;
+    kit::ClassRegistration resizer(kResizerClsid, [](LPUNKNOWN outer, HRESULT* hr) -> CUnknown* {
+        return new UnconnectableResizer(outer, hr);
+    });
+    ASSERT_EQ(S_OK, resizer.Result());
+    kstCompressProfile profile;
+    Select(profile, 83);
+    Build build(profile, in("rgb_pcm.avi"), out("no_resizer.mpg"));
+    EXPECT_EQ(1, build.result);
+    EXPECT_TRUE(quiet.Has("Error during construction of the preprocessing part"));
+    EXPECT_FALSE(Contains(FilterNames(build.graph), "vexaPEG Encoder"));
 }
 
 TEST(ConversionGraph, PreviewEndsInTheRenderer)

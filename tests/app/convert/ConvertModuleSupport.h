@@ -80,6 +80,13 @@ public:
     void ShowTip(UINT id, const char*) override { tips.push_back(id); }
     void SetTrayTooltip(const char* text) override { tooltips.push_back(text ? text : "(title)"); }
     void ExploreFolder(const char* folder) override { explored.push_back(folder); }
+    // The project dialogs: the path chosen, or cancelled when it is empty.
+    bool BrowseProjectFile(bool load, CString& path) override
+    {
+        projectDialogs.push_back(load);
+        path = projectPath.c_str();
+        return !projectPath.empty();
+    }
 
     struct Request {
         std::vector<std::string> files;
@@ -138,6 +145,8 @@ public:
     std::vector<UINT> boxTypes;
     std::vector<UINT> tips;
     std::vector<std::string> tooltips, explored, spaceAsked;
+    std::string projectPath;
+    std::vector<bool> projectDialogs;  // true: the open dialog
     std::vector<Request> requests;
     std::deque<bool> archiveResults;
     std::map<std::string, UINT> driveTypes;

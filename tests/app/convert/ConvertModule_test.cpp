@@ -202,6 +202,27 @@ TEST_F(ModuleTest, AProjectRoundTripsAndAWrongTagOrPostActionIsRefused)
     EXPECT_EQ(loaded.m_Tracks.GetCount(), 2);
 }
 
+TEST_F(ModuleTest, ProjectDialogsCancelledSayNothingAndAFailedSaveIsReported)
+{
+    AddTrack("a.avi", 5);
+    for (UINT id : {57601u, 57603u}) {
+        SCOPED_TRACE(id);
+        host.projectPath.clear();
+        Command(module, id);
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_EQ(module.m_Tracks.GetCount(), 1);
+    }
+    EXPECT_EQ(host.projectDialogs, (std::vector<bool>{true, false}));
+    host.projectPath = folder + "\\saved.pro.qzcp";
+    Command(module, 57603);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(nFilePath(host.projectPath.c_str()).IsFile());
+    host.projectPath = folder + "\\no such folder\\saved.pro.qzcp";
+    Command(module, 57603);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].find("Loading failed."), std::string::npos);
+}
+
 // ---- remaining time ------------------------------------------------------------------------------
 
 time_t g_now = 0;
@@ -210,6 +231,8 @@ time_t FakeClock()
     return g_now;
 }
 
+// Samples come only after more than the interval (here 4 s apart): the
+// estimate divides by the time the window really spans.
 TEST(RateMeter, KeepsOneSampleAnIntervalAndEstimatesFromTheWindow)
 {
     RateMeter::SetClock(&FakeClock);
@@ -224,10 +247,10 @@ TEST(RateMeter, KeepsOneSampleAnIntervalAndEstimatesFromTheWindow)
         {100, 0, 0, 0},     // not more than an interval after the reset
         {101, 0, 1, 0},     // one sample: no estimate
         {102, 10, 1, 0},    // too soon
-        {105, 40, 2, 15},   // 40 in 3 s: 13/s
-        {109, 100, 3, 12},  // 100 in 6 s: 16/s
-        {113, 160, 4, 11},  // 160 in 9 s: 17/s
-        {117, 220, 4, 10},  // the oldest falls out: 180 in 9 s
+        {105, 40, 2, 20},   // 40 in 4 s: 10/s
+        {109, 100, 3, 16},  // 100 in 8 s: 12.5/s
+        {113, 160, 4, 15},  // 160 in 12 s: 13.3/s
+        {117, 220, 4, 13},  // the oldest falls out: 180 in 12 s
     };
     for (const auto& s : steps) {
         g_now = s.at;
@@ -456,8 +479,8 @@ TEST_F(ModuleTest, TheProgressTextsReadTheProfileAndCancelStopsIt)
     AddTrack("a.avi", 10);
     ASSERT_TRUE(module.StartConversion());
     kstCompressProfile& profile = module.m_Profile;
-    // Two progress reports 4 s apart at 20 % and 40 % of the job; each
-    // job counts its position in its own unit.
+    // Two progress reports 4 s apart at 20 % and 40 % of the job (the rest,
+    // 60 %, takes 12 s); each job counts its position in its own unit.
     const struct {
         const char* name;
         int format;
@@ -471,12 +494,12 @@ TEST_F(ModuleTest, TheProgressTextsReadTheProfileAndCancelStopsIt)
         const char* rest;     // 1279
     } cases[] = {
         {"graph (100 ns)", 50, false, 0, 1, 100000000, 20000000, 40000000, 0.0, "40%", "ENCODING: 40%", "40%",
-         "00:00:09"},
+         "00:00:12"},
         {"raw copy (bytes)", 83, true, 0, 1, 500000000, 100000000, 200000000, 0.0, "40%", "IDLE: 40%", "40%",
-         "00:00:09"},
+         "00:00:12"},
         {"shrink (steps)", 83, true, 3, 1, 100000000, 20000000, 40000000, 0.0, "40%", "REQUANT: 40%", "40%",
-         "00:00:09"},
-        {"RealVideo (percent)", 512, false, 0, 1, 100, 20, 40, 0.0, "40%", "ENCODING: 40%", "40%", "00:00:09"},
+         "00:00:12"},
+        {"RealVideo (percent)", 512, false, 0, 1, 100, 20, 40, 0.0, "40%", "ENCODING: 40%", "40%", "00:00:12"},
         // The video is done; the multiplexer's share shows, the time does not go back.
         {"DVD multiplexing", 83, false, 0, 2, 100000000, 100000000, 100000000, 0.25, "25%", "MUXING: 25%", "100%",
          ""},
@@ -538,6 +561,78 @@ TEST_F(ModuleTest, AJobThatDoesNotStartFailsItsTrackAndTheNextFollows)
     EXPECT_TRUE(module.StartConversion());
     EXPECT_FALSE(module.IsRunning());
     EXPECT_EQ(module.m_pCurrentTrack, nullptr);
+}
+
+// The run keeps its tracks, format and post action to its end: what would
+// change them waits, and its menu items say so.
+TEST_F(ModuleTest, ARunRefusesChangesToItsListItsFormatAndItsPostAction)
+{
+    kstConvertTrack* first = AddTrack("a.avi", 10);
+    const std::string project = folder + "\\one.pro.qzcp";
+    ASSERT_EQ(module.LoadSaveProjectPath(false, project.c_str()), 1);
+    AddTrack("b.avi", 10);
+    ASSERT_TRUE(module.StartConversion());
+    module.m_Tracks.Select(0, true, 0);
+    host.projectPath = project;
+    const UINT changing[] = {57601, 1902, 1903, 1149, 1509, 1081, 310, 1223, 1504, 2331};
+    for (UINT id : changing) {
+        SCOPED_TRACE(id);
+        Command(module, id);
+        EXPECT_EQ(Update(module, id).enabled, 0);
+    }
+    module.AddFile((folder + "\\a.avi").c_str());
+    EXPECT_EQ(module.LoadSaveProjectPath(true, project.c_str()), 0);
+    EXPECT_TRUE(host.projectDialogs.empty());
+    EXPECT_EQ(module.m_Tracks.GetCount(), 2);
+    EXPECT_EQ(module.m_pCurrentTrack, first);
+    EXPECT_EQ(module.m_Profile.GetVideoFormat(), kstCompressProfile::FormatVCD);
+    EXPECT_EQ(module.m_nPostAction, kstConvertModule::PostMovie);
+    EXPECT_FALSE(module.m_Profile.m_bKeepElementaryStreams);
+    // Stopping, saving and the progress stay open.
+    EXPECT_EQ(Update(module, 2258).enabled, 1);
+    EXPECT_EQ(Update(module, 57603).enabled, 1);
+    module.Finish();
+    module.Finish();
+    ASSERT_FALSE(module.IsRunning());
+    EXPECT_EQ(module.m_Results.GetSize(), 2);
+    EXPECT_EQ(Update(module, 57601).enabled, 1);
+    Command(module, 1902);
+    EXPECT_EQ(module.m_Profile.GetVideoFormat(), kstCompressProfile::FormatDVD);
+    Command(module, 57601);
+    EXPECT_EQ(module.m_Tracks.GetCount(), 1);
+}
+
+// An abort for a later track (the user gave up waiting for its source, or
+// its folder cannot be made) cancels the tracks left; the one converted
+// still gets its post action.
+TEST_F(ModuleTest, AnAbortForALaterTrackEndsTheRunWithTheDoneTracksPostAction)
+{
+    for (bool folderFails : {false, true}) {
+        SCOPED_TRACE(folderFails ? "no folder" : "no source");
+        module.m_Tracks.RemoveAll();
+        host.requests.clear();
+        AddTrack("a.avi", 10);
+        if (folderFails) {
+            kstConvertTrack* later = AddTrack("b.avi", 10);
+            WriteBytes(folder + "\\blocker", 1);
+            later->destFolder = (folder + "\\blocker\\sub").c_str();
+            later->useDefaultFolder = false;
+        } else {
+            kstConvertTrack missing = MadeTrack((folder + "\\gone.avi").c_str(), 10);
+            module.StoreTrack(missing, (folder + "\\gone.avi").c_str());
+            host.answers = {IDABORT};
+        }
+        Command(module, 1149);
+        ASSERT_TRUE(module.StartConversion());
+        const size_t jobs = module.jobs.size();
+        module.Finish();
+        EXPECT_EQ(module.jobs.size(), jobs);
+        EXPECT_FALSE(module.IsRunning());
+        EXPECT_EQ(module.m_pCurrentTrack, nullptr);
+        ASSERT_EQ(host.requests.size(), 1u);
+        EXPECT_EQ(host.requests[0].files, std::vector<std::string>{module.jobs.back().output});
+        EXPECT_EQ(host.tooltips.back(), "(title)");
+    }
 }
 
 // ---- results ---------------------------------------------------------------------------------------

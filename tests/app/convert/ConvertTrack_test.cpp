@@ -228,6 +228,31 @@ TEST_F(TrackTest, FilesOfFfmpegGiveTheirTypesRatesSizesAndLengths)
     }
 }
 
+// With "use a picture" set the thumbnail is that picture file, at 50 x 42;
+// a file that does not load leaves a blank one and says so.
+TEST_F(TrackTest, TheStandardThumbnailIsThePictureFile)
+{
+    kstConvertTrack track;
+    track.options.useBitmap = true;
+    track.options.thumbFilename = In("thumb.png").c_str();
+    ASSERT_TRUE(track.SetSource(In("clip.avi").c_str(), nullptr, true));
+    ASSERT_FALSE(track.thumbnail->IsEmpty());
+    EXPECT_EQ(track.thumbnail->GetWidth(), 50);
+    EXPECT_EQ(track.thumbnail->GetHeight(), 42);
+    const BYTE* pixels = track.thumbnail->GetPixels();
+    const int stride = (50 * 3 + 3) & ~3;
+    for (int at : {0, 21 * stride + 25 * 3, 41 * stride + 49 * 3}) {
+        SCOPED_TRACE(at);
+        EXPECT_LT(pixels[at], 40);       // blue
+        EXPECT_LT(pixels[at + 1], 40);   // green
+        EXPECT_GT(pixels[at + 2], 200);  // red
+    }
+    EXPECT_FALSE(log.Has("Could not load thumb bitmap"));
+    track.options.thumbFilename = In("nothing_here.png").c_str();
+    ASSERT_TRUE(track.SetSource(In("clip.avi").c_str(), nullptr, true));
+    EXPECT_TRUE(log.Has("Could not load thumb bitmap"));
+}
+
 TEST_F(TrackTest, UnreadableSourcesAreRefusedWithTheirMessage)
 {
     const std::string bad = mvxtest::fixturePath("convert", "module/out/broken.MOV");

@@ -98,6 +98,26 @@ MuxStreamsJob dvdJob(const std::string& base)
     return job;
 }
 
+// A '%' of a title is a '%' of the output's name, not the multiplexer's
+// part number ("50%done.mpg" is no "501one.mpg"), in every part.
+TEST(MuxStreams, APercentInTheNameStaysInTheNamesOfItsParts)
+{
+    MuxMediaAccount media;
+    std::vector<MuxStreamsPart> parts;
+    Sink sink;
+    MuxStreamsJob job = dvdJob("50%done");
+    DeleteFileA(out("501one.mpg").c_str());
+    ASSERT_EQ(0, MuxStreams(job, media, parts, &sink));
+    ASSERT_GE(parts.size(), 2u);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string name = i == 0 ? out("50%done.mpg") : out("50%done.mpg." + std::to_string(i + 1) + ".mpg");
+        EXPECT_EQ(name, parts[i].name);
+        EXPECT_TRUE(exists(name)) << name;
+        DeleteFileA(name.c_str());
+    }
+    EXPECT_FALSE(exists(out("501one.mpg")));
+}
+
 TEST(MuxStreams, ConsecutiveTracksFillMediaByTheirRealSizes)
 {
     MuxMediaAccount media;

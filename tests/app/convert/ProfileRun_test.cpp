@@ -18,11 +18,13 @@
 #include "ConvertOptions.h"
 #include "MediaSample.h"
 #include "MplexFrontEnd.h"
+#include "OverwriteQuestion.h"
 #include "PreviewSource.h"
 #include "PrivateHive.h"
 #include "RealVideoInstall.h"
 #include "RealVideoOutput.h"
 #include "RunTestSupport.h"
+#include "SkinColors.h"
 #include "SourceAspect.h"
 #include "TestFiles.h"
 #include "kstCompressProfile.h"
@@ -408,6 +410,29 @@ TEST(ProfileRun, FailuresReportNothingOrAFailedCompletion)
     }
 }
 
+// The job's end is that of the format it started with: a DVD job whose
+// format was changed meanwhile still multiplexes its streams. While it
+// runs the skin paints no background.
+TEST(ProfileRun, TheJobEndsInTheFormatItStartedWith)
+{
+    Quiet quiet;
+    Track track(83, in("clip.avi"), out("format_changed.mpg"));
+    RemoveOutputs(out("format_changed"));
+    std::vector<bool> background;
+    track.notify.onProgress = [&] { background.push_back(SkinBackgroundEnabled); };
+    ASSERT_TRUE(track.profile.Convert(&track.request));
+    EXPECT_FALSE(SkinBackgroundEnabled);
+    Select(track.profile, kstCompressProfile::FormatAVI);
+    ASSERT_TRUE(PumpUntil([&] { return track.notify.completions > 0; }, 240000));
+    EXPECT_FALSE(track.notify.failed);
+    ASSERT_EQ(1u, track.notify.results.size());
+    EXPECT_EQ(out("format_changed.mpg"), track.notify.results[0].path);
+    EXPECT_TRUE(StartsWithPack(track.notify.results[0].path));
+    ASSERT_FALSE(background.empty());
+    EXPECT_EQ(std::vector<bool>(background.size(), false), background);
+    EXPECT_TRUE(SkinBackgroundEnabled);
+}
+
 // A job stopped on its way, or failed, leaves neither its output nor the
 // elementary streams it wrote for the multiplexing (".ac3" when the DVD's
 // AC-3 sound is copied): stopped in its graph it reports nothing, stopped
@@ -475,6 +500,7 @@ TEST(ProfileRun, CancelMidTrackLeavesNoResult)
         }
         EXPECT_FALSE(Exists(base + ".mpg"));
         EXPECT_EQ("", LeftStreams(base));
+        EXPECT_TRUE(SkinBackgroundEnabled);
     }
 }
 
@@ -711,7 +737,9 @@ TEST(ProfileRun, CompletionRules)
         int results;  // -1: the multiplexer ran (and found no video: failed)
     } cases[] = {
         {"AVI complete", 128, 0, false, 1, 0, 0, false, 1},
-        {"MP4 user abort", 4096, 0, false, 2, 0, 0, false, 1},
+        // A user abort (the graph's window closed) is a cancel: no result.
+        {"MP4 user abort", 4096, 0, false, 2, 0, 0, true, 0},
+        {"DVD user abort", 83, 0, false, 2, 0, 0, true, 0},
         {"WMV error abort", 256, 0, false, 3, E_FAIL, 0, true, 0},
         {"DVD with the mux in the graph", 83, 1, false, 1, 0, 0, false, 1},
         {"DVD first pass", 83, 0, true, 1, 0, 0, false, 1},
@@ -737,6 +765,7 @@ TEST(ProfileRun, CompletionRules)
         EXPECT_EQ(c.failed, notify.failed);
         EXPECT_EQ(0, profile.m_nState);
         if (c.results >= 0) {
+            EXPECT_EQ(0, quiet.Count("Multiplex: No Video File:"));
             ASSERT_EQ(static_cast<size_t>(c.results), notify.results.size());
             if (c.results) {
                 EXPECT_EQ(out("rules.out"), notify.results[0].path);
@@ -850,8 +879,68 @@ TEST(DvdJobs, CancelledJobsFailWithoutResult)
         EXPECT_EQ(1, run.notify.completions);
         EXPECT_TRUE(run.notify.failed);
         EXPECT_TRUE(run.notify.results.empty());
-        EXPECT_FALSE(Exists(output));  // the partial copy went
+        // What the job began goes: the partial copy, or the volume folder
+        // with the information files the shrink or the split wrote first.
+        const std::string written = std::string(mode) == "shrink"  ? out("cancel_shrink\\RequantDVD\\DVDVolume")
+                                    : std::string(mode) == "split" ? out("cancel_split\\SplitDVD\\DVDVolume")
+                                                                   : output;
+        EXPECT_FALSE(Exists(written)) << written;
     }
+}
+
+// AVI, WMV and RealVideo writers and the raw DVD copy replace their output
+// only after the question MPEG and MP4 ask; Cancel leaves the file.
+namespace {
+std::vector<std::string> g_questions;
+bool g_replace = false;
+bool RecordQuestion(const char* text)
+{
+    g_questions.push_back(text);
+    return g_replace;
+}
+}  // namespace
+
+TEST(ProfileRun, EveryFormatAsksBeforeItReplacesAnOutput)
+{
+    const OverwriteQuestionFunction previous = SetOverwriteQuestionFunction(&RecordQuestion);
+    const struct {
+        const char* name;
+        int format;
+        const char* output;
+    } cases[] = {{"AVI", 128, "replace.avi"}, {"WMV", 256, "replace.wmv"}, {"RealVideo", 512, "replace.rm"},
+                 {"raw copy", 83, "replace\\title.vob"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DvdJobRun run("replace");
+        const bool rawCopy = c.format == 83;
+        Select(run.profile, c.format);
+        run.request.m_DvdSource.isDVDSource = rawCopy;
+        run.request.m_DvdSource.useQuickCopy = rawCopy;
+        if (!rawCopy)
+            run.request.m_SourcePath = in("clip.avi").c_str();
+        const std::string output = out(c.output);
+        run.request.m_OutputPath = output.c_str();
+        run.request.m_bOverwriteFiles = false;
+        std::ofstream(output.c_str(), std::ios::binary) << "kept";
+        g_questions.clear();
+        g_replace = false;
+        EXPECT_FALSE(run.profile.Convert(&run.request));
+        ASSERT_EQ(1u, g_questions.size());
+        EXPECT_NE(std::string::npos, g_questions[0].find("The following files will be overwritten:"));
+        EXPECT_NE(std::string::npos, g_questions[0].find(output));
+        EXPECT_EQ("kept", mvxtest::readWholeText(output));
+        EXPECT_EQ(0, run.profile.m_nState);
+        if (rawCopy) {
+            // OK replaces it.
+            g_replace = true;
+            ASSERT_TRUE(run.profile.Convert(&run.request));
+            ASSERT_TRUE(run.Finish());
+            EXPECT_FALSE(run.notify.failed);
+            EXPECT_TRUE(mvxtest::readWholeText(output) == VobBytes());
+        }
+        DeleteFileA(output.c_str());
+    }
+    SetOverwriteQuestionFunction(previous);
 }
 
 TEST(DvdJobs, RawCopyOfATruncatedTitleFails)

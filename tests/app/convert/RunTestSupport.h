@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "FileHelpers.h"
+
 namespace runtest {
 
 inline bool Exists(const std::string& path)
@@ -28,22 +30,7 @@ inline int64_t FileSize(const std::string& path)
 // The folder and all it holds.
 inline void DeleteTree(const std::string& path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
+    DeleteFolderTree(path.c_str());
 }
 
 // Runs this thread's message loop until done() or the time is up.

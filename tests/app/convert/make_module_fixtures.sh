@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sources of the convert module's tests, made by the host's ffmpeg into
 # $1/convert/module/in: a 320x240 RGB24 AVI with PCM, a "-target pal-dvd"
-# stream, a WAV tone, an empty file and a dvdauthor title of the pal-dvd
-# stream; durations.txt holds ffprobe's length of each (name seconds).
+# stream, a WAV tone, a red PNG picture, an empty file and a dvdauthor
+# title of the pal-dvd stream; durations.txt holds ffprobe's length of each
+# (name seconds).
 # Does nothing when the set is complete and this script has not changed.
 set -euo pipefail
 dir=$1/convert/module
@@ -17,6 +18,7 @@ ff -f lavfi -i testsrc=size=320x240:rate=25:duration=3 "${sine[@]}" -ac 2 -c:v r
   -c:a pcm_s16le clip.avi
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=3 "${sine[@]}" -ac 2 -target pal-dvd -b:v 4000k pal_dvd.mpg
 ff "${sine[@]}" -ac 2 -c:a pcm_s16le tone.wav
+ff -f lavfi -i color=c=red:size=100x84 -frames:v 1 thumb.png
 : > empty.avi
 VIDEO_FORMAT=PAL dvdauthor -o dvdtitle -t pal_dvd.mpg > /dev/null 2>&1
 VIDEO_FORMAT=PAL dvdauthor -o dvdtitle -T > /dev/null 2>&1

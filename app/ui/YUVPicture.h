@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+class iDib;
+
 class YUVPicture {
 public:
     enum Format { YUV420 = 0, YUV444 = 1, RGB = 2 };
@@ -26,6 +28,9 @@ public:
     // The picture file stretched into the rectangle; -1 (picture untouched)
     // when it cannot be loaded.
     int LoadImage(const char* path, int left, int top, int right, int bottom);
+    // The RGB picture's pixels as a 24-bit picture of its size; false for
+    // a planar picture or when the picture cannot be made.
+    bool CopyPixelsTo(iDib* picture) const;
     // Draws text into the rectangle with DrawText flags; the size is unused.
     int DrawTextRect1(RECT* rect, int size, const char* text, HFONT font, COLORREF colour, UINT format);
     // The same with a font made from the description at the point size

@@ -4,6 +4,7 @@
 
 #include "DebugTrace.h"
 #include "SdlImageBinding.h"
+#include "iDib.h"
 
 SIZE YUVPicture::StandardSize(int standard)
 {
@@ -85,6 +86,15 @@ void YUVPicture::Clear()
     dc = nullptr;
     bitmap = nullptr;
     pixels = nullptr;
+}
+
+bool YUVPicture::CopyPixelsTo(iDib* picture) const
+{
+    if (!picture || !pixels)
+        return false;
+    // What GDI drew into the section may still be queued.
+    ::GdiFlush();
+    return picture->Create(width, height, 24, pixels) != FALSE;
 }
 
 int YUVPicture::LoadImage(const char* path, int left, int top, int right, int bottom)
