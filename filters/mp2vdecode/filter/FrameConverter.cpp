@@ -11,6 +11,7 @@
 
 #include "AcceleratedCopy.h"
 #include "CpuFeatures.h"
+#include "DeinterlaceMmx.h"
 #include "YuvToRgbRowPair.h"
 
 namespace {
@@ -226,8 +227,13 @@ bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, const Outp
 
 void ExpandRowTo16Bit(uint16_t* d, const uint8_t* s, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    // The MMX form takes the row's last whole blocks of 16; the samples
+    // before them go one by one.
+    const int32_t head = (CpuFeatures & CpuMmxExt) ? n % 16 : n;
+    for (int32_t i = 0; i < head; ++i)
         d[i] = s[i];
+    if (head < n)
+        ExpandBlocksTo16BitMmx(d + head, s + head, (n - head) / 16);
 }
 
 bool ConvertToOutputSample(uint8_t* base, size_t size, const OutputLayout& layout, const SourcePicture& p,
