@@ -64,6 +64,9 @@ int32_t WaveBitRate(const DirectShow::nMediaType& type)
     return static_cast<int32_t>(reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat)->nAvgBytesPerSec * 8);
 }
 
+// A grab that decodes normally takes a fraction of this.
+const DWORD kThumbnailWaitMs = 2000;
+
 }  // namespace
 
 bool kstConvertTrack::SetSource(const char* path, const char* secondPath, bool makeThumbnail)
@@ -225,6 +228,9 @@ bool kstConvertTrack::SetSource(const char* path, const char* secondPath, bool m
             request.picture = thumbnail;
             request.width = 360;
             request.height = 288;
+            // This runs on the UI thread: a thumbnail that does not come
+            // soon is done without.
+            detector.SetWaitTime(kThumbnailWaitMs);
             if (!videoPin.IsValid() || !detector.GrabAt(request))
                 ConvertWarning("Could not load thumb bitmap");
         } else {

@@ -1,5 +1,7 @@
 #include "nAMTimeline.h"
 
+#include <vector>
+
 #include "nMediaType.h"
 
 #include <string>
@@ -134,14 +136,18 @@ IAMTimelineObj* nAMTimelineTrack::GetSource(long index)
 {
     if (index < 0 || !m_Track.IsValid())
         return nullptr;
+    // In the track's order, one source after the other: a walk by times
+    // from one source's stop to the next start would pass over a source
+    // that starts inside another.
     IAMTimelineTrack* track = m_Track;
-    REFERENCE_TIME at = 0;
     IAMTimelineObj* found = nullptr;
     for (long i = 0; i <= index; i++) {
+        IAMTimelineObj* next = nullptr;
+        const HRESULT hr = track->GetNextSrcEx(found, &next);
         if (found)
             found->Release();
-        found = nullptr;
-        if (track->GetNextSrc(&found, &at) != S_OK || !found)
+        found = next;
+        if (hr != S_OK || !found)
             return nullptr;
     }
     found->Release();  // the track holds it
@@ -187,16 +193,32 @@ bool nAMTimelineTrack::RemoveRange(MediaTimes* range)
     if (!DirectShow::CheckResult(track->ZeroBetween(range->m_Start, range->m_Stop)))
         return false;
     const LONGLONG shift = range->GetLength();
-    REFERENCE_TIME at = range->m_Stop;
+    // Every source that starts at or after the range moves, overlapping
+    // ones too: they are gathered before the first one moves, as a moved
+    // source changes the track's order and a walk from one stop to the next
+    // start would skip a source that starts inside another.
+    std::vector<IAMTimelineObj*> later;
+    IAMTimelineObj* last = nullptr;
     IAMTimelineObj* next = nullptr;
-    while (track->GetNextSrc(&next, &at) == S_OK && next) {
-        iAMTimelineObj obj(next);
+    while (track->GetNextSrcEx(last, &next) == S_OK && next) {
+        if (last)
+            last->Release();
+        last = next;
+        if (iAMTimelineObj(next).GetStartStop().m_Start >= range->m_Stop) {
+            next->AddRef();
+            later.push_back(next);
+        }
+        next = nullptr;
+    }
+    if (last)
+        last->Release();
+    for (IAMTimelineObj* source : later) {
+        iAMTimelineObj obj(source);
         MediaTimes t = obj.GetStartStop();
         MediaTimes moved(t.m_Start - shift, t.m_Stop - shift);
         obj.SetStartStop(&moved);
         obj.Release();
-        next->Release();
-        next = nullptr;
+        source->Release();
     }
     return true;
 }

@@ -142,11 +142,14 @@ bool nMediaDetEx::GrabAt(GrabRequest& request)
     Log("Getting Duration");
     // A DVD title's length is kept in seconds.
     LONGLONG duration = m_pDvd ? static_cast<LONGLONG>(m_pDvd->lengthinseconds) * 10000000 : GetDuration();
-    LONGLONG position = duration < m_Request.time ? duration : m_Request.time;
+    // Nothing follows the end of the media: a seek there finds no picture
+    // in an MPEG program stream. The last second is played through instead,
+    // as fast as it decodes, and its last picture kept.
+    const bool tail = duration > 0 && m_Request.time >= duration;
+    LONGLONG position = !tail ? m_Request.time : duration > kTailSpan ? duration - kTailSpan : 0;
     Log("SetPosition %I64d", position);
     static_cast<iMediaSeeking&>(m_Graph).SetPositions(position, AM_SEEKING_AbsolutePositioning);
 
-    Log("Setting Pause Mode");
     m_hFrameEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     {
         CSingleLock lock(&m_Lock, TRUE);
@@ -154,14 +157,24 @@ bool nMediaDetEx::GrabAt(GrabRequest& request)
             m_pFrame->Release();
         m_pFrame = nullptr;
         m_bWaiting = true;
+        m_bKeepLast = tail;
     }
-    static_cast<iMediaControl&>(m_Graph).Pause();
-    bool signalled = m_hFrameEvent && WaitForSingleObject(m_hFrameEvent, m_dwWaitMs) == WAIT_OBJECT_0;
+    bool signalled;
+    if (tail) {
+        Log("Playing the tail");
+        static_cast<iMediaControl&>(m_Graph).Run();
+        signalled = WaitForTailEnd();
+    } else {
+        Log("Setting Pause Mode");
+        static_cast<iMediaControl&>(m_Graph).Pause();
+        signalled = m_hFrameEvent && WaitForSingleObject(m_hFrameEvent, m_dwWaitMs) == WAIT_OBJECT_0;
+    }
     nDib* frame;
     {
         // From here on a late frame is dropped by the streaming thread.
         CSingleLock lock(&m_Lock, TRUE);
         m_bWaiting = false;
+        m_bKeepLast = false;
         frame = m_pFrame;
         m_pFrame = nullptr;
     }
@@ -183,6 +196,30 @@ bool nMediaDetEx::GrabAt(GrabRequest& request)
     bool delivered = frame && Deliver(frame);
     request = m_Request;
     return delivered;
+}
+
+bool nMediaDetEx::WaitForTailEnd()
+{
+    // The graph's completion is read from its queue here: the wait holds
+    // the thread that would take it from the notify window.
+    IMediaEvent* events = nullptr;
+    if (!m_hFrameEvent || !m_Graph.GetGraphBuilder() ||
+        FAILED(m_Graph.GetGraphBuilder()->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events))))
+        return false;
+    const DWORD started = GetTickCount();
+    bool ended = false;
+    while (!ended && GetTickCount() - started < m_dwWaitMs) {
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            events->FreeEventParams(code, p1, p2);
+            if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT)
+                EndWait(nullptr);
+        }
+        ended = WaitForSingleObject(m_hFrameEvent, 10) == WAIT_OBJECT_0;
+    }
+    events->Release();
+    return ended;
 }
 
 bool nMediaDetEx::Deliver(nDib* frame)
@@ -215,13 +252,20 @@ bool nMediaDetEx::GrabFrame(LONGLONG time, const char* bitmapFile)
 void nMediaDetEx::EndWait(nDib* frame)
 {
     CSingleLock lock(&m_Lock, TRUE);
-    if (!m_bWaiting || m_pFrame) {
+    if (!m_bWaiting) {
         // No wait, or the wait already has its frame.
         if (frame)
             frame->Release();
         return;
     }
-    m_pFrame = frame;
+    if (frame && m_pFrame)
+        m_pFrame->Release();
+    if (frame)
+        m_pFrame = frame;
+    // Playing the tail, each picture replaces the one before until the
+    // stream ends.
+    if (frame && m_bKeepLast)
+        return;
     // Without a frame the wait ends too (the stream ended or was aborted),
     // but only the first answer counts.
     m_bWaiting = false;
@@ -247,13 +291,13 @@ void nMediaDetEx::OnBuffer(double, BYTE* buffer, long length)
 void nMediaDetEx::OnSample(double sampleTime, IMediaSample*)
 {
     Log("OnGrabberSample");
-    if (static_cast<LONGLONG>(sampleTime * 10000000) >= m_Request.time)
+    if (!m_bKeepLast && static_cast<LONGLONG>(sampleTime * 10000000) >= m_Request.time)
         EndWait(nullptr);
 }
 
 void nMediaDetEx::OnGraphEvent(nFilterGraph*, long code, LONGLONG, LONGLONG)
 {
-    if (code == EC_COMPLETE || code == EC_USERABORT) {
+    if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT) {
         Log("OnGrabberSample");
         EndWait(nullptr);
     }

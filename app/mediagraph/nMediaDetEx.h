@@ -35,7 +35,7 @@ inline constexpr CLSID CLSID_NullRendererFilter = {
 class nMediaDetEx : public DirectShow::iSampleGrabberCB, public DirectShow::iFilterGraphNotify {
 public:
     struct GrabRequest {
-        LONGLONG time = 0;                 // beyond the duration: the duration is sought
+        LONGLONG time = 0;                 // at or beyond the duration: the last picture
         CString source;                    // empty: the open file
         const char* bitmapFile = nullptr;  // set: written there, no picture handed out
         nDib* picture = nullptr;           // filled; null: a new one is made
@@ -44,6 +44,8 @@ public:
 
     // How long a grab waits for its frame.
     static const DWORD kWaitMs = 5000;
+    // How much of the media's end a grab of its last picture plays through.
+    static const LONGLONG kTailSpan = 10000000;
 
     nMediaDetEx();
     explicit nMediaDetEx(const char* file);
@@ -75,6 +77,9 @@ private:
     // Ends the current wait (streaming thread or UI thread); with a frame,
     // hands it over. Ignored when no wait is active.
     void EndWait(nDib* frame);
+    // Waits while the tail plays: true once the stream has ended (or been
+    // aborted) within the wait time.
+    bool WaitForTailEnd();
     // The frame as the request wants it: scaled, written or handed out.
     bool Deliver(nDib* frame);
 
@@ -92,6 +97,7 @@ private:
     CCriticalSection m_Lock;
     HANDLE m_hFrameEvent = nullptr;
     bool m_bWaiting = false;
+    bool m_bKeepLast = false;        // the current wait keeps the last frame
     nDib* m_pFrame = nullptr;        // the frame of the current wait
     BITMAPINFOHEADER m_Format = {};  // the grabber's connected picture
 };

@@ -123,6 +123,9 @@ bool nMediaPlayer::Load(LoadOptions o)
         LogLine(1, E_FAIL, "nMediaPlayer: no filter graph");
         return false;
     }
+    const bool fromFile = !o.graph && !(o.dvdSource && o.dvdSource->isDVDSource);
+    if (fromFile && !FileIsReadable(o.file))
+        return false;
     if (!o.graph) {
         if (o.oemDecoder) {
             if (!BuildOem(o))
@@ -133,7 +136,30 @@ bool nMediaPlayer::Load(LoadOptions o)
             BuildPlain(o);
         }
     }
+    if (fromFile && !m_VideoPin.IsValid() && !m_AudioPin.IsValid()) {
+        LogLine(2, VFW_E_UNSUPPORTED_STREAM, "The file %s cannot be played: it holds no video or audio stream", o.file);
+        return false;
+    }
     FinishLoad(o);
+    return true;
+}
+
+bool nMediaPlayer::FileIsReadable(const char* file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!file || !*file || !GetFileAttributesExA(file, GetFileExInfoStandard, &data)) {
+        LogLine(2, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "The file %s cannot be played: it does not exist",
+                file ? file : "");
+        return false;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        LogLine(2, E_INVALIDARG, "The file %s cannot be played: it is a folder", file);
+        return false;
+    }
+    if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) {
+        LogLine(2, VFW_E_UNSUPPORTED_STREAM, "The file %s cannot be played: it is empty", file);
+        return false;
+    }
     return true;
 }
 
@@ -411,6 +437,18 @@ bool nMediaPlayer::SetPosition(LONGLONG position)
     return static_cast<iMediaSeeking&>(m_Graph).SetPositions(position, AM_SEEKING_AbsolutePositioning);
 }
 
+void nMediaPlayer::StepPosition(LONGLONG delta)
+{
+    const LONGLONG duration = GetDuration();
+    LONGLONG position = GetCurrentPosition() + delta;
+    if (position > duration)
+        position = duration;
+    if (position < 0)
+        position = 0;
+    SetPosition(position);
+    UpdatePosition();
+}
+
 void nMediaPlayer::UpdatePosition()
 {
     double ratio = static_cast<iMediaSeeking&>(m_Graph).GetPositionFraction();
@@ -451,6 +489,11 @@ void nMediaPlayer::NotifyObservers(int event)
 void nMediaPlayer::OnGraphEvent(nFilterGraph*, long code, LONGLONG, LONGLONG)
 {
     if (code == EC_COMPLETE) {
+        // Wine's graph keeps answering its stop position after a completion
+        // until it is stopped, so every later position, step and replay
+        // would start from the end: stop it for real before the player's
+        // own stop pauses it at the start again.
+        m_Graph.Stop();
         Stop();
         NotifyObservers(1);
     } else if (code == EC_PROGRESS_TICK) {

@@ -191,6 +191,8 @@ private:
     bool BuildOem(const LoadOptions& o);
     // The source section into m_VideoPin and m_AudioPin.
     void AddSource(const LoadOptions& o, int splitterChoice);
+    // False, with the reason in the log, for a missing, empty or folder path.
+    static bool FileIsReadable(const char* file);
     // The decoder behind an MPEG-2 video pin; true when it connected (the
     // video pin is then its output).
     bool InsertDecoder(const CLSID& clsid, const char* name, DirectShow::nBaseFilter& decoder);
@@ -201,6 +203,8 @@ private:
 
     void SetVideoDestination();
     void UpdatePosition();
+    // A step of the transport buttons, kept within the media.
+    void StepPosition(LONGLONG delta);
     void ApplyVolume();
     void StepVolume(long delta);
     void NotifyObservers(int event);

@@ -197,10 +197,10 @@ void nMediaPlayer::DoCommand(int index)
         m_nState = 3;
         break;
     case ControlIds::Forward:
-        SetPosition(GetCurrentPosition() + 5000000);
+        StepPosition(5000000);
         break;
     case ControlIds::Back:
-        SetPosition(GetCurrentPosition() - 5000000);
+        StepPosition(-5000000);
         break;
     case ControlIds::Mute:
         m_bMuted = !m_bMuted;

@@ -1,10 +1,10 @@
 // The SSE2 motion-compensation kernels, built with -msse2: byte averages
-// over 16 (or 8) samples, exact in the o, x and y cases. The xy case is the
-// approximation this family is defined by: the horizontal averages of odd
-// reference rows (counted from the block's first row) are lowered by 1,
-// saturating at 0, before the vertical average; the 8-wide avg xy kernel
-// instead lowers the vertical averages of each left column. The 16-wide
-// kernels store with aligned 16-byte writes.
+// over 16 (or 8) samples, exact in every case. The xy case is the average of
+// the two rows' horizontal averages, less the one it rounds up too far: the
+// lowest bit where either pair's average was rounded up and the two averages
+// differ in that bit (as the MMXEXT family does). An approximation there
+// would make every predicted picture drift from other decoders' by a level
+// more each time. The 16-wide kernels store with aligned 16-byte writes.
 #include <emmintrin.h>
 
 #include "McKernels.h"
@@ -45,24 +45,21 @@ void Mc(uint8_t* dest, const uint8_t* ref, int32_t stride, int32_t height)
 {
     typedef Rows<Width> R;
     const __m128i one = _mm_set1_epi8(1);
-    if (HalfX && HalfY && Average && Width == 8) {
-        // V_j = avg2(ref[i][j], ref[i+1][j]); out = avg2(avg2(V_j - 1, V_j+1), dest).
-        for (int i = 0; i < height; ++i, dest += stride, ref += stride) {
-            const __m128i v0 = _mm_avg_epu8(Load8(ref), Load8(ref + stride));
-            const __m128i v1 = _mm_avg_epu8(Load8(ref + 1), Load8(ref + stride + 1));
-            Put<Width, true>(dest, _mm_avg_epu8(_mm_subs_epu8(v0, one), v1));
-        }
-    } else if (HalfX && HalfY) {
-        // A_k = avg2(ref[k][j], ref[k][j+1]), lowered by 1 for odd k; out row i
-        // = avg2(A_i, A_i+1).
-        __m128i top = _mm_avg_epu8(R::Ref(ref), R::Ref(ref + 1));
+    if (HalfX && HalfY) {
+        // P = avg2(a, b) of a row, Q of the row below; out = avg2(P, Q) -
+        // ((a ^ b | c ^ d) & (P ^ Q) & 1), which is (a + b + c + d + 2) >> 2.
+        __m128i a = R::Ref(ref), b = R::Ref(ref + 1);
+        __m128i top = _mm_avg_epu8(a, b), topOdd = _mm_xor_si128(a, b);
         for (int i = 0; i < height; ++i, dest += stride) {
             ref += stride;
-            __m128i bottom = _mm_avg_epu8(R::Ref(ref), R::Ref(ref + 1));
-            if ((i & 1) == 0)
-                bottom = _mm_subs_epu8(bottom, one);
-            Put<Width, Average>(dest, _mm_avg_epu8(top, bottom));
+            a = R::Ref(ref);
+            b = R::Ref(ref + 1);
+            const __m128i bottom = _mm_avg_epu8(a, b), bottomOdd = _mm_xor_si128(a, b);
+            const __m128i over =
+                _mm_and_si128(_mm_and_si128(_mm_or_si128(topOdd, bottomOdd), _mm_xor_si128(top, bottom)), one);
+            Put<Width, Average>(dest, _mm_sub_epi8(_mm_avg_epu8(top, bottom), over));
             top = bottom;
+            topOdd = bottomOdd;
         }
     } else {
         for (int i = 0; i < height; ++i, dest += stride, ref += stride) {

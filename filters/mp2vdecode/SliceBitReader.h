@@ -19,12 +19,19 @@ public:
         Refill();
     }
 
-    // At least 17 bits are in the window afterwards.
+    // At least 17 bits are in the window afterwards: a 16-bit code and its
+    // sign. An empty window takes two steps (one would leave 16 bits, and
+    // the sign read after such a code would be a zero beyond them while the
+    // real one was shifted out by the next refill).
     void Refill()
     {
         if (count_ <= 16) {
             window_ |= Next16() << (16 - count_);
             count_ += 16;
+            if (count_ <= 16) {
+                window_ |= Next16() << (16 - count_);
+                count_ += 16;
+            }
         }
     }
     // The next 16 bits (after Refill).

@@ -356,6 +356,14 @@ inline int Oddify(int magnitude)
     return magnitude ? (magnitude - 1) | 1 : 0;
 }
 
+// Every reconstructed coefficient is saturated to 12 bits (ISO/IEC 13818-2
+// 7.4.3, ISO/IEC 11172-2 2.4.4): an escape level times a large weight would
+// otherwise wrap in 16 bits into a wrong block.
+inline int16_t Saturate(int value)
+{
+    return (int16_t)(value > 2047 ? 2047 : value < -2048 ? -2048 : value);
+}
+
 // An MPEG-1 escape level: 8 bits or, after a byte of 0 or -128, 16.
 inline int Mpeg1EscapeLevel(SliceBitReader& bits)
 {
@@ -371,10 +379,13 @@ inline int Mpeg1EscapeLevel(SliceBitReader& bits)
 
 // One coded block: run and level codes, the position from the scan in use,
 // dequantisation as ISO/IEC 13818-2 7.4.2 (or ISO/IEC 11172-2: odd values),
-// then the inverse DCT into the picture. The quantiser scale is held
-// doubled, as MPEG-2 states it, for MPEG-1 too. Coefficients are stored as
-// 16-bit values without saturation or mismatch control: the stream's
-// values, wrapped. False when a code was invalid (the block ends there).
+// saturation, MPEG-2's mismatch control (7.4.4: an even sum of the
+// coefficients toggles the lowest bit of coefficient 63, which is at 63 in
+// every layout), then the inverse DCT into the picture. Without the
+// mismatch control the rounding of the inverse transform drifts from
+// other decoders' through every predicted picture. The quantiser scale is
+// held doubled, as MPEG-2 states it, for MPEG-1 too. False when a code was
+// invalid (the block ends there).
 template <bool Mpeg1, bool Intra>
 bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int32_t stride)
 {
@@ -396,8 +407,10 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
     int i;
     int last = 64;
     bool ok = true;
+    int parity = 0;  // of the coefficients' sum: the lowest bit of their XOR
     if (Intra) {
-        block[0] = (int16_t)(mb.dcPredictor[component] << (3 - (Mpeg1 ? 0 : picture.intraDcPrecision)));
+        block[0] = Saturate(mb.dcPredictor[component] << (3 - (Mpeg1 ? 0 : picture.intraDcPrecision)));
+        parity = block[0];
         i = 0;
         if (Mpeg1 && picture.codingType == CodingD) {  // DC only
             kernels_.idctCopy(block, dest, stride);
@@ -413,7 +426,8 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
             i = 0;
             const int pos = scan[0];
             const int magnitude = dequantise(1, pos);
-            block[pos] = (int16_t)(bits.Get1() ? -magnitude : magnitude);
+            block[pos] = Saturate(bits.Get1() ? -magnitude : magnitude);
+            parity ^= block[pos];
         }
     }
     for (;;) {
@@ -432,7 +446,8 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
                 level = -level;  // the 17th bit is still in the window
             const int pos = scan[i];
             const int magnitude = dequantise(level < 0 ? -level : level, pos);
-            block[pos] = (int16_t)(level < 0 ? -magnitude : magnitude);
+            block[pos] = Saturate(level < 0 ? -magnitude : magnitude);
+            parity ^= block[pos];
             continue;
         }
         // End of block and escape come from the same step; bits that begin
@@ -466,9 +481,16 @@ bool SliceDecoder::DecodeBlock(Macroblock& mb, int component, uint8_t* dest, int
         }
         const int pos = scan[i];
         const int magnitude = dequantise(level < 0 ? -level : level, pos);
-        block[pos] = (int16_t)(level < 0 ? -magnitude : magnitude);
+        block[pos] = Saturate(level < 0 ? -magnitude : magnitude);
+        parity ^= block[pos];
     }
     mb.bits = bits;
+    if (!Mpeg1 && !(parity & 1)) {
+        block[63] ^= 1;
+        // No longer a block of its DC alone.
+        if (last == IdctLastDcOnly)
+            last = 64;
+    }
     if (Intra)
         kernels_.idctCopy(block, dest, stride);
     else

@@ -4,6 +4,7 @@
 
 #include "AcceleratedCopy.h"
 #include "CpuFeatures.h"
+#include "DeinterlaceMmx.h"
 #include "DeinterlaceSse2.h"
 
 namespace {
@@ -26,7 +27,9 @@ void BlendPlane(uint8_t* d, const uint8_t* s, int32_t n, int32_t h, int32_t dp, 
         return;
     if (dp == 0)
         dp = sp;
-    const int32_t blocks = (CpuFeatures & CpuSse2) && Aligned16(d, dp) && Aligned16(s, sp) ? n / 16 : 0;
+    const bool sse2 = (CpuFeatures & CpuSse2) && Aligned16(d, dp) && Aligned16(s, sp);
+    const bool mmx = !sse2 && (CpuFeatures & CpuMmx);
+    const int32_t blocks = sse2 ? n / 16 : mmx ? n / 8 : 0, done = sse2 ? blocks * 16 : blocks * 8;
     for (int32_t i = 0; i < n; ++i)
         d[i] = Avg2(s[i], s[i + sp]);
     for (int32_t k = 1; k + 1 < h; ++k) {
@@ -34,9 +37,11 @@ void BlendPlane(uint8_t* d, const uint8_t* s, int32_t n, int32_t h, int32_t dp, 
         const uint8_t* b = a + sp;
         const uint8_t* c = b + sp;
         uint8_t* o = d + k * dp;
-        if (blocks)
+        if (blocks && sse2)
             BlendRowSse2(o, a, b, c, blocks);
-        for (int32_t i = blocks * 16; i < n; ++i)
+        else if (blocks)
+            BlendRowMmx(o, a, b, c, blocks);
+        for (int32_t i = done; i < n; ++i)
             o[i] = (uint8_t)((a[i] + 2 * b[i] + c[i] + 2) >> 2);
     }
     const uint8_t* a = s + (h - 2) * sp;
@@ -60,14 +65,18 @@ void AverageLines(uint8_t* d, int32_t h, int32_t p)
 {
     if (h <= 1)
         return;
-    const int32_t blocks = (CpuFeatures & CpuSse2) && Aligned16(d, p) ? p / 16 : 0;
+    const bool sse2 = (CpuFeatures & CpuSse2) && Aligned16(d, p);
+    const bool mmx = !sse2 && (CpuFeatures & CpuMmx);
+    const int32_t blocks = sse2 ? p / 16 : mmx ? p / 8 : 0, done = sse2 ? blocks * 16 : blocks * 8;
     for (int32_t r = 0; r < h - 2; r += 2) {
         const uint8_t* a = d + r * p;
         const uint8_t* c = a + 2 * p;
         uint8_t* b = d + (r + 1) * p;
-        if (blocks)
+        if (blocks && sse2)
             AverageRowSse2(b, a, c, blocks);
-        for (int32_t i = blocks * 16; i < p; ++i)
+        else if (blocks)
+            AverageRowMmx(b, a, c, blocks);
+        for (int32_t i = done; i < p; ++i)
             b[i] = Avg2(a[i], c[i]);
     }
     if (!(h & 1))

@@ -11,6 +11,7 @@
 
 #include "AcceleratedCopy.h"
 #include "CpuFeatures.h"
+#include "DeinterlaceMmx.h"
 #include "YuvToRgbRowPair.h"
 
 namespace {
@@ -109,6 +110,8 @@ OutputLayout LayoutOf(const AM_MEDIA_TYPE* mt)
         layout.height = bih->biHeight;
         layout.bitCount = bih->biBitCount;
         layout.compression = bih->biCompression;
+        layout.opaqueAlpha = IsEqualGUID(mt->subtype, MEDIASUBTYPE_ARGB32) != FALSE;
+        layout.rgb555 = IsEqualGUID(mt->subtype, MEDIASUBTYPE_RGB555) != FALSE;
     }
     return layout;
 }
@@ -188,9 +191,10 @@ bool ConvertPlanarToYuy2(int32_t w, int32_t h, uint8_t* d, int32_t dp, const uin
     return true;
 }
 
-bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, int32_t bpp, const uint8_t* y, const uint8_t* u,
-                        const uint8_t* v, int32_t sp)
+bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, const OutputLayout& layout, const uint8_t* y,
+                        const uint8_t* u, const uint8_t* v, int32_t sp)
 {
+    const int32_t bpp = layout.bitCount;
     if (w <= 0 || h <= 0 || (w & 1) || (h & 1))
         return false;
     if (bpp != 16 && bpp != 24 && bpp != 32)
@@ -198,7 +202,7 @@ bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, int32_t bp
     // 16 bits always takes the plain form.
     const bool whole = (w % 8) == 0 && bpp != 16;
     const bool sse = whole && (CpuFeatures & CpuSse), mmx = whole && !sse && (CpuFeatures & CpuMmx);
-    YuvToRgbRowPair convert = bpp == 16   ? rowconv::I420ToRgb565RowPair
+    YuvToRgbRowPair convert = bpp == 16 ? (layout.rgb555 ? rowconv::I420ToRgb555RowPair : rowconv::I420ToRgb565RowPair)
                               : bpp == 24 ? (sse   ? rowconv::I420ToRgb24RowPairSse
                                              : mmx ? rowconv::I420ToRgb24RowPairMmx
                                                    : rowconv::I420ToRgb24RowPair)
@@ -207,6 +211,10 @@ bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, int32_t bp
                                                    : rowconv::I420ToRgb32RowPair);
     for (int32_t r = 0; r < h; r += 2) {
         convert(d + dp, d, y + sp, y, u, v, w / 2);
+        if (bpp == 32 && layout.opaqueAlpha)
+            for (uint8_t* row : {d, d + dp})
+                for (int32_t x = 0; x < w; ++x)
+                    row[4 * x + 3] = 0xFF;
         d += 2 * dp;
         y += 2 * sp;
         u += sp / 2;
@@ -219,8 +227,13 @@ bool ConvertPlanarToRgb(int32_t w, int32_t h, uint8_t* d, int32_t dp, int32_t bp
 
 void ExpandRowTo16Bit(uint16_t* d, const uint8_t* s, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    // The MMX form takes the row's last whole blocks of 16; the samples
+    // before them go one by one.
+    const int32_t head = (CpuFeatures & CpuMmxExt) ? n % 16 : n;
+    for (int32_t i = 0; i < head; ++i)
         d[i] = s[i];
+    if (head < n)
+        ExpandBlocksTo16BitMmx(d + head, s + head, (n - head) / 16);
 }
 
 bool ConvertToOutputSample(uint8_t* base, size_t size, const OutputLayout& layout, const SourcePicture& p,
@@ -266,7 +279,7 @@ bool ConvertToOutputSample(uint8_t* base, size_t size, const OutputLayout& layou
         const int32_t row = (s * layout.bitCount) >> 3;
         uint8_t* start = layout.height > 0 ? base + (size_t)(h - 1) * row : base;
         const int32_t pitch = layout.height > 0 ? -row : row;
-        if (!ConvertPlanarToRgb(w8, h, start, pitch, layout.bitCount, y, u, v, sp))
+        if (!ConvertPlanarToRgb(w8, h, start, pitch, layout, y, u, v, sp))
             for (int32_t r = 0; r < h; ++r)
                 memset(start + (ptrdiff_t)r * pitch, 0, (size_t)row);
         return true;

@@ -18,6 +18,11 @@ struct OutputLayout {
     int32_t height;       // biHeight (> 0: RGB bottom-up)
     int32_t bitCount;
     uint32_t compression;
+    // What the subtype adds to the bit count: ARGB32 pixels are opaque
+    // (alpha 255), and 16-bit RGB555 keeps 5 bits of green where RGB565
+    // keeps 6.
+    bool opaqueAlpha;
+    bool rgb555;
 };
 
 // One picture to convert. The planes start at the picture's top-left.
@@ -60,9 +65,10 @@ int CopyPlanarFrame(int32_t width, int32_t height, uint8_t* dstY, uint8_t* dstU,
 // non-positive sizes. A source pitch of 0 means the width.
 bool ConvertPlanarToYuy2(int32_t width, int32_t height, uint8_t* dst, int32_t dstPitch, const uint8_t* y,
                          const uint8_t* u, const uint8_t* v, int32_t srcPitch);
-// RGB through the row-pair converters; dstPitch may be negative (bottom-up).
-// False for odd or non-positive sizes and depths other than 16, 24, 32.
-bool ConvertPlanarToRgb(int32_t width, int32_t height, uint8_t* dst, int32_t dstPitch, int32_t bitsPerPixel,
+// RGB through the row-pair converters in the layout's bit count and form;
+// dstPitch may be negative (bottom-up). False for odd or non-positive sizes
+// and depths other than 16, 24, 32.
+bool ConvertPlanarToRgb(int32_t width, int32_t height, uint8_t* dst, int32_t dstPitch, const OutputLayout& layout,
                         const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t srcPitch);
 // Each 8-bit sample zero-extended to 16 bits, little-endian.
 void ExpandRowTo16Bit(uint16_t* dst, const uint8_t* src, int32_t count);

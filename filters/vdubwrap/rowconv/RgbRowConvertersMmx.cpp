@@ -7,23 +7,12 @@
 #include <string.h>
 #include <xmmintrin.h>
 
+#include "MmxLoadStore.h"
 #include "RgbRowConverters.h"
 
 namespace rowconv {
 
 namespace {
-
-inline __m64 Load64(const uint8_t* p)
-{
-    __m64 v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
-inline void Store64(uint8_t* p, __m64 v)
-{
-    memcpy(p, &v, 8);
-}
 
 void Rgb32From555Mmx(void* dst, ptrdiff_t dstPitch, const void* src, ptrdiff_t srcPitch, int w, int h)
 {

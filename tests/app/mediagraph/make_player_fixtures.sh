@@ -2,7 +2,8 @@
 # Media files for the player and the frame grabber, made by ffmpeg, with
 # ffmpeg's own decodes of the frames the tests compare against:
 #   first.avi            RGB24 160 x 120, 25 fps, 1 s; first.raw its frame 0
-#   ten.avi              RGB24 160 x 120, 5 fps, 10 s; at2s.raw its frame at 2 s
+#   ten.avi              RGB24 160 x 120, 5 fps, 10 s; at2s.raw its frame at 2 s,
+#                        ten_tail.raw its last frames (47 to 49)
 #   ten.probe            "width height rate" of ten.avi as ffprobe reads them
 #   other.avi            RGB24 160 x 120 of another pattern; other.raw frame 0
 #   rgb32.avi            RGB32 160 x 120
@@ -10,7 +11,7 @@
 #                        one-second RGB24 clips of those sizes
 #   mpeg2.vob            a DVD-like MPEG-2 program stream (720 x 576, 2 s,
 #                        GOPs of 12) with MPEG audio; gop3.raw its frames
-#                        24 to 30
+#                        24 to 30, mpeg2_tail.raw its last frames (47 to 49)
 #   mpeg2video.avi       MPEG-2 video in an AVI, which nothing here decodes
 #   tone.wav             audio only
 #   kit.m2v              a name for the scripted stand-in source
@@ -43,6 +44,12 @@ done
 frame first.raw first.avi 0
 frame at2s.raw ten.avi 2
 frame other.raw other.avi 0
+tail() {  # tail NAME SOURCE: frames 47 to 49, the last three of both sources
+  [ -s "$out/$1" ] && return 0
+  ff -i "$out/$2" -vf 'select=gte(n\,47),vflip' -vsync 0 -pix_fmt bgr24 -f rawvideo "$out/tmp.$1"
+  mv "$out/tmp.$1" "$out/$1"
+}
+tail ten_tail.raw ten.avi
 if [ ! -s "$out/ten.probe" ]; then
   ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate -of csv=p=0 "$out/ten.avi" |
     awk -F, '{ split($3, r, "/"); printf "%d %d %.6f\n", $1, $2, r[1] / r[2] }' > "$out/ten.probe"
@@ -54,6 +61,7 @@ if [ ! -s "$out/gop3.raw" ]; then
   ff -i "$out/mpeg2.vob" -vf 'select=between(n\,24\,30),vflip' -vsync 0 -pix_fmt bgr24 -f rawvideo "$out/tmp.gop3.raw"
   mv "$out/tmp.gop3.raw" "$out/gop3.raw"
 fi
+tail mpeg2_tail.raw mpeg2.vob
 make mpeg2video.avi -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg2video -f avi
 # The scripted stand-in source only records the name of a ".m2v" file.
 [ -s "$out/kit.m2v" ] || printf 'scripted frames\n' > "$out/kit.m2v"

@@ -100,6 +100,17 @@ TEST(EditingTimeline, RemoveRangeClosesTheGap)
     ExpectLayout(t.Layout(), {{0, kSecond}, {3 * kSecond, 6 * kSecond}, {7 * kSecond, 9 * kSecond}});
 }
 
+TEST(EditingTimeline, RemoveRangeMovesOverlappingSourcesAlike)
+{
+    OneTrack t;
+    t.Add(0, 5 * kSecond, 5 * kSecond, 10 * kSecond);
+    t.Add(0, 3 * kSecond, 6 * kSecond, 9 * kSecond);  // inside the one before
+    t.Add(0, 2 * kSecond, 12 * kSecond, 14 * kSecond);
+    DES::MediaTimes cut(2 * kSecond, 5 * kSecond);
+    EXPECT_TRUE(t.track.RemoveRange(&cut));
+    ExpectLayout(t.Layout(), {{2 * kSecond, 7 * kSecond}, {3 * kSecond, 6 * kSecond}, {9 * kSecond, 11 * kSecond}});
+}
+
 TEST(EditingTimeline, RemoveRangeInsideASourceSplitsItAndMovesTheMediaTimes)
 {
     OneTrack t;
@@ -226,8 +237,11 @@ public:
         calls.push_back("ScrapIt");
         return S_OK;
     }
-#define MVX_UNUSED_ENGINE_CALL(sig) \
-    HRESULT STDMETHODCALLTYPE sig override { return E_NOTIMPL; }
+#define MVX_UNUSED_ENGINE_CALL(sig)                                                                                    \
+    HRESULT STDMETHODCALLTYPE sig override                                                                             \
+    {                                                                                                                  \
+        return E_NOTIMPL;                                                                                              \
+    }
     MVX_UNUSED_ENGINE_CALL(SetTimelineObject(IAMTimeline*))
     MVX_UNUSED_ENGINE_CALL(GetTimelineObject(IAMTimeline**))
     MVX_UNUSED_ENGINE_CALL(GetFilterGraph(IGraphBuilder**))

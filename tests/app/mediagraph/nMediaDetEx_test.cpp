@@ -107,19 +107,44 @@ TEST(MediaDetEx, GrabsTheFrameAtATimeAndReusesItsBranch)
     EXPECT_EQ(Pixels(third.dib), mvxtest::readWholeFile(PlayerFile("other.raw")));
 }
 
-TEST(MediaDetEx, ATimeBeyondTheEndSeeksTheDurationAndKeepsTheRequest)
+// At or after the end a grab gives the media's last picture, at once: an
+// AVI's and an MPEG-2 program stream's (whose seek to its end finds no
+// picture after it), and the request keeps its time.
+TEST(MediaDetEx, AGrabAtOrAfterTheEndGivesTheLastPicture)
 {
     ComScope com;
-    nLogger log;
-    nMediaDetEx det;
-    det.SetWaitTime(1000);
-    nMediaDetEx::GrabRequest r = At(25 * kSecond, PlayerFile("ten.avi"));
-    det.GrabAt(r);
-    Picture kept{r.picture};
-    EXPECT_TRUE(Logged(log, "SetPosition 100000000"));
-    EXPECT_EQ(r.time, 25 * kSecond);
-    EXPECT_TRUE(Logged(log, "Getting Duration"));
-    EXPECT_TRUE(Logged(log, "Ok"));
+    struct Case {
+        const char* file;
+        LONGLONG duration;  // near enough: the grabs ask at it and beyond
+        const char* tail;       // ffmpeg's decode of the last three pictures
+        double meanDifference;  // bytes, from the last of them
+    } cases[] = {{"ten.avi", 10 * kSecond, "ten_tail.raw", 0.0}, {"mpeg2.vob", 2 * kSecond, "mpeg2_tail.raw", 3.0}};
+    for (const Case& c : cases)
+        for (LONGLONG time : {c.duration, c.duration + 15 * kSecond}) {
+            nLogger log;
+            nMediaDetEx det;
+            nMediaDetEx::GrabRequest r = At(time, PlayerFile(c.file));
+            const DWORD started = GetTickCount();
+            ASSERT_TRUE(det.GrabAt(r)) << c.file << " at " << time;
+            EXPECT_LT(GetTickCount() - started, 3000u) << c.file;
+            Picture grabbed{r.picture};
+            ASSERT_NE(grabbed.dib, nullptr);
+            EXPECT_EQ(r.time, time);
+            const std::vector<uint8_t> picture = Pixels(grabbed.dib);
+            const std::vector<uint8_t> tail = mvxtest::readWholeFile(PlayerFile(c.tail));
+            ASSERT_EQ(tail.size(), 3 * picture.size()) << c.file;
+            // The nearest of the three is the last, and near enough to be it.
+            double mean[3];
+            for (size_t f = 0; f < 3; ++f) {
+                double sum = 0;
+                for (size_t i = 0; i < picture.size(); ++i)
+                    sum += std::abs(int(picture[i]) - int(tail[f * picture.size() + i]));
+                mean[f] = sum / picture.size();
+            }
+            EXPECT_LT(mean[2], mean[1]) << c.file << " at " << time;
+            EXPECT_LE(mean[2], c.meanDifference) << c.file << " at " << time;
+            EXPECT_TRUE(Logged(log, "Ok"));
+        }
 }
 
 TEST(MediaDetEx, AnMpeg2GrabGivesAFrameOfTheGopBeforeTheTime)
@@ -311,11 +336,11 @@ TEST(MediaDetEx, DvdTitleDrivesTheMultipleFileSourceAndClampsToItsLength)
     EXPECT_EQ(*calls, expected);
 
     // The stand-ins never stream: the grab times out, after seeking to the
-    // title's 90 s.
+    // last second of the title's 90 s.
     det.SetWaitTime(200);
     nMediaDetEx::GrabRequest r;
     r.time = 100 * kSecond;
     EXPECT_FALSE(det.GrabAt(r));
-    EXPECT_TRUE(Logged(log, "SetPosition 900000000"));
+    EXPECT_TRUE(Logged(log, "SetPosition 890000000"));
     EXPECT_EQ(r.time, 100 * kSecond);
 }

@@ -230,14 +230,122 @@ TEST(MediaPlayer, PlaysToItsEndAndStopsAtTheStart)
     EXPECT_STREQ(text, "00:00:01.00");
     EXPECT_EQ(SendDlgItemMessageA(dialog.dialog, dialog.ids.id[Ids::Position], TBM_GETRANGEMAX, 0, 0), 1000);
 
-    // Wine's graph answers its stop position after EC_COMPLETE until it is
-    // stopped, so the seek to 0 shows in the second playing: it takes the
-    // whole second again.
+    // After the end the position is the start: in the player, on its
+    // slider and text, and for a step forward.
+    auto shownPosition = [&] {
+        GetDlgItemTextA(dialog.dialog, dialog.ids.id[Ids::PositionText], text, sizeof(text));
+        return std::string(text);
+    };
+    EXPECT_EQ(player->GetCurrentPosition(), 0);
+    EXPECT_EQ(shownPosition(), "00:00:00.00");
+    EXPECT_EQ(SendDlgItemMessageA(dialog.dialog, dialog.ids.id[Ids::Position], TBM_GETPOS, 0, 0), 0);
+    player->Pause();
+    ASSERT_TRUE(Settled(Impl(player), 1));
+    Command(*player, dialog.ids, Ids::Forward);
+    EXPECT_EQ(player->GetCurrentPosition(), 5000000);
+    player->Stop();
+
+    // The second playing runs from the start, its position moving through
+    // the media, takes the whole second again and ends at the start too.
     recorder.events.clear();
     DWORD started = GetTickCount();
     player->Run();
-    EXPECT_TRUE(PumpMessages(15000, [&] { return recorder.Completed(); }));
+    LONGLONG midway = -1;
+    EXPECT_TRUE(PumpMessages(15000, [&] {
+        const LONGLONG at = player->GetCurrentPosition();
+        if (at > 0 && at < player->GetDuration())
+            midway = at;
+        return recorder.Completed();
+    }));
     EXPECT_GE(GetTickCount() - started, 700u);
+    EXPECT_GT(midway, 0) << "the position never moved through the media";
+    EXPECT_EQ(player->GetCurrentPosition(), 0);
+    EXPECT_EQ(shownPosition(), "00:00:00.00");
+}
+
+TEST(MediaPlayer, StepsStayWithinTheMedia)
+{
+    ComScope com;
+    TestDialog dialog;
+    PlayerPtr player = NewPlayer(dialog);
+    ASSERT_TRUE(LoadStill(*player, "first.avi"));
+    player->Pause();
+    ASSERT_TRUE(Settled(Impl(player), 1));
+    const LONGLONG duration = player->GetDuration();
+    ASSERT_EQ(duration, 10000000);
+    struct Step {
+        LONGLONG from;
+        int button;
+        LONGLONG to;
+    } steps[] = {{2000000, Ids::Back, 0},
+                 {0, Ids::Back, 0},
+                 {6000000, Ids::Back, 1000000},
+                 {8000000, Ids::Forward, duration},
+                 {duration, Ids::Forward, duration},
+                 {2000000, Ids::Forward, 7000000}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(player->SetPosition(step.from));
+        Command(*player, dialog.ids, step.button);
+        EXPECT_EQ(player->GetCurrentPosition(), step.to)
+            << step.from << (step.button == Ids::Back ? " back" : " forward");
+        char text[32] = {};
+        GetDlgItemTextA(dialog.dialog, dialog.ids.id[Ids::PositionText], text, sizeof(text));
+        EXPECT_EQ(std::string(text), FormatMediaTimeFrames(step.to, 0.04)) << step.from;
+    }
+}
+
+// A file that cannot be played does not load: Load answers false, raises no
+// event, and the log says why at the error level, which the user is shown.
+TEST(MediaPlayer, AnUnplayableFileFailsToLoadAndSaysWhy)
+{
+    ComScope com;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "mvx_unplayable\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        if (f) {
+            if (!bytes.empty())
+                fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+        return path;
+    };
+    std::vector<uint8_t> noise(4096);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    std::vector<uint8_t> vobHead = mvxtest::readWholeFile(PlayerFile("mpeg2.vob"));
+    ASSERT_GT(vobHead.size(), 2048u);
+    vobHead.resize(2048);
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {folder + "missing.mpg", "it does not exist"},
+        {write("empty.mpg", {}), "it is empty"},
+        {write("noise.mpg", noise), "it holds no video or audio stream"},
+        {write("head.vob", vobHead), "it holds no video or audio stream"},
+    };
+    for (const Case& c : cases) {
+        TestDialog dialog;
+        PlayerPtr player = NewPlayer(dialog);
+        Recorder recorder;
+        player->SetNotify(&recorder, true);
+        RecordingLog log;
+        nMediaPlayer::LoadOptions options(c.path.c_str());
+        options.noAudio = true;
+        EXPECT_FALSE(player->Load(options)) << c.path;
+        EXPECT_EQ(Impl(player).GetPlayState(), 0) << c.path;
+        EXPECT_TRUE(recorder.events.empty()) << c.path;
+        const std::string said = "The file " + c.path + " cannot be played: " + c.why;
+        bool shown = false;
+        for (const LoggedLine& line : log.lines)
+            shown |= line.text == said && line.level == 2;
+        EXPECT_TRUE(shown) << said << "\n" << Lines(log);
+        player->SetNotify(&recorder, false);
+    }
 }
 
 TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)

@@ -72,7 +72,8 @@ struct McFamily {
     const char* name;
     uint32_t needs;
     const McFn* table;
-    bool approximateDiagonal;
+    // Heights a multiple of 4 and 16-wide destinations on 16-byte boundaries.
+    bool sse2Shapes;
 };
 
 inline void PrintTo(const McFamily& f, std::ostream* os)

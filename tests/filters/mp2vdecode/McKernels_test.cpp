@@ -1,5 +1,5 @@
-// The motion-compensation families against the prediction formulas, the
-// SSE2 diagonal approximation, and the destination rectangle.
+// The motion-compensation families against the prediction formulas, every
+// family exactly, and the destination rectangle.
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.h"
@@ -9,10 +9,6 @@ namespace {
 int Avg2(int u, int v)
 {
     return (u + v + 1) >> 1;
-}
-int LowerByOne(int v)
-{
-    return v > 0 ? v - 1 : 0;
 }
 
 struct McKernel {
@@ -39,26 +35,14 @@ std::string Describe(const McKernel& k)
 }
 
 // The expected block, computed sample by sample into a copy of dest.
-void ModelMc(const McKernel& k, bool approximateDiagonal, uint8_t* dest, const uint8_t* ref, int32_t stride, int height)
+void ModelMc(const McKernel& k, uint8_t* dest, const uint8_t* ref, int32_t stride, int height)
 {
     auto at = [&](int i, int j) { return (int)ref[i * stride + j]; };
     for (int i = 0; i < height; ++i)
         for (int j = 0; j < k.width; ++j) {
             uint8_t& d = dest[i * stride + j];
             int p;
-            if (k.halfX && k.halfY && approximateDiagonal) {
-                if (k.average && k.width == 8) {
-                    const int v0 = Avg2(at(i, j), at(i + 1, j)), v1 = Avg2(at(i, j + 1), at(i + 1, j + 1));
-                    d = (uint8_t)Avg2(Avg2(LowerByOne(v0), v1), d);
-                    continue;
-                }
-                int top = Avg2(at(i, j), at(i, j + 1)), bottom = Avg2(at(i + 1, j), at(i + 1, j + 1));
-                if (i & 1)
-                    top = LowerByOne(top);
-                else
-                    bottom = LowerByOne(bottom);
-                p = Avg2(top, bottom);
-            } else if (k.halfX && k.halfY) {
+            if (k.halfX && k.halfY) {
                 p = (at(i, j) + at(i, j + 1) + at(i + 1, j) + at(i + 1, j + 1) + 2) >> 2;
             } else if (k.halfX) {
                 p = Avg2(at(i, j), at(i, j + 1));
@@ -95,7 +79,7 @@ protected:
         uint8_t* dest = picture.data() + 3 * kStride + destColumn;
         f.table[McIndex(k.average, k.width, k.halfX, k.halfY)](dest, ref, kStride, height);
         ClearMmxState();
-        ModelMc(k, f.approximateDiagonal, expected.data() + 3 * kStride + destColumn, ref, kStride, height);
+        ModelMc(k, expected.data() + 3 * kStride + destColumn, ref, kStride, height);
         for (size_t i = 0; i < size; ++i) {
             const int row = (int)(i / kStride) - 3, column = (int)(i % kStride) - destColumn;
             const bool inside = row >= 0 && row < height && column >= 0 && column < k.width;
@@ -119,21 +103,21 @@ TEST_P(McFamilyTest, KernelsMatchTheFormulasAtEveryHeight)
     for (int i = 0; i < kStride * 40; ++i)
         plane.data()[i] = random.Byte();
     std::vector<int> heights = {4, 8, 16};
-    if (!f.approximateDiagonal)
+    if (!f.sse2Shapes)
         heights.insert(heights.end(), {1, 2, 3, 5});
     for (const McKernel& k : AllKernels())
         for (int height : heights)
             for (int trial = 0; trial < 20; ++trial) {
                 const uint8_t* ref = plane.data() + random.Between(0, 16) * kStride + random.Between(0, 40);
                 // The SSE2 16-wide kernels store aligned; the others take any column.
-                const int column = (k.width == 16 && f.approximateDiagonal) ? 16 : random.Between(1, 40);
+                const int column = (k.width == 16 && f.sse2Shapes) ? 16 : random.Between(1, 40);
                 Check(k, height, column, ref, random);
                 if (HasFatalFailure())
                     return;
             }
 }
 
-// Flat areas stay flat in every family, the diagonal approximation too.
+// Flat areas stay flat in every family.
 TEST_P(McFamilyTest, EqualSamplesGiveTheirValue)
 {
     const McFamily& f = GetParam();
@@ -168,54 +152,29 @@ TEST_P(McFamilyTest, AverageRoundsUp)
 
 INSTANTIATE_TEST_SUITE_P(Families, McFamilyTest, ::testing::ValuesIn(McFamilies()), FamilyName);
 
-TEST(McKernels, Sse2DiagonalDiffersFromTheExactAverageByAtMostOne)
+// The diagonal case on every combination of the four samples' lowest two
+// bits over a spread of values: where the average of two byte averages
+// rounds up twice, the SSE2 kernels take the extra one back as the exact
+// average does (a = 0, b = 1, c = d = 0 gives 0, not 1).
+TEST(McKernels, Sse2DiagonalIsTheExactAverage)
 {
     if (!Supports(CpuSse2))
         GTEST_SKIP();
+    AlignedBuffer plane(kStride * 20), sse2(kStride * 16), plain(kStride * 16);
     TestRandom random(3);
-    AlignedBuffer plane(kStride * 20), exact(kStride * 16), approx(kStride * 16);
-    int differing = 0, total = 0;
-    for (int trial = 0; trial < 50; ++trial) {
+    for (int trial = 0; trial < 256; ++trial) {
         for (int i = 0; i < kStride * 20; ++i)
-            plane.data()[i] = random.Byte();
+            plane.data()[i] = (uint8_t)((random.Byte() & ~3) | ((trial >> (2 * (i & 3))) & 3));
+        plane.data()[0] = 0, plane.data()[1] = 1, plane.data()[kStride] = plane.data()[kStride + 1] = 0;
         for (bool average : {false, true})
             for (int width : {16, 8}) {
                 for (int i = 0; i < kStride * 16; ++i)
-                    exact.data()[i] = approx.data()[i] = random.Byte();
-                McTablePlain[McIndex(average, width, 1, 1)](exact.data(), plane.data() + 3, kStride, 16);
-                McTableSse2[McIndex(average, width, 1, 1)](approx.data(), plane.data() + 3, kStride, 16);
-                for (int i = 0; i < 16; ++i)
-                    for (int j = 0; j < width; ++j) {
-                        const int d = approx.data()[i * kStride + j] - exact.data()[i * kStride + j];
-                        ASSERT_LE(abs(d), 1);
-                        differing += d != 0;
-                        ++total;
-                    }
+                    sse2.data()[i] = plain.data()[i] = random.Byte();
+                McTableSse2[McIndex(average, width, 1, 1)](sse2.data(), plane.data(), kStride, 16);
+                McTablePlain[McIndex(average, width, 1, 1)](plain.data(), plane.data(), kStride, 16);
+                ASSERT_EQ(0, memcmp(sse2.data(), plain.data(), kStride * 16))
+                    << trial << (average ? " avg" : " put") << width;
             }
-    }
-    // Roughly one sample in eight of arbitrary data.
-    EXPECT_GT(differing, total / 20);
-    EXPECT_LT(differing, total / 4);
-}
-
-// a = 0, b = 1, c = d = 0: the exact average is 0; SSE2 gives 1 on an even
-// output row (where the lowered odd row's 0 stays 0 instead of wrapping to
-// 255) and 0 on an odd one.
-TEST(McKernels, Sse2DiagonalOnZeroAndOne)
-{
-    if (!Supports(CpuSse2))
-        GTEST_SKIP();
-    AlignedBuffer plane(kStride * 4), sse2(kStride * 2), plain(kStride * 2);
-    memset(plane.data(), 0, kStride * 4);
-    plane.data()[1] = 1;            // row 0, columns 0 and 1: 0 1
-    plane.data()[kStride + 3] = 1;  // row 1, columns 2 and 3: 0 1
-    for (int width : {16, 8}) {
-        McTableSse2[McIndex(false, width, 1, 1)](sse2.data(), plane.data(), kStride, 2);
-        McTablePlain[McIndex(false, width, 1, 1)](plain.data(), plane.data(), kStride, 2);
-        EXPECT_EQ(1, sse2.data()[0]) << "even row";
-        EXPECT_EQ(0, plain.data()[0]);
-        EXPECT_EQ(0, sse2.data()[kStride + 2]) << "odd row";
-        EXPECT_EQ(0, plain.data()[kStride + 2]);
     }
 }
 

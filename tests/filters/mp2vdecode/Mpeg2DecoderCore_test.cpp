@@ -90,6 +90,37 @@ std::vector<uint8_t> GopStream(const SequenceFields& s = SequenceFields())
 
 }  // namespace
 
+// A coefficient beyond 12 bits is saturated before the inverse transform:
+// the largest escape level at the largest linear scale, 2047 x 62 = 126914,
+// is taken as 2047 (the left of the block bright, its right dark), not
+// wrapped in 16 bits to -4158, which turns the block over.
+TEST(Mpeg2DecoderCore, CoefficientsAreSaturatedTo12Bits)
+{
+    for (const int level : {2047, -2047}) {
+        StreamBuilder b;
+        b.Sequence(SequenceFields());
+        b.Gop();
+        PictureFields p = Pic(1, 128);
+        p.quantiserCode = 31;
+        p.firstAcLevel = level;
+        b.Picture(p);
+        b.SequenceEnd();
+        EngineDriver driver{EngineDriverOptions()};
+        std::vector<int> left, right;
+        driver.Decode(b.bytes().data(), b.bytes().size(), [&](const DisplayedFrame& f) {
+            for (int y = 0; y < 8; ++y) {
+                left.push_back(f.planes[0][y * f.strides[0]]);
+                right.push_back(f.planes[0][y * f.strides[0] + 7]);
+            }
+        });
+        ASSERT_EQ(left.size(), 8u);
+        for (int y = 0; y < 8; ++y) {
+            EXPECT_EQ(left[y], level > 0 ? 255 : 0) << level << " row " << y;
+            EXPECT_EQ(right[y], level > 0 ? 0 : 255) << level << " row " << y;
+        }
+    }
+}
+
 TEST(Mpeg2DecoderCore, ShowsPicturesInDisplayOrder)
 {
     for (bool mpeg2 : {true, false}) {

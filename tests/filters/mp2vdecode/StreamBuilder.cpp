@@ -119,8 +119,8 @@ void StreamBuilder::IntraSlices(const PictureFields& p)
     const char* type = p.codingType == 1 ? "1" : p.codingType == 4 ? "1" : "00011";
     for (int row = 0; row < rows; ++row) {
         w_.StartCode((uint8_t)(row == 0 ? p.firstSlice : row + 1));
-        w_.Bits(8, 5);  // quantiser_scale_code
-        w_.Bits(0, 1);  // no extra information
+        w_.Bits((uint32_t)p.quantiserCode, 5);  // quantiser_scale_code
+        w_.Bits(0, 1);                          // no extra information
         for (int mb = 0; mb < mbWidth; ++mb) {
             w_.BitsText("1");  // address increment 1
             w_.BitsText(type);
@@ -129,6 +129,11 @@ void StreamBuilder::IntraSlices(const PictureFields& p)
                 // repeat their predictors.
                 const int diff = (b == 0 && mb == 0) ? p.luma - 128 : 0;
                 PutDcDifferential(w_, diff, b < 4);
+                if (p.firstAcLevel && b == 0 && mb == 0 && row == 0) {
+                    w_.BitsText("000001");  // escape, run 0
+                    w_.Bits(0, 6);
+                    w_.Bits((uint32_t)p.firstAcLevel & 0xFFF, 12);
+                }
                 if (p.codingType != 4)
                     w_.BitsText("10");  // end of block
             }

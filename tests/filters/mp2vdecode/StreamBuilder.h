@@ -28,6 +28,10 @@ struct PictureFields {
     int structure = 3;
     int firstSlice = 1;  // start code of the first slice
     int temporalReference = 0;
+    int quantiserCode = 8;  // of every slice (linear: the scale is twice it)
+    // Not 0: the picture's first luma block also carries this level at the
+    // first AC position (horizontal frequency 1), escape-coded.
+    int firstAcLevel = 0;
 };
 
 class StreamBuilder {

@@ -2,8 +2,8 @@
 # The decoder filter in Wine's graph (mp2vdecode_graph.exe) on ffmpeg-made
 # DVD program streams, checked on the Linux side:
 # - the frame count equals ffprobe's; the planar outputs match ffmpeg's
-#   decoding within the engine's PSNR bound; YV12, I420 and IYUV hold the
-#   same pictures;
+#   decoding within the engine's PSNR bound and largest difference of one
+#   sample; YV12, I420 and IYUV hold the same pictures;
 # - the sample times follow the stream (400,000 per PAL frame, pulled-down
 #   film pictures of three fields 1.5 frames, each picture starting where
 #   the one before stopped in the PAL stream);
@@ -27,6 +27,9 @@ run() {  # stream, output name, options...
 }
 size_of() { case $1 in pal | ended) echo "720 576" ;; *) echo "720 480" ;; esac; }
 
+# Largest difference of one sample from ffmpeg's decoding, as the engine
+# harness's bounds for GOPs of 12 and 15 pictures (compare_ffmpeg.sh).
+declare -A largest=([pal]=4 [ntsc]=4 [film]=4 [ended]=4)
 for name in pal ntsc film ended; do
   read -r w h <<< "$(size_of "$name")"
   run "$name" "$name.i420" --subtype I420 --times "$dir/$name.times"
@@ -35,7 +38,7 @@ for name in pal ntsc film ended; do
   frames=$(( $(stat -c %s "$dir/$name.i420") / (w * h * 3 / 2) ))
   [ "$frames" = "$(cat "$dir/$name.count")" ] || fail "$name: $frames frames, ffprobe counts $(cat "$dir/$name.count")"
   printf '%s: ' "$name"
-  "$dir/yuv_psnr" "$w" "$h" "$dir/$name.i420" "$dir/$name.ref.yuv" 50 || failed=1
+  "$dir/yuv_psnr" "$w" "$h" "$dir/$name.i420" "$dir/$name.ref.yuv" 58 "${largest[$name]}" || failed=1
   cmp -s "$dir/$name.i420" "$dir/$name.iyuv" || fail "$name: IYUV differs from I420"
   python3 - "$dir/$name.yv12" "$dir/$name.i420" "$w" "$h" <<'PY' || fail "$name: YV12 is not I420 with its chroma planes swapped"
 import sys

@@ -36,13 +36,16 @@ source_of() {
 }
 
 # name, size, interlace, then ffmpeg's encoder options; FRAMES (default 25)
-# sets the length.
+# sets the length, FILTER (default none) is applied to the test pictures.
 make() {
   local name=$1 size=$2 interlace=$3
   shift 3
-  ffmpeg -v error -y -f lavfi -i "$(source_of "$size" "$interlace")" -frames:v "${FRAMES:-25}" "$@" "$name.m2v"
+  ffmpeg -v error -y -f lavfi -i "$(source_of "$size" "$interlace")${FILTER:+,$FILTER}" -frames:v "${FRAMES:-25}" \
+    "$@" "$name.m2v"
   reference "$name" "$size"
 }
+# Every weight of a matrix 8: the finest steps the syntax has.
+flat=$(seq 64 | awk '{printf "%s8", (NR>1?",":"")}')
 
 # Dual-prime prediction in interlaced frame pictures, which ffmpeg's encoder
 # does not make (mpeg2enc; P pictures only, as dual prime requires).
@@ -78,6 +81,18 @@ run make mpeg2_slices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 4 -ps 200
 run make mpeg2_manyslices 352x288 0 -c:v mpeg2video -g 12 -bf 2 -q:v 6 -ps 1
 FRAMES=4 run make mpeg2_hd_slices 1920x1080 0 -c:v mpeg2video -g 12 -bf 1 -q:v 8 -ps 1
 run make mpeg2_vbr 352x240 0 -c:v mpeg2video -g 15 -bf 3 -b:v 3M -dc 9 -intra_vlc 1
+# A DVD stream as users make them, 50 pictures of 4 GOPs.
+FRAMES=50 run make pal_dvd 720x576 0 -target pal-dvd -f mpeg2video
+# Coefficients at their limits: the finest quantiser on detailed, noisy
+# pictures, intra only at a high rate and with P and B pictures, with the
+# default matrices and with a matrix of 8s; and a GOP of 100 pictures,
+# over which every difference of the inverse transform adds up.
+FILTER=noise=alls=40:allf=t run make mpeg2_intra_limit 352x288 0 -c:v mpeg2video -g 1 -qscale:v 1 -qmin 1 \
+  -intra_vlc 1 -dc 10
+run make mpeg2_qscale1 352x288 0 -c:v mpeg2video -g 12 -bf 2 -qscale:v 1 -qmin 1
+FILTER=noise=alls=20:allf=t run make mpeg2_flat8 352x288 0 -c:v mpeg2video -g 12 -bf 2 -qscale:v 1 -qmin 1 \
+  -intra_matrix "$flat" -inter_matrix "$flat"
+FRAMES=100 run make mpeg2_longgop 352x288 0 -c:v mpeg2video -g 100 -bf 2 -b:v 2M
 run make_dual_prime
 run make_fields
 failed=0

@@ -58,11 +58,11 @@ struct TestPicture {
 
 OutputLayout Layout(const char (&fourcc)[5], int32_t width, int32_t height, int32_t bits)
 {
-    return {width, height, bits, FourCC(fourcc)};
+    return {width, height, bits, FourCC(fourcc), false, false};
 }
 OutputLayout RgbLayout(int32_t width, int32_t height, int32_t bits)
 {
-    return {width, height, bits, BI_RGB};
+    return {width, height, bits, BI_RGB, false, false};
 }
 
 }  // namespace
@@ -123,6 +123,53 @@ TEST(FrameConverter, RgbIsBottomUpUnlessTheHeightIsNegative)
             EXPECT_EQ(0, memcmp(px, bgr, 3)) << "row " << r;
             EXPECT_EQ(px[3], 0);
         }
+    }
+}
+
+// The subtype decides what the bit count does not: ARGB32 pixels are
+// opaque, and 16 bits are RGB555 or RGB565 by the subtype, with either
+// compression (a downstream that retypes a sample picks either).
+TEST(FrameConverter, RgbFormFollowsTheSubtype)
+{
+    const TestPicture p(16, 4, 16);
+    struct Case {
+        const GUID* subtype;
+        WORD bits;
+        DWORD compression;
+        YuvToRgbRowPair rows;  // the plain form of the pixels expected
+        int alpha;             // the fourth byte of a 32-bit pixel, -1 for none
+    } cases[] = {
+        {&MEDIASUBTYPE_ARGB32, 32, BI_RGB, rowconv::I420ToRgb32RowPair, 0xFF},
+        {&MEDIASUBTYPE_ARGB32, 32, BI_BITFIELDS, rowconv::I420ToRgb32RowPair, 0xFF},
+        {&MEDIASUBTYPE_RGB32, 32, BI_RGB, rowconv::I420ToRgb32RowPair, 0},
+        {&MEDIASUBTYPE_RGB555, 16, BI_RGB, rowconv::I420ToRgb555RowPair, -1},
+        {&MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, rowconv::I420ToRgb555RowPair, -1},
+        {&MEDIASUBTYPE_RGB565, 16, BI_RGB, rowconv::I420ToRgb565RowPair, -1},
+    };
+    for (const Case& c : cases) {
+        CMediaType mt;
+        mt.SetType(&MEDIATYPE_Video);
+        mt.SetSubtype(c.subtype);
+        mt.SetFormatType(&FORMAT_VideoInfo);
+        auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+        memset(vih, 0, sizeof *vih);
+        vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        vih->bmiHeader.biWidth = 16;
+        vih->bmiHeader.biHeight = -4;  // top-down: rows in the source's order
+        vih->bmiHeader.biBitCount = c.bits;
+        vih->bmiHeader.biCompression = c.compression;
+        const OutputLayout layout = LayoutOf(&mt);
+        std::vector<uint8_t> out(RequiredSampleBytes(layout, p.w, p.h), 0x55);
+        ASSERT_TRUE(ConvertToOutputSample(out.data(), out.size(), layout, p.Source(), nullptr));
+        const size_t row = 16 * c.bits / 8;
+        std::vector<uint8_t> want(out.size());
+        for (int r = 0; r < 4; r += 2)
+            c.rows(&want[r * row], &want[(r + 1) * row], p.planes[0].data() + r * 16, p.planes[0].data() + (r + 1) * 16,
+                   p.planes[1].data() + r / 2 * 8, p.planes[2].data() + r / 2 * 8, 8);
+        if (c.alpha >= 0)
+            for (size_t i = 3; i < want.size(); i += 4)
+                want[i] = static_cast<uint8_t>(c.alpha);
+        EXPECT_EQ(out, want) << c.bits << " bits, compression " << c.compression;
     }
 }
 

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "CpuFeatures.h"
 #include "Deinterlace.h"
+#include "FrameConverter.h"
 #include "PictureSettings.h"
 
 namespace {
@@ -94,6 +96,54 @@ TEST(Deinterlace, AlignedPlanesTakeTheFastRowsWithTheSameResults)
     for (int r = 1; r + 1 < h; r += 2)
         for (int x = 0; x < pitch; ++x)
             ASSERT_EQ(d[r * pitch + x], (s[(r - 1) * pitch + x] + s[(r + 1) * pitch + x] + 1) >> 1) << r << " " << x;
+}
+
+// The forms a processor with MMX but not SSE2 runs: the blend gives the
+// plain bytes for every input, the line average rounds down in whole
+// blocks of 8 (the bytes after them one by one, rounding up), and the
+// 16-bit widening is a zero extension at any length.
+TEST(Deinterlace, MmxFormsGiveTheirRulesBytes)
+{
+    struct Features {
+        explicit Features(uint32_t f) : saved(CpuFeatures) { CpuFeatures = f; }
+        ~Features() { CpuFeatures = saved; }
+        uint32_t saved;
+    };
+    const int w = 30, h = 9, pitch = 36;  // 3 whole blocks of 8, then 6 bytes; the average covers the pitch
+    std::vector<uint8_t> s((size_t)pitch * h);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = (uint8_t)((i * 149 + (i >> 3) * 83) & 0xFF);
+    s[0] = s[pitch] = s[2 * pitch] = 255;  // the extremes of a column
+    s[1] = s[pitch + 1] = s[2 * pitch + 1] = 0;
+    for (uint32_t features : {0u, (uint32_t)(CpuMmx | CpuMmxExt)}) {
+        SCOPED_TRACE(features);
+        Features scope(features);
+        const bool mmx = features != 0;
+        std::vector<uint8_t> d(s.size(), 0);
+        BlendPlane(d.data(), s.data(), w, h, pitch, pitch);
+        for (int r = 1; r + 1 < h; ++r)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(d[r * pitch + x],
+                          (s[(r - 1) * pitch + x] + 2 * s[r * pitch + x] + s[(r + 1) * pitch + x] + 2) >> 2)
+                    << r << " " << x;
+
+        std::vector<uint8_t> lines = s;
+        AverageLines(lines.data(), h, pitch);
+        for (int r = 1; r + 1 < h; r += 2)
+            for (int x = 0; x < pitch; ++x) {
+                const int sum = s[(r - 1) * pitch + x] + s[(r + 1) * pitch + x];
+                const bool down = mmx && x < pitch / 8 * 8;
+                ASSERT_EQ(lines[r * pitch + x], down ? sum >> 1 : (sum + 1) >> 1) << r << " " << x;
+            }
+
+        for (int n = 0; n <= 40; ++n) {
+            std::vector<uint16_t> wide(n + 1, 0xBEEF);
+            ExpandRowTo16Bit(wide.data(), s.data() + 3, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(wide[i], s[3 + i]) << n << " " << i;
+            ASSERT_EQ(wide[n], 0xBEEF) << n;
+        }
+    }
 }
 
 TEST(ColourTables, LumaFollowsContrastAndBrightness)
