@@ -234,9 +234,9 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header, con
     // does not hold finely detailed pictures to the rate, and at DVD's it
     // does not hold noise: they would drain the buffer faster than it fills,
     // so such pictures are re-coded with rate-distortion quantisation until
-    // they fit. It costs speed (detailed DVD pictures code at a fifth of it),
-    // so only streams bound to a disc's rate pay it: those the caller bounds
-    // and those peaking at the small discs' rates.
+    // they fit. It costs speed (finely detailed DVD pictures take five times
+    // as long), so only streams bound to a disc's rate pay it: those the
+    // caller bounds and those peaking at the small discs' rates.
     s->recodeToFit = !s->sizeLimited && (s->maxRate <= kRecodeToFitPeak || b.max_bitrate > 0);
 
     // Effort.
