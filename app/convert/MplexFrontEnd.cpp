@@ -121,6 +121,11 @@ private:
 void CheckMpegAudioRate(const std::string& path);
 void CheckVideoHasPicture(const std::string& path);
 
+// What ending a part and beginning the next add to the parts the counting
+// pass measured: the run-out of the audio to the part's last picture, the
+// end codes, and the next part's leading packs.
+constexpr uint64_t kCutReserveSectors = 16;
+
 struct JobSettings {
     unsigned dataRate = 0;
     int format = 0;
@@ -298,7 +303,7 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
             if (sizes.empty())
                 sizes.push_back(settings.maxSegmentKiB);
             sizes[0] = settings.maxSegmentKiB;
-            cuts = mux::PlanCuts(gops, count.GopOutput(), sizes, 4 * pass.SectorSize());
+            cuts = mux::PlanCuts(gops, count.GopOutput(), count.Total(), sizes, kCutReserveSectors * pass.SectorSize());
         }
         MuxPass pass(settings);
         int rc = pass.AddInputs(video, audioName, cuts);

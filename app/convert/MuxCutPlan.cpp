@@ -101,25 +101,53 @@ void MuxCountingOutput::Write(uint8_t* data, unsigned len)
 }
 
 std::vector<uint64_t> PlanCuts(const std::vector<uint64_t>& gopStarts, const std::vector<uint64_t>& gopOutput,
-                               const std::vector<int>& splitKiB, uint64_t margin)
+                               uint64_t total, const std::vector<int>& splitKiB, uint64_t reserve)
 {
     std::vector<uint64_t> cuts;
     if (splitKiB.empty())
         return cuts;
+    size_t entry = 0, beyond = 0;
+    auto limitOf = [&](size_t k) -> uint64_t {
+        const int kib = k < splitKiB.size() ? splitKiB[k] : splitKiB[beyond];
+        return kib > 0 ? static_cast<uint64_t>(kib) * 1024 : 0;
+    };
+    // The places a part may end: every GOP start the pass reached, then the
+    // end of the output.
+    size_t reached = 0;
+    while (reached < gopStarts.size() && reached < gopOutput.size() && gopOutput[reached] != UINT64_MAX)
+        ++reached;
+    auto positionOf = [&](size_t g) { return g < reached ? gopOutput[g] : total; };
+
     uint64_t partStart = 0;
-    size_t part = 0;
-    for (size_t g = 0; g < gopStarts.size() && g < gopOutput.size(); ++g) {
-        if (gopOutput[g] == UINT64_MAX)
-            break;
-        int kib = part < splitKiB.size() ? splitKiB[part] : splitKiB.front();
-        uint64_t limit = kib > 0 ? static_cast<uint64_t>(kib) * 1024 : 0;
+    const size_t none = SIZE_MAX;
+    size_t fits = none;  // the last GOP start at which the part still fits
+    bool first = true;
+    for (size_t g = 0; g <= reached;) {
+        const uint64_t limit = limitOf(entry);
         if (limit == 0)
             break;
-        if (gopOutput[g] - partStart > limit + margin) {
-            cuts.push_back(gopStarts[g]);
-            partStart = gopOutput[g];
-            ++part;
+        // The end of the output needs no room for a cut.
+        if (positionOf(g) - partStart + (g == reached ? 0 : reserve) <= limit) {
+            if (g == reached)
+                break;  // the rest fits
+            fits = g++;
+            continue;
         }
+        if (fits == none && first && entry + 1 < splitKiB.size()) {
+            // Too little room left for a single GOP: begin with the next size.
+            beyond = ++entry;
+            continue;
+        }
+        // A GOP larger than the part makes a part of its own.
+        const size_t cut = fits != none ? fits : g;
+        if (cut == reached)
+            break;
+        cuts.push_back(gopStarts[cut]);
+        partStart = gopOutput[cut];
+        fits = none;
+        first = false;
+        ++entry;
+        g = cut + 1;
     }
     return cuts;
 }

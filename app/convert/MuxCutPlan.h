@@ -1,8 +1,8 @@
 // Where the parts of a split output end. A counting pass multiplexes the
 // streams without writing and notes the output position at which each GOP
-// of the video begins; each part then ends before the first GOP that would
-// take it past its size, so it is larger than its limit by less than one
-// GOP and the next part starts with a sequence header.
+// of the video begins; each part then ends at the last GOP start that
+// keeps it within its size, so it fills its medium as far as whole GOPs
+// allow and the next part starts with a sequence header.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,8 @@ public:
     // The output position at which each GOP start was reached (UINT64_MAX
     // for those never reached).
     const std::vector<uint64_t>& GopOutput() const { return gopOut_; }
+    // Everything the pass wrote.
+    uint64_t Total() const { return output_; }
 
 private:
     const std::vector<uint64_t>& gops_;
@@ -47,11 +49,14 @@ private:
     MuxSectorClock* clock_ = nullptr;
 };
 
-// The file offsets to cut at, given the GOP starts, their output positions
-// and the part sizes in KiB (parts beyond the list take the first entry).
-// margin: bytes a part should pass its limit by, for the sectors a new
-// part adds.
+// The file offsets to cut at, given the GOP starts, their output positions,
+// the whole output's size and the part sizes in KiB. Each part ends at the
+// last GOP start at which it, with `reserve` bytes for what ending a part
+// adds, still fits its size. A part whose size cannot take even its first
+// GOP is left out when it is the first (the room left on a medium: the
+// output begins on the next one), else that GOP alone makes it. Parts
+// beyond the list take the size of the first part that was made.
 std::vector<uint64_t> PlanCuts(const std::vector<uint64_t>& gopStarts, const std::vector<uint64_t>& gopOutput,
-                               const std::vector<int>& splitKiB, uint64_t margin);
+                               uint64_t total, const std::vector<int>& splitKiB, uint64_t reserve);
 
 }  // namespace mux

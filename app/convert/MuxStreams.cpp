@@ -72,11 +72,14 @@ std::vector<int> SplitSizesFor(int64_t expected, int64_t mediaSize, MuxMediaAcco
         DbgLog((LOG_TRACE, 0, "Ressetting totalBytes"));
         used = 0;
     }
+    // Each part may take the whole room left on its medium, the last one too:
+    // the expected size is an estimate, and a part cut to it would leave the
+    // rest of an output larger than foreseen to a part of its own.
     int64_t remaining = expected;
     while (remaining > 0) {
         int64_t room = mediaSize - used;
         int64_t part = room < remaining ? room : remaining;
-        int64_t kib = part / 1024;
+        int64_t kib = room / 1024;
         if (kib == 0)
             kib = mediaSize / 1024;
         sizes.push_back(static_cast<int>(kib));

@@ -61,8 +61,8 @@ public:
 bool MuxFormatFor(const MuxStreamsJob& job, int* mplexFormat, unsigned* muxRate);
 
 // The size of each part in KiB for an expected output of `expected` bytes:
-// each part fills what is left of the current medium; the account moves on
-// as the parts would fill it.
+// each part may fill what is left of its medium (the first the current one);
+// the account moves on as the parts would fill it.
 std::vector<int> SplitSizesFor(int64_t expected, int64_t mediaSize, MuxMediaAccount account);
 
 // True while a MuxStreams call runs: commands that would start or change a

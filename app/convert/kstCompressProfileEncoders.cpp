@@ -24,6 +24,23 @@ const int kFrameRates1000[8] = {10000, 15000, 20000, 24000, 25000, 23970, 29970,
 const int kAudioKbps[9] = {112, 128, 160, 192, 224, 256, 320, 384, 0};
 const int kSampleRates[7] = {0, 16000, 22050, 24000, 32000, 44100, 48000};
 
+// The most each disc standard lets its video carry, bit/s: the rate is kept
+// within it and the encoder's peak too, so every player and the standard's
+// multiplexing take the stream (VCD codes exactly its constant rate). A DVD's
+// video shares its most with the audio: a stream at its peak for long (noise,
+// fine detail) then still fits the disc's 10.08 Mbit/s multiplex.
+struct DiscVideoLimit {
+    int format;
+    const char* name;
+    int most;
+    bool lessAudio;
+};
+const DiscVideoLimit kDiscVideoLimits[] = {
+    {kstCompressProfile::FormatVCD, "VCD", 1150000, false},
+    {kstCompressProfile::FormatSVCD, "SVCD", 2600000, false},
+    {kstCompressProfile::FormatDVD, "DVD", 9800000, true},
+};
+
 }  // namespace
 
 void InitDefaultM2vOptions(m2vOptions& options)
@@ -155,6 +172,17 @@ void kstCompressProfile::FillVideoEncoderOptions(m2vOptions& o)
         if (mpeg->m_SecondPassBitrate > 0) {
             o.bitrate = mpeg->m_SecondPassBitrate;
             ConvertLog("Setting bitrate from Secondpassbitrate %d", o.bitrate);
+        }
+    }
+
+    for (const DiscVideoLimit& limit : kDiscVideoLimits) {
+        if (limit.format != GetVideoFormat())
+            continue;
+        const int most = limit.lessAudio ? limit.most - GetBitrate(true) : limit.most;
+        o.max_bitrate = most;
+        if (o.bitrate > most) {
+            ConvertLog("Video bitrate %d above the %s maximum, set to %d", o.bitrate, limit.name, most);
+            o.bitrate = most;
         }
     }
 

@@ -146,6 +146,7 @@ int InitVideoEncoderOptions(mpv2GetVideo getVideo, mpv2WriteBitstream writeBitst
     e->codec = o->codec;
     e->profile = o->profile;
     e->bitrate = o->bitrate;
+    e->max_bitrate = o->max_bitrate;
     e->N = o->N;
     e->M = o->M;
     e->halfpel = o->motion_estimation == 0 ? 1 : 0;

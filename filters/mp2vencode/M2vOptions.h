@@ -17,7 +17,8 @@ struct m2vOptions {
     int32_t codec;              // 4: 1 MPEG-1, 2 MPEG-2, 0 by profile
     int32_t profile;            // 8: preset code, 0 custom
     int32_t bitrate;            // 12: bit/s
-    int32_t reserved16[2];      // 16, 20
+    int32_t max_bitrate;        // 16: bit/s the stream may peak at (its standard's), 0 = the engine's choice
+    int32_t reserved20;         // 20
     int32_t N;                  // 24
     int32_t M;                  // 28
     int32_t reserved32;         // 32
@@ -46,6 +47,7 @@ struct m2vOptions {
     int32_t frame_rate_adjust;  // 204 (version 2)
 };
 static_assert(sizeof(m2vOptions) == M2V_OPTIONS_SIZE, "options block size");
+static_assert(offsetof(m2vOptions, max_bitrate) == 16, "");
 static_assert(offsetof(m2vOptions, N) == 24, "");
 static_assert(offsetof(m2vOptions, vbr) == 52, "");
 static_assert(offsetof(m2vOptions, frame_rate) == 68, "");

@@ -192,6 +192,9 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header, con
                          ? false
                          : b.rate_control != MPV2_RC_VBR && b.rate_control != MPV2_RC_SIZE_LIMITED;
     int64_t peak = preset ? preset->peak : 0;
+    // The caller's bound (a disc standard's most) holds over any preset.
+    if (b.max_bitrate > 0)
+        peak = peak ? std::min<int64_t>(peak, b.max_bitrate) : b.max_bitrate;
     if (peak)
         rate = std::min(rate, peak);
     s->bufferBits = preset ? preset->bufferBits : s->mpeg1 && rate <= 1856000 ? 327680 : kMainLevelBuffer;
@@ -200,7 +203,7 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header, con
     // 4:2:2 profile at main level: its own buffer and a 50 Mbit/s peak.
     if (!preset && s->chroma422) {
         s->bufferBits = k422Buffer;
-        peak = 50000000;
+        peak = b.max_bitrate > 0 ? std::min<int64_t>(50000000, b.max_bitrate) : 50000000;
         rate = std::min(rate, peak);
     }
     s->bitRate = rate;
@@ -220,15 +223,21 @@ int ResolveSettings(const m2vEncParams& b, const mpv2SequenceHeader& header, con
     // picture once about half its buffer has come in at the mux rate, rounded
     // down to whole pictures and shared with the audio; a stream counting on
     // more before its first picture comes late there. Three eighths leaves
-    // room for the rounding (DVD's half buffer takes 2.3 pictures to arrive).
-    // A still coded to a size has no rate to keep.
-    s->startBits = s->sizeLimited ? s->bufferBits * 3 / 4 : s->bufferBits * 3 / 8;
+    // room for the rounding at the small discs' rates; at DVD's, where half
+    // the buffer takes 2.3 pictures to arrive and the navigation packs and
+    // the audio take more of the two pictures' time, a third does. A still
+    // coded to a size has no rate to keep.
+    s->startBits = s->sizeLimited                  ? s->bufferBits * 3 / 4
+                   : s->maxRate > kRecodeToFitPeak ? s->bufferBits / 3
+                                                   : s->bufferBits * 3 / 8;
     // At the rates of the small discs (VCD, SVCD) the coarsest quantiser
-    // does not hold finely detailed pictures to the rate: they would drain
-    // the buffer faster than it fills, so such pictures are re-coded with
-    // rate-distortion quantisation until they fit. It halves the encoding
-    // speed, and at DVD rates only noise needs it.
-    s->recodeToFit = !s->sizeLimited && s->maxRate <= kRecodeToFitPeak;
+    // does not hold finely detailed pictures to the rate, and at DVD's it
+    // does not hold noise: they would drain the buffer faster than it fills,
+    // so such pictures are re-coded with rate-distortion quantisation until
+    // they fit. It costs speed (finely detailed DVD pictures take five times
+    // as long), so only streams bound to a disc's rate pay it: those the
+    // caller bounds and those peaking at the small discs' rates.
+    s->recodeToFit = !s->sizeLimited && (s->maxRate <= kRecodeToFitPeak || b.max_bitrate > 0);
 
     // Effort.
     s->meRange = b.search_range > 0 ? b.search_range : 0;

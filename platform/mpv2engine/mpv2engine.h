@@ -112,7 +112,8 @@ struct m2vEncParams {
     int32_t codec;             // 32: 0 by profile, 1 MPEG-1, 2 MPEG-2
     int32_t profile;           // 36: preset code (0 custom)
     int32_t bitrate;           // 40: bit/s
-    int32_t engine44[2];       // 44, 48
+    int32_t max_bitrate;       // 44: bit/s: neither the rate nor its peak goes beyond (0: no such bound)
+    int32_t engine48;          // 48
     int32_t N;                 // 52: GOP length
     int32_t M;                 // 56: anchor distance (0 or 1: no B pictures)
     int32_t engine60[2];       // 60, 64
@@ -174,6 +175,7 @@ static_assert(sizeof(m2vEncParams) == MPV2_PARAMS_SIZE, "block size");
 static_assert(offsetof(m2vEncParams, filter_host) == 12, "");
 static_assert(offsetof(m2vEncParams, codec) == 32, "");
 static_assert(offsetof(m2vEncParams, bitrate) == 40, "");
+static_assert(offsetof(m2vEncParams, max_bitrate) == 44, "");
 static_assert(offsetof(m2vEncParams, N) == 52, "");
 static_assert(offsetof(m2vEncParams, halfpel) == 68, "");
 static_assert(offsetof(m2vEncParams, rate_control) == 88, "");

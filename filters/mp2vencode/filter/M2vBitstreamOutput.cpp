@@ -111,7 +111,9 @@ int __stdcall m2vEnc::writeBitstream(void* bitBuffer, const void* data, int size
         }
         memcpy(buffer, p, static_cast<size_t>(bytes));
         out->SetActualDataLength(static_cast<long>(bytes));
-        const int records = self->StampOutputSample(out, newFrame);
+        // A picture's closing chunk may fill more than one sample: all of
+        // them carry its times, and only the last takes its record.
+        const int records = self->StampOutputSample(out, newFrame && remaining == 0);
         if (framed)
             out->SetSyncPoint(IsIntraPicture(p, bytes) ? TRUE : FALSE);
         DbgLog((LOG_TRACE, 2, "write %d Bytes %d samples", static_cast<int>(bytes), records));

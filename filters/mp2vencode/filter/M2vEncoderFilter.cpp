@@ -53,9 +53,10 @@ m2vEnc::m2vEnc(LPUNKNOWN pUnk, HRESULT* phr)
     : CBaseFilter(kFilterName, pUnk, &m_csFilter, CLSID_M2vEncoder, phr), CPersistStream(pUnk, phr),
       m_pAllocator(nullptr), m_evReceiveImage(nullptr), m_evEncoderHasImage(nullptr), m_evStopEncoding(nullptr),
       m_evFlush(nullptr), m_evEndOfInput(nullptr), m_hEncoderThread(nullptr), m_pInputPin(nullptr),
-      m_pOutputPin(nullptr), m_pPreviewPin(nullptr), m_pReceivedSample(nullptr), m_DroppedFrames(0), m_rtLastPreview(0),
-      m_StartGraphTime(0), m_bStartSeen(false), m_bSkip(FALSE), m_PreviewMode(0), m_lSkippedInterval(0), m_SkipStart(0),
-      m_bmiInput(), m_cbOutSample(32760), m_codedWidth(0), m_codedHeight(0)
+      m_pOutputPin(nullptr), m_pPreviewPin(nullptr), m_pPosition(nullptr), m_pReceivedSample(nullptr),
+      m_DroppedFrames(0), m_rtLastPreview(0), m_StartGraphTime(0), m_bStartSeen(false), m_bSkip(FALSE),
+      m_PreviewMode(0), m_lSkippedInterval(0), m_SkipStart(0), m_bmiInput(), m_cbOutSample(32760), m_codedWidth(0),
+      m_codedHeight(0)
 {
     m_pAllocator = new m2vInputAllocator(this, phr);
     m_pAllocator->AddRef();
@@ -80,6 +81,8 @@ m2vEnc::~m2vEnc()
     delete m_pInputPin;
     delete m_pOutputPin;
     delete m_pPreviewPin;
+    if (m_pPosition)
+        m_pPosition->Release();
     if (g_pEncoderFilter == this)
         g_pEncoderFilter = nullptr;
     // The next filter of the process binds again; a failed binding stays.
@@ -111,6 +114,25 @@ STDMETHODIMP m2vEnc::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return GetInterface(static_cast<IM2vEncoderOptions2*>(this), ppv);
     if (riid == IID_IPersistStream)
         return GetInterface(static_cast<IPersistStream*>(this), ppv);
+    if (riid == IID_m2vEnc) {
+        AddRef();
+        *ppv = this;
+        return S_OK;
+    }
+    if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
+        // The encoder does not seek itself: seeking goes on to its source.
+        {
+            CAutoLock lock(&m_csPosition);
+            if (!m_pPosition) {
+                const HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, static_cast<IPin*>(m_pInputPin), &m_pPosition);
+                if (FAILED(hr)) {
+                    *ppv = nullptr;
+                    return hr;
+                }
+            }
+        }
+        return m_pPosition->QueryInterface(riid, ppv);
+    }
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

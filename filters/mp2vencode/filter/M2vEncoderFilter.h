@@ -126,6 +126,8 @@ private:
     m2vInputPin* m_pInputPin;
     m2vOutputPin* m_pOutputPin;
     m2vPreviewPin* m_pPreviewPin;
+    CCritSec m_csPosition;
+    IUnknown* m_pPosition;  // seeking pass-through bound to the input pin, made on demand
 
     IMediaSample* m_pReceivedSample;  // one reference; under the input pin's m_csSample
     int m_DroppedFrames;

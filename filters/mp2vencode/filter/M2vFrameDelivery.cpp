@@ -87,11 +87,13 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
     m2vInputPin* in = self->m_pInputPin;
 
     // A picture in the slot comes before the end of the input: the last
-    // picture is taken before the engine hears that no more come.
+    // picture is taken before the engine hears that no more come. Only the
+    // end of the input or a stop of the graph ends the stream: a source that
+    // pauses (a disc retrying a read, a skip) is waited for however long it
+    // takes, as a stream ended early would pass for a complete one.
     HANDLE waits[2] = {self->m_evReceiveImage, self->m_evEndOfInput};
     const LONGLONG waitStart = M2vCounter();
-    int left = 150;
-    for (;;) {
+    for (int waited = 1;; ++waited) {
         const DWORD w = WaitForMultipleObjects(2, waits, FALSE, 100);
         if (w == WAIT_OBJECT_0)
             break;
@@ -99,16 +101,12 @@ int __stdcall m2vEnc::getVideo(m2vEncParams* block, int picture, uint16_t** y, u
             DbgLog((LOG_TRACE, 1, "getVideo: end of input"));
             return 1;
         }
-        DbgLog((LOG_TRACE, 1, "getVideo: Waiting for received image %d", left));
         if (self->StopRequested()) {
             DbgLog((LOG_TRACE, 0, "getVideo: Stop"));
             return 1;
         }
-        if (left-- == 0) {
-            DbgLog((LOG_TRACE, 0, "getVideo: Stop Timeout"));
-            self->NotifyEvent(EC_COMPLETE, S_OK, 0);
-            return 1;
-        }
+        if (waited % 10 == 0)
+            DbgLog((LOG_TRACE, 1, "getVideo: Waiting for received image %d s", waited / 10));
     }
     M2vAddTiming(M2vTimed::Wait, waitStart);
     {

@@ -377,22 +377,22 @@ TEST(VideoEncoderConfiguration, RowsAsBlocks)
         std::vector<unsigned char> expected;
     } rows[] = {
         {"DVD PAL defaults", 83, 0, 1, CStandardFramerate::Auto, 0, 0, -1, 0,
-         Block({{0, 2}, {4, 2}, {8, 0}, {12, 5500000}, {24, 15}, {28, 3}, {52, 1}, {60, 0x15}, {68, 25000},
+         Block({{0, 2}, {4, 2}, {8, 0}, {12, 5500000}, {16, 9416000}, {24, 15}, {28, 3}, {52, 1}, {60, 0x15}, {68, 25000},
                 {72, 704}, {76, 576}, {140, 3}, {204, 1}})},
         {"VCD NTSC, interlace ignored", 50, 1, 1, CStandardFramerate::Auto, 0, 0, 2, 0,
-         Block({{0, 2}, {4, 1}, {8, 1}, {12, 1150000}, {24, 15}, {28, 3}, {60, 0x15}, {68, 29970}, {72, 352},
+         Block({{0, 2}, {4, 1}, {8, 1}, {12, 1150000}, {16, 1150000}, {24, 15}, {28, 3}, {60, 0x15}, {68, 29970}, {72, 352},
                 {76, 240}, {84, 1}, {88, 1}, {204, 1}})},
         {"SVCD 24 Hz on PAL, quality 9, interlace 3", 82, 0, 9, 3, 0, 0, 3, 0,
-         Block({{0, 2}, {4, 2}, {8, 0}, {12, 2500000}, {24, 15}, {28, 3}, {40, 16}, {52, 1}, {60, 0x331F5},
+         Block({{0, 2}, {4, 2}, {8, 0}, {12, 2500000}, {16, 2600000}, {24, 15}, {28, 3}, {40, 16}, {52, 1}, {60, 0x331F5},
                 {68, 24000}, {72, 480}, {76, 576}, {84, 2}, {92, 1}, {204, 1}})},
         {"SVCD rotated, quality 12 clamped", 82, 0, 12, CStandardFramerate::Auto, 0, 1, 2, 0,
-         Block({{0, 2}, {4, 2}, {8, 0}, {12, 2500000}, {24, 15}, {28, 3}, {40, 16}, {52, 1}, {60, 0x331F5},
+         Block({{0, 2}, {4, 2}, {8, 0}, {12, 2500000}, {16, 2600000}, {24, 15}, {28, 3}, {40, 16}, {52, 1}, {60, 0x331F5},
                 {68, 25000}, {72, 576}, {76, 480}, {92, 1}, {96, 1}, {204, 1}})},
         {"DVD second pass", 83, 0, 3, CStandardFramerate::Auto, 0, 0, -1, 1,
-         Block({{0, 2}, {4, 2}, {8, 0}, {12, 3000000}, {24, 15}, {28, 3}, {52, 1}, {60, 0x32015}, {68, 25000},
+         Block({{0, 2}, {4, 2}, {8, 0}, {12, 3000000}, {16, 9416000}, {24, 15}, {28, 3}, {52, 1}, {60, 0x32015}, {68, 25000},
                 {72, 704}, {76, 576}, {140, 3}, {204, 1}})},
         {"DVD source format, NTSC source", 83, 2, 1, CStandardFramerate::Auto, 0, 0, -1, 0,
-         Block({{0, 2}, {4, 2}, {8, 0}, {12, 5500000}, {24, 15}, {28, 3}, {52, 1}, {60, 0x15}, {68, 29970},
+         Block({{0, 2}, {4, 2}, {8, 0}, {12, 5500000}, {16, 9416000}, {24, 15}, {28, 3}, {52, 1}, {60, 0x15}, {68, 29970},
                 {72, 704}, {76, 480}, {84, 1}, {140, 3}, {204, 1}})},
     };
     for (Row& r : rows) {
@@ -416,6 +416,39 @@ TEST(VideoEncoderConfiguration, RowsAsBlocks)
             std::memcpy(&want, &r.expected[offset], 4);
             EXPECT_EQ(want, got) << r.what << ", offset " << offset;
         }
+    }
+}
+
+TEST(VideoEncoderConfiguration, RatesBeyondTheDiscStandardAreClamped)
+{
+    // A DVD's video keeps to 9.8 Mbit/s less its audio (384 kbit/s unless the
+    // case picks 224).
+    const struct {
+        int format, asked, pass, audioIndex;
+        int32_t rate, most;
+        const char* line;
+    } cases[] = {
+        {83, 11000000, 0, -1, 9416000, 9416000, "Video bitrate 11000000 above the DVD maximum, set to 9416000"},
+        {83, 9000000, 1, -1, 9416000, 9416000, "Video bitrate 12000000 above the DVD maximum, set to 9416000"},
+        {83, 9800000, 0, 4, 9576000, 9576000, "Video bitrate 9800000 above the DVD maximum, set to 9576000"},
+        {83, 9000000, 0, 4, 9000000, 9576000, nullptr},
+        {82, 3000000, 0, -1, 2600000, 2600000, "Video bitrate 3000000 above the SVCD maximum, set to 2600000"},
+        {50, 2000000, 0, -1, 1150000, 1150000, "Video bitrate 2000000 above the VCD maximum, set to 1150000"},
+    };
+    for (const auto& c : cases) {
+        LogLines lines;
+        kstCompressProfile profile;
+        SelectMpeg(profile, c.format);
+        profile.GetCurrentBitrateCalculation()->bitrate = c.asked;
+        if (c.audioIndex >= 0)
+            profile.GetCurrentMPEGProfile()->m_MPEGAudioBitrate = c.audioIndex;
+        profile.GetCurrentMPEGProfile()->m_bSecondPass = c.pass == 1;
+        profile.GetCurrentMPEGProfile()->m_SecondPassBitrate = c.pass == 1 ? 12000000 : 0;
+        m2vOptions o;
+        profile.FillVideoEncoderOptions(o);
+        EXPECT_EQ(c.rate, o.bitrate) << c.format << " " << c.asked;
+        EXPECT_EQ(c.most, o.max_bitrate) << c.format << " " << c.asked;
+        EXPECT_EQ(c.line != nullptr, lines.Has(c.line ? c.line : "")) << (c.line ? c.line : "no line");
     }
 }
 

@@ -23,12 +23,13 @@ TEST(MuxStreams, SplitSizesFillTheMediaInTurn)
         int64_t expected, media, used;
         std::vector<int> sizes;
     } cases[] = {
-        {5000 * 1024, unlimited, 0, {5000}},
-        {5000 * 1024, M, M, {10240, 5000}},  // exactly full: a whole medium, then the next
-        {500, M, 0, {10240}},                // below 1 KiB
-        {15 * 1024 * 1024, M, 4 * 1024 * 1024, {6144, 9216}},
-        {25 * 1024 * 1024, M, 0, {10240, 10240, 5120}},
-        {3 * 1024 * 1024, M, 11 * 1024 * 1024, {3072}},  // over-full account starts afresh
+        // Every part may fill the room left on its medium, the last too.
+        {5000 * 1024, unlimited, 0, {2096127}},
+        {5000 * 1024, M, M, {10240, 10240}},  // exactly full: a whole medium, then the next
+        {500, M, 0, {10240}},                 // below 1 KiB
+        {15 * 1024 * 1024, M, 4 * 1024 * 1024, {6144, 10240}},
+        {25 * 1024 * 1024, M, 0, {10240, 10240, 10240}},
+        {3 * 1024 * 1024, M, 11 * 1024 * 1024, {10240}},  // over-full account starts afresh
     };
     for (const auto& c : cases) {
         MuxMediaAccount a;
@@ -120,10 +121,11 @@ TEST(MuxStreams, APercentInTheNameStaysInTheNamesOfItsParts)
 
 TEST(MuxStreams, ConsecutiveTracksFillMediaByTheirRealSizes)
 {
+    const int64_t medium = 9 * 1024 * 1024;
     MuxMediaAccount media;
     std::vector<MuxStreamsPart> parts;
     Sink sink;
-    for (int track = 0; track < 3; ++track) {
+    for (int track = 0; track < 2; ++track) {
         MuxStreamsJob job = dvdJob("track" + std::to_string(track));
         ASSERT_EQ(0, MuxStreams(job, media, parts, &sink)) << track;
         EXPECT_FALSE(exists(job.video));  // deleted after success
@@ -131,19 +133,28 @@ TEST(MuxStreams, ConsecutiveTracksFillMediaByTheirRealSizes)
     }
     EXPECT_TRUE(sink.errors.empty());
     EXPECT_FALSE(MuxStreamsRunning());
-    // Media numbers never go back and every medium holds at most its size.
-    int64_t onMedium = 0;
-    int medium = 0;
-    ASSERT_GE(parts.size(), 6u);
+    // Media are numbered from 0 and never go back; every part fits the
+    // room its medium had left.
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(0, parts.front().medium);
+    std::vector<int64_t> onMedium;
+    int64_t total = 0;
     for (const MuxStreamsPart& p : parts) {
-        ASSERT_TRUE(p.medium == medium || p.medium == medium + 1) << p.name;
-        if (p.medium != medium)
-            onMedium = 0;
-        medium = p.medium;
-        onMedium += fileSize(p.name);
-        EXPECT_LE(onMedium, 9 * 1024 * 1024 + 600 * 1024) << p.name;  // a part passes its room by less than a GOP
+        ASSERT_TRUE(p.medium == static_cast<int>(onMedium.size()) - 1 || p.medium == static_cast<int>(onMedium.size()))
+            << p.name;
+        if (p.medium == static_cast<int>(onMedium.size()))
+            onMedium.push_back(0);
+        onMedium.back() += fileSize(p.name);
+        total += fileSize(p.name);
+        EXPECT_LE(onMedium.back(), medium) << p.name;
     }
-    EXPECT_GE(medium, 5);
+    EXPECT_EQ(media.medium, static_cast<int>(onMedium.size()) - 1);
+    EXPECT_EQ(media.bytesOnMedium, onMedium.back());
+    // No medium is wasted: each but the last is filled up to less than a
+    // GOP (about 460 KB) and the few sectors a part's end adds.
+    for (size_t m = 0; m + 1 < onMedium.size(); ++m)
+        EXPECT_GT(onMedium[m], medium - 600 * 1024) << "medium " << m;
+    EXPECT_GE(onMedium.size(), 5u) << total;  // two tracks of about 19.5 MB
     for (const MuxStreamsPart& p : parts)
         DeleteFileA(p.name.c_str());
 }

@@ -3,8 +3,8 @@
 # names each output's parts): every stream's duration equals its input's
 # (frames decoded, within 40 ms); vcdimager makes VCD and SVCD images that
 # vcd-info reads; dvdauthor and lsdvd take the DVD stream; the parts of the
-# split DVD stream pass their limits by less than a GOP and a few sectors
-# and each starts with a pack, a system header and a sequence header and
+# split DVD stream keep within their limits and fall short of them by less
+# than a GOP and a few sectors, and each starts with a pack, a system header and a sequence header and
 # decodes without error; sync offsets of +-100 ms move the audio by 0.100 s
 # in every part.
 set -euo pipefail
@@ -68,7 +68,7 @@ for i in "${!split[@]}"; do
   size=$(stat -c %s "$f")
   if [ "$i" -lt $(( ${#split[@]} - 1 )) ]; then
     limit=$(( ${limits[$i]:-1000} * 1024 ))
-    [ "$size" -gt "$limit" ] && [ "$size" -lt $(( limit + gop * 11 / 10 + 8 * 2048 )) ] ||
+    [ "$size" -le "$limit" ] && [ "$size" -gt $(( limit - gop * 11 / 10 - 16 * 2048 )) ] ||
       say "${split[$i]}: $size bytes for a limit of $limit (GOP $gop)"
   fi
   python3 - "$f" <<'PY' || say "${split[$i]} does not start with pack, system header and sequence header"

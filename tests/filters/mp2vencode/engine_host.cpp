@@ -14,7 +14,8 @@
 //     --again STREAM            a second run on the same block into STREAM
 //     --writes FILE             one line per write: bytes, first and last 4
 //     --width W --height H --rate R (frames per 1000 s) --codec C
-//     --profile P --bitrate B --N n --M m --vbr v --interlaced i --tff t
+//     --profile P --bitrate B --max-bitrate X --N n --M m --vbr v
+//     --interlaced i --tff t
 //     --chroma422 c --aspect a --speed s --capture c --motion m
 //     --buffer 1|2              the buffer interface
 //     --pictures K              pictures to encode (block offset 108)
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
             caller.profile = num();
         else if (a == "--bitrate")
             caller.bitrate = num();
+        else if (a == "--max-bitrate")
+            caller.max_bitrate = num();
         else if (a == "--N")
             caller.N = num();
         else if (a == "--M")

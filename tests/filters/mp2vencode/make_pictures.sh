@@ -28,6 +28,9 @@ ff -f lavfi -i cellauto=size=352x288:rate=25 -frames:v 75 -pix_fmt yuv420p -f ra
 ff -f lavfi -i cellauto=size=480x576:rate=25 -frames:v 75 -pix_fmt yuv420p -f rawvideo svcd_detail.yuv
 ff -f lavfi -i "nullsrc=size=352x288:rate=25,geq=lum='random(1)*255':cb='random(2)*255':cr='random(3)*255'" \
   -frames:v 75 -pix_fmt yuv420p -f rawvideo vcd_noise.yuv
+ff -f lavfi -i cellauto=size=720x576:rate=25 -frames:v 75 -pix_fmt yuv420p -f rawvideo dvd_detail.yuv
+ff -f lavfi -i "nullsrc=size=720x576:rate=25,geq=lum='random(1)*255':cb='random(2)*255':cr='random(3)*255'" \
+  -frames:v 75 -pix_fmt yuv420p -f rawvideo dvd_noise.yuv
 ff -f lavfi -i sine=frequency=440:duration=3:sample_rate=48000 -ac 2 -c:a mp2 -b:a 224k audio48.mp2
 ff -f lavfi -i sine=frequency=440:duration=3:sample_rate=44100 -ac 2 -c:a mp2 -b:a 224k audio44.mp2
 

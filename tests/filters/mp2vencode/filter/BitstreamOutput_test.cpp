@@ -181,4 +181,31 @@ TEST(BitstreamOutput, SamplesTakeTheOldestPictureAndAFullBufferKeepsIt)
     EXPECT_FALSE(last.sync);
 }
 
+TEST(BitstreamOutput, AClosingChunkOverTwoSamplesTakesOneRecord)
+{
+    enctest::ComScope com;
+    // The engine's chunks: full buffers of 32,768 bytes, then a closing chunk
+    // of any size up to that, which may need two samples.
+    mpv2BitBuffer bb = {8192, 0};
+    std::vector<BYTE> data(32768, 0x55);
+    for (int closing : {32761, 32767}) {
+        PausedOutput o;
+        ASSERT_TRUE(o.connected && o.paused);
+        ASSERT_EQ(M2vSettings().bufferMode, 3);
+        for (LONGLONG p : {10, 11, 12})
+            o.Queue(p);
+        ASSERT_EQ(m2vEnc::writeBitstream(&bb, data.data(), 1, 32768), 32768);
+        ASSERT_EQ(m2vEnc::writeBitstream(&bb, data.data(), 1, closing), closing);
+        ASSERT_EQ(m2vEnc::writeBitstream(&bb, data.data(), 1, 500), 500);  // the next picture
+        EXPECT_EQ(o.enc->InputPin()->m_TimeQueue.size(), 1u) << closing;
+        const auto s = o.sink->Samples();
+        ASSERT_EQ(s.size(), 5u) << closing;
+        const LONGLONG picture[5] = {10, 10, 10, 10, 11};
+        for (size_t k = 0; k < s.size(); ++k) {
+            EXPECT_EQ(s[k].mediaStart, picture[k]) << closing << " sample " << k;
+            EXPECT_EQ(s[k].start, picture[k] * 400000) << closing << " sample " << k;
+        }
+    }
+}
+
 }  // namespace

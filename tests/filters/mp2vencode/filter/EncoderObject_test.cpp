@@ -12,6 +12,8 @@
 #include <deque>
 #include <vector>
 
+#include <PushSource.h>
+
 #include "EncoderTestKit.h"
 #include "M2vEncoderFilter.h"
 #include "M2vEncoderPins.h"
@@ -321,6 +323,65 @@ TEST(EncoderObject, InputAllocatorListsItsSamplesAndTheFilterReleasesThoseNotGiv
     EXPECT_EQ(alloc->FreeCount(), count);
     alloc->Decommit();
     alloc->Release();
+    mp2vencode_SetMessageBoxHandler(nullptr);
+}
+
+TEST(EncoderObject, SeekingGoesThroughToTheSourceAndTheModuleFindsItsFilter)
+{
+    enctest::ComScope com;
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    IBaseFilter* f = CreateEncoder();
+    ASSERT_NE(f, nullptr);
+    kit::PushSourceConfig sc;
+    sc.types = {enctest::VideoInfoType(MEDIASUBTYPE_YUY2, 352, 288, 16, MAKEFOURCC('Y', 'U', 'Y', '2'))};
+    sc.bufferSize = 352 * 288 * 2;
+    sc.samples = kit::CountingSamples(10, 352 * 288 * 2, 400000);
+    HRESULT hr = S_OK;
+    kit::PushSource* source = kit::PushSource::Create(sc, &hr);
+    graph->AddFilter(static_cast<IBaseFilter*>(source), L"Source");
+    graph->AddFilter(f, L"Encoder");
+    IPin* out = enctest::PinAt(static_cast<IBaseFilter*>(source), 0);
+    IPin* in = enctest::PinAt(f, 0);
+    ASSERT_EQ(graph->ConnectDirect(out, in, nullptr), S_OK);
+    out->Release();
+    in->Release();
+
+    IMediaSeeking* seeking = nullptr;
+    ASSERT_EQ(f->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+    LONGLONG duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 4000000);
+    // IMediaPosition goes the same way (to a source that does not offer it).
+    IMediaPosition* position = nullptr;
+    ASSERT_EQ(f->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
+    REFTIME seconds = 0;
+    EXPECT_EQ(position->get_Duration(&seconds), E_NOTIMPL);
+    // Both are parts of the encoder.
+    IUnknown* a = nullptr;
+    IUnknown* b = nullptr;
+    seeking->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
+    f->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
+    EXPECT_EQ(a, b);
+    a->Release();
+    b->Release();
+    position->Release();
+    seeking->Release();
+    graph->Release();
+    f->Release();
+
+    // The module's own code asks for the filter object itself.
+    mp2vencode_SetMessageBoxHandler(AnswerOk);
+    m2vEnc* enc = static_cast<m2vEnc*>(m2vEnc::CreateInstance(nullptr, &hr));
+    ASSERT_NE(enc, nullptr);
+    enc->NonDelegatingAddRef();
+    void* self = nullptr;
+    ASSERT_EQ(enc->NonDelegatingQueryInterface(IID_m2vEnc, &self), S_OK);
+    EXPECT_EQ(self, static_cast<void*>(enc));
+    enc->NonDelegatingRelease();
+    enc->NonDelegatingRelease();
     mp2vencode_SetMessageBoxHandler(nullptr);
 }
 

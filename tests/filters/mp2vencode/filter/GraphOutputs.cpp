@@ -4,7 +4,8 @@
 // (<case>.txt: samples, largest sample, stamps that do not match an input
 // picture, ends of stream) for check_graph_outputs.sh, which judges them
 // with ffprobe, ffmpeg and the PSNR tool. Also a stop in mid-run with a
-// second run, and the preview pin with snapshots.
+// second run, a source pausing for 16 s, and the preview pin with
+// snapshots.
 #include <DShowBase.h>
 #include <dvdmedia.h>
 #include <uuids.h>
@@ -351,6 +352,26 @@ void StopAndRunAgain()
     Keep("second_run", g.sink, 400000);
 }
 
+// A source that pauses for longer than 15 s in mid-stream (a disc retrying
+// a read): the encoder waits for it and codes every picture.
+void GapInTheInput()
+{
+    kit::PushSourceConfig sc;
+    sc.types = {VideoType(YUY2, 720, 576, 400000)};
+    sc.bufferSize = 720 * 576 * 2;
+    sc.samples = Pictures("pal.yuy2", YUY2, 720, 576, 10, 1, 25);
+    sc.samples[5].delayMs = 16000;
+    Graph g;
+    if (!g.Build(sc, DvdBlock())) {
+        Fail("gap: graph");
+        return;
+    }
+    if (FAILED(g.control->Run()) || !g.sink->WaitForEndOfStream(120000))
+        Fail("gap: no end of stream");
+    g.control->Stop();
+    Keep("gap", g.sink, 400000);
+}
+
 // The preview pin gets every picture while the encoder skips; the held
 // picture is written as a BMP file.
 void PreviewAndSnap(const char* name, const char* file, Format format)
@@ -400,6 +421,7 @@ int main()
     for (const Case& c : kCases)
         RunCase(c);
     StopAndRunAgain();
+    GapInTheInput();
     PreviewAndSnap("snap_yuy2", "pal.yuy2", YUY2);
     PreviewAndSnap("snap_rgb32", "pal.rgb32", RGB32);
     CoUninitialize();

@@ -56,6 +56,7 @@ ntsc_into_pal|mpeg2video|352x288|25/1|-|48-52|-|0
 pal_into_ntsc|mpeg2video|352x288|30000/1001|-|58-62|-|0
 no_adjust|mpeg2video|352x288|25/1|-|60-60|-|0
 second_run|mpeg2video|720x576|25/1|16:9|50-50|pal.ref|34
+gap|mpeg2video|720x576|25/1|16:9|10-10|pal.ref|34
 TABLE
 
 # 4:2:2 stays 4:2:2 through resize and prefilter.
