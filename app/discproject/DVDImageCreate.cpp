@@ -173,6 +173,12 @@ bool kstArchiveModule::DVDImageCreate()
                             kMenuButtonsMax, m_Request.m_Tracks.GetSize());
         return false;
     }
+    // Checked before the work that the image would hold.
+    if (!image.EnsureFolder()) {
+        if (g_Logger)
+            g_Logger->Error("Could not create the folder of the image file %s", image.GetPath());
+        return false;
+    }
     if (progress)
         progress->ShowWindow(SW_SHOW);
     // From here every way out hides the window again.
@@ -320,10 +326,6 @@ bool kstArchiveModule::DVDImageCreate()
         if (authoring != 0) {
             if (g_Logger && !ArchiveStopped())
                 g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.dvdFolder.c_str());
-            result = false;
-        } else if (!image.EnsureFolder()) {
-            if (g_Logger)
-                g_Logger->Error("Could not create the folder of the image file %s", image.GetPath());
             result = false;
         } else {
             params.imageFile = image.GetPath();

@@ -261,7 +261,7 @@ TEST(DvdRoad, FailuresNameWhatFailedAndLeaveNothingHalfMade)
         int before = p.log.GetCount();
         EXPECT_FALSE(p.module.DVDImageCreate());
         EXPECT_TRUE(p.Logged(before, "Could not create the folder of the image file " + p.image));
-        EXPECT_EQ(CountFiles(p.host.m_Item + "\\*"), 2) << "the authored folder went";
+        p.ExpectNothingWritten();
     }
     {
         // A WAV file that is none.
