@@ -458,12 +458,10 @@ HRESULT OutputPin::SetupDvdTitle()
                     DbgLog((LOG_ERROR, 1, "Could not add audio track %s/%d/%d", a.second.file.c_str(), a.second.type,
                             a.first));
         }
-        const int count = int(subpictures_.size());
-        for (int k = 0; k < count; ++k) {
-            const auto it = subpictures_.find(k);
-            if (it != subpictures_.end() && demux_->addSubpicture(it->second, k, false) != 0)
-                DbgLog((LOG_ERROR, 1, "Could not add subtitle track %s/%d", it->second.c_str(), k));
-        }
+        // Every chosen sub-picture stream under its own number.
+        for (const auto& sp : subpictures_)
+            if (demux_->addSubpicture(sp.second, sp.first, false) != 0)
+                DbgLog((LOG_ERROR, 1, "Could not add subtitle track %s/%d", sp.second.c_str(), sp.first));
     }
     if (!title_ && files_->isOpen() && files_->position() != 0)
         files_->seek(0);

@@ -99,10 +99,10 @@ TEST_F(TitleMode, TwoAudioEntriesAndSubpicturesAreExtracted)
     EXPECT_TRUE(fileBytes(dir + "s1.sup") == fixtureBytes("pgc1.sub1"));
 }
 
-TEST_F(TitleMode, SubpictureKeysCountFromZero)
+TEST_F(TitleMode, SubpictureStreamsAreExtractedByTheirOwnNumbers)
 {
-    // Two entries, under 1 and 3: the keys looked at are 0 and 1.
-    // The sub-picture table outlives a reset of the streams.
+    // Streams 1 and 3: each into its file, whatever the number of streams
+    // chosen. The sub-picture table outlives a reset of the streams.
     const std::string dir = scratch();
     f.source()->AddSubtitleStream((dir + "s1.sup").c_str(), 1);
     f.source()->AddSubtitleStream((dir + "s3.sup").c_str(), 3);
@@ -115,9 +115,21 @@ TEST_F(TitleMode, SubpictureKeysCountFromZero)
     ReadAligned(f.reader());
     f.pin()->Inactive();
     EXPECT_TRUE(fileBytes(dir + "s1.sup") == fixtureBytes("pgc1.sub1"));
-    EXPECT_FALSE(fileExists(dir + "s3.sup"));
+    EXPECT_TRUE(fileBytes(dir + "s3.sup") == fixtureBytes("pgc1.sub3"));
     // No audio entry: the default stream into the default file.
     EXPECT_TRUE(fileBytes(dir + "default.ac3") == fixtureBytes("pgc1.ac3"));
+}
+
+TEST_F(TitleMode, ASubpictureStreamChosenAloneIsExtractedWhateverItsNumber)
+{
+    const std::string dir = scratch();
+    f.source()->AddSubtitleStream((dir + "s3.sup").c_str(), 3);
+    f.source()->SetReadMode(1);
+    f.source()->SetAudioFile((dir + "default.ac3").c_str());
+    ASSERT_EQ(f.connectCheck(), S_OK);
+    ReadAligned(f.reader());
+    f.pin()->Inactive();
+    EXPECT_TRUE(fileBytes(dir + "s3.sup") == fixtureBytes("pgc1.sub3"));
 }
 
 TEST_F(TitleMode, OneMpegAudioEntryLeavesOnlyThatStreamAsTheFirst)
