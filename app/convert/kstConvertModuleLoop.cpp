@@ -266,7 +266,7 @@ int kstConvertModule::NextTrack(bool first)
             m_Profile.GetCurrentAVIProfile()->m_Pass = 1;
         }
     } else if (extraAudio) {
-        const CString audioFile = track->m_DVDSource.GetAudioFileName(0, track->GetDestinationFolder());
+        const CString audioFile = track->m_DVDSource.GetFirstAudioFileName(track->GetDestinationFolder());
         request.m_SourcePath = static_cast<const char*>(audioFile);
         request.m_OutputPath = static_cast<const char*>(track->GetDestinationFileName());
         request.m_nRequestMode = 1;

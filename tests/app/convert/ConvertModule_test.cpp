@@ -320,10 +320,14 @@ TEST_F(ModuleTest, ADvdTitleWithExtractedAudioIsConvertedInTwoJobs)
     track->m_DVDSource.isDVDSource = true;
     track->m_DVDSource.useAudioTempFile = true;
     track->m_DVDSource.shortname = "DVD_in_C";
-    track->m_DVDSource.AddAudioTrack()->displayname = "English AC3";
+    // The title's first chosen audio track is stream 2 of the DVD: the
+    // source extracts it as DVD_in_C_2.ac3.
+    CDVDAudioSource* audio = track->m_DVDSource.AddAudioTrack();
+    audio->displayname = "English AC3";
+    audio->streamindex = 2;
     module.UpdateTracks();
     ASSERT_EQ(track->audio.mode, kstConvertTrack::ModeEncode);
-    const std::string extracted = host.movieDir + "\\VCD\\DVD_in_C_0.ac3";
+    const std::string extracted = host.movieDir + "\\VCD\\DVD_in_C_2.ac3";
     CreateDirectoryA(host.movieDir.c_str(), nullptr);
     CreateDirectoryA((host.movieDir + "\\VCD").c_str(), nullptr);
     WriteBytes(extracted, 100);
