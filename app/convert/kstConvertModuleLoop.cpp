@@ -330,6 +330,7 @@ int kstConvertModule::NextTrack(bool first)
 
     m_bLastJobFirstPass = firstPassJob;
     m_bExtraAudioJob = extraAudio;
+    m_bVideoAloneJob = !firstPassJob && !extraAudio && audioToFile;
     if (RunJob(&request)) {
         ConvertInfoId(2311, "Running conversion");
         m_bRunning = true;
@@ -363,7 +364,9 @@ void kstConvertModule::OnConvertProgress()
 
 void kstConvertModule::OnConvertComplete(ConvertResultArray& results)
 {
-    if (!results.m_bFailed) {
+    if (!results.m_bFailed && m_bVideoAloneJob) {
+        ConvertLog("ConvertComplete: the video alone; the title's result follows with its audio");
+    } else if (!results.m_bFailed) {
         ConvertLog("ConvertComplete: %d files", results.GetSize());
         for (int i = 0; i < results.GetSize(); ++i) {
             const ConvertResult& result = results[i];

@@ -343,9 +343,13 @@ TEST_F(ModuleTest, ADvdTitleWithExtractedAudioIsConvertedInTwoJobs)
     EXPECT_EQ(module.jobs[1].mode, 1);
     EXPECT_FALSE(module.jobs[1].dvdSource);
     EXPECT_EQ(module.jobs[1].output, module.jobs[0].output);
+    EXPECT_EQ(module.m_Results.GetSize(), 0) << "the video alone is no result of its own";
     module.Finish();
     EXPECT_EQ(module.jobs.size(), 2u);
     EXPECT_FALSE(module.IsRunning());
+    // One result for the title: the multiplexed file of its audio job.
+    ASSERT_EQ(module.m_Results.GetSize(), 1);
+    EXPECT_EQ(std::string(module.m_Results[0]->result.m_File.GetPath()), module.jobs[1].output);
 }
 
 TEST_F(ModuleTest, AFailedJobKeepsNothingAndTheNextTrackFollows)
