@@ -95,6 +95,8 @@ public:
     struct ResultEntry {
         Result result;
         int medium;
+        // A DVD folder of a DVD copy, shrink or split: a medium of its own.
+        bool dvdFolder = false;
     };
 
     // The list's observer: totals and start times.

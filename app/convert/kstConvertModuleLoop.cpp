@@ -374,7 +374,8 @@ void kstConvertModule::OnConvertComplete(ConvertResultArray& results)
             // A first pass's video only feeds the second pass.
             if (EndsWith(result.m_Path, kPassOneSuffix))
                 continue;
-            m_Results.Add(new ResultEntry{Result(m_pCurrentTrack, result.m_Path, result.m_Path), result.m_nMedium});
+            m_Results.Add(
+                new ResultEntry{Result(m_pCurrentTrack, result.m_Path, result.m_Path), result.m_nMedium, IsDvdJob()});
         }
     } else {
         ConvertWarning("The job failed: its results are dropped");

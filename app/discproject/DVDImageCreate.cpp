@@ -142,6 +142,13 @@ bool kstArchiveModule::DVDImageCreate()
     if (m_Request.m_bDvdFolder) {
         if (m_Request.m_Tracks.GetSize() == 0 || !m_Request.m_Tracks[0])
             return false;
+        // One image masters one DVD folder: a second would be left out.
+        if (m_Request.m_Tracks.GetSize() > 1) {
+            if (g_Logger)
+                g_Logger->Error("A DVD image holds one DVD folder, and this medium has %d: nothing was mastered",
+                                m_Request.m_Tracks.GetSize());
+            return false;
+        }
         DvdAuthorParams params;
         params.dvdFolder = m_Request.m_Tracks[0]->GetInfoText(0);
         if (!image.EnsureFolder())

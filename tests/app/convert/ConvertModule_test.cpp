@@ -551,11 +551,11 @@ TEST_F(ModuleTest, AJobThatDoesNotStartFailsItsTrackAndTheNextFollows)
 // ---- results ---------------------------------------------------------------------------------------
 
 struct ResultsTest : ModuleTest {
-    void AddResult(kstConvertTrack* track, const char* name, int medium)
+    void AddResult(kstConvertTrack* track, const char* name, int medium, bool dvdFolder = false)
     {
         const std::string path = folder + "\\" + name;
         module.m_Results.Add(new kstConvertModule::ResultEntry{
-            kstConvertModule::Result(track, path.c_str(), path.c_str()), medium});
+            kstConvertModule::Result(track, path.c_str(), path.c_str()), medium, dvdFolder});
     }
 };
 
@@ -581,6 +581,26 @@ TEST_F(ResultsTest, EachMediumIsOneRequestWhoseImageCarriesItsNumber)
     EXPECT_STREQ(result.GetTitle(), "Holiday");
     EXPECT_EQ(result.GetConvertTrack(), track);
     EXPECT_STREQ(result.GetInfoText(1), (folder + "\\a.mpg").c_str());
+}
+
+TEST_F(ResultsTest, EveryDvdFolderIsAMediumOfItsOwn)
+{
+    // Two shrunk titles (both on medium 0, as the DVD jobs report them) and
+    // a title converted beside them.
+    kstConvertTrack* track = AddTrack("a.avi", 10);
+    AddResult(track, "shrunk1", 0, true);
+    AddResult(track, "shrunk2", 0, true);
+    AddResult(track, "c.mpg", 0);
+    Command(module, 1149);
+    EXPECT_TRUE(module.Complete());
+    ASSERT_EQ(host.requests.size(), 3u);
+    const char* files[] = {"shrunk1", "shrunk2", "c.mpg"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(host.requests[i].files, std::vector<std::string>{folder + "\\" + files[i]});
+        EXPECT_EQ(host.requests[i].dvdFolder, i < 2);
+    }
+    EXPECT_NE(host.requests[0].image, host.requests[1].image);
 }
 
 TEST_F(ResultsTest, AFailedMediumEndsTheRequestsAndIsReportedOnce)
