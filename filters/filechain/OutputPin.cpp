@@ -195,11 +195,16 @@ HRESULT OutputPin::ReadData(BYTE* buffer, LONG length, LONG* read)
     return S_OK;
 }
 
-HRESULT OutputPin::VobDemux(const BYTE* buffer, LONG length)
+HRESULT OutputPin::VobDemux(LONGLONG position, const BYTE* buffer, LONG length)
 {
     if (!demux_)
         return E_FAIL;
-    demux_->write(buffer, length);
+    const LONGLONG end = position + length;
+    if (position > demuxedEnd_ || end <= demuxedEnd_)
+        return S_OK;
+    const LONGLONG skip = demuxedEnd_ - position;
+    demux_->write(buffer + skip, LONG(length - skip));
+    demuxedEnd_ = end;
     return S_OK;
 }
 
@@ -226,7 +231,7 @@ STDMETHODIMP OutputPin::SyncRead(LONGLONG position, LONG length, BYTE* buffer)
         DbgLog((LOG_TRACE, 2, "BytesRead=length %d %d", int(read), int(length)));
         return S_FALSE;
     }
-    VobDemux(buffer, length);
+    VobDemux(position, buffer, length);
     return S_OK;
 }
 
@@ -293,7 +298,7 @@ STDMETHODIMP OutputPin::SyncReadAligned(IMediaSample* sample)
         sample->SetActualDataLength(read);
         endOfStream_ = 1;
     }
-    if (FAILED(VobDemux(buffer, read)))
+    if (FAILED(VobDemux(position, buffer, read)))
         DbgLog((LOG_TRACE, 5, "VobDemux failed!"));
     hr = sample->SetActualDataLength(read);
     if (FAILED(hr)) {
@@ -445,6 +450,7 @@ HRESULT OutputPin::SetupDvdTitle()
     CloseDemux();
     if (settings_.readMode == 1) {
         demux_ = std::make_unique<qorv::VobDemux>();
+        demuxedEnd_ = 0;
         if (audio_.empty()) {
             if (demux_->addAudio(settings_.audioFile, 0, settings_.audioStream, false) != 0)
                 DbgLog((LOG_ERROR, 1, "Could not add audio track %s/%d/%d", settings_.audioFile, 0,
