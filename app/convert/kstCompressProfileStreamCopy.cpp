@@ -186,7 +186,7 @@ bool kstCompressProfile::CheckStreamCopy(CompressInfo& info)
     info.m_AudioFile = info.m_BasePath;
     info.m_AudioFile.RenameExtension(info.m_AudioExtension);
     if (m_DvdSource.isDVDSource && m_DvdSource.useAudioTempFile) {
-        const CString name = m_DvdSource.GetAudioFileName(0, info.m_AudioFile.GetFolder());
+        const CString name = m_DvdSource.GetFirstAudioFileName(info.m_AudioFile.GetFolder());
         info.m_AudioFile = static_cast<const char*>(name);
     }
     return true;

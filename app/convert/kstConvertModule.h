@@ -97,6 +97,8 @@ public:
     struct ResultEntry {
         Result result;
         int medium;
+        // A DVD folder of a DVD copy, shrink or split: a medium of its own.
+        bool dvdFolder = false;
     };
 
     // The list's observer: totals and start times.
@@ -221,6 +223,9 @@ private:
     // Where the loop stands with the current track.
     bool m_bLastJobFirstPass = false;  // the job that just ended was a first pass
     bool m_bExtraAudioJob = false;     // the job that runs is a DVD title's extracted audio
+    // The job that runs is a DVD title's video alone, whose audio job
+    // follows: the title's one result is that job's.
+    bool m_bVideoAloneJob = false;
     bool m_bSkipTrack = false;         // the current track failed before its job: go to the next
     int m_nShownPercent = 0;
     int64_t m_CdSizeWarnedFor = -1;

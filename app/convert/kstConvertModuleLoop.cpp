@@ -266,7 +266,7 @@ int kstConvertModule::NextTrack(bool first)
             m_Profile.GetCurrentAVIProfile()->m_Pass = 1;
         }
     } else if (extraAudio) {
-        const CString audioFile = track->m_DVDSource.GetAudioFileName(0, track->GetDestinationFolder());
+        const CString audioFile = track->m_DVDSource.GetFirstAudioFileName(track->GetDestinationFolder());
         request.m_SourcePath = static_cast<const char*>(audioFile);
         request.m_OutputPath = static_cast<const char*>(track->GetDestinationFileName());
         request.m_nRequestMode = 1;
@@ -330,6 +330,7 @@ int kstConvertModule::NextTrack(bool first)
 
     m_bLastJobFirstPass = firstPassJob;
     m_bExtraAudioJob = extraAudio;
+    m_bVideoAloneJob = !firstPassJob && !extraAudio && audioToFile;
     if (RunJob(&request)) {
         ConvertInfoId(2311, "Running conversion");
         m_bRunning = true;
@@ -363,7 +364,9 @@ void kstConvertModule::OnConvertProgress()
 
 void kstConvertModule::OnConvertComplete(ConvertResultArray& results)
 {
-    if (!results.m_bFailed) {
+    if (!results.m_bFailed && m_bVideoAloneJob) {
+        ConvertLog("ConvertComplete: the video alone; the title's result follows with its audio");
+    } else if (!results.m_bFailed) {
         ConvertLog("ConvertComplete: %d files", results.GetSize());
         for (int i = 0; i < results.GetSize(); ++i) {
             const ConvertResult& result = results[i];
@@ -371,7 +374,8 @@ void kstConvertModule::OnConvertComplete(ConvertResultArray& results)
             // A first pass's video only feeds the second pass.
             if (EndsWith(result.m_Path, kPassOneSuffix))
                 continue;
-            m_Results.Add(new ResultEntry{Result(m_pCurrentTrack, result.m_Path, result.m_Path), result.m_nMedium});
+            m_Results.Add(
+                new ResultEntry{Result(m_pCurrentTrack, result.m_Path, result.m_Path), result.m_nMedium, IsDvdJob()});
         }
     } else {
         ConvertWarning("The job failed: its results are dropped");

@@ -36,7 +36,6 @@ bool kstConvertModule::Complete()
                                                                            : 3;
         request.m_TVStandard = tv == 0 ? 1 : tv == 1 ? 2 : 0;
         request.m_Mode = m_nPostAction;
-        request.m_bDvdFolder = IsDvdJob();
         nArray<Result*> copies;
         CString image;
         // Every medium's request carries its number in the image name; once
@@ -52,30 +51,34 @@ bool kstConvertModule::Complete()
             copies.RemoveAll();
             request.m_Tracks.RemoveAll();
         };
-        int collecting = 0;
-        int lastMedium = 0;
+        // A DVD folder fills a medium alone (the disc side masters one
+        // folder an image); the other results go by their medium. Each
+        // request's image carries its number.
+        int number = -1, groupMedium = -1;
+        bool groupFolders = false;
         for (int i = 0; i < m_Results.GetSize(); ++i) {
             const ResultEntry* entry = m_Results[i];
-            lastMedium = entry->medium;
             DbgLog((LOG_TRACE, 1, "Convert::Complete(): NextAssoc num = %d / CD %d path=%s", i, entry->medium,
                     entry->result.m_File.GetPath()));
-            if (entry->medium > collecting) {
-                CString name;
-                MakeImageFileName(name, &collecting);
-                ConvertLog("ConvertComplete: Archive Tracks %d CD %d/%d %s", copies.GetSize(), entry->medium,
-                           collecting, static_cast<const char*>(name));
-                archive(collecting);
-                collecting = entry->medium;
+            const bool next = number < 0 || entry->dvdFolder || groupFolders || entry->medium != groupMedium;
+            if (next) {
+                if (number >= 0) {
+                    ConvertLog("ConvertComplete: Archive Tracks %d CD %d", copies.GetSize(), number);
+                    archive(number);
+                }
+                ++number;
+                groupMedium = entry->medium;
+                groupFolders = entry->dvdFolder;
+                request.m_bDvdFolder = entry->dvdFolder;
             }
             Result* copy = new Result(entry->result);
             copies.Add(copy);
             request.m_Tracks.Add(copy);
             DbgLog((LOG_TRACE, 1, "Convert::Complete(): AddTrack %s / %s", copy->m_File.GetPath(),
                     copy->m_SecondFile.GetPath()));
-            DbgLog((LOG_TRACE, 1, "After Add: Archive Tracks %d", copies.GetSize()));
         }
-        ConvertLog("ConvertComplete2: Archive Tracks %d CD %d/%d", copies.GetSize(), lastMedium, collecting);
-        archive(collecting);
+        ConvertLog("ConvertComplete2: Archive Tracks %d CD %d", copies.GetSize(), number);
+        archive(number);
         if (!result)
             ConvertErrorId(5021, "Error creating disk image.");
     }

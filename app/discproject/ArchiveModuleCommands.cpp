@@ -249,6 +249,11 @@ bool kstArchiveModule::ProjectCommand(bool burn)
     if (m_Request.m_TVStandard == 0)
         m_Request.m_TVStandard = 1;
     bool result = burn ? Burn() : ImageCreate();
+    // The user's own command ends with a word either way: a stop was said
+    // where it happened, every other failure is said here with its image.
+    if (!result && !ArchiveStopped() && g_Logger)
+        g_Logger->Error(burn ? "Burn Image: the image %s was not burned" : "Save To Image: the image %s was not made",
+                        static_cast<const char*>(m_RequestImage));
     m_Request.m_Tracks.RemoveAll();
     m_Request.m_pMenu = nullptr;
     return result;

@@ -142,6 +142,13 @@ bool kstArchiveModule::DVDImageCreate()
     if (m_Request.m_bDvdFolder) {
         if (m_Request.m_Tracks.GetSize() == 0 || !m_Request.m_Tracks[0])
             return false;
+        // One image masters one DVD folder: a second would be left out.
+        if (m_Request.m_Tracks.GetSize() > 1) {
+            if (g_Logger)
+                g_Logger->Error("A DVD image holds one DVD folder, and this medium has %d: nothing was mastered",
+                                m_Request.m_Tracks.GetSize());
+            return false;
+        }
         DvdAuthorParams params;
         params.dvdFolder = m_Request.m_Tracks[0]->GetInfoText(0);
         if (!image.EnsureFolder())
@@ -171,6 +178,12 @@ bool kstArchiveModule::DVDImageCreate()
         if (g_Logger)
             g_Logger->Error("A DVD menu holds at most %d titles, and this project has %d: make it two projects",
                             kMenuButtonsMax, m_Request.m_Tracks.GetSize());
+        return false;
+    }
+    // Checked before the work that the image would hold.
+    if (!image.EnsureFolder()) {
+        if (g_Logger)
+            g_Logger->Error("Could not create the folder of the image file %s", image.GetPath());
         return false;
     }
     if (progress)
@@ -320,10 +333,6 @@ bool kstArchiveModule::DVDImageCreate()
         if (authoring != 0) {
             if (g_Logger && !ArchiveStopped())
                 g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.dvdFolder.c_str());
-            result = false;
-        } else if (!image.EnsureFolder()) {
-            if (g_Logger)
-                g_Logger->Error("Could not create the folder of the image file %s", image.GetPath());
             result = false;
         } else {
             params.imageFile = image.GetPath();

@@ -63,6 +63,12 @@ CString CDVDSource::GetAudioFileName(int track, CString folder) const
     return folder;
 }
 
+CString CDVDSource::GetFirstAudioFileName(CString folder) const
+{
+    const CDVDAudioSource* first = GetAudioTrackCount() > 0 ? GetAudioTrack(0) : nullptr;
+    return GetAudioFileName(first ? first->streamindex : 0, folder);
+}
+
 CString& CDVDSource::GetAudioFileName(CString& out, int track, CString folder) const
 {
     out = GetAudioFileName(track, folder);

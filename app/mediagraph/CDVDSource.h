@@ -58,6 +58,9 @@ public:
     CString GetAudioFileName(int track, CString folder) const;
     // The same name into a caller's text; returns that text.
     CString& GetAudioFileName(CString& out, int track, CString folder) const;
+    // The file the title's first audio track is extracted to: named after
+    // that track's stream number on the DVD.
+    CString GetFirstAudioFileName(CString folder) const;
 
     // The audio tracks' display names joined by ";" (the first one "Empty"
     // when its name is empty); text unchanged when there are none.

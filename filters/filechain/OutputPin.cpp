@@ -195,11 +195,16 @@ HRESULT OutputPin::ReadData(BYTE* buffer, LONG length, LONG* read)
     return S_OK;
 }
 
-HRESULT OutputPin::VobDemux(const BYTE* buffer, LONG length)
+HRESULT OutputPin::VobDemux(LONGLONG position, const BYTE* buffer, LONG length)
 {
     if (!demux_)
         return E_FAIL;
-    demux_->write(buffer, length);
+    const LONGLONG end = position + length;
+    if (position > demuxedEnd_ || end <= demuxedEnd_)
+        return S_OK;
+    const LONGLONG skip = demuxedEnd_ - position;
+    demux_->write(buffer + skip, LONG(length - skip));
+    demuxedEnd_ = end;
     return S_OK;
 }
 
@@ -226,7 +231,7 @@ STDMETHODIMP OutputPin::SyncRead(LONGLONG position, LONG length, BYTE* buffer)
         DbgLog((LOG_TRACE, 2, "BytesRead=length %d %d", int(read), int(length)));
         return S_FALSE;
     }
-    VobDemux(buffer, length);
+    VobDemux(position, buffer, length);
     return S_OK;
 }
 
@@ -293,7 +298,7 @@ STDMETHODIMP OutputPin::SyncReadAligned(IMediaSample* sample)
         sample->SetActualDataLength(read);
         endOfStream_ = 1;
     }
-    if (FAILED(VobDemux(buffer, read)))
+    if (FAILED(VobDemux(position, buffer, read)))
         DbgLog((LOG_TRACE, 5, "VobDemux failed!"));
     hr = sample->SetActualDataLength(read);
     if (FAILED(hr)) {
@@ -445,6 +450,7 @@ HRESULT OutputPin::SetupDvdTitle()
     CloseDemux();
     if (settings_.readMode == 1) {
         demux_ = std::make_unique<qorv::VobDemux>();
+        demuxedEnd_ = 0;
         if (audio_.empty()) {
             if (demux_->addAudio(settings_.audioFile, 0, settings_.audioStream, false) != 0)
                 DbgLog((LOG_ERROR, 1, "Could not add audio track %s/%d/%d", settings_.audioFile, 0,
@@ -458,12 +464,10 @@ HRESULT OutputPin::SetupDvdTitle()
                     DbgLog((LOG_ERROR, 1, "Could not add audio track %s/%d/%d", a.second.file.c_str(), a.second.type,
                             a.first));
         }
-        const int count = int(subpictures_.size());
-        for (int k = 0; k < count; ++k) {
-            const auto it = subpictures_.find(k);
-            if (it != subpictures_.end() && demux_->addSubpicture(it->second, k, false) != 0)
-                DbgLog((LOG_ERROR, 1, "Could not add subtitle track %s/%d", it->second.c_str(), k));
-        }
+        // Every chosen sub-picture stream under its own number.
+        for (const auto& sp : subpictures_)
+            if (demux_->addSubpicture(sp.second, sp.first, false) != 0)
+                DbgLog((LOG_ERROR, 1, "Could not add subtitle track %s/%d", sp.second.c_str(), sp.first));
     }
     if (!title_ && files_->isOpen() && files_->position() != 0)
         files_->seek(0);

@@ -84,7 +84,10 @@ private:
 
     void VobSeek(LONGLONG position);
     HRESULT ReadData(BYTE* buffer, LONG length, LONG* read);
-    HRESULT VobDemux(const BYTE* buffer, LONG length);
+    // Hands the bytes read at position to the extraction, as far as they
+    // carry on what it has from the start: the splitter's probe reads of
+    // later windows, and bytes read again, are not the title's streams.
+    HRESULT VobDemux(LONGLONG position, const BYTE* buffer, LONG length);
     LONGLONG ActiveTotal() const;
     void CloseDemux();
 
@@ -98,6 +101,8 @@ private:
     BYTE sector_[kSector];
     int carry_ = 0;
     LONGLONG lastReadEnd_ = 0;
+    // Bytes of the title the extraction has taken, in order from the start.
+    LONGLONG demuxedEnd_ = 0;
     BYTE endOfStream_ = 0;
     CCritSec paramLock_;
     int readerSeeks_ = 0;

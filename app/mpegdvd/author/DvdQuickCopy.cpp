@@ -3,6 +3,7 @@
 #include "ByteCursor.h"
 #include "FileUtil.h"
 #include "FileWriter.h"
+#include "IfoGeneration.h"
 #include "IfoPrint.h"
 #include "IfoWriter.h"
 #include "SplitWriter.h"
@@ -31,63 +32,6 @@ void put16(u8* p, unsigned v)
     p[1] = u8(v);
 }
 
-void putBytes(u8* p, std::initializer_list<int> bytes)
-{
-    for (int b : bytes)
-        *p++ = u8(b);
-}
-
-struct VmgImage {
-    u8 bytes[kQuickCopyVmgSize] = {};
-    VmgImage()
-    {
-        u8* b = bytes;
-        std::memcpy(b, "DVDVIDEO-VMG", 12);
-        put32(b + 0x00C, 31);
-        put32(b + 0x01C, 15);
-        put16(b + 0x020, 0x0011);
-        put32(b + 0x022, 0x00400000);
-        put16(b + 0x026, 1);
-        put16(b + 0x028, 1);
-        b[0x02A] = 1;
-        put16(b + 0x03E, 1);
-        std::memcpy(b + 0x040, "DVDINFO-VMG", 11);
-        put32(b + 0x080, 0x000004FB);
-        put32(b + 0x084, 0x00000400);
-        put32(b + 0x0C4, 1);
-        put32(b + 0x0C8, 2);
-        put32(b + 0x0D0, 3);
-        // First-play PGC: no programs or cells, one command jumping to title 1.
-        put16(b + 0x4E4, 0x00EC);
-        put16(b + 0x4EC, 1);
-        put16(b + 0x4F2, 15);
-        putBytes(b + 0x4F4, {0x30, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00});
-        // TT_SRPT: one title of title set 1 starting at sector 32.
-        put16(b + 0x800, 1);
-        put32(b + 0x804, 19);
-        putBytes(b + 0x808, {0x3C, 0x01, 0x00, 0x24, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x20});
-        // VMGM_PGCI_UT: one language unit with an all-zero PGC.
-        put16(b + 0x1000, 1);
-        put32(b + 0x1004, 284);
-        putBytes(b + 0x1008, {'e', 'n', 0x00, 0x80, 0x00, 0x00, 0x00, 0x10});
-        put16(b + 0x1010, 1);
-        put32(b + 0x1014, 268);
-        putBytes(b + 0x1018, {0x80, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x10});
-        // VTS_ATRT: the attributes of title set 1.
-        put16(b + 0x1800, 1);
-        put32(b + 0x1804, 804);
-        put32(b + 0x1808, 12);
-        put32(b + 0x180C, 775);
-        putBytes(b + 0x1914, {0x5C, 0x00});
-        put16(b + 0x1916, 3);
-        putBytes(b + 0x1918, {0x04, 0xC5, 'd', 'e', 0, 0, 0, 0});
-        putBytes(b + 0x1920, {0x44, 0x01, 'd', 'e', 0, 0, 0, 0});
-        putBytes(b + 0x1928, {0x44, 0x01, 'e', 'n', 0, 0, 0, 0});
-        put16(b + 0x1968, 1);
-        putBytes(b + 0x196A, {0x01, 0x00, 'd', 'e', 0, 0});
-    }
-};
-
 std::string TwoDigits(int n)
 {
     char b[16];
@@ -96,12 +40,6 @@ std::string TwoDigits(int n)
 }
 
 }  // namespace
-
-const u8* quickCopyVmgImage()
-{
-    static const VmgImage image;
-    return image.bytes;
-}
 
 int patchNavPack(u8* sector, int lbn, int vobId)
 {
@@ -170,6 +108,22 @@ int DvdQuickCopy::quickcopySplit(const std::string& dstDir, int vts, int pgc, s6
         return 0;
     }
     return quickcopyParts(dstDir, vts, pgc, splitCells(chain, limit)) == 0 ? 1 : 0;
+}
+
+ifo::VmgInfo DvdQuickCopy::makePartVmgInfo(const ifo::VtsInfo& part) const
+{
+    // One title set without a menu, played from the start; the disc's own
+    // region mask.
+    ifo::VmgInfo vmg(0x10, vmg_ ? vmg_->region : 0, 1, 1, 1, 1, 0);
+    if (vmg_)
+        vmg.providerid = vmg_->providerid;
+    vmg.menuattr = part.menuattr;
+    vmg.vtsattrs.push_back(ifo::VtsAttrInfo{part.menuattr, part.titleattr});
+    vmg.firstplaypgc.hascmdt = 1;
+    vmg.firstplaypgc.precommands = {ifo::navcmd::setRegister(6, 0), ifo::navcmd::jumpTitle(1)};
+    const int chapters = part.ptts.empty() ? 0 : int(part.ptts[0].size());
+    vmg.titles.push_back(ifo::TitleInfo(0x14, 1, chapters, 0, 1, 1, 0));
+    return vmg;
 }
 
 ifo::VtsInfo DvdQuickCopy::makePartVtsInfo(ifo::VtsInfo source, int pgc, int first, int last)
@@ -249,7 +203,40 @@ bool DvdQuickCopy::copyRange(const std::string& file, s64 from, s64 to)
     return true;
 }
 
+std::string DvdQuickCopy::shortVob() const
+{
+    // The last file holding data before the position: the one that ended.
+    std::string name;
+    for (const MultiFileStream::Member& m : vobs_->members())
+        if (m.start < vobs_->tell() || name.empty())
+            name = m.name;
+    return name;
+}
+
+void DvdQuickCopy::removeParts(const std::string& dstDir, int count)
+{
+    const char* const files[] = {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"};
+    for (int k = 1; k <= count; ++k) {
+        const std::string partDir = dstDir + "/part" + std::to_string(k), videoTs = partDir + "/VIDEO_TS";
+        for (const char* f : files)
+            removeFile(videoTs + "/" + f);
+        for (int v = 1; v <= 9; ++v)
+            removeFile(videoTs + "/VTS_01_" + char('0' + v) + ".VOB");
+        removeDir(videoTs);
+        removeDir(partDir);
+    }
+}
+
 int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, const PartList& parts)
+{
+    const int result = copyParts(dstDir, vts, pgc, parts);
+    // A failed or stopped copy leaves no part that looks whole.
+    if (result != 0)
+        removeParts(dstDir, int(parts.size()));
+    return result;
+}
+
+int DvdQuickCopy::copyParts(const std::string& dstDir, int vts, int pgc, const PartList& parts)
 {
     std::vector<u8> image(static_cast<size_t>(kImageBufferSize));
     const std::string backupDir = dstDir + "/backup";
@@ -286,6 +273,19 @@ int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, co
         put32(mat + 0x1C, u32(sectors - 1));
         put32(mat + 0xD0, 0);
         put32(mat + 0xD4, 0);
+        // The video manager of this part's title set: its one title with the
+        // part's chapters, format and streams.
+        std::vector<u8> vmgImage(static_cast<size_t>(kImageBufferSize), 0);
+        {
+            ByteCursor vmgCursor(vmgImage.data());
+            ifo::writeVmgi(vmgCursor, makePartVmgInfo(part), u32(vmgImage.size()));
+            const s64 vmgUsed = vmgCursor.pos() - vmgImage.data();
+            if (vmgUsed <= 0 || vmgUsed > s64(vmgImage.size())) {
+                error("the video manager of part " + std::to_string(k) + " does not fit its buffer.");
+                return -2;
+            }
+            vmgImage.resize(size_t(vmgUsed));
+        }
         const std::string partDir = dstDir + "/part" + std::to_string(k);
         const std::string videoTs = partDir + "/VIDEO_TS";
         makeDir(dstDir);
@@ -299,8 +299,8 @@ int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, co
             }
             return true;
         };
-        if (!writeWhole("VIDEO_TS.IFO", quickCopyVmgImage(), kQuickCopyVmgSize) ||
-            !writeWhole("VIDEO_TS.BUP", quickCopyVmgImage(), kQuickCopyVmgSize) ||
+        if (!writeWhole("VIDEO_TS.IFO", vmgImage.data(), int(vmgImage.size())) ||
+            !writeWhole("VIDEO_TS.BUP", vmgImage.data(), int(vmgImage.size())) ||
             !writeWhole("VTS_01_0.IFO", image.data(), ifoBytes) || !writeWhole("VTS_01_0.BUP", image.data(), ifoBytes))
             return -2;
         std::vector<std::string> names;
@@ -357,6 +357,14 @@ int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, co
         vobs.close();
         if (!vobs.good()) {
             error("could not write the VOB data of part " + std::to_string(k) + ".");
+            return -2;
+        }
+        if (remaining > 0) {
+            // The title VOBs hold fewer sectors than the IFO describes: a
+            // part without all of its cells would not play.
+            error("the title VOB \"" + shortVob() + "\" ends at sector " + std::to_string(vobs_->tell() / kSector) +
+                  ", before sector " + std::to_string(partEnd_ + 1) + " that part " + std::to_string(k) +
+                  " needs: nothing is copied.");
             return -2;
         }
         put32(mat + 0x0C, u32(2 * sectors + written - 1));

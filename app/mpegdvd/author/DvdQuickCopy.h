@@ -1,9 +1,9 @@
 // Copies one title PGC of a DVD-Video folder into playable VIDEO_TS part
 // folders without re-encoding: the PGC's cells are split into runs that fit
 // a part size, each run becomes a one-title VIDEO_TS folder with its own
-// VTS_01_0.IFO and VOBs whose navigation packs are renumbered, and the
-// title VOB data before and after the copied parts and the original
-// navigation packs go to a backup folder.
+// VIDEO_TS.IFO and VTS_01_0.IFO and VOBs whose navigation packs are
+// renumbered, and the title VOB data before and after the copied parts and
+// the original navigation packs go to a backup folder.
 #pragma once
 
 #include "DvdTitleReader.h"
@@ -13,10 +13,6 @@
 #include <vector>
 
 namespace qorv {
-
-// The fixed one-title VIDEO_TS.IFO image of every part (16 sectors).
-constexpr int kQuickCopyVmgSize = 32768;
-const u8* quickCopyVmgImage();
 
 // Writes lbn into both NV_PCK_LBN fields and vobId into VOBU_VOB_IDN of a
 // navigation pack: 0, or 1 when the sector is null or no navigation pack.
@@ -35,8 +31,13 @@ public:
     // 1 when every part was written, 0 otherwise.
     int quickcopySplit(const std::string& dstDir, int vts, int pgc, s64 maxPartSize);
     // 0 when all parts were written, -1 when progress asked to stop, -2 on
-    // a failure to write (reported as an error line).
+    // a failure to write or title VOBs shorter than the IFO describes
+    // (reported as an error line naming the file); no part folder is left
+    // but after 0.
     int quickcopyParts(const std::string& dstDir, int vts, int pgc, const PartList& parts);
+    // The video manager of a part: one title set holding the part's one
+    // title, its chapters, attributes and the source disc's region mask.
+    ifo::VmgInfo makePartVmgInfo(const ifo::VtsInfo& part) const;
     // The title set information of a part holding cells first to last of
     // PGC pgc (1-based); sets partStart and partEnd.
     ifo::VtsInfo makePartVtsInfo(ifo::VtsInfo source, int pgc, int first, int last);
@@ -48,6 +49,11 @@ public:
     int partEnd() const { return partEnd_; }
 
 private:
+    int copyParts(const std::string& dstDir, int vts, int pgc, const PartList& parts);
+    // The title VOB in which the stream ended early.
+    std::string shortVob() const;
+    // The part folders of a copy that did not end well.
+    void removeParts(const std::string& dstDir, int count);
     void error(const std::string& text);
     bool copyRange(const std::string& file, s64 from, s64 to);
 

@@ -8,6 +8,7 @@
 #include "VobScanner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -124,7 +125,11 @@ bool retitle(VobScan& scan, const std::vector<OldTitle>& old)
         title.frames = s32(absolute(end) - base);
         title.framesAtLastPts = title.frames;
         title.videostartptm = list[size_t(first)].startptm;
-        title.videoendptm = end < total ? list[size_t(end)].startptm : lastVideoEnd;
+        // In the title's own clock: the next title's VOBUs run on another.
+        title.videoendptm = end < total ? list[size_t(end - 1)].startptm +
+                                              s32(std::llround(double(absolute(end) - absolute(end - 1)) * 90000.0 /
+                                                               (scan.frameRate > 0 ? scan.frameRate : 25.0)))
+                                        : lastVideoEnd;
         std::vector<CellScan> titleCellList;
         for (size_t j = 0; j < cellNav[t].size(); ++j) {
             const int from = cellNav[t][j];
@@ -147,6 +152,10 @@ bool retitle(VobScan& scan, const std::vector<OldTitle>& old)
             }
             titleCellList.push_back(c);
         }
+        // Each VOBU ends where the next of its title starts, also across
+        // the parts of the title VOBs; the last with the title's video.
+        for (int i = first; i + 1 < end; ++i)
+            list[size_t(i)].endptm = list[size_t(i + 1)].startptm;
         list[size_t(end - 1)].endsequenceptm = title.videoendptm;
         list[size_t(end - 1)].endptm = 0;
         titles.push_back(title);

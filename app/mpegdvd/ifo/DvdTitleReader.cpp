@@ -130,11 +130,46 @@ int DvdTitleReader::openVobs(int titleSet, int titles)
 
 void DvdTitleReader::selectRange(int start, int end)
 {
+    selectRanges({{start, end}});
+}
+
+void DvdTitleReader::selectRanges(std::vector<std::pair<int, int>> ranges)
+{
     packCarry_ = 0;
-    if (vobs_)
-        vobs_->seek(s64(start) * 2048);
-    start_ = start;
-    end_ = end;
+    ranges_ = std::move(ranges);
+    range_ = 0;
+    start_ = ranges_.empty() ? -1 : ranges_.front().first;
+    end_ = ranges_.empty() ? -1 : ranges_.back().second;
+    if (vobs_ && !ranges_.empty())
+        vobs_->seek(s64(start_) * 2048);
+}
+
+void DvdTitleReader::selectPgcRange(const ifo::PgcInfo& p)
+{
+    // The cells in play order; cells that follow each other on the disc
+    // are read as one run.
+    std::vector<std::pair<int, int>> ranges;
+    for (const ifo::CellPlaybackInfo& c : p.cells) {
+        const int start = int(c.startcfvobu), end = int(c.endclvobu) + 1;
+        if (end <= start)
+            continue;
+        if (!ranges.empty() && ranges.back().second == start)
+            ranges.back().second = end;
+        else
+            ranges.emplace_back(start, end);
+    }
+    LogCallback log(log_);
+    for (const std::pair<int, int>& r : ranges)
+        log << "startblock " << r.first << ", endblock " << r.second - 1 << loginfo;
+    selectRanges(std::move(ranges));
+}
+
+s64 DvdTitleReader::rangeBytesBefore(size_t range) const
+{
+    s64 bytes = 0;
+    for (size_t i = 0; i < range && i < ranges_.size(); ++i)
+        bytes += (s64(ranges_[i].second) - ranges_[i].first) * 2048;
+    return bytes;
 }
 
 const ifo::VtsInfo* DvdTitleReader::currentTitleSet(bool warn, int* result) const
@@ -173,10 +208,7 @@ int DvdTitleReader::setPgc(int pgc)
         log << "pgc " << pgc << " does not exist." << logwarning;
         return 1;
     }
-    const ifo::PgcInfo& p = vts->pgcs[size_t(pgc)];
-    const int start = int(p.cells.front().startcfvobu), end = int(p.cells.back().endclvobu);
-    log << "startblock " << start << ", endblock " << end << loginfo;
-    selectRange(start, end + 1);
+    selectPgcRange(vts->pgcs[size_t(pgc)]);
     return 0;
 }
 
@@ -211,11 +243,7 @@ int DvdTitleReader::setPgcCell(int pgc, int)
     const ifo::VtsInfo* vts = vts_[size_t(titleSet_ - 1)].get();
     if (pgc < 0 || pgc >= int(vts->pgcs.size()) || vts->pgcs[size_t(pgc)].cells.empty())
         return 1;
-    const ifo::PgcInfo& p = vts->pgcs[size_t(pgc)];
-    const int start = int(p.cells.front().startcfvobu), end = int(p.cells.back().endclvobu);
-    LogCallback log(log_);
-    log << "startblock " << start << ", endblock " << end << loginfo;
-    selectRange(start, end + 1);
+    selectPgcRange(vts->pgcs[size_t(pgc)]);
     return 0;
 }
 
@@ -225,7 +253,7 @@ s64 DvdTitleReader::size() const
         return -1;
     // A range that starts at sector 0 is a range like any other.
     if (hasRange())
-        return (s64(end_) - start_) * 2048;
+        return rangeBytesBefore(ranges_.size());
     return vobs_->size();
 }
 
@@ -233,19 +261,35 @@ bool DvdTitleReader::eof() const
 {
     if (!vobs_)
         return true;
-    if (end_ >= 1 && vobs_->tell() >= s64(end_) * 2048)
-        return true;
+    if (hasRange()) {
+        if (range_ >= ranges_.size())
+            return true;
+        if (range_ + 1 == ranges_.size() && vobs_->tell() >= s64(ranges_[range_].second) * 2048)
+            return true;
+    }
     return vobs_->eof();
 }
 
 int DvdTitleReader::readRange(u8* buffer, int n)
 {
-    if (eof() || n <= 0)
-        return 0;
-    s64 want = n;
-    if (end_ >= 1 && vobs_->tell() + want > s64(end_) * 2048)
-        want = s64(end_) * 2048 - vobs_->tell();
-    return vobs_->read(buffer, int(want));
+    if (!hasRange())
+        return eof() || n <= 0 ? 0 : vobs_->read(buffer, n);
+    int out = 0;
+    while (out < n && range_ < ranges_.size()) {
+        const s64 end = s64(ranges_[range_].second) * 2048;
+        if (vobs_->tell() >= end) {
+            // On to the next cell run in play order.
+            if (++range_ < ranges_.size())
+                vobs_->seek(s64(ranges_[range_].first) * 2048);
+            continue;
+        }
+        const int want = int(std::min<s64>(n - out, end - vobs_->tell()));
+        const int got = vobs_->read(buffer + out, want);
+        if (got <= 0)
+            break;
+        out += got;
+    }
+    return out;
 }
 
 int DvdTitleReader::read(void* buffer, int n)
@@ -323,7 +367,11 @@ s64 DvdTitleReader::tell() const
 {
     if (!vobs_)
         return -1;
-    return hasRange() ? vobs_->tell() - s64(start_) * 2048 : vobs_->tell();
+    if (!hasRange())
+        return vobs_->tell();
+    if (range_ >= ranges_.size())
+        return rangeBytesBefore(ranges_.size());
+    return rangeBytesBefore(range_) + vobs_->tell() - s64(ranges_[range_].first) * 2048;
 }
 
 void DvdTitleReader::seek(s64 position)
@@ -331,7 +379,18 @@ void DvdTitleReader::seek(s64 position)
     packCarry_ = 0;
     if (!vobs_)
         return;
-    vobs_->seek(hasRange() ? s64(start_) * 2048 + position : position);
+    if (!hasRange()) {
+        vobs_->seek(position);
+        return;
+    }
+    // The run that holds the position; past the end, the end of the last.
+    for (range_ = 0; range_ + 1 < ranges_.size(); ++range_) {
+        const s64 length = (s64(ranges_[range_].second) - ranges_[range_].first) * 2048;
+        if (position < length)
+            break;
+        position -= length;
+    }
+    vobs_->seek(s64(ranges_[range_].first) * 2048 + position);
 }
 
 }  // namespace qorv

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorv {
@@ -39,8 +40,9 @@ public:
     // VTS_nn_0.VOB without titles, VTS_nn_1.VOB to VTS_nn_9.VOB with them.
     // Always 0.
     int openVobs(int titleSet, int titles);
-    // Select the sector range of a title PGC (0-based) or of one of its
-    // cells: 0, -1 when no title set is loaded, 1 otherwise (warned).
+    // Select the sectors of a title PGC (0-based: its cells in play order)
+    // or of one of its cells: 0, -1 when no title set is loaded, 1
+    // otherwise (warned).
     int setPgc(int pgc);
     int setCell(int cell);
     // As setPgc, without messages; the cell is not used. 0 or 1.
@@ -78,14 +80,22 @@ protected:
     int readFile(const std::string& path, u8* buffer, int maximum) const;
     void closeVobs();
     void selectRange(int start, int end);
+    // Sector runs [first, second) read one after the other.
+    void selectRanges(std::vector<std::pair<int, int>> ranges);
+    // The runs of a PGC's cells, in the order they play.
+    void selectPgcRange(const ifo::PgcInfo& pgc);
+    s64 rangeBytesBefore(size_t range) const;
     std::string name(const std::string& upper) const;
-    bool hasRange() const { return start_ >= 0 && end_ >= 1 && start_ <= end_; }
+    bool hasRange() const { return !ranges_.empty() && start_ >= 0 && end_ >= 1; }
     // The title set of the current number, or null (with its warning).
     const ifo::VtsInfo* currentTitleSet(bool warn, int* result) const;
 
     std::string folder_;
+    // The first run's start and the last run's end.
     int start_ = -1;
     int end_ = -1;
+    std::vector<std::pair<int, int>> ranges_;
+    size_t range_ = 0;  // the run being read
     bool upperCase_ = true;
     int titleSet_ = 0;
     int pgc_ = 0;

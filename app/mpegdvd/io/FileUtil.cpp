@@ -11,6 +11,16 @@
 
 namespace qorv {
 
+bool removeFile(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != 0 || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeDir(const std::string& path)
+{
+    return RemoveDirectoryA(path.c_str()) != 0 || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 int makeDir(std::string path)
 {
     return _mkdir(path.c_str()) == 0 ? 0 : -1;

@@ -13,6 +13,10 @@ constexpr int kReadFileLimit = 2000000;
 // 0 on success, -1 on failure (also when the folder exists already).
 int makeDir(std::string path);
 
+// Removes a file, an empty folder; true when it is gone (or was not there).
+bool removeFile(const std::string& path);
+bool removeDir(const std::string& path);
+
 // True when a file or folder of that name exists.
 bool fileOrFolderExists(const std::string& path);
 // True when a folder of that name exists.

@@ -93,11 +93,12 @@ public:
         std::string image;
         int mode, type, tv;
         long long mediumSize;
+        bool dvdFolder;
     };
     bool DoArchive(nArchiveTrackArray* request) override
     {
         Request r{{}, request->m_ImageFile ? request->m_ImageFile : "", request->m_Mode, request->m_ProjectType,
-                  request->m_TVStandard, request->m_MediumSize};
+                  request->m_TVStandard, request->m_MediumSize, request->m_bDvdFolder};
         for (int i = 0; i < request->m_Tracks.GetSize(); ++i)
             r.files.push_back(request->m_Tracks[i]->GetInfoText(0));
         requests.push_back(r);

@@ -343,10 +343,14 @@ TEST_F(ModuleTest, ADvdTitleWithExtractedAudioIsConvertedInTwoJobs)
     track->m_DVDSource.isDVDSource = true;
     track->m_DVDSource.useAudioTempFile = true;
     track->m_DVDSource.shortname = "DVD_in_C";
-    track->m_DVDSource.AddAudioTrack()->displayname = "English AC3";
+    // The title's first chosen audio track is stream 2 of the DVD: the
+    // source extracts it as DVD_in_C_2.ac3.
+    CDVDAudioSource* audio = track->m_DVDSource.AddAudioTrack();
+    audio->displayname = "English AC3";
+    audio->streamindex = 2;
     module.UpdateTracks();
     ASSERT_EQ(track->audio.mode, kstConvertTrack::ModeEncode);
-    const std::string extracted = host.movieDir + "\\VCD\\DVD_in_C_0.ac3";
+    const std::string extracted = host.movieDir + "\\VCD\\DVD_in_C_2.ac3";
     CreateDirectoryA(host.movieDir.c_str(), nullptr);
     CreateDirectoryA((host.movieDir + "\\VCD").c_str(), nullptr);
     WriteBytes(extracted, 100);
@@ -362,9 +366,13 @@ TEST_F(ModuleTest, ADvdTitleWithExtractedAudioIsConvertedInTwoJobs)
     EXPECT_EQ(module.jobs[1].mode, 1);
     EXPECT_FALSE(module.jobs[1].dvdSource);
     EXPECT_EQ(module.jobs[1].output, module.jobs[0].output);
+    EXPECT_EQ(module.m_Results.GetSize(), 0) << "the video alone is no result of its own";
     module.Finish();
     EXPECT_EQ(module.jobs.size(), 2u);
     EXPECT_FALSE(module.IsRunning());
+    // One result for the title: the multiplexed file of its audio job.
+    ASSERT_EQ(module.m_Results.GetSize(), 1);
+    EXPECT_EQ(std::string(module.m_Results[0]->result.m_File.GetPath()), module.jobs[1].output);
 }
 
 TEST_F(ModuleTest, AFailedJobKeepsNothingAndTheNextTrackFollows)
@@ -638,11 +646,11 @@ TEST_F(ModuleTest, AnAbortForALaterTrackEndsTheRunWithTheDoneTracksPostAction)
 // ---- results ---------------------------------------------------------------------------------------
 
 struct ResultsTest : ModuleTest {
-    void AddResult(kstConvertTrack* track, const char* name, int medium)
+    void AddResult(kstConvertTrack* track, const char* name, int medium, bool dvdFolder = false)
     {
         const std::string path = folder + "\\" + name;
         module.m_Results.Add(new kstConvertModule::ResultEntry{
-            kstConvertModule::Result(track, path.c_str(), path.c_str()), medium});
+            kstConvertModule::Result(track, path.c_str(), path.c_str()), medium, dvdFolder});
     }
 };
 
@@ -668,6 +676,26 @@ TEST_F(ResultsTest, EachMediumIsOneRequestWhoseImageCarriesItsNumber)
     EXPECT_STREQ(result.GetTitle(), "Holiday");
     EXPECT_EQ(result.GetConvertTrack(), track);
     EXPECT_STREQ(result.GetInfoText(1), (folder + "\\a.mpg").c_str());
+}
+
+TEST_F(ResultsTest, EveryDvdFolderIsAMediumOfItsOwn)
+{
+    // Two shrunk titles (both on medium 0, as the DVD jobs report them) and
+    // a title converted beside them.
+    kstConvertTrack* track = AddTrack("a.avi", 10);
+    AddResult(track, "shrunk1", 0, true);
+    AddResult(track, "shrunk2", 0, true);
+    AddResult(track, "c.mpg", 0);
+    Command(module, 1149);
+    EXPECT_TRUE(module.Complete());
+    ASSERT_EQ(host.requests.size(), 3u);
+    const char* files[] = {"shrunk1", "shrunk2", "c.mpg"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(host.requests[i].files, std::vector<std::string>{folder + "\\" + files[i]});
+        EXPECT_EQ(host.requests[i].dvdFolder, i < 2);
+    }
+    EXPECT_NE(host.requests[0].image, host.requests[1].image);
 }
 
 TEST_F(ResultsTest, AFailedMediumEndsTheRequestsAndIsReportedOnce)

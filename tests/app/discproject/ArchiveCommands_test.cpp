@@ -392,6 +392,30 @@ TEST(ArchiveCommands, AnImageNeverReplacesAProjectFileAndAnOtherFileOnlyWhenTheU
     EXPECT_TRUE(host.m_AskedOverwrite.empty());
 }
 
+TEST(ArchiveCommands, AFailedSaveToImageOrBurnImageSaysWhichImage)
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    TestHost host("commands_failed");
+    kstArchiveModule module;
+    module.InitDefaults();
+    module.AddTracks((host.m_Temp + "\\missing.mpg").c_str());
+    const std::string image = host.m_Temp + "\\never.iso";
+    module.m_ImagePath = image.c_str();
+    module.m_Request.m_ProjectType = 2;
+    for (bool burn : {false, true}) {
+        SCOPED_TRACE(burn);
+        int first = log.GetCount();
+        EXPECT_FALSE(module.ProjectCommand(burn));
+        bool said = false;
+        for (int i = first; i < log.GetCount(); ++i)
+            said |= std::string(log.GetItem(i)->GetText(0)) ==
+                    std::string(burn ? "Burn Image: the image " + image + " was not burned"
+                                     : "Save To Image: the image " + image + " was not made");
+        EXPECT_TRUE(said);
+    }
+}
+
 TEST(ArchiveCommands, MasteringRefusesAnImageInsideTheFolderItMasters)
 {
     nLogger::SetErrorPresenter(QuietErrors);

@@ -69,8 +69,13 @@ int main()
     TestTrack vcd1(In("vcd1.mpg")), vcd2(In("vcd2.mpg")), svcd(In("svcd1.mpg"));
     failures += !Project(results, "vcd", 0, {&vcd1, &vcd2}, "vcd.bin");
     failures += !Project(results, "svcd", 1, {&svcd}, "svcd.bin");
-    // Ten titles on one menu page, each button to its title and back.
-    std::vector<TestTrack> ten(10, TestTrack(In("title2.mpg")));
+    // Ten NTSC titles on one menu page, each button to its title and back:
+    // MPEG audio, AC-3 and WAV in turn.
+    std::vector<TestTrack> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(i % 3 == 0   ? TestTrack(In("ntsc.mpg"))
+                      : i % 3 == 1 ? TestTrack(In("ntsc_ac3.mpg"))
+                                   : TestTrack(In("ntsc.m2v"), In("tone48.wav"), 1, 0x2002));
     std::vector<TestTrack*> tenTracks;
     for (TestTrack& t : ten)
         tenTracks.push_back(&t);

@@ -96,9 +96,19 @@ TEST(DvdRoad, AFinishedFolderIsMasteredDirectly)
     p.module.m_Request.m_bDvdFolder = true;
     EXPECT_FALSE(p.module.DVDImageCreate()) << "no tracks";
     EXPECT_FALSE(FileExists(p.image));
-    TestTrack folder(In("dvdfolder")), ignored(In("title1.vob"));
+    TestTrack folder(In("dvdfolder")), second(In("dvdfolder"));
     p.module.m_Request.m_Tracks.Add(&folder);
-    p.module.m_Request.m_Tracks.Add(&ignored);
+    p.module.m_Request.m_Tracks.Add(&second);
+    // Two folders on one medium: refused, not the second left out.
+    int before = log.GetCount();
+    EXPECT_FALSE(p.module.DVDImageCreate());
+    EXPECT_FALSE(FileExists(p.image));
+    bool said = false;
+    for (int i = before; i < log.GetCount(); ++i)
+        said |= std::string(log.GetItem(i)->GetText(0)).find("holds one DVD folder") != std::string::npos;
+    EXPECT_TRUE(said);
+    p.module.m_Request.m_Tracks.RemoveAll();
+    p.module.m_Request.m_Tracks.Add(&folder);
     EXPECT_TRUE(p.module.DVDImageCreate());
     EXPECT_TRUE(FileExists(p.image));
     EXPECT_EQ(CountFiles(p.host.m_Item + "\\*"), 2) << "nothing authored";
@@ -261,7 +271,7 @@ TEST(DvdRoad, FailuresNameWhatFailedAndLeaveNothingHalfMade)
         int before = p.log.GetCount();
         EXPECT_FALSE(p.module.DVDImageCreate());
         EXPECT_TRUE(p.Logged(before, "Could not create the folder of the image file " + p.image));
-        EXPECT_EQ(CountFiles(p.host.m_Item + "\\*"), 2) << "the authored folder went";
+        p.ExpectNothingWritten();
     }
     {
         // A WAV file that is none.

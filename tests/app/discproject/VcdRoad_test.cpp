@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "DiscProjectResource.h"
 #include "DiscTestSupport.h"
 #include "VcdImageLibrary.h"
+#include "dlgArchiveProgress.h"
 #include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
 #include "nLogger.h"
@@ -151,6 +153,39 @@ TEST(VcdRoad, FatalMessageFailsAndStillReleases)
     std::string image = Out("vcd_fatal\\i.bin");
     module.m_Request.m_ImageFile = image.c_str();
     EXPECT_TRUE(module.VCDImageCreate()) << "information only";
+}
+
+TEST(VcdRoad, StopEndsTheImageAndRemovesWhatItWrote)
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    TestHost host("vcd_stop");
+    Recording recording;
+    kstArchiveModule module;
+    module.InitDefaults();
+    module.m_Request.m_ProjectType = 0;
+    const std::string image = Out("vcd_stop\\s.bin"), cue = Out("vcd_stop\\s.cue");
+    module.m_Request.m_ImageFile = image.c_str();
+    // What the library had written when the user pressed Stop.
+    for (const std::string& file : {image, cue})
+        ::CloseHandle(::CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    dlgArchiveProgress window;
+    window.Create(IDD_ARCHIVE_PROGRESS, nullptr);
+    // Pressed while the image is written: the click waits in the queue for
+    // the progress report.
+    ::PostMessageA(window.GetSafeHwnd(), WM_COMMAND, IDC_PROGRESS_STOP, 0);
+    int before = log.GetCount();
+    ::Sleep(kArchivePumpInterval + 20);
+    EXPECT_FALSE(module.VCDImageCreate());
+    window.DestroyWindow();
+    g_pArchiveProgress = nullptr;
+    EXPECT_NE(recording.Calls().find("Create returns\nReleaseVideoCD\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(image));
+    EXPECT_FALSE(FileExists(cue));
+    bool said = false;
+    for (int i = before; i < log.GetCount(); ++i)
+        said |= std::string(log.GetItem(i)->GetText(0)).find("VCD image creation stopped") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(VcdRoad, IncompleteLibraryIsRefusedBeforeItsFirstCall)

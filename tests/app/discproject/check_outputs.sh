@@ -139,6 +139,17 @@ got=$("$in/mvx_dvdplay" --buttons "$out/dvd_ten/item/DVDVolume" 2>/dev/null |
 [ "$got" = "$want" ] || fail "ten titles play as: $got"
 # Ten titles and the chain that plays them all.
 [ "$(lsdvd "$out/dvd_ten/image/ten.iso" 2>/dev/null | grep -c '^Title: ')" = 11 ] || fail "ten titles: image"
+# Each with the audio it had, NTSC.
+audio=$(lsdvd -a "$out/dvd_ten/image/ten.iso" 2>/dev/null | LC_ALL=C tr -d "\r" |
+  LC_ALL=C sed -n 's/^Title: \([0-9]*\), .*Audio streams: \([0-9]*\).*/T\1:\2/p; s/.*Format: \([a-z0-9]*\) *, Frequency.*/\1/p' |
+  head -30 | tr '\n' ' ')
+want="" n=0
+for t in 01 02 03 04 05 06 07 08 09 10; do
+  case $((n % 3)) in 0) f=mpeg1 ;; 1) f=ac3 ;; 2) f=lpcm ;; esac
+  want="$want T$t:01 $f"; n=$((n + 1))
+done
+[ "${audio% T11*}" = "${want# }" ] || fail "ten titles' audio: $audio"
+[ "$(lsdvd -v "$out/dvd_ten/image/ten.iso" 2>/dev/null | grep -c 'Format: NTSC')" -ge 10 ] || fail "ten titles: not NTSC"
 
 # The audio of every title: AC-3 as AC-3, WAV as LPCM at 48 kHz (the
 # chain of all titles has both).

@@ -68,9 +68,14 @@ ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -f lavfi -i sine=duration
    -c:v mpeg2video -b:v 5000k -maxrate 8000k -bufsize 1835008 -c:a ac3 -b:a 192k -f vob ac3only.mpg
 ff -f lavfi -i sine=frequency=440:duration=3:sample_rate=48000 -ac 2 -c:a pcm_s16le tone48.wav
 ff -f lavfi -i sine=frequency=660:duration=3:sample_rate=44100 -ac 1 -c:a pcm_s16le tone44m.wav
-# NTSC titles: a program stream and an elementary stream.
+# NTSC titles: program streams with MPEG and with AC-3 audio, and an
+# elementary stream.
 ff -f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=2 -f lavfi -i sine=duration=2:sample_rate=48000 \
-   -ac 2 -target ntsc-dvd -f vob ntsc.mpg
+   -ac 2 -target ntsc-dvd -c:a mp2 -b:a 192k -f vob ntsc.mpg
+ff -f lavfi -i smptebars=size=720x480:rate=30000/1001:duration=2 -f lavfi -i sine=duration=2:sample_rate=48000 \
+   -ac 2 -target ntsc-dvd -c:a ac3 -b:a 192k -f vob ntsc_ac3.mpg
+ff -f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=2 -c:v mpeg2video -b:v 5000k -maxrate 8000k \
+   -bufsize 1835008 -f mpeg2video ntsc.m2v
 
 # The libdvdnav play-through of the menu checks (host gcc).
 gcc -std=c99 -O2 -Wall -Wextra -o "$dir/in/mvx_dvdplay" "$(dirname "$0")/../mpegdvd/tools/mvx_dvdplay.c" -ldvdnav -ldvdread

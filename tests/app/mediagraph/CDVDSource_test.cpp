@@ -62,6 +62,16 @@ TEST(CDVDSource, AudioFileNameJoinsFolderShortNameAndTrack)
     }
 }
 
+TEST(CDVDSource, TheFirstAudioFileIsNamedAfterTheFirstTracksStream)
+{
+    CDVDSource dvd;
+    dvd.shortname = "movie";
+    EXPECT_STREQ(dvd.GetFirstAudioFileName("C:\\temp"), "C:\\temp\\");
+    dvd.AddAudioTrack()->streamindex = 2;
+    dvd.AddAudioTrack()->streamindex = 0;
+    EXPECT_STREQ(dvd.GetFirstAudioFileName("C:\\temp"), "C:\\temp\\movie_2.ac3");
+}
+
 TEST(CDVDSource, AudioTracksTextJoinsDisplayNames)
 {
     CDVDSource dvd;

@@ -33,6 +33,21 @@ IBaseFilter* LoadedSource(const std::string& list)
     return f;
 }
 
+// The source set to PGC 1 of title set 1 in a read mode; its title
+// interface (the caller releases it), null without one.
+IMultiFileSource* Pgc1(IBaseFilter* source, int readMode)
+{
+    IMultiFileSource* dvd = nullptr;
+    if (FAILED(source->QueryInterface(IID_IMultiFileSource, reinterpret_cast<void**>(&dvd))))
+        return nullptr;
+    dvd->GetSomeParam();
+    dvd->ResetStreams();
+    dvd->SetTitle(1);
+    dvd->SetPgc(1);
+    dvd->SetReadMode(readMode);
+    return dvd;
+}
+
 std::vector<std::string> g_messages;
 void Capture(const char* text, const char*, UINT)
 {
@@ -96,13 +111,8 @@ TEST_F(FileChainGraph, TitleModeDeliversOnePgc)
 {
     IBaseFilter* source = LoadedSource(writeList({fixture("dvd/VIDEO_TS/VTS_01_1.VOB")}));
     ASSERT_NE(source, nullptr);
-    IMultiFileSource* dvd = nullptr;
-    ASSERT_EQ(source->QueryInterface(IID_IMultiFileSource, reinterpret_cast<void**>(&dvd)), S_OK);
-    dvd->GetSomeParam();
-    dvd->ResetStreams();
-    dvd->SetTitle(1);
-    dvd->SetPgc(1);
-    dvd->SetReadMode(2);
+    IMultiFileSource* dvd = Pgc1(source, 2);
+    ASSERT_NE(dvd, nullptr);
     dvd->Release();
     SplitterGraph graph;
     ASSERT_EQ(graph.OpenSource(source, true), S_OK);
@@ -112,4 +122,36 @@ TEST_F(FileChainGraph, TitleModeDeliversOnePgc)
     const std::vector<BYTE> got = SplitterGraph::Payload(graph.Sink(L"Video"));
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
+}
+
+TEST_F(FileChainGraph, TitleModeExtractsEachStreamAsFfmpegCopiesIt)
+{
+    // Through the splitter, which reads the start and later windows while
+    // it connects before it plays the title.
+    IBaseFilter* source = LoadedSource(writeList({fixture("dvd/VIDEO_TS/VTS_01_1.VOB")}));
+    ASSERT_NE(source, nullptr);
+    const std::string dir = scratch();
+    IMultiFileSource* dvd = Pgc1(source, 1);
+    ASSERT_NE(dvd, nullptr);
+    // The table is keyed by stream number: AC-3 0 and MPEG audio 1.
+    dvd->AddAudioStream((dir + "a.ac3").c_str(), 0, 0);
+    dvd->AddAudioStream((dir + "c1.mp2").c_str(), 2, 1);
+    dvd->AddSubtitleStream((dir + "s0.sup").c_str(), 0);
+    dvd->AddSubtitleStream((dir + "s3.sup").c_str(), 3);
+    dvd->Release();
+    {
+        SplitterGraph graph;
+        ASSERT_EQ(graph.OpenSource(source, true), S_OK);
+        source->Release();
+        ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    }
+    const struct {
+        const char* file;
+        const char* copy;
+    } streams[] = {{"a.ac3", "pgc1.ac3"}, {"c1.mp2", "pgc1.c1.mp2"}, {"s0.sup", "pgc1.sub0"}, {"s3.sup", "pgc1.sub3"}};
+    for (const auto& s : streams) {
+        const std::vector<BYTE> got = fileBytes(dir + s.file), want = fixtureBytes(s.copy);
+        EXPECT_EQ(got.size(), want.size()) << s.file;
+        EXPECT_TRUE(got == want) << s.file;
+    }
 }

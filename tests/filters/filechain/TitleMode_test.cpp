@@ -99,10 +99,34 @@ TEST_F(TitleMode, TwoAudioEntriesAndSubpicturesAreExtracted)
     EXPECT_TRUE(fileBytes(dir + "s1.sup") == fixtureBytes("pgc1.sub1"));
 }
 
-TEST_F(TitleMode, SubpictureKeysCountFromZero)
+TEST_F(TitleMode, ProbeReadsOfASplitterAreNotExtracted)
 {
-    // Two entries, under 1 and 3: the keys looked at are 0 and 1.
-    // The sub-picture table outlives a reset of the streams.
+    // A splitter connecting reads the start and windows further on, then
+    // plays from the start: each file still equals ffmpeg's stream copy.
+    const std::string dir = scratch();
+    f.source()->SetReadMode(1);
+    f.source()->AddAudioStream((dir + "a.ac3").c_str(), 0, 0);
+    f.source()->AddAudioStream((dir + "c1.mp2").c_str(), 2, 1);
+    f.source()->AddSubtitleStream((dir + "s1.sup").c_str(), 1);
+    ASSERT_EQ(f.connectCheck(), S_OK);
+    LONGLONG total = 0, available = 0;
+    ASSERT_EQ(f.reader()->Length(&total, &available), S_OK);
+    const LONG window = 32768;
+    ASSERT_GT(total, 4 * window);
+    std::vector<BYTE> probe(static_cast<size_t>(window));
+    for (LONGLONG at : {LONGLONG(0), total / 2, total / 3, total - window, LONGLONG(4096)})
+        ASSERT_EQ(f.reader()->SyncRead(at, window, probe.data()), S_OK) << at;
+    EXPECT_TRUE(ReadAligned(f.reader()) == Pgc1());
+    f.pin()->Inactive();
+    EXPECT_TRUE(fileBytes(dir + "a.ac3") == fixtureBytes("pgc1.ac3"));
+    EXPECT_TRUE(fileBytes(dir + "c1.mp2") == fixtureBytes("pgc1.c1.mp2"));
+    EXPECT_TRUE(fileBytes(dir + "s1.sup") == fixtureBytes("pgc1.sub1"));
+}
+
+TEST_F(TitleMode, SubpictureStreamsAreExtractedByTheirOwnNumbers)
+{
+    // Streams 1 and 3: each into its file, whatever the number of streams
+    // chosen. The sub-picture table outlives a reset of the streams.
     const std::string dir = scratch();
     f.source()->AddSubtitleStream((dir + "s1.sup").c_str(), 1);
     f.source()->AddSubtitleStream((dir + "s3.sup").c_str(), 3);
@@ -115,9 +139,21 @@ TEST_F(TitleMode, SubpictureKeysCountFromZero)
     ReadAligned(f.reader());
     f.pin()->Inactive();
     EXPECT_TRUE(fileBytes(dir + "s1.sup") == fixtureBytes("pgc1.sub1"));
-    EXPECT_FALSE(fileExists(dir + "s3.sup"));
+    EXPECT_TRUE(fileBytes(dir + "s3.sup") == fixtureBytes("pgc1.sub3"));
     // No audio entry: the default stream into the default file.
     EXPECT_TRUE(fileBytes(dir + "default.ac3") == fixtureBytes("pgc1.ac3"));
+}
+
+TEST_F(TitleMode, ASubpictureStreamChosenAloneIsExtractedWhateverItsNumber)
+{
+    const std::string dir = scratch();
+    f.source()->AddSubtitleStream((dir + "s3.sup").c_str(), 3);
+    f.source()->SetReadMode(1);
+    f.source()->SetAudioFile((dir + "default.ac3").c_str());
+    ASSERT_EQ(f.connectCheck(), S_OK);
+    ReadAligned(f.reader());
+    f.pin()->Inactive();
+    EXPECT_TRUE(fileBytes(dir + "s3.sup") == fixtureBytes("pgc1.sub3"));
 }
 
 TEST_F(TitleMode, OneMpegAudioEntryLeavesOnlyThatStreamAsTheFirst)

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 using namespace qorv;
 using copytest::Log;
 
@@ -85,8 +87,12 @@ TEST(DvdQuickCopy, PartsOfASixChapterTitle)
         const std::vector<std::uint8_t> ifo = mvxtest::readWholeFile(part + "\\VTS_01_0.IFO");
         ASSERT_FALSE(ifo.empty());
         EXPECT_EQ(ifo, mvxtest::readWholeFile(part + "\\VTS_01_0.BUP"));
-        EXPECT_EQ(mvxtest::readWholeFile(part + "\\VIDEO_TS.IFO"),
-                  std::vector<std::uint8_t>(quickCopyVmgImage(), quickCopyVmgImage() + kQuickCopyVmgSize));
+        // The video manager tells the part as it is: one title set, one
+        // title of the part's chapters, the title set's format and streams.
+        const std::vector<std::uint8_t> vmgImage = mvxtest::readWholeFile(part + "\\VIDEO_TS.IFO");
+        EXPECT_EQ(vmgImage, mvxtest::readWholeFile(part + "\\VIDEO_TS.BUP"));
+        ifo::VmgInfo vmg;
+        ASSERT_EQ(ifo::loadVmgInfo(vmgImage.data(), int(vmgImage.size()), &vmg), 0);
         const std::vector<std::uint8_t> vob = mvxtest::readWholeFile(part + "\\VTS_01_1.VOB");
         ASSERT_EQ(vob.size() % 2048, 0u);
         const u32 s = u32(ifo.size() / 2048);
@@ -96,6 +102,15 @@ TEST(DvdQuickCopy, PartsOfASixChapterTitle)
         ASSERT_EQ(ifo::loadVtsInfo(ifo.data(), int(ifo.size()), &model), 0);
         ASSERT_EQ(model.pgcs.size(), 1u);
         EXPECT_EQ(model.pgcs[0].cells.size(), 2u);
+        EXPECT_EQ(vmg.numtitles, 1);
+        ASSERT_EQ(vmg.titles.size(), 1u);
+        EXPECT_EQ(vmg.titles[0].numparts, int(model.ptts[0].size()));
+        EXPECT_EQ(vmg.titles[0].vtsnumber, 1);
+        EXPECT_EQ(vmg.titles[0].startvts, u32(vmgImage.size() / 1024));
+        ASSERT_EQ(vmg.vtsattrs.size(), 1u);
+        EXPECT_EQ(vmg.vtsattrs[0].title.tvsystem, model.titleattr.tvsystem);
+        EXPECT_EQ(vmg.vtsattrs[0].title.audio.size(), model.titleattr.audio.size());
+        EXPECT_EQ(vmg.vtsattrs[0].title.subpictures.size(), model.titleattr.subpictures.size());
         EXPECT_EQ(model.pgcs[0].cells.front().startcfvobu, 0u);
         EXPECT_EQ(model.pgcs[0].cells.back().endclvobu + 1, u32(vob.size() / 2048));
         // Every navigation pack of the part's map carries its own sector and VOB id 1.
@@ -157,16 +172,14 @@ TEST(DvdQuickCopy, FailuresGiveZero)
         EXPECT_EQ(quickcopydvd(src.c_str(), dst.c_str(), w.vts, w.pgc, 1 << 30, nullptr, nullptr, nullptr), 0);
         EXPECT_FALSE(copytest::fileExists(dst + "\\part1")) << w.vts << " " << w.pgc;
     }
-    // Progress stops the copy at its first call: part 1 has its IFO files
-    // and no VOB data.
+    // Progress stops the copy at its first call: no part is left.
     const std::string stopped = copytest::outputFolder("stopped");
     Progress::calls = 0;
     Progress::stopAt = 1;
     EXPECT_EQ(quickcopydvd(src.c_str(), stopped.c_str(), 2, 2, 1 << 30, nullptr, &Progress::fn, nullptr), 0);
     EXPECT_EQ(Progress::calls, 1);
-    EXPECT_TRUE(copytest::fileExists(PartFolder(stopped, 1) + "\\VTS_01_0.IFO"));
-    EXPECT_TRUE(copytest::fileExists(PartFolder(stopped, 1) + "\\VTS_01_0.BUP"));
-    EXPECT_TRUE(mvxtest::readWholeFile(PartFolder(stopped, 1) + "\\VTS_01_1.VOB").empty());
+    EXPECT_FALSE(copytest::fileExists(PartFolder(stopped, 1) + "\\VTS_01_0.IFO"));
+    EXPECT_EQ(GetFileAttributesA((stopped + "\\part1").c_str()), INVALID_FILE_ATTRIBUTES);
     // A destination that cannot be made: 0 and an error line, not success.
     const std::string blocker = copytest::outputFolder("blocker");
     {
@@ -177,4 +190,31 @@ TEST(DvdQuickCopy, FailuresGiveZero)
     EXPECT_EQ(quickcopydvd(src.c_str(), (blocker + "\\dst").c_str(), 2, 2, 1 << 30, &Log::record, nullptr, nullptr), 0);
     EXPECT_TRUE(Log::has(0, "could not"));
     DeleteFileA(blocker.c_str());
+}
+
+TEST(DvdQuickCopy, TitleVobsShorterThanTheirIfoFailWithTheFileAndLeaveNoPart)
+{
+    const std::string src = copytest::folder("chap6");
+    const std::vector<u8> vob = mvxtest::readWholeFile(src + "\\VTS_01_1.VOB");
+    ASSERT_GT(vob.size(), 4096u);
+    // Cut inside a sector, and gone altogether.
+    for (size_t keep : {vob.size() / 2 + 1000, size_t(0)}) {
+        SCOPED_TRACE(keep);
+        const std::string damaged = copytest::outputFolder("short_src");
+        copytest::copyTree(src, damaged);
+        const std::string cut = damaged + "\\VTS_01_1.VOB";
+        DeleteFileA(cut.c_str());
+        if (keep > 0) {
+            FILE* f = std::fopen(cut.c_str(), "wb");
+            ASSERT_TRUE(f);
+            std::fwrite(vob.data(), 1, keep, f);
+            std::fclose(f);
+        }
+        const std::string dst = copytest::outputFolder("short");
+        Log::lines.clear();
+        EXPECT_EQ(quickcopydvd(damaged.c_str(), dst.c_str(), 1, 1, 600 * 2048, &Log::record, nullptr, nullptr), 0);
+        EXPECT_TRUE(Log::has(0, "VTS_01_1.VOB")) << "the error names the file";
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(GetFileAttributesA((dst + "\\part" + std::to_string(k)).c_str()), INVALID_FILE_ATTRIBUTES) << k;
+    }
 }

@@ -47,10 +47,11 @@ void WriteBytes(const std::string& path, const std::vector<u8>& bytes)
 }
 
 // A folder whose title set 1 has two PGCs, of sectors 0 to 999 and 0 to
-// 31: the fixture's information files with their chains replaced.
-std::string SyntheticFolder()
+// 31 (or, with cells given, a first PGC of those cells): the fixture's
+// information files with their chains replaced.
+std::string SyntheticFolder(const std::vector<std::pair<u32, u32>>& cells = {})
 {
-    const std::string dir = copytest::outputFolder("synthetic");
+    const std::string dir = copytest::outputFolder(cells.empty() ? "synthetic" : "synthetic_cells");
     CreateDirectoryA(dir.c_str(), nullptr);
     const std::string src = copytest::folder("dvd2");
     CopyFileA((src + "\\VIDEO_TS.IFO").c_str(), (dir + "\\VIDEO_TS.IFO").c_str(), FALSE);
@@ -67,6 +68,21 @@ std::string SyntheticFolder()
     first.cellpositions.resize(1);
     ifo::PgcInfo second = first;
     second.cells[0].endclvobu = 31;
+    if (!cells.empty()) {
+        const ifo::CellPlaybackInfo model = first.cells[0];
+        first.cells.clear();
+        first.cellpositions.clear();
+        first.programmap.clear();
+        for (const auto& c : cells) {
+            ifo::CellPlaybackInfo cell = model;
+            cell.startcfvobu = cell.startclvobu = c.first;
+            cell.endclvobu = c.second;
+            first.cells.push_back(cell);
+            first.cellpositions.emplace_back(1, int(first.cells.size()));
+            first.programmap.push_back(unsigned(first.cells.size()));
+        }
+        first.numcells = first.numprograms = int(cells.size());
+    }
     vts.pgcs = {first, second};
     vts.pgcisrps.resize(2, vts.pgcisrps.at(0));
     std::vector<u8> image(1000000);
@@ -116,6 +132,36 @@ TEST(DvdTitleReader, RangesAndBytesFollowTheCells)
             }
         }
     }
+}
+
+TEST(DvdTitleReader, APgcDeliversItsCellsInPlayOrderAndNothingBetween)
+{
+    // Cells played from sector 600, then from the start, and a run of two
+    // cells that follow each other; sectors 200 to 599 belong to none.
+    const std::string dir = SyntheticFolder({{600, 799}, {0, 99}, {100, 199}});
+    const std::vector<u8> vob = mvxtest::readWholeFile(dir + "\\VTS_01_1.VOB");
+    std::vector<u8> want(vob.begin() + 600 * 2048, vob.begin() + 800 * 2048);
+    want.insert(want.end(), vob.begin(), vob.begin() + 200 * 2048);
+    DvdTitleReader r;
+    ASSERT_EQ(r.load(dir), 0);
+    r.openVobs(1, 1);
+    ASSERT_EQ(r.setPgc(0), 0);
+    EXPECT_EQ(r.size(), s64(want.size()));
+    for (int request : {65536, 3000}) {
+        SCOPED_TRACE(request);
+        r.seek(0);
+        EXPECT_TRUE(ReadAll(r, request) == want);
+        EXPECT_TRUE(r.eof());
+        EXPECT_EQ(r.tell(), s64(want.size()));
+    }
+    // A position in the second run reads on from there.
+    r.seek(250 * 2048);
+    EXPECT_EQ(r.tell(), 250 * 2048);
+    EXPECT_TRUE(ReadAll(r) == std::vector<u8>(want.begin() + 250 * 2048, want.end()));
+    // The audio filter reads the same runs.
+    r.setAudioFilter(2, 0);
+    r.seek(0);
+    EXPECT_EQ(ReadAll(r).size() % 2048, 0u);
 }
 
 TEST(DvdTitleReader, ReadCountsAtTheEndOfARange)

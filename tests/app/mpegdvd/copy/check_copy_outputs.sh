@@ -11,6 +11,11 @@ check=$root/mpegdvd/mvx_dvdcheck
 tool=$2
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
+# libdvdnav plays each part from its first play: its one title, then the end.
+play=$(mktemp -d)
+trap 'rm -rf "$play"' EXIT
+gcc -std=c99 -O2 -o "$play/mvx_dvdplay" "$(dirname "$0")/../tools/mvx_dvdplay.c" -ldvdnav -ldvdread ||
+  bad "cannot build the libdvdnav play-through"
 parts=$(ls -d "$dir"/out/host-chap6/part* 2>/dev/null | wc -l)
 [ "$parts" = 3 ] || bad "expected 3 parts, found $parts"
 for p in "$dir"/out/host-chap6/part*; do
@@ -22,6 +27,12 @@ for p in "$dir"/out/host-chap6/part*; do
   chapters=$(grep -c 'Chapter: ' <<<"$info")
   [ "$titles" = 1 ] || bad "$name: lsdvd lists $titles titles"
   [ "$chapters" = "$cells" ] || bad "$name: $chapters chapters for $cells cells"
+  # The video manager agrees with the part: lsdvd's chapters are the part's
+  # (taken from its VMG title), and the play is the title alone.
+  vmg_parts=$(python3 -c 'import sys,struct; d=open(sys.argv[1],"rb").read(); t=struct.unpack(">I",d[0xC4:0xC8])[0]*2048; print(struct.unpack(">H",d[t+8+2:t+8+4])[0])' "$p/VIDEO_TS/VIDEO_TS.IFO")
+  [ "$vmg_parts" = "$cells" ] || bad "$name: its VMG counts $vmg_parts chapters for $cells cells"
+  played=$("$play/mvx_dvdplay" "$p" 2>/dev/null | grep -E '^(menu|title [0-9]+|stop|loop|error)$' | tr '\n' ' ')
+  [ "$played" = "title 1 stop " ] || bad "$name: libdvdnav plays $played"
   vob=$p/VIDEO_TS/VTS_01_1.VOB
   # A part after the first starts at a cell boundary, where the audio is in
   # the middle of a frame: only the video is asked to decode without a word.
