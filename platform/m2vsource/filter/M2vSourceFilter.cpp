@@ -75,6 +75,36 @@ bool MakeType(const m2vsource::EsSequence& s, CMediaType& mt)
     return true;
 }
 
+// The stream's length as the pin delivers it: the end of its last timed
+// picture (0 when the file cannot be read through).
+REFERENCE_TIME CountedLength(LPCOLESTR fileName, int64_t framePeriod)
+{
+    HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    m2vsource::EsPictureCutter cutter(framePeriod);
+    m2vsource::EsUnit unit;
+    std::vector<uint8_t> piece(kReadBytes);
+    REFERENCE_TIME end = 0;
+    for (bool finished = false; !finished;) {
+        DWORD got = 0;
+        if (!ReadFile(file, piece.data(), kReadBytes, &got, nullptr))
+            break;
+        if (got == 0) {
+            cutter.Finish();
+            finished = true;
+        } else {
+            cutter.Write(piece.data(), got);
+        }
+        while (cutter.Next(unit))
+            if (unit.timed && unit.stop > end)
+                end = unit.stop;
+    }
+    CloseHandle(file);
+    return end;
+}
+
 }  // namespace
 
 CUnknown* WINAPI CM2vSourceFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
@@ -130,6 +160,7 @@ STDMETHODIMP CM2vSourceFilter::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE*)
     m_sequence = sequence;
     m_type = type;
     m_pin = pin;
+    m_duration = CountedLength(fileName, sequence.framePeriod);
     return S_OK;
 }
 
@@ -163,6 +194,127 @@ CM2vSourcePin::CM2vSourcePin(HRESULT* phr, CM2vSourceFilter* filter)
 CM2vSourcePin::~CM2vSourcePin()
 {
     CloseFile();
+}
+
+STDMETHODIMP CM2vSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IMediaSeeking)
+        return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CM2vSourcePin::GetCapabilities(DWORD* caps)
+{
+    if (!caps)
+        return E_POINTER;
+    *caps = AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos;
+    return S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::CheckCapabilities(DWORD* caps)
+{
+    if (!caps)
+        return E_POINTER;
+    const DWORD wanted = *caps;
+    *caps &= AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetStopPos;
+    return *caps == wanted ? S_OK : (*caps ? S_FALSE : E_FAIL);
+}
+
+STDMETHODIMP CM2vSourcePin::IsFormatSupported(const GUID* format)
+{
+    return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CM2vSourcePin::QueryPreferredFormat(GUID* format)
+{
+    return GetTimeFormat(format);
+}
+
+STDMETHODIMP CM2vSourcePin::GetTimeFormat(GUID* format)
+{
+    if (!format)
+        return E_POINTER;
+    *format = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::IsUsingTimeFormat(const GUID* format)
+{
+    return IsFormatSupported(format);
+}
+
+STDMETHODIMP CM2vSourcePin::SetTimeFormat(const GUID* format)
+{
+    return IsFormatSupported(format) == S_OK ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP CM2vSourcePin::GetDuration(LONGLONG* duration)
+{
+    if (!duration)
+        return E_POINTER;
+    *duration = m_source->Duration();
+    return S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::GetStopPosition(LONGLONG* stop)
+{
+    return GetDuration(stop);
+}
+
+STDMETHODIMP CM2vSourcePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                              const GUID* sourceFormat)
+{
+    if (!target)
+        return E_POINTER;
+    if ((targetFormat && *targetFormat != TIME_FORMAT_MEDIA_TIME) ||
+        (sourceFormat && *sourceFormat != TIME_FORMAT_MEDIA_TIME))
+        return E_INVALIDARG;
+    *target = source;
+    return S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD stopFlags)
+{
+    // The pictures are cut in order from the file's start: only that
+    // position (or none) can be had, and no other stop than the end.
+    const DWORD currentMode = currentFlags & AM_SEEKING_PositioningBitsMask;
+    const DWORD stopMode = stopFlags & AM_SEEKING_PositioningBitsMask;
+    if (currentMode == AM_SEEKING_AbsolutePositioning && current && *current == 0 && !ThreadExists() &&
+        stopMode == AM_SEEKING_NoPositioning)
+        return S_OK;
+    if (currentMode == AM_SEEKING_NoPositioning && stopMode == AM_SEEKING_NoPositioning)
+        return S_OK;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CM2vSourcePin::GetPositions(LONGLONG* current, LONGLONG* stop)
+{
+    if (current)
+        *current = 0;
+    return stop ? GetDuration(stop) : S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::GetAvailable(LONGLONG* earliest, LONGLONG* latest)
+{
+    if (earliest)
+        *earliest = 0;
+    return latest ? GetDuration(latest) : S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::GetRate(double* rate)
+{
+    if (!rate)
+        return E_POINTER;
+    *rate = 1.0;
+    return S_OK;
+}
+
+STDMETHODIMP CM2vSourcePin::GetPreroll(LONGLONG* preroll)
+{
+    if (!preroll)
+        return E_POINTER;
+    *preroll = 0;
+    return S_OK;
 }
 
 HRESULT CM2vSourcePin::GetMediaType(int iPosition, CMediaType* pmt)

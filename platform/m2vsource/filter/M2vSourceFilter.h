@@ -4,6 +4,9 @@
 // samples), typed as MPEG-2 video, or MPEG-1 payload for an MPEG-1 stream,
 // with the sequence header in the format block. A file that is no such
 // stream does not load, so source selection falls back to its lookup.
+// The pin's IMediaSeeking gives the stream's length (its timed pictures
+// times the frame period, counted at Load) and starts only from the
+// beginning.
 #pragma once
 
 #include "EsPictureCutter.h"
@@ -28,10 +31,13 @@ public:
 
     const std::wstring& FileName() const { return m_fileName; }
     const m2vsource::EsSequence& Sequence() const { return m_sequence; }
+    // The stream's length (100 ns): its timed pictures times the frame period.
+    REFERENCE_TIME Duration() const { return m_duration; }
 
 private:
     explicit CM2vSourceFilter(LPUNKNOWN outer);
 
+    REFERENCE_TIME m_duration = 0;
     std::wstring m_fileName;
     m2vsource::EsSequence m_sequence;
     CMediaType m_type;
@@ -40,10 +46,33 @@ private:
     friend class CM2vSourcePin;
 };
 
-class CM2vSourcePin : public CSourceStream {
+class CM2vSourcePin : public CSourceStream, public IMediaSeeking {
 public:
     CM2vSourcePin(HRESULT* phr, CM2vSourceFilter* filter);
     ~CM2vSourcePin() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IMediaSeeking: the length in media time; positions only from the start.
+    STDMETHODIMP GetCapabilities(DWORD* caps) override;
+    STDMETHODIMP CheckCapabilities(DWORD* caps) override;
+    STDMETHODIMP IsFormatSupported(const GUID* format) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* format) override;
+    STDMETHODIMP GetTimeFormat(GUID* format) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
+    STDMETHODIMP SetTimeFormat(const GUID* format) override;
+    STDMETHODIMP GetDuration(LONGLONG* duration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                   const GUID* sourceFormat) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
+    STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
+    STDMETHODIMP SetRate(double rate) override { return rate == 1.0 ? S_OK : E_NOTIMPL; }
+    STDMETHODIMP GetRate(double* rate) override;
+    STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
 
 protected:
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;

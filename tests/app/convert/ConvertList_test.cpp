@@ -173,6 +173,21 @@ const ListRow kRows[] = {
     {"damaged", 1900, {"movie.avi", "damaged:program.mpg", "program.mpg"}, 1, false, 0, false, nullptr},
     {"cancel", 1901, {"movie.avi", "long.mpg"}, -1, true, 0, false, nullptr},
     {"cancel_2pass", 1902, {"movie.avi", "long.mpg"}, -1, true, 0, false, nullptr, true},
+    // The kinds of file users have, each to DVD and to MP4.
+    {"dvd_default", 1902, {"default.mpg"}, -1, false, 0, false, nullptr},
+    {"mp4_default", 1988, {"default.mpg"}, -1, false, 0, false, nullptr},
+    {"dvd_vcd", 1902, {"vcd.mpg"}, -1, false, 0, false, nullptr},
+    {"mp4_vcd", 1988, {"vcd.mpg"}, -1, false, 0, false, nullptr},
+    {"dvd_ts", 1902, {"dvb.ts"}, -1, false, 0, false, nullptr},
+    {"mp4_ts", 1988, {"dvb.ts"}, -1, false, 0, false, nullptr},
+    {"dvd_vob", 1902, {"clip.vob"}, -1, false, 0, false, nullptr},
+    {"mp4_vob", 1988, {"clip.vob"}, -1, false, 0, false, nullptr},
+    {"dvd_avi", 1902, {"xvid.avi"}, -1, false, 0, false, nullptr},
+    {"mp4_avi", 1988, {"xvid.avi"}, -1, false, 0, false, nullptr},
+    {"dvd_wmv", 1902, {"clip.wmv"}, -1, false, 0, false, nullptr},
+    {"mp4_wmv", 1988, {"clip.wmv"}, -1, false, 0, false, nullptr},
+    {"dvd_m2v", 1902, {"clip.m2v"}, -1, false, 0, false, nullptr},
+    {"mp4_m2v", 1988, {"clip.m2v"}, -1, false, 0, false, nullptr},
 };
 
 // The elementary streams a conversion writes beside a destination file.

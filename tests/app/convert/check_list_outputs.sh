@@ -9,7 +9,8 @@
 # at the preset's size; RealVideo as rm with rv20 and ac3
 # (+-0.5 s); the damaged row's two good tracks; the cancelled rows' first
 # track only; the authored DVD as three titles of the sources' lengths
-# (+-1 s) and the title that plays them all by lsdvd -x.
+# (+-1 s) and the title that plays them all by lsdvd -x; the kinds of
+# source users have (see the end).
 set -u
 dir=$1
 rc=0
@@ -115,5 +116,34 @@ else
   done
   near "${lengths[3]:-0}" "$all" 1 || fail "dvd: the whole lasts ${lengths[3]:-?} s, $all s expected"
 fi
+# The kinds of source, each a row of its own to DVD and to MP4: the result
+# of its source's length (+-0.2 s), with sound where the source had sound;
+# the DVD result authored by dvdauthor and its title read by lsdvd at that
+# length.
+kind() {  # row, source, format name part
+  local row=$1 s=$2 format=$3 f
+  f=$(files "$row" | head -1)
+  [ -s "$f" ] || { fail "$row: no result"; return; }
+  case "$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "$f")" in *"$format"*) ;; *) fail "$row: $f not $format" ;; esac
+  [ -n "$(probe "$f" v:0 codec_name)" ] || fail "$row: $f without video"
+  if [ -n "$(probe "$dir/in/$s" a:0 codec_name)" ]; then
+    [ -n "$(probe "$f" a:0 codec_name)" ] || fail "$row: $f without sound"
+  fi
+  near "$(length "$f")" "$(source_length "$s")" 0.2 || fail "$row: $f lasts $(length "$f") s, $s $(source_length "$s") s"
+  [ "$format" = mpeg ] || return
+  local vts="$work/$row"
+  if VIDEO_FORMAT=PAL dvdauthor -o "$vts" -t "$f" > "$work/dvdauthor.log" 2>&1 &&
+     VIDEO_FORMAT=PAL dvdauthor -o "$vts" -T >> "$work/dvdauthor.log" 2>&1; then
+    local t; t=$(lsdvd "$vts" 2>/dev/null | sed -n 's/^Title: 01, Length: \([0-9:.]*\).*/\1/p' | awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }')
+    near "${t:-0}" "$(source_length "$s")" 0.2 || fail "$row: lsdvd reads a title of ${t:-no} s, $s $(source_length "$s") s"
+  else
+    fail "$row: dvdauthor refused $f: $(tail -2 "$work/dvdauthor.log")"
+  fi
+}
+for pair in default:default.mpg vcd:vcd.mpg ts:dvb.ts vob:clip.vob avi:xvid.avi wmv:clip.wmv m2v:clip.m2v; do
+  kind "dvd_${pair%%:*}" "${pair#*:}" mpeg
+  kind "mp4_${pair%%:*}" "${pair#*:}" mp4
+done
+
 [ "$rc" = 0 ] && echo "list outputs ok"
 exit $rc

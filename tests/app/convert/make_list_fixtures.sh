@@ -3,8 +3,12 @@
 # into $1/convert/list/in: a 3 s 320x240 AVI with PCM sound, a 3 s
 # "-target pal-dvd" program stream, a damaged copy of it, a 30 s one, and
 # dvdauthor titles of 3 s and of 30 s (the long ones fill more than a
-# 9 MB VCD medium together). durations.txt holds ffprobe's length of each
-# source (name seconds); a title's is that of the stream it was made of.
+# 9 MB VCD medium together); and the kinds of file users have, 3 s each:
+# ffmpeg's default MPEG (MPEG-1 system stream), a VCD, an MPEG-2 transport
+# stream as DVB recordings are, a VOB, an MPEG-4/MP3 AVI, a WMV (WMV 2,
+# WMA 2) and an elementary MPEG-2 video stream. durations.txt holds
+# ffprobe's length of each source (name seconds); a title's is that of the
+# stream it was made of.
 # Does nothing when the set is complete and this script has not changed.
 set -euo pipefail
 dir=$1/convert/list
@@ -29,6 +33,19 @@ cp program.mpg damaged.mpg
 size=$(stat -c %s damaged.mpg)
 head -c $((size - 4096)) /dev/urandom | dd of=damaged.mpg bs=1 seek=2048 conv=notrunc status=none
 
+kind() {  # name, ffmpeg output options...
+  local name=$1; shift
+  # shellcheck disable=SC2046
+  ff -f lavfi -i testsrc=size=352x288:rate=25:duration=3 $(sine 3 500) -ac 2 "$@" "$name"
+}
+kind default.mpg
+kind vcd.mpg -target pal-vcd
+kind dvb.ts -c:v mpeg2video -b:v 3000k -c:a mp2 -f mpegts
+kind clip.vob -target pal-dvd -b:v 3000k
+kind xvid.avi -c:v mpeg4 -vtag XVID -c:a libmp3lame -f avi
+kind clip.wmv -c:v wmv2 -b:v 1000k -c:a wmav2
+ff -f lavfi -i testsrc=size=352x288:rate=25:duration=3 -c:v mpeg2video -f mpeg2video clip.m2v
+
 title() {  # folder, seconds
   # shellcheck disable=SC2046
   ff -f lavfi -i "smptebars=size=720x576:rate=25:duration=$2" $(sine "$2" 330) -ac 2 -target pal-dvd -b:v 3000k \
@@ -39,7 +56,12 @@ title() {  # folder, seconds
   rm "$1.mpg"
 }
 : > durations.txt
-for f in movie.avi program.mpg long.mpg; do echo "$f $(length "$f")" >> durations.txt; done
+for f in movie.avi program.mpg long.mpg default.mpg vcd.mpg dvb.ts clip.vob xvid.avi clip.wmv; do
+  echo "$f $(length "$f")" >> durations.txt
+done
+# An elementary stream has no container length: its pictures at 25 fps.
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 clip.m2v)
+echo "clip.m2v $(awk -v n="$frames" 'BEGIN { print n / 25 }')" >> durations.txt
 title title 3
 title longtitle 30
 echo "$sum" > "$stamp"

@@ -235,6 +235,21 @@ TEST(M2vSource, PushesTheFileThroughWinesGraph)
         EXPECT_TRUE(joined == stream);
         ASSERT_FALSE(samples.empty());
         EXPECT_TRUE(samples.front().discontinuity && samples.front().sync && samples.front().hasTime);
+        // The pin's length, for the convert list and the progress, is where
+        // its last picture ends.
+        REFERENCE_TIME end = 0;
+        for (const kit::CapturedSample& s : samples)
+            if (s.hasStop && s.stop > end)
+                end = s.stop;
+        IPin* pin = kit::FilterPin(source, PINDIR_OUTPUT);
+        IMediaSeeking* seeking = nullptr;
+        ASSERT_EQ(pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+        LONGLONG duration = 0;
+        EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+        EXPECT_GT(duration, 0);
+        EXPECT_EQ(duration, end);
+        seeking->Release();
+        pin->Release();
         sink->Release();
         source->Release();
         graph->Release();

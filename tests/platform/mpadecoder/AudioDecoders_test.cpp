@@ -310,3 +310,17 @@ TEST(AudioNull, FeedsThePlatformDecoder)
     // The platform decoder may hold back or pad one frame.
     EXPECT_NEAR(static_cast<double>(pcm.size()), static_cast<double>(expected), 2 * 1152.0);
 }
+
+// The platform's decoder class is ours: Wine's decodes through the
+// machine's GStreamer plug-ins (with the libav plug-in, only the first
+// frames of a tone), so what the graphs decode would change with them.
+TEST(AudioNull, ThePlatformDecoderClassIsServedByOurDecoder)
+{
+    char path[MAX_PATH] = {};
+    LONG size = sizeof path;
+    ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "CLSID\\{4A2286E0-7BEF-11CE-9BD9-0000E202599C}\\InprocServer32", path,
+                             &size),
+              ERROR_SUCCESS);
+    CharLowerA(path);
+    EXPECT_NE(std::strstr(path, "mpadecoder.dll"), nullptr) << path;
+}

@@ -14,3 +14,7 @@ ff() { ffmpeg -nostdin -v error -y "$@"; }
 [ -s "$out/clip.bgr" ] || ff -i "$out/clip.avi" -vf "vflip,scale=flags=bilinear,format=bgr24" -f rawvideo \
   "$out/clip.bgr"
 [ -s "$out/clip.m4v" ] || ff -i "$out/clip.avi" -c:v copy -f m4v "$out/clip.m4v"
+# ffmpeg's default MPEG (an MPEG-1 system stream with B pictures), 2 s, for
+# the MPEG-1 decoder behind the splitter, and its bare video (damage seed).
+[ -s "$out/mpeg1.mpg" ] || ff -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -bf 2 "$out/mpeg1.mpg"
+[ -s "$out/mpeg1.m1v" ] || ff -i "$out/mpeg1.mpg" -c:v copy -f mpeg1video "$out/mpeg1.m1v"
