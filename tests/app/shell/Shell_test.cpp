@@ -355,6 +355,31 @@ TEST_F(AppTest, UpdateRequestsEnableCheckAndDisableByMode)
     }
 }
 
+TEST_F(AppTest, MenuFormatsReachTheConvertModuleOnlyInTheConverter)
+{
+    const UINT formats[] = {ID_FORMAT_VCD, ID_FORMAT_SVCD, ID_FORMAT_DVD, ID_FORMAT_AVI,
+                            ID_FORMAT_WMV, ID_FORMAT_REAL, ID_FORMAT_3GP, ID_FORMAT_MP4};
+    for (UINT id : formats) {
+        convert.target.claims.push_back(id);
+        for (int mode : {UIMODE_CONVERTER, UIMODE_PLAYER, UIMODE_CUTTER}) {
+            SCOPED_TRACE(std::to_string(id) + " in mode " + std::to_string(mode));
+            convert.target.calls.clear();
+            app->SetUIMode(mode, false);
+            EXPECT_TRUE(Command(id));
+            TestCmdUI ui(id);
+            EXPECT_TRUE(app->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+            EXPECT_EQ(ui.enabled, mode == UIMODE_CONVERTER);
+            if (mode == UIMODE_CONVERTER) {
+                ASSERT_EQ(convert.target.calls.size(), 2u);
+                EXPECT_EQ(convert.target.calls[0].code, CN_COMMAND);
+                EXPECT_EQ(convert.target.calls[1].code, CN_UPDATE_COMMAND_UI);
+            } else {
+                EXPECT_TRUE(convert.target.calls.empty());
+            }
+        }
+    }
+}
+
 TEST_F(AppTest, HandlerQueriesRunNothing)
 {
     AFX_CMDHANDLERINFO info = {};
