@@ -50,6 +50,15 @@ void Settle(HWND window)
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result);
 }
 
+// A screenshot under build/ for a person to look at, once the window has
+// drawn its controls.
+void Shoot(HWND window, const std::string& name)
+{
+    Settle(window);
+    Sleep(300);
+    mvxtest::SaveWindowShot(window, ShotPath(name));
+}
+
 struct WindowSearch {
     DWORD process;
     HWND main;
@@ -224,10 +233,24 @@ TEST_F(ProgramCommandsTest, MediaFileAndAddMovieZoneOpenTheOpenDialogAndChosenFi
     PostMessageA(main, WM_COMMAND, 312, 0);
     HWND open = WaitDialog(program, main, "Open");
     ASSERT_NE(open, nullptr);
-    mvxtest::SaveWindowShot(open, ShotPath("open_dialog"));
+    Shoot(open, "open_dialog");
     ChooseFiles(open, CommandsFolder(), {"clip1.avi", "clip2.avi"});
     ASSERT_TRUE(WaitGone(open));
     EXPECT_TRUE(WaitFor([&] { return ListCount(main) == 2; }, 30000)) << ListCount(main);
+
+    // A click on a row's thumbnail opens the track editor.
+    HWND list = ProgramDriver::VisibleControl(main, kConvertList);
+    ASSERT_NE(list, nullptr);
+    RECT header = {};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageA(list, 0x101F /* LVM_GETHEADER */, 0, 0)), &header);
+    const LPARAM thumbnail = MAKELPARAM(20, header.bottom - header.top + 21);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, thumbnail);
+    PostMessageA(list, WM_LBUTTONUP, 0, thumbnail);
+    HWND editor = WaitDialog(program, main, "Select Thumbnail and Title");
+    ASSERT_NE(editor, nullptr);
+    Shoot(editor, "track_editor");
+    CloseDialog(editor);
+    EXPECT_TRUE(WaitGone(editor));
 
     // The panel's "Add Movie File" zone opens the same dialog; Cancel adds
     // nothing.
@@ -237,9 +260,32 @@ TEST_F(ProgramCommandsTest, MediaFileAndAddMovieZoneOpenTheOpenDialogAndChosenFi
     CloseDialog(open);
     Settle(main);
     EXPECT_EQ(ListCount(main), 2);
-    mvxtest::SaveWindowShot(main, ShotPath("two_files"));
+    Shoot(main, "two_files");
     EXPECT_EQ(program.Quit(main), 0u);
     EXPECT_TRUE(program.TraceHas("ACTION 1216"));
+}
+
+TEST_F(ProgramCommandsTest, DvdReadyFileShowsTheHintBox)
+{
+    // A title VOB of a finished DVD folder can go onto a DVD as it is.
+    ProgramDriver program;
+    HWND main = Start(program);
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_COMMAND, 312, 0);
+    HWND open = WaitDialog(program, main, "Open");
+    ASSERT_NE(open, nullptr);
+    ChooseFiles(open, CommandsFolder() + "\\dvd\\VIDEO_TS", {"VTS_01_1.VOB"});
+    ASSERT_TRUE(WaitGone(open));
+    HWND hint = WaitDialog(program, main, "");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_NE(dialogdriver::ItemText(hint, 7557).find("can be burnt to DVD"), std::string::npos)
+        << dialogdriver::ItemText(hint, 7557);
+    EXPECT_NE(GetDlgItem(hint, 7150), nullptr) << "no \"Always display this message\"";
+    Shoot(hint, "hint_box");
+    PostMessageA(hint, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitGone(hint));
+    EXPECT_TRUE(WaitFor([&] { return ListCount(main) == 1; }, 30000));
+    EXPECT_EQ(program.Quit(main), 0u);
 }
 
 TEST_F(ProgramCommandsTest, DvdCommandAddsTheTitleChosenInTheTitleDialog)
@@ -265,12 +311,12 @@ TEST_F(ProgramCommandsTest, DvdCommandAddsTheTitleChosenInTheTitleDialog)
     ASSERT_TRUE(WaitGone(browse));
     HWND titles = WaitDialog(program, main, "");
     ASSERT_NE(titles, nullptr);
-    mvxtest::SaveWindowShot(titles, ShotPath("dvd_titles"));
+    Shoot(titles, "dvd_titles");
     PostMessageA(titles, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitGone(titles));
     EXPECT_TRUE(WaitFor([&] { return ListCount(main) == 1; }, 30000)) << ListCount(main);
     EXPECT_TRUE(program.TraceHas("Adding VOB: "));
-    mvxtest::SaveWindowShot(main, ShotPath("dvd_track"));
+    Shoot(main, "dvd_track");
     EXPECT_EQ(program.Quit(main), 0u);
 }
 
@@ -309,19 +355,19 @@ TEST_F(ProgramCommandsTest, FormatPickedInTheConvertMenuIsWrittenAndThePageShows
                 if (ProgramDriver::MessageBoxText(box).find("overwritten") != std::string::npos)
                     PostMessageA(box, WM_COMMAND, IDOK, 0);
             if (Picture(progress) != idle && changed++ == 2)
-                mvxtest::SaveWindowShot(main, ShotPath("converting"));
+                Shoot(main, "converting");
             return program.TraceHas("Conversion finished last track");
         },
         120000);
     if (!ended)
         if (HWND other = WaitDialog(program, main, "", 100)) {
-            mvxtest::SaveWindowShot(other, ShotPath("conversion_window"));
+            Shoot(other, "conversion_window");
             ADD_FAILURE() << "window \"" << Title(other) << "\" " << ProgramDriver::MessageBoxText(other);
         }
     ASSERT_TRUE(ended);
     EXPECT_GT(changed, 0) << "the progress panel showed nothing of the run";
     Settle(main);
-    mvxtest::SaveWindowShot(main, ShotPath("converted"));
+    Shoot(main, "converted");
     EXPECT_TRUE(Picture(progress) == idle) << "the progress panel still shows a run";
     std::vector<std::string> results = ResultFiles(program.Trace());
     ASSERT_EQ(results.size(), 1u);
@@ -347,7 +393,7 @@ TEST_F(ProgramCommandsTest, ArchiveCommandsOpenTheirDialogs)
         PostMessageA(main, WM_COMMAND, row.id, 0);
         HWND dialog = WaitDialog(program, main, row.title);
         ASSERT_NE(dialog, nullptr);
-        mvxtest::SaveWindowShot(dialog, ShotPath(row.shot));
+        Shoot(dialog, row.shot);
         CloseDialog(dialog);
         EXPECT_TRUE(WaitGone(dialog));
     }
@@ -433,7 +479,7 @@ TEST_F(ProgramCommandsTest, ImageProgressWindowShowsAndItsStopEndsTheJob)
             PostMessageA(progress, WM_COMMAND, kProgressStop, 0);
         } else if (WaitFor([&] { return IsWindowVisible(progress) != FALSE; }, 2000)) {
             // The job may well be over before the window can be caught.
-            mvxtest::SaveWindowShot(progress, ShotPath("progress_window"));
+            Shoot(progress, "progress_window");
         }
         // The job's status went to the progress window, which logs it; the
         // job has ended once the window is hidden again after it.
@@ -533,7 +579,7 @@ TEST_F(ProgramCommandsTest, EveryMenuCommandInConverterModeOpensWhatItShould)
             HWND window = WaitDialog(program, main, row.window, 15000);
             EXPECT_NE(window, nullptr) << "nothing opened";
             if (window)
-                mvxtest::SaveWindowShot(window, ShotPath("menu_" + std::to_string(row.id)));
+                Shoot(window, "menu_" + std::to_string(row.id));
         }
         // Whatever the command opened is closed again before the next row.
         for (int i = 0; i < 5; ++i) {

@@ -15,12 +15,15 @@
 #include "CInternational.h"
 #include "CTrayIcon.h"
 #include "ComponentVersions.h"
+#include "DiscProjectHost.h"
+#include "DiscProjectShellHost.h"
 #include "RegistryTestKey.h"
 #include "ShellDoubles.h"
 #include "ModalScript.h"
 #include "ShellResource.h"
 #include "TestFiles.h"
 #include "kstCommandLineInfo.h"
+#include "kstConvertTrack.h"
 #include "kstMainDlg.h"
 #include "kstOptions.h"
 
@@ -174,6 +177,23 @@ TEST(TrayIcon, TooltipIsCutAndTheSameDefaultLoadsTheMenuOnce)
     target.Pump();
     ASSERT_EQ(target.commands.size(), 1u);
     EXPECT_EQ(target.commands[0], static_cast<UINT>(ID_TRAY_RESTORE));
+}
+
+// ---- hosts --------------------------------------------------------------------
+
+TEST(ShellHosts, ConvertedTracksGiveTheDvdTitleTheirEditedChapters)
+{
+    // A result of the convert list names its track; the DVD title reads
+    // that track's DVD source, where the track editor left the chapters.
+    UseShellDiscProjectHost();
+    kstConvertTrack track;
+    track.m_DVDSource.chapterlist.Add(0);
+    track.m_DVDSource.chapterlist.Add(1500);
+    CDVDSource* source = GetDiscProjectHost().GetConvertTrackDvdSource(&track);
+    EXPECT_EQ(source, &track.m_DVDSource);
+    EXPECT_EQ(source ? source->chapterlist.GetSize() : 0, 2);
+    EXPECT_EQ(GetDiscProjectHost().GetConvertTrackDvdSource(nullptr), nullptr);
+    SetDiscProjectHost(nullptr);
 }
 
 // ---- application commands ---------------------------------------------------

@@ -2,7 +2,7 @@
 # Media of the program's command tests: short uncompressed AVI clips (Wine's
 # own AVI splitter reads them) and a one-title VIDEO_TS made by
 # dvdauthor, which the mastering of "UDF Image from Folder..." and the DVD
-# title selection take.
+# title selection take, and whose title VOB is DVD-ready as it stands.
 set -euo pipefail
 out=$1/shell/commands
 mkdir -p "$out/out"
