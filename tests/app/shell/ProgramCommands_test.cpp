@@ -135,6 +135,18 @@ void ChooseFiles(HWND dialog, const std::string& folder, const std::vector<std::
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
+// "File > Media File..." with the files chosen in its open dialog.
+void AddThroughMediaFile(ProgramDriver& program, HWND main, const std::string& folder,
+                         const std::vector<std::string>& names)
+{
+    PostMessageA(main, WM_COMMAND, 312, 0);
+    HWND open = WaitDialog(program, main, "Open");
+    ASSERT_NE(open, nullptr);
+    Shoot(open, "open_dialog");
+    ChooseFiles(open, folder, names);
+    ASSERT_TRUE(WaitGone(open));
+}
+
 // A click at the centre of a skin zone of a panel of the converter page.
 void ClickZone(HWND main, int panelId, const char* element, int zone)
 {
@@ -230,12 +242,7 @@ TEST_F(ProgramCommandsTest, MediaFileAndAddMovieZoneOpenTheOpenDialogAndChosenFi
     ASSERT_EQ(ListCount(main), 0);
 
     // File > Media File...: two files chosen at once join the list.
-    PostMessageA(main, WM_COMMAND, 312, 0);
-    HWND open = WaitDialog(program, main, "Open");
-    ASSERT_NE(open, nullptr);
-    Shoot(open, "open_dialog");
-    ChooseFiles(open, CommandsFolder(), {"clip1.avi", "clip2.avi"});
-    ASSERT_TRUE(WaitGone(open));
+    AddThroughMediaFile(program, main, CommandsFolder(), {"clip1.avi", "clip2.avi"});
     EXPECT_TRUE(WaitFor([&] { return ListCount(main) == 2; }, 30000)) << ListCount(main);
 
     // A click on a row's thumbnail opens the track editor.
@@ -255,7 +262,7 @@ TEST_F(ProgramCommandsTest, MediaFileAndAddMovieZoneOpenTheOpenDialogAndChosenFi
     // The panel's "Add Movie File" zone opens the same dialog; Cancel adds
     // nothing.
     ClickZone(main, kConvertPanel, "convert_panel", 95);
-    open = WaitDialog(program, main, "Open");
+    HWND open = WaitDialog(program, main, "Open");
     ASSERT_NE(open, nullptr);
     CloseDialog(open);
     Settle(main);
@@ -271,11 +278,7 @@ TEST_F(ProgramCommandsTest, DvdReadyFileShowsTheHintBox)
     ProgramDriver program;
     HWND main = Start(program);
     ASSERT_NE(main, nullptr);
-    PostMessageA(main, WM_COMMAND, 312, 0);
-    HWND open = WaitDialog(program, main, "Open");
-    ASSERT_NE(open, nullptr);
-    ChooseFiles(open, CommandsFolder() + "\\dvd\\VIDEO_TS", {"VTS_01_1.VOB"});
-    ASSERT_TRUE(WaitGone(open));
+    AddThroughMediaFile(program, main, CommandsFolder() + "\\dvd\\VIDEO_TS", {"VTS_01_1.VOB"});
     HWND hint = WaitDialog(program, main, "");
     ASSERT_NE(hint, nullptr);
     EXPECT_NE(dialogdriver::ItemText(hint, 7557).find("can be burnt to DVD"), std::string::npos)
@@ -333,11 +336,7 @@ TEST_F(ProgramCommandsTest, FormatPickedInTheConvertMenuIsWrittenAndThePageShows
     EXPECT_TRUE(program.TraceHas("Selected Output Format Change: MPEG-4"));
     EXPECT_TRUE(program.TraceHas("Selected Output Format Change: DVD"));
 
-    PostMessageA(main, WM_COMMAND, 312, 0);
-    HWND open = WaitDialog(program, main, "Open");
-    ASSERT_NE(open, nullptr);
-    ChooseFiles(open, CommandsFolder(), {"long.avi"});
-    ASSERT_TRUE(WaitGone(open));
+    AddThroughMediaFile(program, main, CommandsFolder(), {"long.avi"});
     ASSERT_TRUE(WaitFor([&] { return ListCount(main) == 1; }, 30000));
 
     // "Convert All" by its zone; the list ends with one DVD program stream.
