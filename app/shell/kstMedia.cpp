@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "iArchive.h"
+#include "kstApp.h"
 
 kstMedia::kstMedia() = default;
 kstMedia::~kstMedia() = default;
@@ -17,6 +18,12 @@ const char* kstMedia::GetText(int column)
     if (column == 0)
         return PathFindFileNameA(m_Path);
     return m_Path;
+}
+
+void kstMedia::Edit(int)
+{
+    if (g_pApp)
+        g_pApp->PlayFile(m_Path);
 }
 
 void kstMedia::Serialize(iArchive* archive)

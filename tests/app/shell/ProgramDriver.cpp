@@ -84,7 +84,12 @@ HWND WaitFor(DWORD process, bool messageBox, int milliseconds)
 ProgramDriver::ProgramDriver() : m_process()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    SetTraceFile(FixtureFolder("traces") + "\\" + info->test_suite_name() + "_" + info->name() + ".txt");
+    // A parameterised case's names hold slashes.
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    SetTraceFile(FixtureFolder("traces") + "\\" + name + ".txt");
     SetNumber("LogErrorMessageBoxes", 0);
     DeleteValue("Lang");
     DeleteValue("AudioVideoOffset");

@@ -1,0 +1,370 @@
+#include "ProgramInput.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "DialogDriver.h"
+#include "ProgramDriver.h"
+
+namespace programinput {
+
+namespace {
+
+const int kMenuResource = 128;
+
+struct WindowSearch {
+    DWORD process;
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+
+BOOL CALLBACK VisitTopWindow(HWND window, LPARAM data)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) && (*search->match)(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindWindowOf(DWORD process, const std::function<bool(HWND)>& match)
+{
+    WindowSearch search = {process, &match, nullptr};
+    EnumWindows(VisitTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+// Lets the window's thread run what was posted so far.
+void Settle(HWND window)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result);
+}
+
+LPARAM KeyData(WORD key, bool alt, bool up)
+{
+    const UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+    LPARAM data = 1 | (static_cast<LPARAM>(scan) << 16);
+    if (alt)
+        data |= 1 << 29;
+    if (up)
+        data |= (1u << 30) | (1u << 31);
+    return data;
+}
+
+// The program's English menu bar, read from its own file.
+HMENU LoadProgramMenu()
+{
+    const std::string exe = ProgramDriver::DistBin() + "\\Morvantix.exe";
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return nullptr;
+    HMENU menu = nullptr;
+    if (HRSRC found = FindResourceExA(module, reinterpret_cast<LPCSTR>(RT_MENU), MAKEINTRESOURCEA(kMenuResource),
+                                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)))
+        if (HGLOBAL data = LoadResource(module, found))
+            menu = LoadMenuIndirectA(LockResource(data));
+    FreeLibrary(module);
+    return menu;
+}
+
+// The popup of the letter and the number of Down presses from its first
+// item to the command's (separators are skipped by the arrows); false when
+// the menu has no such item.
+bool FindMenuItem(char letter, UINT command, int& downs)
+{
+    HMENU bar = LoadProgramMenu();
+    if (!bar)
+        return false;
+    bool found = false;
+    for (int i = 0; i < GetMenuItemCount(bar) && !found; ++i) {
+        char title[128] = "";
+        GetMenuStringA(bar, i, title, sizeof title, MF_BYPOSITION);
+        const char* amp = std::strchr(title, '&');
+        if (!amp ||
+            std::toupper(static_cast<unsigned char>(amp[1])) != std::toupper(static_cast<unsigned char>(letter)))
+            continue;
+        HMENU popup = GetSubMenu(bar, i);
+        downs = 0;
+        for (int j = 0; popup && j < GetMenuItemCount(popup); ++j) {
+            if (GetMenuItemID(popup, j) == command) {
+                found = true;
+                break;
+            }
+            if (!(GetMenuState(popup, j, MF_BYPOSITION) & MF_SEPARATOR))
+                ++downs;
+        }
+        break;
+    }
+    DestroyMenu(bar);
+    return found;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    for (int waited = 0; waited <= milliseconds; waited += 50) {
+        if (condition())
+            return true;
+        Sleep(50);
+    }
+    return condition();
+}
+
+HWND WaitWindow(DWORD process, const std::function<bool(HWND)>& match, int milliseconds)
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindWindowOf(process, match)) != nullptr; }, milliseconds);
+    return found;
+}
+
+HWND WaitDialogWith(DWORD process, int controlId, int milliseconds, HWND except)
+{
+    return WaitWindow(
+        process,
+        [&](HWND window) {
+            return window != except && ClassOf(window) == "#32770" && GetDlgItem(window, controlId) != nullptr;
+        },
+        milliseconds);
+}
+
+bool MenuOpen(DWORD process)
+{
+    return FindWindowOf(process, [](HWND window) { return ClassOf(window) == "#32768"; }) != nullptr;
+}
+
+std::string Text(HWND window)
+{
+    return dialogdriver::Text(window);
+}
+
+std::string AskedText(HWND window)
+{
+    char text[4096] = "";
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                             &length))
+        return "";
+    return std::string(text, std::min<size_t>(length, sizeof text - 1));
+}
+
+void Key(HWND window, WORD key)
+{
+    PostMessageA(window, WM_KEYDOWN, key, KeyData(key, false, false));
+    PostMessageA(window, WM_KEYUP, key, KeyData(key, false, true));
+    Settle(window);
+}
+
+bool MenuByKeyboard(HWND main, char letter, UINT command)
+{
+    int downs = 0;
+    if (!FindMenuItem(letter, command, downs))
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    const WORD key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(letter)));
+    // Alt held, then the letter: the system turns it into the menu's key.
+    PostMessageA(main, WM_SYSKEYDOWN, VK_MENU, KeyData(VK_MENU, true, false));
+    PostMessageA(main, WM_SYSKEYDOWN, key, KeyData(key, true, false));
+    if (!WaitUntil([&] { return MenuOpen(process); }, 5000))
+        return false;
+    // The popup opens with its first item selected.
+    Sleep(100);
+    for (int i = 0; i < downs; ++i)
+        PostMessageA(main, WM_KEYDOWN, VK_DOWN, KeyData(VK_DOWN, false, false));
+    PostMessageA(main, WM_KEYDOWN, VK_RETURN, KeyData(VK_RETURN, false, false));
+    if (WaitUntil([&] { return !MenuOpen(process); }, 3000))
+        return true;
+    // A grayed item keeps the menu open.
+    for (int i = 0; i < 3 && MenuOpen(process); ++i) {
+        PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, KeyData(VK_ESCAPE, false, false));
+        Sleep(200);
+    }
+    return false;
+}
+
+bool MenuOpens(HWND main, char letter, UINT command, const std::function<bool()>& opened, int milliseconds)
+{
+    for (int tries = 0; tries < 3; ++tries)
+        if (MenuByKeyboard(main, letter, command) && WaitUntil(opened, milliseconds))
+            return true;
+    return false;
+}
+
+void Hover(HWND window, POINT client)
+{
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    Settle(window);
+}
+
+namespace {
+
+// A press of the left button and its release, as the system posts them.
+void Press(HWND window, POINT client, UINT down)
+{
+    const LPARAM at = MAKELPARAM(client.x, client.y);
+    PostMessageA(window, down, MK_LBUTTON, at);
+    PostMessageA(window, WM_LBUTTONUP, 0, at);
+    Settle(window);
+}
+
+}  // namespace
+
+void Click(HWND window, POINT client)
+{
+    Hover(window, client);
+    Press(window, client, WM_LBUTTONDOWN);
+}
+
+void DoubleClick(HWND window, POINT client)
+{
+    // The second press of a double click comes as its own message.
+    Click(window, client);
+    Press(window, client, WM_LBUTTONDBLCLK);
+}
+
+namespace {
+
+HWND ZonePanel(HWND main, int panelId, const char* element, int zone, POINT& centre)
+{
+    HWND panel = ProgramDriver::VisibleControl(main, panelId);
+    if (!panel || !dialogdriver::SkinZoneCentre(element, zone, centre))
+        return nullptr;
+    return panel;
+}
+
+}  // namespace
+
+bool ClickZone(HWND main, int panelId, const char* element, int zone)
+{
+    POINT centre = {};
+    HWND panel = ZonePanel(main, panelId, element, zone, centre);
+    if (!panel)
+        return false;
+    Click(panel, centre);
+    Settle(main);
+    return true;
+}
+
+bool HoverZone(HWND main, int panelId, const char* element, int zone)
+{
+    POINT centre = {};
+    HWND panel = ZonePanel(main, panelId, element, zone, centre);
+    if (!panel)
+        return false;
+    // Tooltips show over the active window, the one a person works in.
+    SetForegroundWindow(main);
+    // Entering from outside the zone, as a pointer does.
+    Hover(panel, POINT{0, 0});
+    Hover(panel, centre);
+    return true;
+}
+
+std::string WaitTooltip(DWORD process, const std::string& expected, int milliseconds)
+{
+    std::string text;
+    WaitUntil(
+        [&] {
+            HWND tip = FindWindowOf(process, [](HWND window) { return ClassOf(window) == TOOLTIPS_CLASSA; });
+            const std::string shown = tip ? AskedText(tip) : "";
+            if (!shown.empty())
+                text = shown;
+            return shown == expected;
+        },
+        milliseconds);
+    return text;
+}
+
+namespace {
+
+HWND WaitFileDialog(DWORD process, int milliseconds)
+{
+    return WaitWindow(
+        process,
+        [](HWND window) {
+            return ClassOf(window) == "#32770" && (GetDlgItem(window, 0x47C) || GetDlgItem(window, 0x480));
+        },
+        milliseconds);
+}
+
+}  // namespace
+
+bool FileDialogOpen(DWORD process)
+{
+    return WaitFileDialog(process, 0) != nullptr;
+}
+
+namespace {
+
+bool TypeNameAndOk(HWND dialog, const std::string& name, int milliseconds)
+{
+    // The explorer dialog's name field (a combo box with an edit), or the
+    // old dialog's edit.
+    SetDlgItemTextA(dialog, 0x47C, name.c_str());
+    SetDlgItemTextA(dialog, 0x480, name.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, milliseconds);
+}
+
+}  // namespace
+
+bool AnswerOpenDialog(DWORD process, const std::vector<std::string>& paths, int milliseconds)
+{
+    HWND dialog = WaitFileDialog(process, milliseconds);
+    if (!dialog || paths.empty())
+        return false;
+    if (paths.size() == 1)
+        return TypeNameAndOk(dialog, paths[0], milliseconds);
+    // Several files of one folder: into the folder first, then their names
+    // as the dialog quotes a multiple selection.
+    const std::string folder = paths[0].substr(0, paths[0].rfind('\\'));
+    SetDlgItemTextA(dialog, 0x47C, folder.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    Sleep(500);
+    std::string names;
+    for (const std::string& path : paths)
+        names += "\"" + path.substr(path.rfind('\\') + 1) + "\" ";
+    return TypeNameAndOk(dialog, names, milliseconds);
+}
+
+bool AnswerSaveDialog(DWORD process, const std::string& path, int milliseconds)
+{
+    HWND dialog = WaitFileDialog(process, milliseconds);
+    return dialog && TypeNameAndOk(dialog, path, milliseconds);
+}
+
+std::string AnswerMessageBox(DWORD process, int button, int milliseconds)
+{
+    HWND box = WaitWindow(
+        process,
+        [](HWND window) {
+            return ClassOf(window) == "#32770" && GetDlgItem(window, 0xFFFF) && !GetMenu(window) &&
+                   (GetDlgItem(window, IDOK) || GetDlgItem(window, IDYES));
+        },
+        milliseconds);
+    if (!box)
+        return "";
+    const std::string text = ProgramDriver::MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, button, 0);
+    WaitUntil([&] { return !IsWindow(box); }, 5000);
+    return text;
+}
+
+}  // namespace programinput

@@ -1,0 +1,33 @@
+#include "ProgramShots.h"
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <PageWindows.h>
+
+#include "TestFiles.h"
+
+namespace programshots {
+
+std::string Folder()
+{
+    std::string fixtures = mvxtest::fixtureDir();
+    while (!fixtures.empty() && (fixtures.back() == '\\' || fixtures.back() == '/'))
+        fixtures.pop_back();
+    const std::string folder = fixtures.substr(0, fixtures.rfind('\\')) + "\\screens\\program";
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    return folder;
+}
+
+bool Save(HWND window, const std::string& name)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name() : "shot";
+    for (char& c : test)
+        if (c == '/' || c == '\\')
+            c = '_';
+    return mvxtest::SaveWindowShot(window, Folder() + "\\" + test + "_" + name + ".bmp");
+}
+
+}  // namespace programshots

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The program suite's results, judged by outside tools: each line of
+# out/results.txt names a workflow row, what it should have written and the
+# file (a Windows path). A format row's file is read by ffprobe (container,
+# video codec, length near its source's) and a VCD or SVCD by vcdimager as
+# well; a cut is read by ffprobe and its video packets compared with those of
+# the same cut through Snipwise.dll.
+set -uo pipefail
+dir=$1/program/out
+results=$dir/results.txt
+if [ ! -s "$results" ]; then
+  echo "no workflow wrote a result (every row was skipped)"
+  exit 0
+fi
+unix() { local p=${1#Z:}; printf '%s' "${p//\\//}"; }
+probe() { ffprobe -v error "$@" 2>/dev/null | head -n 1; }
+fail=0
+bad() { echo "FAIL $*" >&2; fail=1; }
+while read -r row kind rest; do
+  rest=${rest%$'\r'}
+  case $kind in
+    format)  # format seconds file
+      read -r format seconds file <<<"$rest"
+      file=$(unix "$file")
+      [ -s "$file" ] || { bad "$row: no file $file"; continue; }
+      container=$(probe -show_entries format=format_name -of default=nw=1:nk=1 "$file")
+      codec=$(probe -select_streams v:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$file")
+      duration=$(probe -show_entries format=duration -of default=nw=1:nk=1 "$file")
+      echo "$row: $format -> $container / $codec, $duration s ($file)"
+      case $format in
+        VCD) want_c=mpeg want_v=mpeg1video ;;
+        SVCD|DVD) want_c=mpeg want_v=mpeg2video ;;
+        AVI) want_c=avi want_v= ;;
+        WMV) want_c=asf want_v= ;;
+        REAL) want_c=rm want_v= ;;
+        3GP|MP4) want_c=mov want_v= ;;
+        *) bad "$row: unknown format $format"; continue ;;
+      esac
+      [[ $container == *$want_c* ]] || bad "$row: container $container, not $want_c"
+      [ -z "$want_v" ] || [ "$codec" = "$want_v" ] || bad "$row: video $codec, not $want_v"
+      awk -v a="${duration:-0}" -v b="$seconds" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.5) }' ||
+        bad "$row: lasts $duration s, not $seconds s"
+      if [ "$format" = VCD ] || [ "$format" = SVCD ]; then
+        work=$(mktemp -d)
+        type=vcd2; [ "$format" = SVCD ] && type=svcd
+        if (cd "$work" && vcdimager -t "$type" -c image.cue -b image.bin "$file" >log.txt 2>&1); then
+          echo "$row: vcdimager took it as $type"
+        else
+          bad "$row: vcdimager refused it: $(tail -n 3 "$work/log.txt")"
+        fi
+        rm -rf "$work"
+      fi
+      ;;
+    cut)  # reference file
+      read -r reference file <<<"$rest"
+      reference=$(unix "$reference"); file=$(unix "$file")
+      [ -s "$file" ] && [ -s "$reference" ] || { bad "$row: missing $file or $reference"; continue; }
+      packets() { ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$1" | md5sum; }
+      [ "$(packets "$file")" = "$(packets "$reference")" ] || bad "$row: the export's video packets differ from Snipwise.dll's cut"
+      duration=$(probe -show_entries format=duration -of default=nw=1:nk=1 "$file")
+      echo "$row: cut of $duration s, packets as Snipwise.dll's"
+      ;;
+    *) bad "$row: unknown kind $kind" ;;
+  esac
+done < "$results"
+exit $fail

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Media of the program suite: short PAL program streams with sound for the
+# format runs, two longer ones (a cut's source, a list that is cancelled on
+# its way: long enough that its first track is still running), and
+# an uncompressed AVI for the player, and the folder the suite's results and
+# screenshots go to.
+set -euo pipefail
+out=$1/program
+mkdir -p "$out/in" "$out/out" "$1/../screens/program"
+rm -rf "$out"/out/* "$1"/../screens/program/*
+ff() { ffmpeg -nostdin -v error -y "$@"; }
+mpg() {  # name, seconds, tone
+  [ -s "$out/in/$1" ] || ff -f lavfi -i "testsrc=size=720x576:rate=25" -f lavfi -i "sine=frequency=$3:sample_rate=48000" \
+    -t "$2" -target pal-dvd -b:v 2000k "$out/in/$1"
+}
+mpg clip.mpg 2 440
+mpg second.mpg 3 550
+mpg long1.mpg 40 330
+mpg long2.mpg 40 660
+# The player's clip: uncompressed AVI, which Wine's own filters play.
+[ -s "$out/in/player.avi" ] || ff -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 \
+  -t 10 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le "$out/in/player.avi"
