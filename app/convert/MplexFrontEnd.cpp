@@ -1,5 +1,6 @@
 #include "MplexFrontEnd.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -125,6 +126,8 @@ void CheckVideoHasPicture(const std::string& path);
 // pass measured: the run-out of the audio to the part's last picture, the
 // end codes, and the next part's leading packs.
 constexpr uint64_t kCutReserveSectors = 16;
+// How often the parts are written again around cuts the library passed over.
+constexpr int kMaxCutReplans = 8;
 
 struct JobSettings {
     unsigned dataRate = 0;
@@ -280,10 +283,12 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     }
 
     const bool split = settings.maxSegmentKiB > 0;
-    std::vector<uint64_t> cuts;
+    std::vector<uint64_t> cuts, gops, gopOutput, avoid;
+    std::vector<int> sizes;
+    uint64_t total = 0, reserve = 0;
     std::unique_ptr<mux::PS_Stream> out;
     try {
-        std::vector<uint64_t> gops = split ? mux::FindGopStarts(video) : std::vector<uint64_t>();
+        gops = split ? mux::FindGopStarts(video) : std::vector<uint64_t>();
         const bool counting = split && !gops.empty();
         std::unique_ptr<ProgressClock> clock;
         if (counting) {
@@ -299,33 +304,67 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
             pass.Run();
             // The first part takes the call's limit, later ones the split list
             // (as the output will when it opens them).
-            std::vector<int> sizes = g_splitList;
+            sizes = g_splitList;
             if (sizes.empty())
                 sizes.push_back(settings.maxSegmentKiB);
             sizes[0] = settings.maxSegmentKiB;
-            cuts = mux::PlanCuts(gops, count.GopOutput(), count.Total(), sizes, kCutReserveSectors * pass.SectorSize());
+            gopOutput = count.GopOutput();
+            total = count.Total();
+            reserve = kCutReserveSectors * pass.SectorSize();
+            cuts = mux::PlanCuts(gops, gopOutput, total, sizes, reserve);
         }
-        MuxPass pass(settings);
-        int rc = pass.AddInputs(video, audioName, cuts);
-        if (rc != kMuxOk)
-            return rc;
-        // Built before the multiplexor, which only writes through it.
-        out.reset(new mux::PS_Stream(
-            settings.format == MPEG_FORMAT_MPEG1 || settings.format <= MPEG_FORMAT_VCD_STILL ? 1 : 2, 2048,
-            settings.output, static_cast<uint64_t>(settings.maxSegmentKiB) * 1024, &g_splitList, &g_outputNames));
-        out->SetPlannedCuts(static_cast<int>(cuts.size()));
-        pass.Build(*out);
-        if (!clock) {
-            double estimate = (videoSize + audioSize) * 1.1 / pass.SectorSize();
-            clock.reset(new ProgressClock(progress, estimate >= 1 ? estimate : 1));
+        const size_t namesBefore = g_outputNames.size();
+        for (int attempt = 0;; ++attempt) {
+            MuxPass pass(settings);
+            int rc = pass.AddInputs(video, audioName, cuts);
+            if (rc != kMuxOk)
+                return rc;
+            // Built before the multiplexor, which only writes through it.
+            out.reset(new mux::PS_Stream(
+                settings.format == MPEG_FORMAT_MPEG1 || settings.format <= MPEG_FORMAT_VCD_STILL ? 1 : 2, 2048,
+                settings.output, static_cast<uint64_t>(settings.maxSegmentKiB) * 1024, &g_splitList, &g_outputNames));
+            out->SetPlannedCuts(static_cast<int>(cuts.size()));
+            pass.Build(*out);
+            if (!clock) {
+                double estimate = (videoSize + audioSize) * 1.1 / pass.SectorSize();
+                clock.reset(new ProgressClock(progress, estimate >= 1 ? estimate : 1));
+            }
+            out->SetClock(clock.get());
+            bool stopped = false;
+            try {
+                pass.Run();
+            } catch (const MuxStop&) {
+                out->EndWithProgramEnd();
+                stopped = true;
+            }
+            out->SetClock(nullptr);
+            // The library passes over a sequence end before some GOPs and
+            // runs the part on past its size: such a GOP is no cut point, and
+            // the parts are written again without it.
+            const size_t written = g_outputNames.size() - namesBefore;
+            if (stopped || cuts.empty() || written >= cuts.size() + 1 || attempt == kMaxCutReplans)
+                break;
+            out.reset();
+            // The first part longer than planned ran past the cut not taken.
+            size_t missed = 0;
+            uint64_t partStart = 0;
+            for (; missed < cuts.size() && missed < written; ++missed) {
+                const size_t g = std::find(gops.begin(), gops.end(), cuts[missed]) - gops.begin();
+                LONGLONG size = 0;
+                GetFileSize64(g_outputNames[namesBefore + missed].c_str(), &size);
+                if (static_cast<uint64_t>(size) > gopOutput[g] - partStart + reserve)
+                    break;
+                partStart = gopOutput[g];
+            }
+            if (missed == cuts.size())
+                break;
+            avoid.push_back(cuts[missed]);
+            mjpeg_info("Cut before %s not taken, planning again", std::to_string(cuts[missed]).c_str());
+            for (size_t k = namesBefore; k < g_outputNames.size(); ++k)
+                DeleteFileA(g_outputNames[k].c_str());
+            g_outputNames.resize(namesBefore);
+            cuts = mux::PlanCuts(gops, gopOutput, total, sizes, reserve, avoid);
         }
-        out->SetClock(clock.get());
-        try {
-            pass.Run();
-        } catch (const MuxStop&) {
-            out->EndWithProgramEnd();
-        }
-        out->SetClock(nullptr);
     } catch (const MuxStop&) {
         // Stopped in the counting pass: the empty first part made above is all
         // there is, and the caller learns its name like any other.

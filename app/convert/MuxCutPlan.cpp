@@ -1,5 +1,6 @@
 #include "MuxCutPlan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace mux {
@@ -101,7 +102,8 @@ void MuxCountingOutput::Write(uint8_t* data, unsigned len)
 }
 
 std::vector<uint64_t> PlanCuts(const std::vector<uint64_t>& gopStarts, const std::vector<uint64_t>& gopOutput,
-                               uint64_t total, const std::vector<int>& splitKiB, uint64_t reserve)
+                               uint64_t total, const std::vector<int>& splitKiB, uint64_t reserve,
+                               const std::vector<uint64_t>& avoid)
 {
     std::vector<uint64_t> cuts;
     if (splitKiB.empty())
@@ -130,7 +132,9 @@ std::vector<uint64_t> PlanCuts(const std::vector<uint64_t>& gopStarts, const std
         if (positionOf(g) - partStart + (g == reached ? 0 : reserve) <= limit) {
             if (g == reached)
                 break;  // the rest fits
-            fits = g++;
+            if (std::find(avoid.begin(), avoid.end(), gopStarts[g]) == avoid.end())
+                fits = g;
+            ++g;
             continue;
         }
         if (fits == none && first && entry + 1 < splitKiB.size()) {

@@ -55,8 +55,10 @@ private:
 // adds, still fits its size. A part whose size cannot take even its first
 // GOP is left out when it is the first (the room left on a medium: the
 // output begins on the next one), else that GOP alone makes it. Parts
-// beyond the list take the size of the first part that was made.
+// beyond the list take the size of the first part that was made. No part
+// ends at a GOP start listed in `avoid`.
 std::vector<uint64_t> PlanCuts(const std::vector<uint64_t>& gopStarts, const std::vector<uint64_t>& gopOutput,
-                               uint64_t total, const std::vector<int>& splitKiB, uint64_t reserve);
+                               uint64_t total, const std::vector<int>& splitKiB, uint64_t reserve,
+                               const std::vector<uint64_t>& avoid = {});
 
 }  // namespace mux

@@ -130,12 +130,14 @@ TEST_F(MplexFrontEnd, SplitPartsAreNamedAfterTheOutputName)
         ASSERT_EQ(kMuxOk, mplexFilesEx(out(c.pattern).c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8, 1260000,
                                        0, nullptr, {300}, &names))
             << c.pattern;
-        // Parts of at most 300 KiB: two at least, named as listed.
-        ASSERT_GE(names.size(), 2u) << c.pattern;
-        ASSERT_LE(names.size(), c.names.size()) << c.pattern;
+        // Parts of at most 300 KiB, named as listed: four of them, also where
+        // the library passes over a planned cut and the parts are planned
+        // again without it.
+        ASSERT_EQ(c.names.size(), names.size()) << c.pattern;
         for (size_t i = 0; i < names.size(); ++i) {
             EXPECT_EQ(out(c.names[i]), names[i]);
             EXPECT_GT(fileSize(names[i]), 2048) << names[i];
+            EXPECT_LE(fileSize(names[i]), 300 * 1024) << names[i];
             DeleteFileA(names[i].c_str());
         }
     }
