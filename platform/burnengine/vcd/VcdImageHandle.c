@@ -68,13 +68,15 @@ static void Fatal(VcdImageJob* job, const char* format, const char* name)
     __builtin_longjmp(g_Fatal, 1);
 }
 
+static int g_Stopped;
+
 static int LibraryProgress(const progress_info_t* info, void* user)
 {
     VcdProgressFn progress = (VcdProgressFn)user;
     /* A non-zero answer (the caller's stop) ends the writing. */
-    if (progress && info)
-        return progress((int)info->sectors_written, (int)info->total_sectors) != 0;
-    return 0;
+    if (progress && info && progress((int)info->sectors_written, (int)info->total_sectors) != 0)
+        g_Stopped = 1;
+    return g_Stopped;
 }
 
 static int Readable(const char* path)
@@ -185,10 +187,19 @@ int VcdImageWrite(VcdImageJob* job, VcdProgressFn progress)
             VcdImageLog(job, VCD_MSG_ERROR, "image of %ld sectors is larger than the disc (%ld)", sectors,
                         Capacity(job->cdSize));
         now = time(NULL);
-        if (vcd_obj_write_image(obj, sink, LibraryProgress, (void*)progress, &now) == 0)
+        g_Stopped = 0;
+        if (vcd_obj_write_image(obj, sink, LibraryProgress, (void*)progress, &now) == 0) {
             result = 0;
-        else
-            VcdImageLog(job, VCD_MSG_FATAL, "writing the image failed");
+        } else {
+            /* The library leaves its sink open when it ends early: closed
+             * here, so that the caller can remove the files. */
+            vcd_image_sink_destroy(sink);
+            sink = NULL;
+            if (g_Stopped)
+                VcdImageLog(job, VCD_MSG_INFO, "writing the image stopped");
+            else
+                VcdImageLog(job, VCD_MSG_FATAL, "writing the image failed");
+        }
         vcd_obj_end_output(obj);
     }
     g_FatalArmed = 0;

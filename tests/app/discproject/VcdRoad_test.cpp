@@ -188,6 +188,42 @@ TEST(VcdRoad, StopEndsTheImageAndRemovesWhatItWrote)
     EXPECT_TRUE(said);
 }
 
+TEST(VcdRoad, StopEndsTheImageLibrarysWritingAndLeavesNoFile)
+{
+    nLogger::SetErrorPresenter(QuietErrors);
+    nLogger log;
+    TestHost host("vcd_stop_real");
+    SetVcdImageLibraryName("vexaBurnVCD.dll");
+    kstArchiveModule module;
+    module.InitDefaults();
+    module.m_Request.m_ProjectType = 1;
+    TestTrack track(In("svcd1.mpg"));
+    module.m_Request.m_Tracks.Add(&track);
+    const std::string image = Out("vcd_stop_real\\s.bin"), cue = Out("vcd_stop_real\\s.cue");
+    module.m_Request.m_ImageFile = image.c_str();
+    dlgArchiveProgress window;
+    window.Create(IDD_ARCHIVE_PROGRESS, nullptr);
+    ::PostMessageA(window.GetSafeHwnd(), WM_COMMAND, IDC_PROGRESS_STOP, 0);
+    ::Sleep(kArchivePumpInterval + 20);
+    int before = log.GetCount();
+    const DWORD start = ::GetTickCount();
+    EXPECT_FALSE(module.VCDImageCreate());
+    EXPECT_LT(::GetTickCount() - start, 1000u);
+    window.DestroyWindow();
+    g_pArchiveProgress = nullptr;
+    SetVcdImageLibraryName(nullptr);
+    EXPECT_FALSE(FileExists(image));
+    EXPECT_FALSE(FileExists(cue));
+    bool said = false, failed = false;
+    for (int i = before; i < log.GetCount(); ++i) {
+        const std::string text = log.GetItem(i)->GetText(0);
+        said |= text.find("VCD image creation stopped") != std::string::npos;
+        failed |= text.find("writing the image failed") != std::string::npos;
+    }
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(failed) << "a stop is no failure";
+}
+
 TEST(VcdRoad, IncompleteLibraryIsRefusedBeforeItsFirstCall)
 {
     nLogger::SetErrorPresenter(QuietErrors);
