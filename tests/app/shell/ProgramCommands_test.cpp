@@ -176,12 +176,13 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds)
     return false;
 }
 
-// The picture a control paints now, read through its top-level window (a
-// child's own device context shows another process nothing), drawn afresh.
+// The picture a control shows once it has painted what it invalidated
+// itself, read through its top-level window (a child's own device context
+// shows another process nothing).
 std::string Picture(HWND control)
 {
     HWND top = GetAncestor(control, GA_ROOT);
-    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT window = {}, area = {};
     GetWindowRect(top, &window);
     GetWindowRect(control, &area);
