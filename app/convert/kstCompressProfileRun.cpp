@@ -12,6 +12,7 @@
 #include "CRequantDVD.h"
 #include "ConvertMessages.h"
 #include "ConvertOptions.h"
+#include "DefaultHost.h"
 #include "GrabbedSampleProgress.h"
 #include "MuxStreams.h"
 #include "PreviewSource.h"
@@ -34,8 +35,36 @@ nEvent& CancelEvent()
 
 // ---- host -------------------------------------------------------------------------
 
+bool iConvertRunHost::ProgressDialogOpen()
+{
+    LogDefaultHost("iConvertRunHost::ProgressDialogOpen");
+    return false;
+}
+
+bool iConvertRunHost::ProgressDialogCancelled()
+{
+    LogDefaultHost("iConvertRunHost::ProgressDialogCancelled");
+    return false;
+}
+
+void iConvertRunHost::ShowProgressDialog(int, int, const char*)
+{
+    LogDefaultHost("iConvertRunHost::ShowProgressDialog");
+}
+
+void iConvertRunHost::SetProgressDialogPos(int)
+{
+    LogDefaultHost("iConvertRunHost::SetProgressDialogPos");
+}
+
+void iConvertRunHost::HideProgressDialog()
+{
+    LogDefaultHost("iConvertRunHost::HideProgressDialog");
+}
+
 void iConvertRunHost::SendMainWindowCommand(UINT id)
 {
+    LogDefaultHost("iConvertRunHost::SendMainWindowCommand");
     if (CWnd* main = AfxGetMainWnd())
         if (main->GetSafeHwnd())
             ::SendMessageA(main->GetSafeHwnd(), WM_COMMAND, id, 0);
@@ -43,6 +72,7 @@ void iConvertRunHost::SendMainWindowCommand(UINT id)
 
 CString iConvertRunHost::GetLogFolder()
 {
+    LogDefaultHost("iConvertRunHost::GetLogFolder");
     char folder[MAX_PATH] = {};
     DWORD n = GetTempPathA(MAX_PATH, folder);
     while (n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/'))

@@ -45,11 +45,11 @@ class iConvertRunHost {
 public:
     // The archive progress dialog, when one is open; the cancel flag is
     // read on worker threads.
-    virtual bool ProgressDialogOpen() { return false; }
-    virtual bool ProgressDialogCancelled() { return false; }
-    virtual void ShowProgressDialog(int /*range*/, int /*position*/, const char* /*status*/) {}
-    virtual void SetProgressDialogPos(int /*position*/) {}
-    virtual void HideProgressDialog() {}
+    virtual bool ProgressDialogOpen();
+    virtual bool ProgressDialogCancelled();
+    virtual void ShowProgressDialog(int range, int position, const char* status);
+    virtual void SetProgressDialogPos(int position);
+    virtual void HideProgressDialog();
     // A command to the main window, sent synchronously (the default: to
     // AfxGetMainWnd(), when there is one).
     virtual void SendMainWindowCommand(UINT id);

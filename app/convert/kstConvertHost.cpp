@@ -4,6 +4,7 @@
 
 #include "ConvertMessages.h"
 #include "ConvertOptions.h"
+#include "DefaultHost.h"
 #include "ProcessUtilities.h"
 #include "UiHelpers.h"
 #include "nFilePath.h"
@@ -40,41 +41,49 @@ void SetDvbToDvdFunction(DvbToDvdFunction function)
 
 CString kstConvertHost::GetMovieDir()
 {
+    LogDefaultHost("kstConvertHost::GetMovieDir");
     return TempFolder();
 }
 
 CString kstConvertHost::GetImageDir()
 {
+    LogDefaultHost("kstConvertHost::GetImageDir");
     return TempFolder();
 }
 
 CString kstConvertHost::GetTempDir()
 {
+    LogDefaultHost("kstConvertHost::GetTempDir");
     return g_ConvertOptions.TempDir.IsEmpty() ? TempFolder() : g_ConvertOptions.TempDir;
 }
 
 CString kstConvertHost::GetCaptureDir()
 {
+    LogDefaultHost("kstConvertHost::GetCaptureDir");
     return TempFolder();
 }
 
 bool kstConvertHost::GetDeleteTempFiles()
 {
+    LogDefaultHost("kstConvertHost::GetDeleteTempFiles");
     return true;
 }
 
 bool kstConvertHost::GetOverwriteFiles()
 {
+    LogDefaultHost("kstConvertHost::GetOverwriteFiles");
     return false;
 }
 
 int kstConvertHost::GetMPEGSplitter()
 {
+    LogDefaultHost("kstConvertHost::GetMPEGSplitter");
     return 2;
 }
 
 bool kstConvertHost::GetShutDown()
 {
+    LogDefaultHost("kstConvertHost::GetShutDown");
     return false;
 }
 
@@ -85,13 +94,18 @@ int kstConvertHost::MessageBox(const char* text, UINT type)
 
 void kstConvertHost::ShowTip(UINT, const char* text)
 {
+    LogDefaultHost("kstConvertHost::ShowTip");
     ConvertLog("%s", text);
 }
 
-void kstConvertHost::SetTrayTooltip(const char*) {}
+void kstConvertHost::SetTrayTooltip(const char*)
+{
+    LogDefaultHost("kstConvertHost::SetTrayTooltip");
+}
 
 bool kstConvertHost::BrowseMediaFiles(const CString&, nArray<CString>&)
 {
+    LogDefaultHost("kstConvertHost::BrowseMediaFiles");
     return false;
 }
 
@@ -105,57 +119,83 @@ void kstConvertHost::ExploreFolder(const char* folder)
     ::ShellExecuteA(nullptr, "explore", folder, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void kstConvertHost::ShowOptionsDialog() {}
+void kstConvertHost::ShowOptionsDialog()
+{
+    LogDefaultHost("kstConvertHost::ShowOptionsDialog");
+}
 
-void kstConvertHost::SendMainWindowCommand(UINT) {}
+void kstConvertHost::SendMainWindowCommand(UINT)
+{
+    LogDefaultHost("kstConvertHost::SendMainWindowCommand");
+}
 
-void kstConvertHost::SkinCommandHook(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*) {}
+void kstConvertHost::SkinCommandHook(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*)
+{
+    LogDefaultHost("kstConvertHost::SkinCommandHook");
+}
 
 CTXConvertProfileList* kstConvertHost::GetProfileList()
 {
+    LogDefaultHost("kstConvertHost::GetProfileList");
     return nullptr;
 }
 
 bool kstConvertHost::DoArchive(nArchiveTrackArray*)
 {
+    LogDefaultHost("kstConvertHost::DoArchive");
     ConvertWarning("No disc projects to hand the results to");
     return false;
 }
 
-void kstConvertHost::CloseProgressDialog() {}
+void kstConvertHost::CloseProgressDialog()
+{
+    LogDefaultHost("kstConvertHost::CloseProgressDialog");
+}
 
 iArchiveMenu* kstConvertHost::CreateMenu()
 {
+    LogDefaultHost("kstConvertHost::CreateMenu");
     return nullptr;
 }
 
 int kstConvertHost::SelectDvdTitle(int, CDVDSource&, CString&)
 {
+    LogDefaultHost("kstConvertHost::SelectDvdTitle");
     return 1;
 }
 
 bool kstConvertHost::EditTrack(TrackEditOptions&)
 {
+    LogDefaultHost("kstConvertHost::EditTrack");
     return false;
 }
 
-void kstConvertHost::SetUIMode(int) {}
+void kstConvertHost::SetUIMode(int)
+{
+    LogDefaultHost("kstConvertHost::SetUIMode");
+}
 
 int kstConvertHost::StartDvPreview()
 {
+    LogDefaultHost("kstConvertHost::StartDvPreview");
     ConvertWarning("No DV capture in this program");
     return -1;
 }
 
-void kstConvertHost::SetDvCaptureFile(const char*) {}
+void kstConvertHost::SetDvCaptureFile(const char*)
+{
+    LogDefaultHost("kstConvertHost::SetDvCaptureFile");
+}
 
 bool kstConvertHost::EditCrop(int, int, const CDVDSource&, iDib*, int&, int&)
 {
+    LogDefaultHost("kstConvertHost::EditCrop");
     return false;
 }
 
 void kstConvertHost::ShowPreview(kstConvertTrack&, const kstCompressProfile&, int)
 {
+    LogDefaultHost("kstConvertHost::ShowPreview");
     ConvertWarning("No preview in this program");
 }
 

@@ -216,6 +216,10 @@ bool kstConvertTrack::EditTrack()
 {
     options.thumbnail = thumbnail;
     options.dvdSource = &m_DVDSource;
+    // The editor plays the track's own file (a DVD track's editor picks
+    // among the title's VOB files itself).
+    if (options.file.IsEmpty())
+        options.file = video.file.GetPath();
     if (options.title.IsEmpty())
         options.title = title;
     if (!GetConvertHost().EditTrack(options))

@@ -4,6 +4,7 @@
 
 #include "AfxCmdTarget.h"
 #include "AfxWnd.h"
+#include "DefaultHost.h"
 #include "RealVideoOutput.h"
 #include "TranslateText.h"
 
@@ -42,16 +43,19 @@ int kstProfileHost::ShowMessage(UINT stringId, UINT type)
 
 int kstProfileHost::GetUILanguage()
 {
+    LogDefaultHost("kstProfileHost::GetUILanguage");
     return PRIMARYLANGID(LANGIDFROMLCID(::GetThreadLocale()));
 }
 
 bool kstProfileHost::GetDeleteTempFiles()
 {
+    LogDefaultHost("kstProfileHost::GetDeleteTempFiles");
     return true;
 }
 
 int kstProfileHost::RunOptionsEditor(kstCompressProfile&)
 {
+    LogDefaultHost("kstProfileHost::RunOptionsEditor");
     return IDCANCEL;
 }
 
@@ -64,7 +68,10 @@ bool kstProfileHost::ConfigureRealVideo()
     return dialog && dialog(&GetRealVideoJob()) == RVQ_OK;
 }
 
-void kstProfileHost::SendConvertPanelSlider(UINT, WPARAM, LPARAM) {}
+void kstProfileHost::SendConvertPanelSlider(UINT, WPARAM, LPARAM)
+{
+    LogDefaultHost("kstProfileHost::SendConvertPanelSlider");
+}
 
 bool kstProfileHost::IsFocused(UINT controlId)
 {

@@ -1,6 +1,7 @@
 #include "DiscProjectHost.h"
 
 #include "BurnEngineDll.h"
+#include "DefaultHost.h"
 #include "dlgArchiveStartMenu.h"
 #include "dlgArchiveTrackEdit.h"
 #include "kstArchiveMenu.h"
@@ -23,26 +24,31 @@ CString UserTempFolder()
 
 CString DiscProjectHost::GetItemDir()
 {
+    LogDefaultHost("DiscProjectHost::GetItemDir");
     return UserTempFolder();
 }
 
 CString DiscProjectHost::GetTempDir()
 {
+    LogDefaultHost("DiscProjectHost::GetTempDir");
     return UserTempFolder();
 }
 
 CString DiscProjectHost::GetImageDir()
 {
+    LogDefaultHost("DiscProjectHost::GetImageDir");
     return UserTempFolder();
 }
 
 CString DiscProjectHost::GetDiskVolumeID()
 {
+    LogDefaultHost("DiscProjectHost::GetDiskVolumeID");
     return CString("MORVANTIX");
 }
 
 int DiscProjectHost::GetEnableVCDMenu()
 {
+    LogDefaultHost("DiscProjectHost::GetEnableVCDMenu");
     return 1;
 }
 
@@ -53,36 +59,43 @@ HMODULE DiscProjectHost::LoadBurnEngine()
 
 int DiscProjectHost::GetBurnEngine()
 {
+    LogDefaultHost("DiscProjectHost::GetBurnEngine");
     return 0;
 }
 
 bool DiscProjectHost::GetDeleteTempImages()
 {
+    LogDefaultHost("DiscProjectHost::GetDeleteTempImages");
     return false;
 }
 
 CString DiscProjectHost::GetBurner()
 {
+    LogDefaultHost("DiscProjectHost::GetBurner");
     return m_Burner;
 }
 
 void DiscProjectHost::SetBurner(const char* name)
 {
+    LogDefaultHost("DiscProjectHost::SetBurner");
     m_Burner = name ? name : "";
 }
 
 int DiscProjectHost::GetUseInternalASPI()
 {
+    LogDefaultHost("DiscProjectHost::GetUseInternalASPI");
     return 1;
 }
 
 CString DiscProjectHost::GetNeroBurner()
 {
+    LogDefaultHost("DiscProjectHost::GetNeroBurner");
     return CString();
 }
 
 CString DiscProjectHost::GetLogFolder()
 {
+    LogDefaultHost("DiscProjectHost::GetLogFolder");
     return UserTempFolder();
 }
 
@@ -110,11 +123,13 @@ bool DiscProjectHost::EditMenu(kstArchiveMenu& menu)
 
 bool DiscProjectHost::BrowseForMediaFiles(UINT, nArray<CString, const CString&>&, const char*)
 {
+    LogDefaultHost("DiscProjectHost::BrowseForMediaFiles");
     return false;
 }
 
 CDVDSource* DiscProjectHost::GetConvertTrackDvdSource(void*)
 {
+    LogDefaultHost("DiscProjectHost::GetConvertTrackDvdSource");
     return nullptr;
 }
 

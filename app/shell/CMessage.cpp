@@ -50,12 +50,14 @@ void CMessage::SetTipEnabled(int messageId, int enabled)
     SetSettingInt(TipsKey(), ValueName(messageId), static_cast<DWORD>(enabled));
 }
 
-int CMessage::ShowTip(int messageId)
+int CMessage::ShowTip(int messageId, const char* english)
 {
     m_nMessageId = messageId;
     if (IsTipEnabled(messageId) == 0)
         return 1;
     m_strText = TranslateText(static_cast<UINT>(messageId));
+    if (m_strText.IsEmpty() && english)
+        m_strText = english;
     DoModal();
     return 1;
 }

@@ -15,8 +15,10 @@ public:
     explicit CMessage(CWnd* parent);
     ~CMessage() override;
 
-    // Shows the hint unless the user switched it off; 1 either way.
-    int ShowTip(int messageId);
+    // Shows the hint unless the user switched it off; 1 either way. The
+    // text is the string of the id in the user's language, or the given
+    // English text where the string table has none.
+    int ShowTip(int messageId, const char* english = nullptr);
     static int IsTipEnabled(int messageId);
     static void SetTipEnabled(int messageId, int enabled);
 

@@ -17,6 +17,7 @@
 #include "ShellNeighbours.h"
 #include "ShellProfileHost.h"
 #include "ShellResource.h"
+#include "ShellRunHost.h"
 #include "SystemInfo.h"
 #include "UiHelpers.h"
 #include "iSkinManager.h"
@@ -71,6 +72,7 @@ kstApp::kstApp()
 {
     g_pApp = this;
     InstallShellConvertHost();
+    InstallShellRunHost();
 }
 
 kstApp::~kstApp()

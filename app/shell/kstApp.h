@@ -115,6 +115,7 @@ private:
     void AddToPlaylist(const char* path);
     void PlayNeighbour(int step);
     void UpdateMainWindowControls();
+    void RefreshConverterPage();
 };
 
 // The application (null before it is constructed and after it is gone).
@@ -138,6 +139,8 @@ LONGLONG NoteLogSizeAtStart();
 // playlist: the chosen paths are appended to the list; the first one's
 // folder is remembered under the folder key.
 bool BrowseForMediaFiles(UINT filterTextId, nArray<CString, const CString&>& paths, const char* folderKey);
+// The same with the filter text itself ("Name|*.ext|...||").
+bool BrowseForMediaFiles(const CString& filter, nArray<CString, const CString&>& paths, const char* folderKey);
 
 // The hook that gives every dialog the program icon, its caption from the
 // string table and skinned buttons and labels.

@@ -17,11 +17,13 @@
 #include "Branding.h"
 #include "CNeroBurn.h"
 #include "DebugTrace.h"
+#include "DiscProjectResource.h"
 #include "ShellNeighbours.h"
 #include "ShellDialogs.h"
 #include "ShellResource.h"
 #include "TranslateText.h"
 #include "iSkinManager.h"
+#include "kstArchiveModule.h"
 #include "kstMainDlg.h"
 #include "kstOptions.h"
 #include "nDXError.h"
@@ -44,6 +46,14 @@ CCmdUI* UpdateOf(int code, void* extra, UINT id)
     return code == CN_UPDATE_COMMAND_UI && id && extra ? static_cast<CCmdUI*>(extra) : nullptr;
 }
 
+template <size_t N> bool OneOf(const UINT (&ids)[N], UINT id)
+{
+    for (UINT known : ids)
+        if (known == id)
+            return true;
+    return false;
+}
+
 // The ids of the application's own table (a handler query answers TRUE
 // for them without running anything).
 bool IsAppCommand(UINT id)
@@ -59,10 +69,15 @@ bool IsAppCommand(UINT id)
                                ID_TAB_CUTTER, ID_DELETE_SELECTED, ID_PLAYLIST_CLEAR, ID_PLAYLIST_ADD,
                                ID_PLAYLIST_2254, ID_PLAYLIST_NEXT, ID_PLAYLIST_PREV, ID_PLAYLIST_MOVE_PREV,
                                ID_PLAYLIST_MOVE_NEXT};
-    for (UINT known : ids)
-        if (known == id)
-            return true;
-    return false;
+    return OneOf(ids, id);
+}
+
+// The Convert menu's output formats.
+bool IsFormatCommand(UINT id)
+{
+    static const UINT ids[] = {ID_FORMAT_VCD,  ID_FORMAT_SVCD, ID_FORMAT_DVD, ID_FORMAT_AVI,
+                               ID_FORMAT_REAL, ID_FORMAT_WMV,  ID_FORMAT_3GP, ID_FORMAT_MP4};
+    return OneOf(ids, id);
 }
 
 // The ids of the application's own table whose update requests it enables.
@@ -73,10 +88,7 @@ bool IsTableCommand(UINT id)
                                ID_TITLE_MENU, ID_DV_RECORDED, ID_BACK_TO_CONVERTER, ID_MULTIPLEX, ID_DEMULTIPLEX,
                                ID_ARCHIVE_BURN, ID_HOMEPAGE, ID_HELPDESK, ID_SHOW_CODECS, ID_UPDATE, ID_SUPPORT,
                                ID_ENCODING_PRIORITY, ID_UDF_IMAGE, ID_ABOUT, ID_HELP_FILE};
-    for (UINT known : ids)
-        if (known == id)
-            return true;
-    return false;
+    return OneOf(ids, id);
 }
 
 }  // namespace
@@ -106,7 +118,11 @@ int kstApp::ChoosePriority(int current)
 
 bool BrowseForMediaFiles(UINT filterTextId, nArray<CString, const CString&>& paths, const char* folderKey)
 {
-    CString filter = TranslateText(filterTextId);
+    return BrowseForMediaFiles(TranslateText(filterTextId), paths, folderKey);
+}
+
+bool BrowseForMediaFiles(const CString& filter, nArray<CString, const CString&>& paths, const char* folderKey)
+{
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, filter);
     dialog.m_ofn.Flags |= OFN_EXPLORER;
     std::vector<char> names(24000, 0);
@@ -252,6 +268,20 @@ BOOL kstApp::RunAppCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* i
         taken = result != FALSE;
         return result;
     };
+
+    // The output formats belong to the converter: in its mode they go to
+    // the convert module, which checks the current one; elsewhere they are
+    // greyed and do nothing.
+    if (IsFormatCommand(id)) {
+        if (m_nUIMode == UIMODE_CONVERTER && convert) {
+            convert->OnCmdMsg(id, code, extra, info);
+            if (!ui)
+                RefreshConverterPage();
+        } else if (ui) {
+            ui->Enable(FALSE);
+        }
+        return TRUE;
+    }
 
     switch (id) {
     case ID_FILE_MEDIA:
@@ -411,11 +441,19 @@ BOOL kstApp::RunAppCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* i
         burn.DoModal();
         return TRUE;
     }
-    // The dialogs of these commands come with their own work.
-    case ID_EDIT_START_MENU:
     case ID_ARCHIVE_BURN:
+        Trace(id);
+        DoArchive(nullptr);
+        return TRUE;
+    case ID_EDIT_START_MENU:
+        // The disc project's start menu in its preview dialog, run modally
+        // without a parent, on the project's tracks.
+        Trace(id);
+        g_ArchiveModule.OnCmdMsg(IDC_TRACKS_EDIT_MENU, CN_COMMAND, nullptr, nullptr);
+        return TRUE;
     case ID_UDF_IMAGE:
         Trace(id);
+        DoArchiveUdfImage(0);
         return TRUE;
     }
     taken = false;
@@ -428,7 +466,7 @@ BOOL kstApp::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)
         return CCmdTarget::OnCmdMsg(id, code, extra, info);
     // A handler query only asks: nothing runs.
     if (info) {
-        if (IsAppCommand(id))
+        if (IsAppCommand(id) || (IsFormatCommand(id) && m_nUIMode == UIMODE_CONVERTER))
             return TRUE;
         if (m_nUIMode == UIMODE_PLAYER && m_pPlayer && m_pPlayer->OnCmdMsg(id, code, extra, info))
             return TRUE;
@@ -618,6 +656,17 @@ void kstApp::ShowPlayerMenu()
     menu.AppendCommands(IDC_PLAY, IDC_PAUSE, IDC_STOP, 0, ID_PLAYLIST_PREV, ID_PLAYLIST_NEXT, 0, ID_FULL_SCREEN,
                         IDC_MUTE, -10);
     menu.TrackPopup(TPM_LEFTALIGN | TPM_RIGHTBUTTON, GetMainWnd());
+}
+
+void kstApp::RefreshConverterPage()
+{
+    // The page's format buttons show the format the menu chose.
+    kstMainDlg* main = static_cast<kstMainDlg*>(GetMainDlg());
+    if (!main || !main->GetSafeHwnd() || !m_pConvertModule)
+        return;
+    nCmdDialog& page = main->m_Pages.GetDialog(ID_MODE_CONVERTER);
+    if (page.GetSafeHwnd())
+        page.UpdateDialogControls(m_pConvertModule->GetCmdTarget(), FALSE);
 }
 
 void kstApp::UpdateMainWindowControls()

@@ -1,6 +1,7 @@
 #include "kstMainDlg.h"
 
 #include "Branding.h"
+#include "DiscProjectResource.h"
 #include "PagesResource.h"
 #include "TranslateText.h"
 #include "CTrayIcon.h"
@@ -8,6 +9,7 @@
 #include "ShellNeighbours.h"
 #include "ShellResource.h"
 #include "UiHelpers.h"
+#include "dlgArchiveProgress.h"
 #include "dlgLog.h"
 #include "iSkinManager.h"
 #include "iSkinPanel.h"
@@ -74,6 +76,12 @@ kstMainDlg* CreateMainDlg()
 iMainDlg* GetMainDlg()
 {
     return g_pMainDlg;
+}
+
+void SendMainWindowCommand(UINT id)
+{
+    if (g_pMainDlg && g_pMainDlg->GetSafeHwnd())
+        ::SendMessageA(g_pMainDlg->GetSafeHwnd(), WM_COMMAND, id, 0);
 }
 
 kstMainDlg::kstMainDlg()
@@ -288,6 +296,7 @@ BOOL kstMainDlg::OnInitDialog()
     // The drop-down exists once the convert panel does.
     if (g_pApp && g_pApp->m_pConvertModule)
         g_pApp->m_pConvertModule->FillProfileList();
+    CreateProgressWindow();
 
     if (g_pApp && g_pApp->m_pPlayer) {
         MediaPlayerControlIds ids;
@@ -312,6 +321,21 @@ BOOL kstMainDlg::OnInitDialog()
     if (!m_hAccelerators && g_Logger)
         g_Logger->Error("Could not load shortcuts");
     return TRUE;
+}
+
+void kstMainDlg::CreateProgressWindow()
+{
+    // The progress window of image and burn jobs, hidden until a job shows
+    // it; made once, it outlives the main window. Without it every image
+    // job would take itself for stopped.
+    if (g_pArchiveProgress)
+        return;
+    dlgArchiveProgress* progress = new dlgArchiveProgress;
+    if (!progress->Create(IDD_ARCHIVE_PROGRESS, nullptr)) {
+        delete progress;
+        if (g_Logger)
+            g_Logger->Error("Could not create the progress window");
+    }
 }
 
 void kstMainDlg::SetMode(int mode)

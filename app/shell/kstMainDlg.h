@@ -65,6 +65,7 @@ private:
     void ToggleAlwaysOnTop();
     void HideProfileList();
     void CreatePages();
+    void CreateProgressWindow();
     void AttachLists();
     // The converter page's panels, profile drop-down, list columns and
     // texts (kstMainDlgConvertPanel.cpp).
@@ -89,6 +90,8 @@ private:
 kstMainDlg* CreateMainDlg();
 // The main window, or null while there is none.
 iMainDlg* GetMainDlg();
+// A command sent to the main window, when there is one; returns once it ran.
+void SendMainWindowCommand(UINT id);
 
 // The process-wide fonts of the lists and of the skin (null until the main
 // window opens).

@@ -76,6 +76,28 @@ enum class ShotArea {
     Client,  // its client area only
 };
 
+// The 24-bit rows (bottom-up, each padded to four bytes) of a rectangle
+// of a device context; empty for an empty rectangle.
+inline std::string ReadPixels(HDC source, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return std::string();
+    HDC dc = CreateCompatibleDC(source);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    BitBlt(dc, 0, 0, w, h, source, x, y, SRCCOPY);
+    GdiFlush();
+    const size_t size = ((size_t(w) * 3 + 3) & ~size_t(3)) * size_t(h);
+    std::string pixels = bits ? std::string(static_cast<const char*>(bits), size) : std::string();
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return pixels;
+}
+
 // A window's picture as a 24-bit BMP file, for a person to look at. It is
 // drawn afresh and read from the window's own device context, so other
 // windows lying on top of it on the screen do not show. True when the file
@@ -93,31 +115,21 @@ inline bool SaveWindowShot(HWND window, const std::string& path, ShotArea area =
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HDC source = area == ShotArea::Window ? GetWindowDC(window) : GetDC(window);
-    HDC dc = CreateCompatibleDC(source);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    const size_t size = ((size_t(w) * 3 + 3) & ~size_t(3)) * size_t(h);
-    const BYTE* p = static_cast<const BYTE*>(bits);
+    const std::string pixels = ReadPixels(source, 0, 0, w, h);
+    ReleaseDC(window, source);
+    const size_t size = pixels.size();
+    const BYTE* p = reinterpret_cast<const BYTE*>(pixels.data());
     bool varied = false;
-    for (size_t i = 3; p && i < size && !varied; ++i)
+    for (size_t i = 3; i < size && !varied; ++i)
         varied = p[i] != p[i % 3];
-    BITMAPFILEHEADER fh = {0x4d42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
-                           (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
+    BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    BITMAPFILEHEADER fh = {0x4d42, (DWORD)(sizeof fh + sizeof header + size), 0, 0, (DWORD)(sizeof fh + sizeof header)};
     bool written = false;
-    if (FILE* f = bits ? fopen(path.c_str(), "wb") : nullptr) {
-        written = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
-                  fwrite(bits, size, 1, f) == 1;
+    if (FILE* f = size ? fopen(path.c_str(), "wb") : nullptr) {
+        written = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&header, sizeof header, 1, f) == 1 &&
+                  fwrite(pixels.data(), size, 1, f) == 1;
         written = fclose(f) == 0 && written;
     }
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-    ReleaseDC(window, source);
     return written && varied;
 }
 

@@ -15,12 +15,15 @@
 #include "CInternational.h"
 #include "CTrayIcon.h"
 #include "ComponentVersions.h"
+#include "DiscProjectHost.h"
+#include "DiscProjectShellHost.h"
 #include "RegistryTestKey.h"
 #include "ShellDoubles.h"
 #include "ModalScript.h"
 #include "ShellResource.h"
 #include "TestFiles.h"
 #include "kstCommandLineInfo.h"
+#include "kstConvertTrack.h"
 #include "kstMainDlg.h"
 #include "kstOptions.h"
 
@@ -174,6 +177,23 @@ TEST(TrayIcon, TooltipIsCutAndTheSameDefaultLoadsTheMenuOnce)
     target.Pump();
     ASSERT_EQ(target.commands.size(), 1u);
     EXPECT_EQ(target.commands[0], static_cast<UINT>(ID_TRAY_RESTORE));
+}
+
+// ---- hosts --------------------------------------------------------------------
+
+TEST(ShellHosts, ConvertedTracksGiveTheDvdTitleTheirEditedChapters)
+{
+    // A result of the convert list names its track; the DVD title reads
+    // that track's DVD source, where the track editor left the chapters.
+    UseShellDiscProjectHost();
+    kstConvertTrack track;
+    track.m_DVDSource.chapterlist.Add(0);
+    track.m_DVDSource.chapterlist.Add(1500);
+    CDVDSource* source = GetDiscProjectHost().GetConvertTrackDvdSource(&track);
+    EXPECT_EQ(source, &track.m_DVDSource);
+    EXPECT_EQ(source ? source->chapterlist.GetSize() : 0, 2);
+    EXPECT_EQ(GetDiscProjectHost().GetConvertTrackDvdSource(nullptr), nullptr);
+    SetDiscProjectHost(nullptr);
 }
 
 // ---- application commands ---------------------------------------------------
@@ -352,6 +372,31 @@ TEST_F(AppTest, UpdateRequestsEnableCheckAndDisableByMode)
         EXPECT_GT(ui.enableCalls, 0);
         EXPECT_EQ(ui.enabled, c.enabled);
         EXPECT_EQ(ui.checked, c.checked);
+    }
+}
+
+TEST_F(AppTest, MenuFormatsReachTheConvertModuleOnlyInTheConverter)
+{
+    const UINT formats[] = {ID_FORMAT_VCD, ID_FORMAT_SVCD, ID_FORMAT_DVD, ID_FORMAT_AVI,
+                            ID_FORMAT_WMV, ID_FORMAT_REAL, ID_FORMAT_3GP, ID_FORMAT_MP4};
+    for (UINT id : formats) {
+        convert.target.claims.push_back(id);
+        for (int mode : {UIMODE_CONVERTER, UIMODE_PLAYER, UIMODE_CUTTER}) {
+            SCOPED_TRACE(std::to_string(id) + " in mode " + std::to_string(mode));
+            convert.target.calls.clear();
+            app->SetUIMode(mode, false);
+            EXPECT_TRUE(Command(id));
+            TestCmdUI ui(id);
+            EXPECT_TRUE(app->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+            EXPECT_EQ(ui.enabled, mode == UIMODE_CONVERTER);
+            if (mode == UIMODE_CONVERTER) {
+                ASSERT_EQ(convert.target.calls.size(), 2u);
+                EXPECT_EQ(convert.target.calls[0].code, CN_COMMAND);
+                EXPECT_EQ(convert.target.calls[1].code, CN_UPDATE_COMMAND_UI);
+            } else {
+                EXPECT_TRUE(convert.target.calls.empty());
+            }
+        }
     }
 }
 
