@@ -681,11 +681,12 @@ struct HostRow {
 
 const HostRow kHostRows[] = {
     {"TwoMediaFilesToDvd", nullptr},
-    {"DvdFolderSecondTitle", "File > DVD... opens the title selection once the convert host has it"},
-    {"TrackEditorDvdProjectImage", "the track editor opens from the list once the convert host has it"},
-    {"ArchiveBurn", "Tools > Archive/Burn... opens its dialog once the command runs DoArchive"},
-    {"UdfImageFromFolder", "Tools > UDF Image from Folder... opens its dialog once the command runs it"},
-    {"BurnImage", "Tools > Burn Image completes through the recorder stand-in once its progress dialog stands"},
+    {"DvdFolderSecondTitle", "to write: a two-title VIDEO_TS with two audio tracks, its title and track chosen, lsdvd"},
+    {"TrackEditorDvdProjectImage", "to write: chapters in the track editor, a DVD project with a menu, Save To Image, "
+                                   "libdvdnav"},
+    {"ArchiveBurn", "to write: the dialog (it opens) completed through the recorder stand-in"},
+    {"UdfImageFromFolder", "to write: the dialog (it opens) completed, the image read by udfinfo"},
+    {"BurnImage", "the image writer does not yet end at its progress dialog's Stop; then: burned image = mastered"},
 };
 
 class ProgramHosts : public ProgramSuite, public testing::WithParamInterface<HostRow> {};
