@@ -217,10 +217,9 @@ protected:
         // A menu closed on its way (the window losing the display's focus
         // to another test's) is opened again.
         DWORD code = STILL_ACTIVE;
-        for (int tries = 0; tries < 3 && code == STILL_ACTIVE; ++tries) {
-            EXPECT_TRUE(MenuByKeyboard(main, 'F', 57665));
-            code = Program().WaitExit(10000);
-        }
+        for (int tries = 0; tries < 3 && code == STILL_ACTIVE; ++tries)
+            if (MenuByKeyboard(main, 'F', 57665))
+                code = Program().WaitExit(10000);
         if (code == STILL_ACTIVE)
             // What holds it: the windows it shows.
             WaitWindow(Process(), [&](HWND window) {
@@ -261,9 +260,6 @@ struct FormatRow {
     const char* pending;  // why the row cannot pass yet, or null
 };
 
-const char kMenuPending[] =
-    "the Convert menu's format items reach the convert module once the program's commands are routed";
-
 const char kAviPending[] = "a new user's AVI profile has no compressor: the row must choose one in Convert > Formats...";
 const char kRealPending[] = "the RealVideo converter never ends in the suite's prefix after \"Real found\"";
 
@@ -276,14 +272,14 @@ const FormatRow kFormatRows[] = {
     {"RealByFlag", "REAL", 1928, Choice::CommandLine, kRealPending},
     {"ThreeGpByFlag", "3GP", 1986, Choice::CommandLine, nullptr},
     {"Mp4ByFlag", "MP4", 1988, Choice::CommandLine, nullptr},
-    {"VcdByMenu", "VCD", 1900, Choice::Menu, kMenuPending},
-    {"SvcdByMenu", "SVCD", 1901, Choice::Menu, kMenuPending},
-    {"DvdByMenu", "DVD", 1902, Choice::Menu, kMenuPending},
-    {"AviByMenu", "AVI", 1903, Choice::Menu, kMenuPending},
-    {"WmvByMenu", "WMV", 1929, Choice::Menu, kMenuPending},
-    {"RealByMenu", "REAL", 1928, Choice::Menu, kMenuPending},
-    {"ThreeGpByMenu", "3GP", 1986, Choice::Menu, kMenuPending},
-    {"Mp4ByMenu", "MP4", 1988, Choice::Menu, kMenuPending},
+    {"VcdByMenu", "VCD", 1900, Choice::Menu, nullptr},
+    {"SvcdByMenu", "SVCD", 1901, Choice::Menu, nullptr},
+    {"DvdByMenu", "DVD", 1902, Choice::Menu, nullptr},
+    {"AviByMenu", "AVI", 1903, Choice::Menu, kAviPending},
+    {"WmvByMenu", "WMV", 1929, Choice::Menu, nullptr},
+    {"RealByMenu", "REAL", 1928, Choice::Menu, kRealPending},
+    {"ThreeGpByMenu", "3GP", 1986, Choice::Menu, nullptr},
+    {"Mp4ByMenu", "MP4", 1988, Choice::Menu, nullptr},
 };
 
 class ProgramFormats : public ProgramSuite, public testing::WithParamInterface<FormatRow> {};
@@ -293,8 +289,10 @@ TEST_P(ProgramFormats, TheChosenFormatIsTheFormatWritten)
     const FormatRow& row = GetParam();
     if (row.pending)
         GTEST_SKIP() << row.pending;
+    // A menu row starts with another format, which the menu must replace.
     const std::string source = "\"" + In("clip.mpg") + "\"";
-    HWND main = Start(row.choice == Choice::CommandLine ? std::string("/") + row.flag + " " + source : source);
+    const std::string other = std::string(row.flag) == "DVD" ? "VCD" : "DVD";
+    HWND main = Start("/" + (row.choice == Choice::CommandLine ? std::string(row.flag) : other) + " " + source);
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 1; }, 20000)) << "the file is not in the list";
     if (row.choice == Choice::Menu)
@@ -682,12 +680,13 @@ struct HostRow {
 };
 
 const HostRow kHostRows[] = {
-    {"TwoMediaFilesToDvd", "File > Media File... opens the program's open dialog once the convert host has it"},
-    {"DvdFolderSecondTitle", "File > DVD... opens the title selection once the convert host has it"},
-    {"TrackEditorDvdProjectImage", "the track editor opens from the list once the convert host has it"},
-    {"ArchiveBurn", "Tools > Archive/Burn... opens its dialog once the command runs DoArchive"},
-    {"UdfImageFromFolder", "Tools > UDF Image from Folder... opens its dialog once the command runs it"},
-    {"BurnImage", "Tools > Burn Image completes through the recorder stand-in once its progress dialog stands"},
+    {"TwoMediaFilesToDvd", nullptr},
+    {"DvdFolderSecondTitle", "to write: a two-title VIDEO_TS with two audio tracks, its title and track chosen, lsdvd"},
+    {"TrackEditorDvdProjectImage", "to write: chapters in the track editor, a DVD project with a menu, Save To Image, "
+                                   "libdvdnav"},
+    {"ArchiveBurn", "to write: the dialog (it opens) completed through the recorder stand-in"},
+    {"UdfImageFromFolder", "to write: the dialog (it opens) completed, the image read by udfinfo"},
+    {"BurnImage", "the image writer does not yet end at its progress dialog's Stop; then: burned image = mastered"},
 };
 
 class ProgramHosts : public ProgramSuite, public testing::WithParamInterface<HostRow> {};

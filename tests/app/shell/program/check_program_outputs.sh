@@ -37,6 +37,12 @@ while read -r row kind rest; do
         *) bad "$row: unknown format $format"; continue ;;
       esac
       [[ $container == *$want_c* ]] || bad "$row: container $container, not $want_c"
+      if [ "$format" = 3GP ] || [ "$format" = MP4 ]; then
+        # One container format; the brand tells a 3GP from an MP4.
+        brand=$(probe -show_entries format_tags=major_brand -of default=nw=1:nk=1 "$file")
+        if [ "$format" = 3GP ]; then [[ $brand == 3g* ]]; else [[ $brand != 3g* ]]; fi ||
+          bad "$row: brand $brand for $format"
+      fi
       [ -z "$want_v" ] || [ "$codec" = "$want_v" ] || bad "$row: video $codec, not $want_v"
       awk -v a="${duration:-0}" -v b="$seconds" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.5) }' ||
         bad "$row: lasts $duration s, not $seconds s"
