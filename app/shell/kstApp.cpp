@@ -17,6 +17,7 @@
 #include "ShellNeighbours.h"
 #include "ShellProfileHost.h"
 #include "ShellResource.h"
+#include "SkinManager.h"
 #include "SystemInfo.h"
 #include "UiHelpers.h"
 #include "iSkinManager.h"
@@ -279,8 +280,14 @@ bool kstApp::StartUp()
     if (!m_pSkins->LoadSkin(skin)) {
         Warning("Could not load skins: %s, trying %s.", static_cast<const char*>(skin), "german");
         skin = "german_pro_tv";
-        if (!m_pSkins->LoadSkin(skin))
-            Error("Could not load skins: %s", static_cast<const char*>(skin));
+        if (!m_pSkins->LoadSkin(skin)) {
+            // Without any skin every picture would be missing and every
+            // colour black: the program goes on unskinned instead.
+            CString why = m_pSkins == &TheSkinManager() ? TheSkinManager().GetLoadProblem() : CString();
+            Error("Could not load skins: %s (%s). The program runs without skins.", static_cast<const char*>(skin),
+                  static_cast<const char*>(why));
+            m_pSkins = &TheNullSkinManager();
+        }
     }
     nLogger::Log("skins: %s", static_cast<const char*>(skin));
 

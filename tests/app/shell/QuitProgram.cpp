@@ -3,14 +3,11 @@
 // appeared, 2 when it stayed.
 #include <windows.h>
 
+#include <PageWindows.h>
+
 int main()
 {
-    HWND main = nullptr;
-    for (int waited = 0; !main && waited < 30000; waited += 100) {
-        main = FindWindowA(nullptr, "Tervalis Morvantix Pro");
-        if (!main)
-            Sleep(100);
-    }
+    HWND main = mvxtest::WaitTopWindow("Tervalis Morvantix Pro");
     if (!main)
         return 1;
     DWORD_PTR result = 0;
