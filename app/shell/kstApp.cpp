@@ -11,6 +11,7 @@
 #include "CInternational.h"
 #include "ComponentVersions.h"
 #include "DebugTrace.h"
+#include "DialogTexts.h"
 #include "DiscProjectShellHost.h"
 #include "FileHelpers.h"
 #include "LogViews.h"
@@ -125,6 +126,7 @@ LRESULT CALLBACK DialogInitHook(int code, WPARAM wParam, LPARAM lParam)
         const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (message && message->message == WM_INITDIALOG) {
             HWND window = message->hwnd;
+            TranslateDialogTexts(window);
             ::SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_hAppIcon));
             ::SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_hAppIcon));
             if (CWnd* dialog = CWnd::FromHandlePermanent(window)) {
