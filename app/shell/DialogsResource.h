@@ -159,3 +159,5 @@
 #define IDS_COLUMN_LENGTH 2317
 #define IDS_COLUMN_DESTINATION 2313
 #define IDS_CONVERTING_PROGRESS 2300
+// The first of the template texts in both languages; they follow without gaps.
+#define IDS_DIALOG_TEXT_FIRST 9500

@@ -11,6 +11,7 @@
 #include "CInternational.h"
 #include "ComponentVersions.h"
 #include "DebugTrace.h"
+#include "DialogTexts.h"
 #include "DiscProjectShellHost.h"
 #include "FileHelpers.h"
 #include "LogViews.h"
@@ -18,6 +19,7 @@
 #include "ShellProfileHost.h"
 #include "ShellResource.h"
 #include "ShellRunHost.h"
+#include "SkinManager.h"
 #include "SystemInfo.h"
 #include "UiHelpers.h"
 #include "iSkinManager.h"
@@ -126,6 +128,7 @@ LRESULT CALLBACK DialogInitHook(int code, WPARAM wParam, LPARAM lParam)
         const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (message && message->message == WM_INITDIALOG) {
             HWND window = message->hwnd;
+            TranslateDialogTexts(window);
             ::SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_hAppIcon));
             ::SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_hAppIcon));
             if (CWnd* dialog = CWnd::FromHandlePermanent(window)) {
@@ -282,8 +285,14 @@ bool kstApp::StartUp()
     if (!m_pSkins->LoadSkin(skin)) {
         Warning("Could not load skins: %s, trying %s.", static_cast<const char*>(skin), "german");
         skin = "german_pro_tv";
-        if (!m_pSkins->LoadSkin(skin))
-            Error("Could not load skins: %s", static_cast<const char*>(skin));
+        if (!m_pSkins->LoadSkin(skin)) {
+            // Without any skin every picture would be missing and every
+            // colour black: the program goes on unskinned instead.
+            CString why = m_pSkins == &TheSkinManager() ? TheSkinManager().GetLoadProblem() : CString();
+            Error("Could not load skins: %s (%s). The program runs without skins.", static_cast<const char*>(skin),
+                  static_cast<const char*>(why));
+            m_pSkins = &TheNullSkinManager();
+        }
     }
     nLogger::Log("skins: %s", static_cast<const char*>(skin));
 

@@ -105,8 +105,8 @@ bool CRoundSliderCtrl::SetImageSet(CSkinImageSet* images)
 {
     m_pImages = images;
     m_bBitmapMode = 1;
-    if (images && GetSafeHwnd()) {
-        SIZE size = images->GetImageSize(SKIN_NORMAL);
+    SIZE size = images ? images->GetImageSize(SKIN_NORMAL) : SIZE{0, 0};
+    if (size.cx > 0 && size.cy > 0 && GetSafeHwnd()) {
         nRect place;
         place.Set(m_hWnd, 1);
         ::MoveWindow(m_hWnd, place.left, place.top, size.cx, size.cy, FALSE);

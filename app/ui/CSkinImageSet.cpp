@@ -14,34 +14,75 @@ CSkinImageSet::CSkinImageSet()
 
 CSkinImageSet::~CSkinImageSet() = default;
 
+CString DescribeRefusedPicture(const char* path)
+{
+    CString file = path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(file, GetFileExInfoStandard, &data)) {
+        CString withExtension = file + ".bmp";
+        if (!GetFileAttributesExA(withExtension, GetFileExInfoStandard, &data))
+            return file + ": missing";
+        file = withExtension;
+    }
+    if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+        return file + ": empty file";
+    return file + ": not a readable bitmap";
+}
+
+namespace {
+
+bool Exists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+bool CSkinImageSet::LoadState(const CString& base, int state)
+{
+    KitImage& image = m_images[state];
+    const CString file = base + "_" + m_names[state] + ".bmp";
+    if (!image.LoadBmp(file)) {
+        // A state that is not there is no fault: NORMAL stands in for it.
+        if (Exists(file))
+            m_refused.Add(DescribeRefusedPicture(file));
+        return false;
+    }
+    // A zone map saved in colour is converted here only: the skin's files
+    // are never written.
+    if (state == SKIN_ZONES && !image.IsGrayScale())
+        image.GrayScale();
+    return true;
+}
+
 bool CSkinImageSet::Load(const char* folder, const char* name)
 {
     for (KitImage& image : m_images)
         image.Destroy();
     m_zones.RemoveAll();
+    m_refused.RemoveAll();
     CString base = static_cast<const char*>(nFilePath(folder).Combine(name));
 
-    if (!m_images[SKIN_NORMAL].LoadBmp(base + ".bmp"))
+    if (!m_images[SKIN_NORMAL].LoadBmp(base + ".bmp")) {
+        m_refused.Add(DescribeRefusedPicture(base + ".bmp"));
+        // The zone map still places the element's zones, so that a panel
+        // whose picture is damaged keeps working where the user clicks.
+        if (LoadState(base, SKIN_ZONES))
+            ScanZones();
         return false;
+    }
     KitImage alpha;
-    bool hasAlpha = alpha.LoadBmp(base + "_alpha.bmp");
+    const CString alphaFile = base + "_alpha.bmp";
+    bool hasAlpha = alpha.LoadBmp(alphaFile);
+    if (!hasAlpha && Exists(alphaFile))
+        m_refused.Add(DescribeRefusedPicture(alphaFile));
     // An alpha picture of another size or in colour is refused by AlphaSet:
     // the state is then drawn opaque.
     if (hasAlpha)
         m_images[SKIN_NORMAL].AlphaSet(alpha);
-    for (int state = 1; state < SKIN_STATE_COUNT; ++state) {
-        KitImage& image = m_images[state];
-        if (!image.LoadBmp(base + "_" + m_names[state] + ".bmp"))
-            continue;
-        if (state == SKIN_ZONES) {
-            // A zone map saved in colour is converted here only: the
-            // skin's files are never written.
-            if (!image.IsGrayScale())
-                image.GrayScale();
-        } else if (hasAlpha) {
-            image.AlphaSet(alpha);
-        }
-    }
+    for (int state = 1; state < SKIN_STATE_COUNT; ++state)
+        if (LoadState(base, state) && state != SKIN_ZONES && hasAlpha)
+            m_images[state].AlphaSet(alpha);
     if (m_images[SKIN_ZONES].IsValid())
         ScanZones();
     return true;

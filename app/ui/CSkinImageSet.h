@@ -56,6 +56,10 @@ public:
 
     // False when the NORMAL picture cannot be loaded (the set stays empty).
     bool Load(const char* folder, const char* name);
+    // The pictures the last Load refused, each "file: reason": the NORMAL
+    // picture when it is missing or unreadable, and any other picture of the
+    // set that is there but cannot be read (a missing state is no fault).
+    const nArray<CString>& GetRefusedPictures() const { return m_refused; }
 
     // The picture a state is drawn with (see the fallback rules above).
     KitImage& GetImage(int state, bool disabled);
@@ -80,9 +84,18 @@ public:
     void DrawZone(const SkinZoneDrawRequest& request);
 
 private:
+    // Loads the picture of a state other than NORMAL; false when there is
+    // none or it was refused.
+    bool LoadState(const CString& base, int state);
     void ScanZones();
 
     KitImage m_images[SKIN_STATE_COUNT];
     CString m_names[SKIN_STATE_COUNT];
     nMap<int, int, SkinZone, const SkinZone&> m_zones;
+    nArray<CString> m_refused;
 };
+
+// Why a skin picture that KitImage refused cannot be used, as "file:
+// reason": the file (as given, or with ".bmp" appended when only that one
+// exists) and "missing", "empty file" or "not a readable bitmap".
+CString DescribeRefusedPicture(const char* path);

@@ -76,10 +76,14 @@ void CSkinPanel::SetImageSet(CSkinImageSet* images)
     MapCommands();
     if (!GetSafeHwnd() || !images)
         return;
+    // A panel whose picture could not be loaded keeps its layout size, so
+    // that its zones stay where the user can reach them.
     SIZE size = images->GetImageSize(SKIN_NORMAL);
-    nRect place;
-    place.Set(m_hWnd, 1);
-    ::MoveWindow(m_hWnd, place.left, place.top, size.cx, size.cy, TRUE);
+    if (size.cx > 0 && size.cy > 0) {
+        nRect place;
+        place.Set(m_hWnd, 1);
+        ::MoveWindow(m_hWnd, place.left, place.top, size.cx, size.cy, TRUE);
+    }
     RebuildBackBuffer();
 }
 

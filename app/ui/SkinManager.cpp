@@ -5,6 +5,7 @@
 #include "nFilePath.h"
 #include "nIniFile.h"
 #include "nListCtrl.h"
+#include "nLogger.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,20 +117,42 @@ bool SkinManager::LoadSkin(const char* name)
     m_backgroundName = m_nLargeLayout ? "background_1024_768" : "background";
 
     nFilePath folder = FolderPath(m_skinsFolder).Combine(name ? name : "");
-    if (!name || !*name || !folder.Exists())
+    if (!name || !*name || !folder.Exists()) {
+        m_loadProblem = "there is no skin folder ";
+        m_loadProblem += static_cast<const char*>(folder);
         return false;
+    }
+    m_loadProblem.Empty();
+    m_refused.RemoveAll();
 
     // Pictures that cannot be loaded stay empty: nothing is drawn for them.
-    m_background.LoadBmp(folder.Combine(m_backgroundName));
-    m_foreground.LoadBmp(folder.Combine("foreground"));
-    m_module.LoadBmp(folder.Combine("module_front"));
+    // Each is reported, so that a damaged skin says what it lacks; the
+    // module's alpha picture is optional (the overlay is then opaque).
+    struct Picture {
+        KitImage& image;
+        CString file;
+    } pictures[] = {{m_background, static_cast<const char*>(folder.Combine(m_backgroundName))},
+                    {m_foreground, static_cast<const char*>(folder.Combine("foreground"))},
+                    {m_module, static_cast<const char*>(folder.Combine("module_front"))}};
+    for (Picture& picture : pictures)
+        if (!picture.image.LoadBmp(picture.file))
+            m_refused.Add(DescribeRefusedPicture(picture.file));
     KitImage alpha;
-    if (alpha.LoadBmp(folder.Combine("module_alpha")))
+    const CString alphaFile = static_cast<const char*>(folder.Combine("module_alpha"));
+    if (alpha.LoadBmp(alphaFile))
         m_module.AlphaSet(alpha);
+    else if (DescribeRefusedPicture(alphaFile).Find(": missing") < 0)
+        m_refused.Add(DescribeRefusedPicture(alphaFile));
 
     static const char* const setNames[FixedSetCount] = {"slider", "buttons", "rounds", "check", "background", "list"};
-    for (int i = 0; i < FixedSetCount; ++i)
+    for (int i = 0; i < FixedSetCount; ++i) {
         m_sets[i].Load(folder, setNames[i]);
+        for (int j = 0; j < m_sets[i].GetRefusedPictures().GetCount(); ++j)
+            m_refused.Add(m_sets[i].GetRefusedPictures()[j]);
+    }
+    ReportRefusedPictures(name, m_refused);
+    if (m_refused.GetCount() > 0 && g_Logger)
+        g_Logger->Warning("Skin %s is incomplete: %d of its pictures could not be used.", name, m_refused.GetCount());
 
     nIniFile ini(folder.Combine("skin.ini"));
     SkinColors.ModuleTextColor = ReadColor(ini, "Module", "TextColor");
@@ -156,6 +179,14 @@ bool SkinManager::LoadSkin(const char* name)
 
     m_skinName = name;
     return true;
+}
+
+void SkinManager::ReportRefusedPictures(const char* skin, const nArray<CString>& refused)
+{
+    if (!g_Logger)
+        return;
+    for (int i = 0; i < refused.GetCount(); ++i)
+        g_Logger->Warning("Skin %s: picture refused, %s", skin, static_cast<const char*>(refused[i]));
 }
 
 bool SkinManager::SelectSkin(int index)

@@ -82,6 +82,13 @@ public:
     bool IsLargeLayout() const { return m_nLargeLayout != 0; }
     // The folder of the current skin and a file in it.
     CString GetSkinFile(const char* fileName) const;
+    // Why the last LoadSkin failed (empty after one that succeeded).
+    const CString& GetLoadProblem() const { return m_loadProblem; }
+    // False when the last LoadSkin refused pictures of the skin's own or of
+    // its fixed sets, which it logged each with file and reason; the skin is
+    // in use all the same. Panels' sets log theirs when first requested.
+    bool IsComplete() const { return m_refused.GetCount() == 0; }
+    const nArray<CString>& GetRefusedPictures() const { return m_refused; }
 
     // The fallback skins folder and the message shown when nothing is found.
     static const char* const FallbackFolder;
@@ -91,6 +98,8 @@ private:
     void InstallHook();
     void SkinChild(SkinWindowInfo& info, HWND child);
     static LRESULT CALLBACK SkinCallWndProc(int code, WPARAM wParam, LPARAM lParam);
+    // A warning entry per refused picture: "Skin <name>: picture refused, <file>: <reason>".
+    static void ReportRefusedPictures(const char* skin, const nArray<CString>& refused);
 
     nMap<int, int, CString, const CString&> m_skins;
     nMap<CString, const char*, CSkinImageSet, CSkinImageSet&> m_namedSets;
@@ -102,6 +111,8 @@ private:
     CString m_backgroundName;
     CString m_skinsFolder;
     CString m_skinName;
+    CString m_loadProblem;
+    nArray<CString> m_refused;
     bool m_bLargeLayoutAllowed = false;
     nMap<UINT, UINT, UINT, UINT> m_buttonStrips;
     iSkinNotify* m_pNotifier = nullptr;

@@ -182,9 +182,12 @@ void SkinManager::SkinChild(SkinWindowInfo& info, HWND child)
         if (!slider.SubclassWindow(child))
             return;
         slider.SetImageSet(&GetFixedSet(SetSlider));
+        // Without its picture the trackbar keeps the height its dialog gave it.
+        const int height = GetFixedSet(SetSlider).GetImageSize(SKIN_NORMAL).cy;
         nRect place;
         place.Set(child, 1);
-        MoveKeepingCorner(child, place.Width(), GetFixedSet(SetSlider).GetImageSize(SKIN_NORMAL).cy, true);
+        if (height > 0)
+            MoveKeepingCorner(child, place.Width(), height, true);
     } else if (name == "Edit") {
         // Also an edit another object holds: its colours come from the
         // skinned window (SkinWindowProc), its subclassing is then refused.
@@ -206,6 +209,7 @@ CSkinImageSet* SkinManager::GetNamedSet(const char* elementName)
         return set;
     CSkinImageSet& set = m_namedSets[elementName];
     set.Load(nFilePath().Combine(m_skinsFolder).Combine(m_skinName), elementName);
+    ReportRefusedPictures(m_skinName, set.GetRefusedPictures());
     return &set;
 }
 

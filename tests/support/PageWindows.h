@@ -1,8 +1,8 @@
 // Helpers of the property page tests: the page window inside a frame, a
 // page activated in a window of the test's own with the test's page site
 // (Wine's frames never pass Apply on to their pages), a window's picture
-// as a 24-bit BMP file for the screenshots, and a pixel probe of a window
-// in another process.
+// as a 24-bit BMP file for the screenshots, a wait for a top-level window
+// and a pixel probe of a window in another process.
 #pragma once
 
 #include <windows.h>
@@ -131,6 +131,18 @@ inline bool SaveWindowShot(HWND window, const std::string& path, ShotArea area =
         written = fclose(f) == 0 && written;
     }
     return written && varied;
+}
+
+// The top-level window of the title once one is there; null after the
+// time-out.
+inline HWND WaitTopWindow(const char* title, int milliseconds = 30000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 100) {
+        if (HWND window = FindWindowA(nullptr, title))
+            return window;
+        Sleep(100);
+    }
+    return FindWindowA(nullptr, title);
 }
 
 // True when the screen point shows the window's own top-level window: no

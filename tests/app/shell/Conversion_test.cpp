@@ -110,7 +110,7 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
     DeleteFileA((movies + "\\AVI\\source.avi").c_str());
     g_Options.m_MovieDir = movies.c_str();
     g_Options.m_nUIMode = UIMODE_CONVERTER;
-    app.m_pSkins = InitSkins(FixturePath("../dist/skin").c_str());
+    app.m_pSkins = InitSkins(FixturePath(kTestSkins).c_str());
     ASSERT_TRUE(app.m_pSkins->LoadSkin("english_pro_tv"));
     kstMainDlg* dialog = CreateMainDlg();
     app.m_pMainWnd = dialog;
@@ -142,7 +142,7 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
     Pump(200);
 
     POINT centre;
-    ASSERT_TRUE(SkinZoneCentre("convert_control", 255, centre));
+    ASSERT_TRUE(SkinZoneCentre("convert_control", 255, centre, kTestSkins));
     HWND control = GetDlgItem(page, IDC_CONVERT_CONTROL);
     LPARAM at = MAKELPARAM(centre.x, centre.y);
     auto start = [&] {

@@ -1,5 +1,5 @@
-// The converter page in a main window skinned from the install tree's
-// English skin, with a recording convert module: the convert list's
+// The converter page in a main window skinned from the tests' English skin
+// (flat colours), with a recording convert module: the convert list's
 // columns, rows and drops, a click on a zone of "convert_panel" found in the
 // skin's zone map, the panels' pictures, and the columns kept over a new
 // main window.
@@ -28,7 +28,7 @@ namespace {
 
 std::string SkinFolder()
 {
-    return dialogdriver::FixturePath("../dist/skin");
+    return dialogdriver::FixturePath(dialogdriver::kTestSkins);
 }
 
 void Pump()
@@ -134,7 +134,7 @@ TEST_F(ConvertPanelTest, ListHasItsColumnsRowsOf42PixelsAndTakesDrops)
 TEST_F(ConvertPanelTest, AClickOnZone225OfTheFormatPanelReachesTheConvertModuleAs1150)
 {
     POINT centre;
-    ASSERT_TRUE(dialogdriver::SkinZoneCentre("convert_panel", 225, centre));
+    ASSERT_TRUE(dialogdriver::SkinZoneCentre("convert_panel", 225, centre, dialogdriver::kTestSkins));
     HWND panel = GetDlgItem(page, IDC_CONVERT_PANEL);
     ASSERT_NE(panel, nullptr);
     LPARAM at = MAKELPARAM(centre.x, centre.y);

@@ -24,11 +24,16 @@ inline std::string FixturePath(const std::string& relative)
     return path;
 }
 
-// The centre of a zone in the install tree's English skin: the mean of the
-// zone map's pixels whose gray level is the zone id.
-inline bool SkinZoneCentre(const char* element, int zone, POINT& centre)
+// The install tree's skins (the shipped pictures, drawn for people) and the
+// tests' skin (every state one flat colour), under the fixture folder.
+const char* const kDistSkins = "../dist/skin";
+const char* const kTestSkins = "../testskin";
+
+// Calls pixel(x, y, colour) for every pixel of a skin picture; false when
+// the picture cannot be loaded.
+template <typename Visit>
+bool VisitSkinPicture(const std::string& path, Visit pixel)
 {
-    std::string path = FixturePath("../dist/skin/english_pro_tv/") + element + "_ZONES.bmp";
     HBITMAP map = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!map)
         return false;
@@ -36,23 +41,51 @@ inline bool SkinZoneCentre(const char* element, int zone, POINT& centre)
     GetObject(map, sizeof info, &info);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, map);
-    long sumX = 0, sumY = 0, count = 0;
     for (int y = 0; y < info.bmHeight; ++y)
-        for (int x = 0; x < info.bmWidth; ++x) {
-            COLORREF pixel = GetPixel(dc, x, y);
-            if (GetRValue(pixel) == zone && GetGValue(pixel) == zone) {
-                sumX += x;
-                sumY += y;
-                ++count;
-            }
-        }
+        for (int x = 0; x < info.bmWidth; ++x)
+            pixel(x, y, GetPixel(dc, x, y));
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(map);
+    return true;
+}
+
+inline std::string SkinPicturePath(const char* skins, const char* element, const char* state)
+{
+    std::string name = element;
+    if (state && std::string(state) != "NORMAL")
+        name = name + "_" + state;
+    return FixturePath(std::string(skins) + "/english_pro_tv/") + name + ".bmp";
+}
+
+// The centre of a zone in a skins folder's English skin: the mean of the
+// zone map's pixels whose gray level is the zone id.
+inline bool SkinZoneCentre(const char* element, int zone, POINT& centre, const char* skins = kDistSkins)
+{
+    long sumX = 0, sumY = 0, count = 0;
+    VisitSkinPicture(SkinPicturePath(skins, element, "ZONES"), [&](int x, int y, COLORREF pixel) {
+        if (GetRValue(pixel) == zone && GetGValue(pixel) == zone) {
+            sumX += x;
+            sumY += y;
+            ++count;
+        }
+    });
     if (!count)
         return false;
     centre = {static_cast<LONG>(sumX / count), static_cast<LONG>(sumY / count)};
     return true;
+}
+
+// The colour (0xRRGGBB) of a state picture of the English skin at a point,
+// or CLR_INVALID when there is none.
+inline unsigned SkinPictureColour(const char* element, const char* state, POINT at, const char* skins = kDistSkins)
+{
+    unsigned colour = CLR_INVALID;
+    VisitSkinPicture(SkinPicturePath(skins, element, state), [&](int x, int y, COLORREF pixel) {
+        if (x == at.x && y == at.y)
+            colour = (GetRValue(pixel) << 16) | (GetGValue(pixel) << 8) | GetBValue(pixel);
+    });
+    return colour;
 }
 
 inline HWND Item(HWND dialog, int id)

@@ -37,8 +37,10 @@ void ClickAddFromCamcorder(HWND main)
     ASSERT_NE(panel, nullptr);
     // The button works once the program's first update has enabled it:
     // then it shows the panel's NORMAL picture.
-    const unsigned colour = mvxtest::ProbeColour(panel, centre.x, centre.y, {0x3C3C6E});
-    EXPECT_EQ(colour, 0x3C3C6Eu) << std::hex << colour;
+    const unsigned normal = dialogdriver::SkinPictureColour("convert_panel", "NORMAL", centre);
+    ASSERT_NE(normal, CLR_INVALID);
+    const unsigned colour = mvxtest::ProbeColour(panel, centre.x, centre.y, {normal});
+    EXPECT_EQ(colour, normal) << std::hex << colour;
     POINT screen = centre;
     ClientToScreen(panel, &screen);
     POINT resting = {};

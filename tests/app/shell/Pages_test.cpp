@@ -14,25 +14,32 @@
 
 #include <PageWindows.h>
 
+#include "DialogDriver.h"
 #include "ProgramDriver.h"
 #include "TestFiles.h"
 
 namespace {
 
-// The picture a panel shows at its middle: its set's NORMAL or DISABLED
-// colour (a zone's command may be disabled while nothing plays).
-void ExpectPicture(HWND main, int id, unsigned normal, unsigned disabled)
+// The picture a panel shows at its middle: one of its set's state pictures
+// there (a zone's command may be disabled while nothing plays, or checked).
+void ExpectPicture(HWND main, int id, const char* element)
 {
-    SCOPED_TRACE(id);
+    SCOPED_TRACE(element);
     HWND panel = ProgramDriver::VisibleControl(main, id);
     ASSERT_NE(panel, nullptr);
     RECT r;
     GetClientRect(panel, &r);
+    const POINT middle = {r.right / 2, r.bottom / 2};
+    const unsigned normal = dialogdriver::SkinPictureColour(element, "NORMAL", middle),
+                   disabled = dialogdriver::SkinPictureColour(element, "DISABLED", middle),
+                   down = dialogdriver::SkinPictureColour(element, "DOWN", middle),
+                   over = dialogdriver::SkinPictureColour(element, "OVER", middle);
+    ASSERT_NE(normal, CLR_INVALID);
     // Each new window of a long suite opens further down and to the right,
     // at last partly off the screen: probe with the program in the corner.
     SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const unsigned colour = mvxtest::ProbeColour(panel, r.right / 2, r.bottom / 2, {normal, disabled});
-    EXPECT_TRUE(colour == normal || colour == disabled) << std::hex << colour;
+    const unsigned colour = mvxtest::ProbeColour(panel, middle.x, middle.y, {normal, disabled, down, over});
+    EXPECT_TRUE(colour == normal || colour == disabled || colour == down || colour == over) << std::hex << colour;
 }
 
 struct FileDialogSearch {
@@ -104,18 +111,24 @@ std::vector<int> ActionTimes(const std::string& trace, UINT id)
 // Holds the left button on a panel's zone (its rectangle in the panel) for
 // the time given, waiting first until the zone's item is enabled (its
 // picture is its set's NORMAL colour); the command's times while held.
-std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, RECT zone, UINT command, unsigned normal,
+std::vector<int> HoldZone(ProgramDriver& program, HWND main, int panelId, const char* element, int zoneId, UINT command,
                           int holdMs)
 {
+    POINT centre;
+    if (!dialogdriver::SkinZoneCentre(element, zoneId, centre)) {
+        ADD_FAILURE() << "no zone " << zoneId << " in " << element;
+        return {};
+    }
     HWND panel = ProgramDriver::VisibleControl(main, panelId);
     if (!panel) {
         ADD_FAILURE() << "no panel " << panelId;
         return {};
     }
     SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const int x = (zone.left + zone.right) / 2, y = (zone.top + zone.bottom) / 2;
-    // Off the zone's middle, where a state picture may carry a mark.
-    const bool enabled = mvxtest::ProbeColour(panel, zone.left + 2, y, {normal}) == normal;
+    const int x = centre.x, y = centre.y;
+    // The zone's NORMAL picture where it differs from the DISABLED one.
+    const unsigned normal = dialogdriver::SkinPictureColour(element, "NORMAL", centre);
+    const bool enabled = normal != CLR_INVALID && mvxtest::ProbeColour(panel, x, y, {normal}) == normal;
     if (!enabled) {
         ADD_FAILURE() << "command " << command << " stays disabled";
         return {};
@@ -176,21 +189,20 @@ TEST(ShellPages, HeldButtonsRepeatAtTheirPeriods)
     ProgramDriver::Command(main, 430);
 
     // Rewind held for a second: about six commands, 200 ms apart.
-    std::vector<int> rewind = HoldZone(program, main, 1210, RECT{120, 0, 150, 30}, 2276, 0x2E6B4F, 1100);
+    std::vector<int> rewind = HoldZone(program, main, 1210, "btn_player", 53, 2276, 1100);
     EXPECT_GE(rewind.size(), 4u);
     EXPECT_LE(rewind.size(), 7u);
     EXPECT_NEAR(Period(rewind), 200, 60);
     // "audio_control"'s previous: 500 ms. The clip is the playlist's first,
     // so the commands load nothing that would hold the program up.
-    std::vector<int> previous = HoldZone(program, main, 1201, RECT{0, 0, 30, 30}, 2271, 0x6B2E5A, 1600);
+    std::vector<int> previous = HoldZone(program, main, 1201, "audio_control", 66, 2271, 1600);
     EXPECT_GE(previous.size(), 3u);
     EXPECT_NEAR(Period(previous), 500, 80);
     // The volume buttons: 300 ms. Down first, as the volume starts at its
     // top, where Up is disabled.
-    for (const auto& zone :
-         {std::make_pair(RECT{60, 0, 90, 30}, 2273u), std::make_pair(RECT{120, 0, 150, 30}, 2272u)}) {
+    for (const auto& zone : {std::make_pair(96, 2273u), std::make_pair(37, 2272u)}) {
         SCOPED_TRACE(zone.second);
-        std::vector<int> volume = HoldZone(program, main, 1201, zone.first, zone.second, 0x6B2E5A, 1100);
+        std::vector<int> volume = HoldZone(program, main, 1201, "audio_control", zone.first, zone.second, 1100);
         EXPECT_GE(volume.size(), 3u);
         EXPECT_LE(volume.size(), 5u);
         EXPECT_NEAR(Period(volume), 300, 60);
@@ -211,9 +223,9 @@ TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
     ASSERT_NE(main, nullptr);
 
     ProgramDriver::Command(main, 32801);  // the player
-    ExpectPicture(main, 1210, 0x2E6B4F, 0x1E4B3F);
-    ExpectPicture(main, 1201, 0x6B2E5A, 0x4B1E3A);
-    ExpectPicture(main, 1292, 0x5A6B2E, 0x3A4B1E);
+    ExpectPicture(main, 1210, "btn_player");
+    ExpectPicture(main, 1201, "audio_control");
+    ExpectPicture(main, 1292, "tracks_buttons");
     HWND playlist = ProgramDriver::VisibleControl(main, 1206);
     ASSERT_NE(playlist, nullptr);
     RECT listRect;
@@ -222,15 +234,15 @@ TEST(ShellPages, PanelsShowTheirPicturesAndTheListsShareTheirWidth)
     EXPECT_EQ(playlistWidth, listRect.right - 16);
 
     ProgramDriver::Command(main, 32802);  // the cutter
-    ExpectPicture(main, 1210, 0x2E6B4F, 0x1E4B3F);
-    ExpectPicture(main, 1201, 0x2E4F6B, 0x1E3F4B);
+    ExpectPicture(main, 1210, "btn_player");
+    ExpectPicture(main, 1201, "cutter_control");
     HWND cuts = ProgramDriver::VisibleControl(main, 1208);
     ASSERT_NE(cuts, nullptr);
     EXPECT_EQ(SendMessageA(cuts, LVM_GETCOLUMNWIDTH, 0, 0), playlistWidth);
 
     ProgramDriver::Command(main, 32832);  // DV capture
-    ExpectPicture(main, 7376, 0x6E4A2E, 0x4E3A1E);
-    ExpectPicture(main, 1201, 0x2E6E6E, 0x1E4E4E);
+    ExpectPicture(main, 7376, "btn_dvcapture");
+    ExpectPicture(main, 1201, "dv_control");
 
     EXPECT_EQ(program.Quit(main), 0u);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "DialogDriver.h"
 #include "ProgramDriver.h"
 #include "TestFiles.h"
 #include "PageWindows.h"
@@ -90,6 +91,28 @@ TEST_F(ProgramTest, MissingEnglishSkinFallsBackToGerman)
     std::string trace = RunOnce(program, "", "en_US.UTF-8", "", ProgramDriver::FixtureFolder("noenglish") + "\\bin");
     EXPECT_NE(trace.find("Could not load skins: english_pro_tv, trying german."), std::string::npos);
     EXPECT_NE(trace.find("skins: german_pro_tv"), std::string::npos);
+}
+
+TEST_F(ProgramTest, WithoutALoadableSkinTheProgramRunsUnskinnedAndSaysWhyOnce)
+{
+    ProgramDriver program;
+    ASSERT_TRUE(program.Start("", "en_US.UTF-8", "", ProgramDriver::FixtureFolder("noskin") + "\\bin"));
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    // The dialog's own face where a skin would have drawn its background:
+    // the window is not black with black texts.
+    RECT client;
+    GetClientRect(main, &client);
+    const unsigned face = GetSysColor(COLOR_BTNFACE);
+    const unsigned faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    EXPECT_EQ(mvxtest::ProbeColour(main, client.right - 6, 6, {faceRgb}), faceRgb);
+    EXPECT_EQ(program.Quit(main), 0u);
+    const std::string trace = program.Trace();
+    const std::string said = "Could not load skins: german_pro_tv (there is no skin folder";
+    const size_t first = trace.find(said);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(trace.find(said, first + 1), std::string::npos);
+    EXPECT_NE(trace.find("german_pro_tv). The program runs without skins."), std::string::npos);
 }
 
 TEST_F(ProgramTest, LogFileOverThreeMegabytesIsStartedAfresh)
@@ -346,15 +369,17 @@ TEST_F(ProgramTest, MainWindowLayoutTabsAndWindowCommands)
     mvxtest::SaveWindowShot(main, mvxtest::fixturePath("shell", "main_window.bmp"));
 
     struct Tab {
-        int x;
+        int zone;
         const char* title;
-    } tabs[] = {{221, "Tervalis Morvantix - Player"}, {264, "Tervalis Morvantix - Cutter"}, {308, kTitle}};
+    } tabs[] = {{127, "Tervalis Morvantix - Player"}, {195, "Tervalis Morvantix - Cutter"}, {255, kTitle}};
     for (const Tab& tab : tabs) {
         SCOPED_TRACE(tab.title);
+        POINT at;
+        ASSERT_TRUE(dialogdriver::SkinZoneCentre("tabs", tab.zone, at));
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(strip, WM_MOUSEMOVE, 0, MAKELPARAM(tab.x, 17), SMTO_NORMAL, 5000, &result);
-        SendMessageTimeoutA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tab.x, 17), SMTO_NORMAL, 5000, &result);
-        SendMessageTimeoutA(strip, WM_LBUTTONUP, 0, MAKELPARAM(tab.x, 17), SMTO_NORMAL, 5000, &result);
+        SendMessageTimeoutA(strip, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y), SMTO_NORMAL, 5000, &result);
+        SendMessageTimeoutA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y), SMTO_NORMAL, 5000, &result);
+        SendMessageTimeoutA(strip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y), SMTO_NORMAL, 5000, &result);
         EXPECT_EQ(WindowTitle(main), tab.title);
     }
 

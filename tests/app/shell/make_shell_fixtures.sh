@@ -46,3 +46,9 @@ make_dll "$out/versions/cut40" Snipwise.dll "4, 0, 0, 0"
 rm -rf "$out/noenglish"
 mkdir -p "$out/noenglish/bin" "$out/noenglish/skin"
 cp -r "$dist/skin/german_pro_tv" "$out/noenglish/skin/"
+
+# A skins folder whose only skin has another name: the skin engine finds it,
+# and neither skin the program asks for loads.
+rm -rf "$out/noskin"
+mkdir -p "$out/noskin/bin" "$out/noskin/skin/blue"
+cp "$dist/skin/english_pro_tv/skin.ini" "$out/noskin/skin/blue/"

@@ -314,7 +314,7 @@ TEST_F(GeneratedSkin, ApplyPositionMovesTheChildOfTheLayoutInUse)
     ASSERT_TRUE(manager.LoadSkin("german_pro_tv"));
     EXPECT_STREQ(manager.GetBackgroundName(), "background");
     EXPECT_EQ(manager.ApplyPosition(&windows.holder, 1202), 0);
-    EXPECT_TRUE(SameRect(windows.Placed(1202), RECT{12, 8, 342, 42}));
+    EXPECT_TRUE(SameRect(windows.Placed(1202), RECT{12, 8, 432, 48}));
 
     manager.SetLargeLayoutAllowed(true);
     ASSERT_TRUE(manager.LoadSkin("german_pro_tv"));

@@ -89,7 +89,7 @@ std::vector<BYTE> SkinTestFolder::ReadBytes(const std::string& name) const
 
 std::string SkinTestFolder::BuildSkinsFolder()
 {
-    std::string path = "Z:" MVX_SKIN_DIR;
+    std::string path = "Z:" MVX_TEST_SKIN_DIR;
     for (char& c : path)
         if (c == '/')
             c = '\\';

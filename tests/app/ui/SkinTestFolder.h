@@ -27,7 +27,7 @@ public:
     void WriteImage(const std::string& name, const KitImage& image) const;
     std::vector<BYTE> ReadBytes(const std::string& name) const;
 
-    // The generated skins of the build, as a Windows path.
+    // The tests' skin of the build (flat colours), as a Windows path.
     static std::string BuildSkinsFolder();
 
 private:
