@@ -18,6 +18,7 @@ public:
     int GetEnableVCDMenu() override { return g_Options.m_nEnableVCDMenu; }
     int GetBurnEngine() override { return g_Options.m_nBurnEngine; }
     bool GetDeleteTempImages() override { return g_Options.m_bDeleteTempImages; }
+    bool GetDeleteTempFiles() override { return g_Options.m_bDeleteTempFiles; }
     CString GetBurner() override { return g_Options.m_strBurner; }
     void SetBurner(const char* name) override { g_Options.m_strBurner = name ? name : ""; }
     int GetUseInternalASPI() override { return g_Options.m_nUseInternalASPI; }

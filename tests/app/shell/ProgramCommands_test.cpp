@@ -495,10 +495,8 @@ TEST_F(ProgramCommandsTest, ImageProgressWindowShowsAndItsStopEndsTheJob)
     }
     const LONGLONG complete = SizeOf(full);
     EXPECT_GT(complete, 1000000);
-    const LONGLONG left = SizeOf(stopped);
-    if (left == complete)
-        GTEST_SKIP() << "the image writer does not yet end at the abort its progress callback reports";
-    EXPECT_LT(left, complete) << "the stopped job wrote its whole image";
+    // A stopped image is removed, never left half-written beside the others.
+    EXPECT_EQ(SizeOf(stopped), -1) << "the stopped job left its image";
     EXPECT_EQ(program.Quit(main), 0u);
 }
 
