@@ -253,7 +253,8 @@ int kstConvertModule::NextTrack(bool first)
     request.m_nSplitter = host.GetMPEGSplitter();
     if (firstPassJob) {
         ConvertLog("Multipass: Pass 1");
-        m_FirstPassFile = WithBackslash(host.GetTempDir()) + track->video.file.Name + kPassOneSuffix;
+        m_FirstPassFile = WithBackslash(host.GetTempDir()) +
+                          SafeFileName((std::string(track->video.file.Name) + kPassOneSuffix).c_str()).c_str();
         request.m_SourcePath = track->video.file;
         request.m_OutputPath = static_cast<const char*>(m_FirstPassFile);
         request.m_DvdSource = track->m_DVDSource;

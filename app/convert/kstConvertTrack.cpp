@@ -155,7 +155,7 @@ CString kstConvertTrack::GetDestinationFolder() const
 
 CString kstConvertTrack::GetDestinationFileName() const
 {
-    CString name = GetDestinationFolder() + destName;
+    CString name = destName;
     if (entry > 0) {
         CString numbered;
         numbered.Format("%s_%d", static_cast<const char*>(name), static_cast<int>(entry));
@@ -163,7 +163,9 @@ CString kstConvertTrack::GetDestinationFileName() const
     }
     if (kstCompressProfile* profile = GetTrackProfile())
         name += profile->GetFormatFileExtension(true);
-    return name;
+    // The name comes from the source's file, a DVD, a stored project or
+    // the list's edit field: it names a file of the folder and no other.
+    return GetDestinationFolder() + SafeFileName(name).c_str();
 }
 
 bool kstConvertTrack::UpdateData(int)

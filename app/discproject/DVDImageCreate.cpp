@@ -12,6 +12,7 @@
 #include "DvdAuthorParams.h"
 #include "DvdCreate.h"
 #include "DvdCreateMux.h"
+#include "FileHelpers.h"
 #include "LpcmAudio.h"
 #include "MpegDemux.h"
 #include "StreamProbes.h"
@@ -240,8 +241,9 @@ bool kstArchiveModule::DVDImageCreate()
                 } else {
                     LogInfo("no VOB file.");
                     // Numbered, so that two tracks of one name keep apart.
-                    std::string name = path.substr(path.find_last_of("\\/") + 1);
-                    std::string base = temp + "\\" + name + "_demux" + std::to_string(i + 1);
+                    const std::string name =
+                        path.substr(path.find_last_of("\\/") + 1) + "_demux" + std::to_string(i + 1);
+                    std::string base = temp + "\\" + SafeFileName(name.c_str());
                     std::string video = base + ".mpv", audio = base + ".mpa", ac3 = base + ".ac3";
                     demuxed.names.insert(demuxed.names.end(), {video, audio, ac3});
                     DemuxTrack chain[3] = {{4, 0xE0, 0, video.c_str(), &chain[1], 0},
@@ -275,8 +277,9 @@ bool kstArchiveModule::DVDImageCreate()
                 if (stream.type == kWavKind) {
                     // A DVD plays PCM only as LPCM: 48 kHz, big-endian.
                     stream.type = kDvdLpcm;
-                    stream.file = temp + "\\" + stream.file.substr(stream.file.find_last_of("\\/") + 1) + "_lpcm" +
-                                  std::to_string(i + 1) + ".pcm";
+                    const std::string name = stream.file.substr(stream.file.find_last_of("\\/") + 1) + "_lpcm" +
+                                             std::to_string(i + 1) + ".pcm";
+                    stream.file = temp + "\\" + SafeFileName(name.c_str());
                     demuxed.names.push_back(stream.file);
                     LogInfo("LPCM: %s", stream.file.c_str());
                     std::string error;

@@ -20,6 +20,24 @@ void ReportMissingInput(const char* name)
     std::fflush(stdout);
 }
 
+bool IsDeviceName(const std::string& name)
+{
+    // The system takes the part before the first dot, without its trailing
+    // spaces, for the device: "nul .txt" opens NUL as well.
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : devices)
+        if (stem == device)
+            return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
 }  // namespace
 
 const char* GetFileNamePart(const char* path)
@@ -212,6 +230,28 @@ std::string TemporaryFileSuffix()
     std::snprintf(suffix, sizeof suffix, ".%lu-%ld.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                   static_cast<long>(InterlockedIncrement(&serial)));
     return suffix;
+}
+
+std::string SafeFileName(const char* name)
+{
+    std::string safe;
+    bool onlyDots = true;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (IsDBCSLeadByte(c) && p[1]) {
+            safe += *p++;
+            safe += *p;
+            onlyDots = false;
+            continue;
+        }
+        safe += c < 0x20 || std::strchr("\\/:*?\"<>|", c) ? '_' : *p;
+        onlyDots = onlyDots && (c == '.' || c == ' ');
+    }
+    if (onlyDots)
+        return std::string(safe.size(), '_');
+    if (IsDeviceName(safe))
+        safe.insert(0, "_");
+    return safe;
 }
 
 bool GetSystemErrorText(DWORD code, CString& text)

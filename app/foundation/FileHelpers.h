@@ -58,6 +58,18 @@ bool DeleteFolderTree(const char* folder);
 // in two threads or two programs, never share the file they write into.
 std::string TemporaryFileSuffix();
 
+// Text from outside (a title, a volume label, a stored or typed name) made
+// into one entry of the folder it is joined to: the characters the system
+// refuses in names ("\\/:*?\"<>|" and control characters) become "_", so no
+// separator or drive letter gets through; a name of dots and spaces alone
+// ("..") becomes as many "_"; a device name (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, CONIN$, CONOUT$, also before an extension: "nul.txt") gets a
+// leading "_". A name that is safe comes back byte for byte, "" stays "".
+// The trail byte of a double-byte character is part of that character.
+//   SafeFileName("..\\C:evil");  // ".._C_evil"
+//   SafeFileName("con.avi");     // "_con.avi"
+std::string SafeFileName(const char* name);
+
 // The system's message for an error code in the user's language, trailing
 // white space removed; false (text emptied) when the system has none.
 bool GetSystemErrorText(DWORD code, CString& text);

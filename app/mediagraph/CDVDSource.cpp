@@ -1,5 +1,7 @@
 #include "CDVDSource.h"
 
+#include "FileHelpers.h"
+
 namespace {
 
 // Stored counts come from a settings file or a project someone may have
@@ -58,8 +60,13 @@ CString CDVDSource::GetAudioFileName(int track, CString folder) const
     int length = folder.GetLength();
     if (length == 0 || folder[length - 1] != '\\')
         folder += '\\';
-    if (audiotracks.GetSize() > 0)
-        folder.AppendFormat("%s_%d.ac3", static_cast<const char*>(shortname), track);
+    if (audiotracks.GetSize() > 0) {
+        // The short name is stored in projects: it names a file of the
+        // folder and no other.
+        CString name;
+        name.Format("%s_%d.ac3", static_cast<const char*>(shortname), track);
+        folder += SafeFileName(name).c_str();
+    }
     return folder;
 }
 

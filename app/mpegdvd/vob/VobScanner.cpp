@@ -85,6 +85,14 @@ int firstTemporalReference(const u8* p, int n)
     return -1;
 }
 
+// A presentation time some ticks after another, in the 32 bits the
+// navigation packs hold: there the 90 kHz clock wraps, so the sum does too,
+// whatever the stream's stamps are.
+s32 ptmAfter(s32 start, s64 ticks)
+{
+    return s32(u32(start) + u32(ticks));
+}
+
 bool contains(const std::vector<unsigned>& list, unsigned v)
 {
     return std::find(list.begin(), list.end(), v) != list.end();
@@ -389,7 +397,7 @@ void VobScanner::onVideoPacket(const VideoPacketInfo& video)
     }
     if (video.stream.ptsFlag())
         onVideoPts(video);
-    current_.videoendptm = current_.videostartptm + s32(picturesToTicks(parser_.pictureCount));
+    current_.videoendptm = ptmAfter(current_.videostartptm, picturesToTicks(parser_.pictureCount));
     if (video.stream.ptsFlag())
         current_.framesAtLastPts = parser_.pictureCount;
     elmtype_ = scan_.frameRate > 25.0 ? 3 : 1;
@@ -424,7 +432,7 @@ void VobScanner::onVideoPts(const VideoPacketInfo& video)
     lvpts_ = vpts_;
     vpts_ = video.pts.value();
     const int reference = firstTemporalReference(video.payload, video.payloadLength);
-    const s32 shown = s32(vpts_.low() - u32(picturesToTicks(std::max(reference, 0))));
+    const s32 shown = ptmAfter(s32(vpts_.low()), -picturesToTicks(std::max(reference, 0)));
     NavPack* cur = navAt(curNav_);
     if (cur && cur->startptm == 0) {
         NavPack* prev = navAt(prevNav_);

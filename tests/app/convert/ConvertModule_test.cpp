@@ -323,6 +323,18 @@ TEST_F(ModuleTest, TwoPassEncodingGivesEveryTrackBothPassesAtItsOwnScaledRate)
         EXPECT_EQ(std::string(module.m_Results[i]->result.m_File.GetPath()).find("_pass1"), std::string::npos);
 }
 
+TEST_F(ModuleTest, TheFirstPassFileOfAStoredSourceNameStaysInTheTemporaryFolder)
+{
+    // A project's stored source; its name is a device's.
+    Pre().m_GeneralSettings.m_Multipass = 2;
+    kstConvertTrack* track = AddTrack("a.avi", 10);
+    track->video.file = (folder + "\\con.avi").c_str();
+    ASSERT_TRUE(module.StartConversion());
+    ASSERT_EQ(module.jobs.size(), 1u);
+    EXPECT_EQ(module.jobs[0].output, host.tempDir + "\\_con.avi_pass1.mpv");
+    EXPECT_TRUE(module.jobs[0].profileFirstPass);
+}
+
 TEST_F(ModuleTest, AnEmptyFirstPassFailsItsTrackInsteadOfDividingByIt)
 {
     Pre().m_GeneralSettings.m_Multipass = 2;

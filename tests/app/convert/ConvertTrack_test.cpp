@@ -59,6 +59,32 @@ TEST_F(TrackTest, DestinationFolderAndNameFollowTheFormatTheFolderChoiceAndTheCo
     }
 }
 
+TEST_F(TrackTest, DestinationNamesFromOutsideNameAFileOfTheDestinationFolder)
+{
+    // A stored project, the list's edit field or a playlist entry's file.
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"clip", "D:\\out\\clip.mpg"},
+        {"..\\..\\Windows\\evil", "D:\\out\\.._.._Windows_evil.mpg"},
+        {"C:\\other\\clip", "D:\\out\\C__other_clip.mpg"},
+        {"../up", "D:\\out\\.._up.mpg"},
+        {"..", "D:\\out\\...mpg"},
+        {"con", "D:\\out\\_con.mpg"},
+        {"LPT1", "D:\\out\\_LPT1.mpg"},
+        {"a\tb\n", "D:\\out\\a_b_.mpg"},
+    };
+    Command(module, 1902);
+    for (const auto& c : cases) {
+        kstConvertTrack track;
+        track.useDefaultFolder = false;
+        track.destFolder = "D:\\out";
+        track.destName = c.name;
+        EXPECT_EQ(std::string(track.GetDestinationFileName()), c.expected) << c.name;
+    }
+}
+
 TEST_F(TrackTest, TextsPropertiesAndStreamMaskAsTheListReadsThem)
 {
     kstConvertTrack track;

@@ -31,6 +31,60 @@ TEST(PathParts, FolderAndFileName)
     }
 }
 
+TEST(PathParts, NamesFromOutsideStayOneEntryOfTheirFolder)
+{
+    struct Case {
+        const char* name;
+        const char* safe;
+    };
+    const Case cases[] = {
+        // Safe names come back as they are, spaces, dots and accents too.
+        {"clip", "clip"},
+        {"My Movie (2004) - Part 1.avi", "My Movie (2004) - Part 1.avi"},
+        {"a..b", "a..b"},
+        {".hidden", ".hidden"},
+        {"name.", "name."},
+        {"Gr\xfc\xdf" "e caf\xe9", "Gr\xfc\xdf" "e caf\xe9"},
+        {"DVD_in_D", "DVD_in_D"},
+        {"CONSOLE", "CONSOLE"},
+        {"COM10", "COM10"},
+        {"LPT0.txt", "LPT0.txt"},
+        {"xCON", "xCON"},
+        {"", ""},
+        // Separators, drive letters and climbing out.
+        {"..\\..\\Windows\\win.ini", ".._.._Windows_win.ini"},
+        {"../../etc", ".._.._etc"},
+        {"C:\\temp\\x", "C__temp_x"},
+        {"D:movie", "D_movie"},
+        {"\\\\server\\share", "__server_share"},
+        {"..", "__"},
+        {".", "_"},
+        {"...", "___"},
+        {" . ", "___"},
+        {"  ", "__"},
+        // The other characters names cannot hold.
+        {"a*b?c\"d<e>f|g", "a_b_c_d_e_f_g"},
+        {"tab\there\r\n", "tab_here__"},
+        {"\x01\x1f", "__"},
+        // Device names, any case, with an extension and trailing spaces.
+        {"CON", "_CON"},
+        {"nul", "_nul"},
+        {"Prn.mpg", "_Prn.mpg"},
+        {"aux.tar.gz", "_aux.tar.gz"},
+        {"com1", "_com1"},
+        {"COM9.avi", "_COM9.avi"},
+        {"lpt5", "_lpt5"},
+        {"NUL .txt", "_NUL .txt"},
+        {"con ", "_con "},
+        {"CONOUT$", "_CONOUT$"},
+        {"c:on", "c_on"},
+        {"CON:", "CON_"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeFileName(c.name), c.safe) << c.name;
+    EXPECT_EQ(SafeFileName(nullptr), "");
+}
+
 TEST(PathParts, ModuleFolderIsTheProgramsFolder)
 {
     char program[MAX_PATH] = {};

@@ -72,6 +72,24 @@ TEST(CDVDSource, TheFirstAudioFileIsNamedAfterTheFirstTracksStream)
     EXPECT_STREQ(dvd.GetFirstAudioFileName("C:\\temp"), "C:\\temp\\movie_2.ac3");
 }
 
+TEST(CDVDSource, AudioFileNameStaysInItsFolderWhateverTheStoredShortName)
+{
+    const struct {
+        const char* shortname;
+        const char* expected;
+    } cases[] = {
+        {"DVD_in_D", "C:\\temp\\DVD_in_D_1.ac3"}, {"..\\..\\evil", "C:\\temp\\.._.._evil_1.ac3"},
+        {"E:\\x", "C:\\temp\\E__x_1.ac3"},        {"nul", "C:\\temp\\nul_1.ac3"},
+        {"nul.", "C:\\temp\\_nul._1.ac3"},        {"a/b\x01", "C:\\temp\\a_b__1.ac3"},
+    };
+    for (const auto& c : cases) {
+        CDVDSource dvd;
+        dvd.shortname = c.shortname;
+        dvd.AddAudioTrack();
+        EXPECT_STREQ(dvd.GetAudioFileName(1, "C:\\temp"), c.expected) << c.shortname;
+    }
+}
+
 TEST(CDVDSource, AudioTracksTextJoinsDisplayNames)
 {
     CDVDSource dvd;

@@ -142,6 +142,34 @@ TEST(VobScanner, VobuTimesAreWhenTheirPicturesAreShownInOpenGopsAndAcrossFiles)
     EXPECT_EQ(200000, scanner.result().titles[1].videostartptm);
 }
 
+TEST(VobScanner, PresentationTimesWrapAtThirtyTwoBitsAsTheNavigationPacksHoldThem)
+{
+    // Three pictures (10800 ticks) from a first PTS near either wrap of the
+    // 32 bits, and past them in the 33-bit PTS.
+    const struct {
+        long long pts;
+        qorv::s32 start, end;
+    } cases[] = {
+        {90000, 90000, 100800},
+        {2147483647LL - 1000, 2147482647, -2147473849},
+        {2147483647LL + 5000, -2147478649, -2147467849},
+        {4294967295LL - 1000, -1001, 9799},
+        {4294967296LL + 500, 500, 11300},
+        {8589934591LL, -1, 10799},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pts);
+        VobBuilder b;
+        b.nav().video("SG1a", c.pts).video("2b").video("2c");
+        Scan s(b);
+        ASSERT_EQ(1u, s.scanner.result().titles.size());
+        EXPECT_EQ(c.start, s.scanner.result().titles[0].videostartptm);
+        EXPECT_EQ(c.end, s.scanner.result().titles[0].videoendptm);
+        EXPECT_EQ(c.start, s.nav(0).startptm);
+        EXPECT_EQ(c.end, s.nav(0).endptm);
+    }
+}
+
 TEST(VobScanner, NavigationPacksTitlesAndPresentationTimes)
 {
     VobBuilder b;

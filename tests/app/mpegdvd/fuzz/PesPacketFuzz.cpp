@@ -55,8 +55,30 @@ int packKind(const u8* pack)
     return int(classifyPack(pack, word, nav)) << 4 | int(packInfoOffset(word) & 15u);
 }
 
+// The first stamped video pack of a VOB restamped just before the 32-bit
+// presentation times wrap, signed and unsigned: the title's times run past
+// the wrap after a picture or two, whatever the temporal reference of the
+// stamped picture (a PTS is 33 bits; the navigation packs keep 32).
+void AddStampsBeforeTheWrap(mvxfuzz::SeedList& seeds, const std::vector<u8>& vob)
+{
+    for (size_t at = 0; at + kPackSize <= vob.size(); at += kPackSize) {
+        if (!VideoPacketInfo(vob.data() + at).pts.isBound())
+            continue;
+        for (const u64 wrap : {u64(1) << 31, u64(1) << 32})
+            for (u64 reference = 0; reference < 4; ++reference) {
+                std::vector<u8> pack(vob.begin() + at, vob.begin() + at + kPackSize);
+                VideoPacketInfo video(pack.data());
+                const u64 pts = wrap - 1000 + reference * 3600;
+                video.pts.write(Timestamp(u32(pts), u32(pts >> 32)), video.pts.prefix());
+                seeds.push_back(pack);
+            }
+        return;
+    }
+}
+
 void MakePackSeeds(mvxfuzz::SeedList& seeds)
 {
+    AddStampsBeforeTheWrap(seeds, mvxfuzz::readFile(mvxfuzz::fixturePath("mpegdvd/program.vob")));
     for (const char* name : {"mpegdvd/dvd/VIDEO_TS/VTS_01_1.VOB", "mpegdvd/program.vob", "mpegdvd/program2.vob"}) {
         const std::vector<u8> vob = mvxfuzz::readFile(mvxfuzz::fixturePath(name));
         std::vector<int> seen;
