@@ -27,7 +27,17 @@ bool Save(HWND window, const std::string& name)
     for (char& c : test)
         if (c == '/' || c == '\\')
             c = '_';
-    return mvxtest::SaveWindowShot(window, Folder() + "\\" + test + "_" + name + ".bmp");
+    // The window is another process's: it paints once its thread runs,
+    // so a picture of one flat colour is taken again a moment later.
+    const std::string path = Folder() + "\\" + test + "_" + name + ".bmp";
+    for (int tries = 0; tries < 5; ++tries) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+        Sleep(200);
+        if (mvxtest::SaveWindowShot(window, path))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace programshots
