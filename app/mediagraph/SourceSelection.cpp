@@ -68,6 +68,22 @@ CLSID Mpeg1SplitterClass(const CLSID& mpeg2Class)
     return SourceClass::MpgSplitter;
 }
 
+// The QuickTime family, which the QuickTime source takes by extension.
+bool IsQuickTimeExtension(const CString& extension)
+{
+    return extension == ".mp4" || extension == ".m4v" || extension == ".mov" || extension == ".3gp" ||
+           extension == ".3g2";
+}
+
+// True when the source filter of the class is created and loads the file.
+// A file it does not read (damaged, or of another kind under the
+// extension) is no failure yet: it goes the lookup's way, which reports it.
+bool LoadsFile(nBaseFilter& filter, const CLSID& clsid, const char* fileName)
+{
+    NoThrowScope quiet;
+    return filter.CreateByCLSID(clsid) && iFileSourceFilter(filter).Load(fileName, nullptr);
+}
+
 // Elementary video the push source takes by extension.
 bool IsElementaryVideoExtension(const CString& extension)
 {
@@ -269,6 +285,9 @@ bool PlaceSource(nFilterGraph& graph, const char* fileName, SourceSection& s)
     } else if (IsElementaryVideoExtension(s.extension) && current.CreateByCLSID(SourceClass::PushSource) &&
                iFileSourceFilter(current).Load(fileName, nullptr)) {
         graph.AddFilter(current, "PushSource");
+        s.connected = true;
+    } else if (IsQuickTimeExtension(s.extension) && LoadsFile(current, SourceClass::QuickTimeSource, fileName)) {
+        graph.AddFilter(current, "QuickTime Source");
         s.connected = true;
     } else {
         s.lookupSource = graph.iGraphBuilder::AddSourceFilter(fileName, nullptr);

@@ -9,8 +9,9 @@
 //       ... connect the decoders to video and audio ...
 //
 // Three stages: a fixed source filter for ".wmv"/".wma"/".asf" (Windows
-// Media), ".avs" (AVI/WAV File Source) and ".m2v" and ".mpv" (the outside
-// push source); otherwise the graph's own source lookup followed by a
+// Media), ".avs" (AVI/WAV File Source), ".m2v" and ".mpv" (the outside
+// push source) and the QuickTime family (the QuickTime source, when it
+// loads the file); otherwise the graph's own source lookup followed by a
 // splitter stage (MPEG-2, MPEG-1, RealMedia, an AC-3 guess, then any
 // registered filter that takes the stream); and a pin search that inserts the Windows
 // Media codec handlers and the DV Splitter where the pins need them.
@@ -40,6 +41,9 @@ inline constexpr CLSID WMAsfReader = {0x187463A0, 0x5BB7, 0x11D3, {0xAC, 0xBE, 0
 inline constexpr CLSID WMSource = {0x6B6D0800, 0x9ADA, 0x11D0, {0xA5, 0x20, 0x00, 0xA0, 0xD1, 0x01, 0x29, 0xC0}};
 // {D3588AB0-0781-11CE-B03A-0020AF0BA770} AVI/WAV File Source, for ".avs"
 inline constexpr CLSID AviFileSource = {0xD3588AB0, 0x0781, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+// {6F3B2C41-8E0D-4A7B-9C52-3D1E7A4B6C90} the QuickTime source, for ".mp4",
+// ".m4v", ".mov", ".3gp" and ".3g2"
+inline constexpr CLSID QuickTimeSource = {0x6F3B2C41, 0x8E0D, 0x4A7B, {0x9C, 0x52, 0x3D, 0x1E, 0x7A, 0x4B, 0x6C, 0x90}};
 // {798A92F7-0527-479E-B430-7E56DB8EB4EB} push source for ".m2v"
 inline constexpr CLSID PushSource = {0x798A92F7, 0x0527, 0x479E, {0xB4, 0x30, 0x7E, 0x56, 0xDB, 0x8E, 0xB4, 0xEB}};
 // {B9D1F322-C401-11D0-A520-000000000000} / {B9D1F321-...} WM codec handlers

@@ -1,49 +1,26 @@
 // The WM ASF Reader stand-in: a Windows Media file (or any file the media
-// libraries read) opened through IFileSourceFilter, its first video and
-// audio streams decoded and delivered on the pins "Raw Video 0" (RGB24,
-// bottom-up, at the stream's size and frame rate) and "Raw Audio 1"
-// (16-bit PCM at the stream's rate, mono or stereo), each answering
-// IMediaSeeking over the file's length, as the platform's reader hands out
-// uncompressed streams. IWMReaderAdvanced2 is there for the callers that
-// check the reader's version by it; it changes nothing.
+// libraries read) through the media file reader, as the platform's reader
+// hands out uncompressed streams. IWMReaderAdvanced2 is there for the
+// callers that check the reader's version by it; it changes nothing.
 #pragma once
 
-#include <GroupPlan.h>
-#include <TimelineSource.h>
-
-#include <DShowBase.h>
+#include "MediaFileReader.h"
 
 #include <wmsdkidl.h>
-
-#include <memory>
-#include <string>
 
 // {187463A0-5BB7-11D3-ACBE-0080C75E246E} the platform's WM ASF Reader
 extern const CLSID CLSID_WMAsfReaderStandIn;
 
-// What the media libraries find in a file: the first video and audio
-// stream's shape and the file's length (100 ns).
-struct AsfStreams {
-    bool video = false;
-    int width = 0, height = 0;
-    double fps = 0;
-    bool audio = false;
-    int rate = 0, channels = 0;
-    REFERENCE_TIME duration = 0;
-};
-// False with a reason when the file does not open or holds neither stream.
-bool ReadAsfStreams(const std::wstring& file, AsfStreams& streams, std::string& error);
-
-class CAsfReaderFilter : public CSource, public IFileSourceFilter, public IWMReaderAdvanced2 {
+class CAsfReaderFilter : public CMediaFileReader, public IWMReaderAdvanced2 {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr)
+    {
+        return NewMediaFileReader<CAsfReaderFilter>(outer, phr);
+    }
+    CAsfReaderFilter(LPUNKNOWN outer, HRESULT* phr);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    // IFileSourceFilter: one file per instance.
-    STDMETHODIMP Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* pmt) override;
 
     // IWMReaderAdvanced: nothing of it applies to a local file read here.
     STDMETHODIMP SetUserProvidedClock(BOOL) override { return E_NOTIMPL; }
@@ -82,13 +59,4 @@ public:
     STDMETHODIMP GetLogClientID(BOOL*) override { return E_NOTIMPL; }
     STDMETHODIMP StopBuffering() override { return E_NOTIMPL; }
     STDMETHODIMP OpenStream(IStream*, IWMReaderCallback*, void*) override { return E_NOTIMPL; }
-
-private:
-    CAsfReaderFilter(LPUNKNOWN outer, HRESULT* phr);
-    // The plan of one decoded stream over the whole file; false when its
-    // reader does not open.
-    bool PlanStream(bool video, const AsfStreams& streams, std::string& error);
-
-    std::wstring m_file;
-    std::unique_ptr<GroupPlan> m_plans[2];  // video, audio
 };

@@ -188,6 +188,12 @@ const ListRow kRows[] = {
     {"mp4_wmv", 1988, {"clip.wmv"}, -1, false, 0, false, nullptr},
     {"dvd_m2v", 1902, {"clip.m2v"}, -1, false, 0, false, nullptr},
     {"mp4_m2v", 1988, {"clip.m2v"}, -1, false, 0, false, nullptr},
+    {"dvd_phone", 1902, {"phone.mp4"}, -1, false, 0, false, nullptr},
+    {"mp4_phone", 1988, {"phone.mp4"}, -1, false, 0, false, nullptr},
+    {"dvd_mov", 1902, {"clip.mov"}, -1, false, 0, false, nullptr},
+    {"mp4_mov", 1988, {"clip.mov"}, -1, false, 0, false, nullptr},
+    {"dvd_3gp", 1902, {"clip.3gp"}, -1, false, 0, false, nullptr},
+    {"mp4_3gp", 1988, {"clip.3gp"}, -1, false, 0, false, nullptr},
 };
 
 // The elementary streams a conversion writes beside a destination file.

@@ -140,7 +140,8 @@ kind() {  # row, source, format name part
     fail "$row: dvdauthor refused $f: $(tail -2 "$work/dvdauthor.log")"
   fi
 }
-for pair in default:default.mpg vcd:vcd.mpg ts:dvb.ts vob:clip.vob avi:xvid.avi wmv:clip.wmv m2v:clip.m2v; do
+for pair in default:default.mpg vcd:vcd.mpg ts:dvb.ts vob:clip.vob avi:xvid.avi wmv:clip.wmv m2v:clip.m2v \
+  phone:phone.mp4 mov:clip.mov 3gp:clip.3gp; do
   kind "dvd_${pair%%:*}" "${pair#*:}" mpeg
   kind "mp4_${pair%%:*}" "${pair#*:}" mp4
 done

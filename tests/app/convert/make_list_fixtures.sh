@@ -6,7 +6,9 @@
 # 9 MB VCD medium together); and the kinds of file users have, 3 s each:
 # ffmpeg's default MPEG (MPEG-1 system stream), a VCD, an MPEG-2 transport
 # stream as DVB recordings are, a VOB, an MPEG-4/MP3 AVI, a WMV (WMV 2,
-# WMA 2) and an elementary MPEG-2 video stream. durations.txt holds
+# WMA 2), an elementary MPEG-2 video stream, an MP4 as phones make it
+# (H.264 High 1280x720 at 30 fps, AAC), a QuickTime MOV (H.264, AAC) and a
+# 3GP (MPEG-4 Part 2, AAC). durations.txt holds
 # ffprobe's length of each source (name seconds); a title's is that of the
 # stream it was made of.
 # Does nothing when the set is complete and this script has not changed.
@@ -45,6 +47,11 @@ kind clip.vob -target pal-dvd -b:v 3000k
 kind xvid.avi -c:v mpeg4 -vtag XVID -c:a libmp3lame -f avi
 kind clip.wmv -c:v wmv2 -b:v 1000k -c:a wmav2
 ff -f lavfi -i testsrc=size=352x288:rate=25:duration=3 -c:v mpeg2video -f mpeg2video clip.m2v
+# shellcheck disable=SC2046
+ff -f lavfi -i testsrc=size=1280x720:rate=30:duration=3 $(sine 3 500) -ac 2 -c:v libx264 -profile:v high \
+  -pix_fmt yuv420p -c:a aac -f mp4 phone.mp4
+kind clip.mov -c:v libx264 -pix_fmt yuv420p -c:a aac -f mov
+kind clip.3gp -c:v mpeg4 -c:a aac -ar 16000 -ac 1 -f 3gp
 
 title() {  # folder, seconds
   # shellcheck disable=SC2046
@@ -56,7 +63,8 @@ title() {  # folder, seconds
   rm "$1.mpg"
 }
 : > durations.txt
-for f in movie.avi program.mpg long.mpg default.mpg vcd.mpg dvb.ts clip.vob xvid.avi clip.wmv; do
+for f in movie.avi program.mpg long.mpg default.mpg vcd.mpg dvb.ts clip.vob xvid.avi clip.wmv phone.mp4 clip.mov \
+  clip.3gp; do
   echo "$f $(length "$f")" >> durations.txt
 done
 # An elementary stream has no container length: its pictures at 25 fps.

@@ -461,6 +461,33 @@ TEST(SourceSelection, M2vTakesThePushSourceOrTheLookup)
     }
 }
 
+TEST(SourceSelection, QuickTimeFamilyTakesOurSourceOrTheLookup)
+{
+    ComScope com;
+    SplitterClasses classes({S::Mpeg2Splitter});
+    {
+        kit::PushSourceConfig config;
+        config.types = {standin::VideoType(MEDIASUBTYPE_RGB24)};
+        kit::ClassRegistration source(S::QuickTimeSource, [config](LPUNKNOWN, HRESULT* phr) -> CUnknown* {
+            return kit::PushSource::Create(config, phr);
+        });
+        for (const char* name : {"phone.mp4", "clip.M4V", "clip.mov", "clip.3gp", "clip.3g2"}) {
+            SCOPED_TRACE(name);
+            Section section;
+            EXPECT_TRUE(section.Open(name, 1)) << Dump(section.log);
+            EXPECT_EQ(AddedFilters(section.log), std::vector<std::string>{"QuickTime Source"});
+            EXPECT_EQ(OwnerName(section.video), "QuickTime Source");
+        }
+    }
+    {
+        // A file it does not load goes the lookup's way, which reports it.
+        kit::ClassRegistration refused(S::QuickTimeSource, standin::RefusingCreator());
+        Section section;
+        EXPECT_FALSE(section.Open("damaged.mp4", 1));
+        EXPECT_TRUE(AddedFilters(section.log).empty()) << Dump(section.log);
+    }
+}
+
 TEST(SourceSelection, FailureTextsComeFromTheStringTableInTheThreadsLanguage)
 {
     LCID saved = GetThreadLocale();

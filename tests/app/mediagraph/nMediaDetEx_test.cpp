@@ -107,6 +107,29 @@ TEST(MediaDetEx, GrabsTheFrameAtATimeAndReusesItsBranch)
     EXPECT_EQ(Pixels(third.dib), mvxtest::readWholeFile(PlayerFile("other.raw")));
 }
 
+// The QuickTime family through our QuickTime source: the file's length,
+// and a picture of the stream's size, for the list's length column and
+// its thumbnail.
+TEST(MediaDetEx, QuickTimeFilesGiveTheirLengthAndAPicture)
+{
+    ComScope com;
+    for (const char* name : {"av.mp4", "av.mov", "av.3gp"}) {
+        SCOPED_TRACE(name);
+        nMediaDetEx det;
+        const std::string file = mvxtest::fixturePath("asfreader", name);
+        nMediaDetEx::GrabRequest r = At(kSecond, file);
+        ASSERT_TRUE(det.GrabAt(r));
+        Picture picture{r.picture};
+        ASSERT_NE(picture.dib, nullptr);
+        EXPECT_EQ(picture.dib->GetWidth(), std::string(name) == "av.3gp" ? 176 : 320);
+        const std::vector<uint8_t> pixels = Pixels(picture.dib);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels[0]), static_cast<long>(pixels.size()))
+            << "a decoded picture, not a flat one";
+        EXPECT_NEAR(det.GetDuration() / double(kSecond), 2.0, 0.05);
+    }
+}
+
 // At or after the end a grab gives the media's last picture, at once: an
 // AVI's and an MPEG-2 program stream's (whose seek to its end finds no
 // picture after it), and the request keeps its time.

@@ -348,20 +348,42 @@ TEST(MediaPlayer, AnUnplayableFileFailsToLoadAndSaysWhy)
     }
 }
 
-TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
-{
+namespace {
+
+// A player in its dialog that tells the recorder what happens, and the log.
+struct Playing {
     ComScope com;
     RecordingLog log;
     TestDialog dialog;
     PlayerPtr player = NewPlayer(dialog);
     Recorder recorder;
-    player->SetNotify(&recorder, true);
+    Playing() { player->SetNotify(&recorder, true); }
+};
+
+}  // namespace
+
+TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
+{
+    Playing p;
     std::string path = PlayerFile("mpeg2.vob");
-    ASSERT_TRUE(player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
-    std::vector<std::string> added = AddedFilters(log);
-    EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(log);
-    EXPECT_FALSE(Starting(log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(log);
-    ExpectPlayedToEnd(recorder, Impl(player), 20000);
+    ASSERT_TRUE(p.player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
+    std::vector<std::string> added = AddedFilters(p.log);
+    EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(p.log);
+    EXPECT_FALSE(Starting(p.log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(p.log);
+    ExpectPlayedToEnd(p.recorder, Impl(p.player), 20000);
+}
+
+TEST(MediaPlayer, APhoneMp4PlaysToItsEndThroughOurQuickTimeSource)
+{
+    Playing p;
+    const std::string path = mvxtest::fixturePath("asfreader", "av.mp4");
+    ASSERT_TRUE(p.player->Load(nMediaPlayer::LoadOptions(path.c_str()))) << Lines(p.log);
+    std::vector<std::string> added = AddedFilters(p.log);
+    EXPECT_NE(std::find(added.begin(), added.end(), "QuickTime Source"), added.end()) << Lines(p.log);
+    char text[32] = {};
+    GetDlgItemTextA(p.dialog.dialog, p.dialog.ids.id[Ids::DurationText], text, sizeof(text));
+    EXPECT_STREQ(text, "00:00:02.00");
+    ExpectPlayedToEnd(p.recorder, Impl(p.player), 20000);
 }
 
 TEST(MediaPlayer, VideoShowsAtItsDisplayProportionsCentredInTheHost)

@@ -1,7 +1,8 @@
 // Files users have, started as the users start them
 // (`Morvantix.exe /DVD <file>`): a WMV joins the convert list through our
 // WM ASF Reader, and the program's modules show that our wmvcore.dll, the
-// WMV writer's, never stands in for the platform's reader; damaged and
+// WMV writer's, never stands in for the platform's reader; an MP4, a MOV
+// and a 3GP join it through our QuickTime source; damaged and
 // unreadable files give the two messages of a source that does not open,
 // and the program goes on and quits as always.
 #include <windows.h>
@@ -112,6 +113,22 @@ TEST_F(ProgramSources, AWmvJoinsTheListThroughOurReaderBesideThePlatformsWmvcore
     // The reader is ours: the platform's (qasf) reads through wmvcore.
     EXPECT_EQ(Named(modules, "asfreader.dll").size(), 1u);
     EXPECT_EQ(program.Quit(main), 0u);
+}
+
+TEST_F(ProgramSources, TheQuickTimeFamilyJoinsTheListThroughOurSource)
+{
+    for (const char* name : {"asfreader/av.mp4", "asfreader/av.mov", "asfreader/av.3gp"}) {
+        SCOPED_TRACE(name);
+        ProgramDriver program;
+        ASSERT_TRUE(program.Start("/DVD \"" + Source(name) + "\""));
+        HWND main = program.WaitMainWindow();
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(WaitForTheFile(program, true)) << program.Trace();
+        EXPECT_FALSE(program.TraceHas("Could not Add Stream Source")) << program.Trace();
+        EXPECT_FALSE(program.TraceHas("Only Quicktime Files"));
+        EXPECT_EQ(program.WaitExit(0), static_cast<DWORD>(STILL_ACTIVE));
+        EXPECT_EQ(program.Quit(main), 0u);
+    }
 }
 
 TEST_F(ProgramSources, AFileNoFilterReadsGivesTheTwoMessagesAndTheProgramGoesOn)

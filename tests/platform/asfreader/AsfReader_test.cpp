@@ -2,8 +2,10 @@
 // class id): ffmpeg's Windows Media files load with a decoded video and
 // audio pin at the streams' shape and the file's length, play to their end
 // in Wine's graph at that length, start again where a seek puts them, and
-// damaged files are refused at Load.
+// damaged files are refused at Load; the QuickTime source, the same reader
+// under its own class, does as much for the QuickTime family.
 #include "AsfReaderFilter.h"
+#include "QuickTimeSourceFilter.h"
 #include "TestFiles.h"
 
 #include <CaptureSink.h>
@@ -70,10 +72,10 @@ protected:
         Release(graph);
         CoUninitialize();
     }
-    HRESULT Load(const char* name)
+    HRESULT Load(const char* name, const CLSID& clsid = CLSID_WMAsfReaderStandIn)
     {
-        HRESULT hr = CoCreateInstance(CLSID_WMAsfReaderStandIn, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                      reinterpret_cast<void**>(&reader));
+        HRESULT hr =
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&reader));
         if (FAILED(hr))
             return hr;
         IFileSourceFilter* file = nullptr;
@@ -224,4 +226,47 @@ TEST_F(AsfReaderTest, DamagedOrMissingFilesAreRefusedAtLoad)
         EXPECT_HRESULT_FAILED(Load(name));
         EXPECT_TRUE(pins.empty());
     }
+}
+
+TEST_F(AsfReaderTest, QuickTimeFamilyPlaysToItsEndAtItsLengthUnderItsOwnClass)
+{
+    struct Row {
+        const char* file;
+        int width, height, frames;
+    } rows[] = {
+        {"av.mp4", 320, 240, 60},  // H.264 High, AAC
+        {"av.mov", 320, 240, 50},  // H.264, AAC
+        {"av.3gp", 176, 144, 30},  // MPEG-4 Part 2, AAC
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Load(row.file, CLSID_QuickTimeSourceStandIn), S_OK);
+        ASSERT_EQ(pins.size(), 2u);
+        EXPECT_NEAR(Duration(pins[0]) / double(kSecond), 2.0, 0.05);
+        EXPECT_NEAR(Duration(pins[1]) / double(kSecond), 2.0, 0.05);
+        // The file names itself a QuickTime movie, not an ASF stream.
+        IFileSourceFilter* file = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)));
+        LPOLESTR name = nullptr;
+        AM_MEDIA_TYPE mt = {};
+        ASSERT_HRESULT_SUCCEEDED(file->GetCurFile(&name, &mt));
+        file->Release();
+        CoTaskMemFree(name);
+        EXPECT_TRUE(mt.subtype == MEDIASUBTYPE_QTMovie);
+        Connect();
+        RunToEnd();
+        const auto& frames = sinks[0]->Samples();
+        EXPECT_EQ(static_cast<int>(frames.size()), row.frames);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front().data.size(), static_cast<size_t>(row.width * row.height * 3));
+        EXPECT_NEAR(Covered(sinks[0]) / double(kSecond), 2.0, 0.05);
+        EXPECT_NEAR(Covered(sinks[1]) / double(kSecond), 2.0, 0.05);
+    }
+    // A download that stopped before the index is refused at Load.
+    TearDown();
+    SetUp();
+    EXPECT_HRESULT_FAILED(Load("cut.mp4", CLSID_QuickTimeSourceStandIn));
+    EXPECT_TRUE(pins.empty());
 }
