@@ -2,13 +2,16 @@
 // VCD menu still, a saved start menu, two DVD projects (a VOB with a
 // demultiplexed program stream; two files named movie.mpg with an
 // elementary title) to VIDEO_TS and image, and a VCD and an SVCD image with
-// their menus, and a data image of three files. result.txt holds one "name result leftovers" line a project.
+// their menus, a data image of three files, and ten NTSC titles with
+// chapters set in the track editor. result.txt holds one "name result
+// leftovers" line a project.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "CDVDSource.h"
 #include "DiscTestSupport.h"
 #include "ProjectOutputs.h"
 #include "MenuPicture.h"
@@ -76,9 +79,34 @@ int main()
         ten.push_back(i % 3 == 0   ? TestTrack(In("ntsc.mpg"))
                       : i % 3 == 1 ? TestTrack(In("ntsc_ac3.mpg"))
                                    : TestTrack(In("ntsc.m2v"), In("tone48.wav"), 1, 0x2002));
+    // Chapters set in the track editor for four of the titles (two equal
+    // parts, three, one a second, four), at the NTSC rate, into the DVD
+    // source of each track's convert-list record. ten_chapters.txt holds
+    // "title frame ..." a title for the check.
+    struct Chapters {
+        int value;
+        bool spacing;
+    };
+    const Chapters chapterEdits[] = {{2, false}, {3, false}, {1, true}, {0, false}, {4, false}};
+    CDVDSource dvdSources[10];
+    FILE* chapters = std::fopen(Out("ten_chapters.txt").c_str(), "wb");
+    if (!chapters)
+        return 1;
     std::vector<TestTrack*> tenTracks;
-    for (TestTrack& t : ten)
-        tenTracks.push_back(&t);
+    for (size_t i = 0; i < ten.size(); ++i) {
+        std::fprintf(chapters, "%d", static_cast<int>(i + 1));
+        if (i < sizeof(chapterEdits) / sizeof(chapterEdits[0]) && chapterEdits[i].value > 0) {
+            failures += !ChaptersThroughTheEditor(dvdSources[i], 2, 30, chapterEdits[i].value, chapterEdits[i].spacing);
+            ten[i].m_DvdSource = &dvdSources[i];
+        }
+        for (int c = 0; c < dvdSources[i].chapterlist.GetSize(); ++c)
+            std::fprintf(chapters, " %d", dvdSources[i].chapterlist[c]);
+        if (dvdSources[i].chapterlist.GetSize() == 0)
+            std::fprintf(chapters, " 0");
+        std::fprintf(chapters, "\n");
+        tenTracks.push_back(&ten[i]);
+    }
+    std::fclose(chapters);
     failures += !Project(results, "dvd_ten", 2, tenTracks, "ten.iso");
     // Every audio kind a title brings: AC-3 in a program stream, WAV at 48
     // and at 44.1 kHz (authored as LPCM).

@@ -33,6 +33,9 @@ public:
     CString GetDiskVolumeID() override { return m_Volume.c_str(); }
     int GetEnableVCDMenu() override { return m_EnableMenu; }
     bool EditTrack(TrackEditOptions& options) override;
+    // A track's convert-list record is its DVD source itself here
+    // (TestTrack::m_DvdSource).
+    CDVDSource* GetConvertTrackDvdSource(void* convertTrack) override { return static_cast<CDVDSource*>(convertTrack); }
     // The stand-in menu editor: the menu it was given, and its answer.
     bool EditMenu(kstArchiveMenu& menu) override
     {
@@ -93,10 +96,14 @@ public:
         return stream == 0 ? m_File.c_str() : stream == 1 ? m_Audio.c_str() : "";
     }
     int GetInfo(int stream) override { return stream == 0 ? m_VideoKind : stream == 1 ? m_AudioKind : 0; }
+    void* GetConvertTrack() override { return m_DvdSource; }
 
     std::string m_File, m_Audio, m_Title;
     int m_VideoKind, m_AudioKind;
     iDib* m_Thumbnail = nullptr;
+    // The DVD source the track editor left the chapters in (none: the
+    // track came from no convert list).
+    CDVDSource* m_DvdSource = nullptr;
 };
 
 // A project's request as the convert list hands it over: the tracks under

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <string>
 
+#include "CDVDSource.h"
 #include "DiscProjectEditorsResource.h"
 #include "DiscProjectResource.h"
 #include "DiscTestSupport.h"
 #include "DvdTitleInfo.h"
 #include "IfoDlg.h"
 #include "ModalScript.h"
+#include "dlgArchiveTrackEdit.h"
 #include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
 
@@ -144,6 +146,23 @@ void ShowTitles(FILE* out, const std::string& folder)
 }
 
 }  // namespace
+
+bool ChaptersThroughTheEditor(CDVDSource& dvd, int seconds, int frameRate, int value, bool spacing)
+{
+    // No file to play: the editor takes the title's length from the source.
+    dvd.lengthinseconds = seconds;
+    dlgArchiveTrackEdit editor;
+    editor.SetFrameRate(frameRate);
+    editor.Options().dvdSource = &dvd;
+    if (!editor.Create(IDD_TRACK_EDIT, nullptr))
+        return false;
+    HWND d = editor.GetSafeHwnd();
+    ::SetDlgItemTextA(d, spacing ? IDC_EDIT_CHAPTER_SECONDS : IDC_EDIT_CHAPTER_COUNT, std::to_string(value).c_str());
+    Click(d, spacing ? IDC_EDIT_SET_SPACING : IDC_EDIT_SET_COUNT);
+    editor.StoreChapters();
+    editor.DestroyWindow();
+    return true;
+}
 
 int WriteProjectOutputs()
 {

@@ -150,6 +150,23 @@ for t in 01 02 03 04 05 06 07 08 09 10; do
 done
 [ "${audio% T11*}" = "${want# }" ] || fail "ten titles' audio: $audio"
 [ "$(lsdvd -v "$out/dvd_ten/image/ten.iso" 2>/dev/null | grep -c 'Format: NTSC')" -ge 10 ] || fail "ten titles: not NTSC"
+# The chapters set in the track editor: each title has as many as were set,
+# each starting at the first GOP at or after its frame (NTSC GOPs hold at
+# most 18 pictures; a frame's slack for the IFO's rounded times).
+lsdvd -c "$out/dvd_ten/image/ten.iso" 2>/dev/null | LC_ALL=C tr -d "\r" | awk '
+  /^Title: / { t = $2 + 0; start = 0; next }
+  /^\tChapter: / { split($4, l, /[:,]/); starts[t] = starts[t] " " start; start += (l[1] * 3600 + l[2] * 60 + l[3]) * 1000 }
+  END { for (t = 1; t <= 10; ++t) print t starts[t] }' > "$tmp/ten_chapters.txt"
+while read -r n set; do
+  got=$(awk -v n="$n" '$1 == n { $1 = ""; print }' "$tmp/ten_chapters.txt")
+  read -ra want <<<"$set"
+  read -ra have <<<"$got"
+  [ "${#have[@]}" = "${#want[@]}" ] || fail "ten titles: title $n has ${#have[@]} chapters, not ${#want[@]} (starts:$got)"
+  for i in "${!want[@]}"; do
+    awk -v f="${want[$i]}" -v ms="${have[$i]}" 'BEGIN { d = ms - f * 1001 / 30; exit !(d >= -34 && d <= 18 * 1001 / 30 + 34) }' ||
+      fail "ten titles: title $n chapter $((i + 1)) starts at ${have[$i]} ms, set at frame ${want[$i]}"
+  done
+done < "$out/ten_chapters.txt"
 
 # The audio of every title: AC-3 as AC-3, WAV as LPCM at 48 kHz (the
 # chain of all titles has both).
