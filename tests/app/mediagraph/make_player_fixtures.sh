@@ -11,6 +11,8 @@
 #   mpeg2.vob            a DVD-like MPEG-2 program stream (720 x 576, 2 s,
 #                        GOPs of 12) with MPEG audio; gop3.raw its frames
 #                        24 to 30
+#   dvd.mpg              a program stream as a DVD recorder writes it (the
+#                        DVD target: navigation packs, AC-3 sound)
 #   mpeg2video.avi       MPEG-2 video in an AVI, which nothing here decodes
 #   tone.wav             audio only
 #   kit.m2v              a name for the scripted stand-in source
@@ -54,6 +56,8 @@ if [ ! -s "$out/gop3.raw" ]; then
   ff -i "$out/mpeg2.vob" -vf 'select=between(n\,24\,30),vflip' -vsync 0 -pix_fmt bgr24 -f rawvideo "$out/tmp.gop3.raw"
   mv "$out/tmp.gop3.raw" "$out/gop3.raw"
 fi
+make dvd.mpg -f lavfi -i "testsrc=size=720x576:rate=25:duration=2" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" \
+  -target pal-dvd -b:v 2000k -f dvd
 make mpeg2video.avi -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg2video -f avi
 # The scripted stand-in source only records the name of a ".m2v" file.
 [ -s "$out/kit.m2v" ] || printf 'scripted frames\n' > "$out/kit.m2v"

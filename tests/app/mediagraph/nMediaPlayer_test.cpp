@@ -240,20 +240,28 @@ TEST(MediaPlayer, PlaysToItsEndAndStopsAtTheStart)
     EXPECT_GE(GetTickCount() - started, 700u);
 }
 
-TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
+// A DVD-like stream and one as a DVD recorder writes it (4:3, AC-3): the
+// decoder's output meets a renderer that can present on this display, where
+// Wine's mixing renderer without a 3D device would end the process.
+TEST(MediaPlayer, ProgramStreamsPlayToTheirEndThroughTheDecoder)
 {
-    ComScope com;
-    RecordingLog log;
-    TestDialog dialog;
-    PlayerPtr player = NewPlayer(dialog);
-    Recorder recorder;
-    player->SetNotify(&recorder, true);
-    std::string path = PlayerFile("mpeg2.vob");
-    ASSERT_TRUE(player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
-    std::vector<std::string> added = AddedFilters(log);
-    EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(log);
-    EXPECT_FALSE(Starting(log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(log);
-    ExpectPlayedToEnd(recorder, Impl(player), 20000);
+    for (const char* file : {"mpeg2.vob", "dvd.mpg"}) {
+        SCOPED_TRACE(file);
+        ComScope com;
+        RecordingLog log;
+        TestDialog dialog;
+        PlayerPtr player = NewPlayer(dialog);
+        Recorder recorder;
+        player->SetNotify(&recorder, true);
+        std::string path = PlayerFile(file);
+        ASSERT_TRUE(player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
+        std::vector<std::string> added = AddedFilters(log);
+        EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(log);
+        EXPECT_FALSE(Starting(log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(log);
+        ASSERT_NE(Impl(player).GetVideoWindow(), nullptr);
+        EXPECT_EQ(GetParent(Impl(player).GetVideoWindow()), dialog.host);
+        ExpectPlayedToEnd(recorder, Impl(player), 20000);
+    }
 }
 
 TEST(MediaPlayer, VideoShowsAtItsDisplayProportionsCentredInTheHost)
