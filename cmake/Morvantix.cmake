@@ -97,7 +97,9 @@ endfunction()
 # Cases of exes that name a common RESOURCE_LOCK never run at the same time;
 # with SETUP every case sets up fixture f (host checks of their outputs
 # then run after them); ENVIRONMENT adds variables to the Unix side of
-# its processes (and of the programs they start).
+# its processes (and of the programs they start). A case whose process (or a
+# program it started) dies of an unhandled exception fails, whatever exit
+# code Wine's debugger leaves.
 function(mvx_gtest)
   cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -141,6 +143,7 @@ function(mvx_gtest)
 "if(${T_NAME}_TESTS)
   set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES
     LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}
+    FAIL_REGULAR_EXPRESSION \"wine: Unhandled \"
     FIXTURES_REQUIRED \"${fixtures}\"
     ENVIRONMENT \"${environment}\"${extra})
 endif()

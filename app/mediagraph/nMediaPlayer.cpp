@@ -15,6 +15,8 @@
 #include "qedit_supplement.h"
 
 #include <commctrl.h>
+#include <d3d9.h>
+#include <vmr9.h>
 
 using namespace DirectShow;
 
@@ -194,6 +196,58 @@ bool nMediaPlayer::InsertDecoder(const CLSID& clsid, const char* name, nBaseFilt
     return true;
 }
 
+namespace {
+
+// Whether the Video Mixing Renderer 9 can present. Without a 3D device (a
+// display without GL under Wine) its default presenter cannot be made, and
+// Wine's renderer then answers the next type a decoder offers by reading
+// the allocator it never got: the program dies inside the graph's Render.
+// A definite answer is kept for the process; none without COM.
+bool Vmr9CanPresent()
+{
+    static int known = -1;
+    if (known >= 0)
+        return known == 1;
+    IBaseFilter* filter = nullptr;
+    HRESULT hr = CoCreateInstance(MediaPlayerClass::Vmr9, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(&filter));
+    if (hr == CO_E_NOTINITIALIZED)
+        return false;
+    bool can = false;
+    if (SUCCEEDED(hr)) {
+        IVMRFilterConfig9* config = nullptr;
+        if (SUCCEEDED(filter->QueryInterface(IID_IVMRFilterConfig9, reinterpret_cast<void**>(&config)))) {
+            can = SUCCEEDED(config->SetRenderingMode(VMR9Mode_Windowed));
+            config->Release();
+        }
+        filter->Release();
+    }
+    known = can ? 1 : 0;
+    return can;
+}
+
+}  // namespace
+
+void nMediaPlayer::RenderVideo(iPin& pin, const char* what)
+{
+    if (!pin.IsValid())
+        return;
+    if (!Vmr9CanPresent()) {
+        // The plain renderer draws without a 3D device; the pins meet
+        // directly, so the graph's search never reaches the mixing renderer.
+        nBaseFilter renderer;
+        if (renderer.CreateByCLSID(CLSID_VideoRenderer)) {
+            m_Graph.AddFilter(renderer, "Video Renderer");
+            iBaseFilter& filter = renderer;
+            iPin input = filter.GetInputPin(0);
+            if (input.IsValid() && m_Graph.ConnectDirect(pin, input, nullptr))
+                return;
+            renderer.RemoveFromGraph(false);
+        }
+    }
+    RenderPin(pin, what);
+}
+
 void nMediaPlayer::RenderPin(iPin& pin, const char* what)
 {
     if (!pin.IsValid())
@@ -208,12 +262,12 @@ void nMediaPlayer::BuildPlain(const LoadOptions& o)
     nBaseFilter decoder;
     if (o.useVexaDecode)
         InsertDecoder(MediaPlayerClass::Mpeg2Decoder, kPlayerDecoderName, decoder);
-    if (o.addVmr) {
+    if (o.addVmr && Vmr9CanPresent()) {
         nBaseFilter vmr;
         if (vmr.CreateByCLSID(MediaPlayerClass::Vmr9))
             m_Graph.AddFilter(vmr, "vmr");
     }
-    RenderPin(m_VideoPin, "video");
+    RenderVideo(m_VideoPin, "video");
     if (!o.noAudio)
         RenderPin(m_AudioPin, "audio");
 }
@@ -274,10 +328,10 @@ void nMediaPlayer::BuildGrabbing(const LoadOptions& o)
         }
         if (connected) {
             iPin output = static_cast<iBaseFilter&>(m_Grabber).GetOutputPin(0);
-            RenderPin(output, "grabbed video");
+            RenderVideo(output, "grabbed video");
         } else {
             // The file still plays, without grabbing.
-            RenderPin(m_VideoPin, "video");
+            RenderVideo(m_VideoPin, "video");
         }
     }
     if (!o.noAudio)
@@ -306,12 +360,12 @@ bool nMediaPlayer::BuildOem(const LoadOptions& o)
         else
             LogLine(1, E_FAIL, "nMediaPlayer: the MPEG-2 decoder does not connect");
     }
-    if (o.addVmr) {
+    if (o.addVmr && Vmr9CanPresent()) {
         nBaseFilter vmr;
         if (vmr.CreateByCLSID(MediaPlayerClass::Vmr9))
             m_Graph.AddFilter(vmr, "vmr");
     }
-    RenderPin(m_VideoPin, "video");
+    RenderVideo(m_VideoPin, "video");
     return true;
 }
 

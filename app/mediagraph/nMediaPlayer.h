@@ -199,6 +199,8 @@ private:
     bool SetGrabberType(int bitCount);
     bool ConnectGrabber();
     void RenderPin(DirectShow::iPin& pin, const char* what);
+    // Renders video through a renderer that can present on this display.
+    void RenderVideo(DirectShow::iPin& pin, const char* what);
     void FinishLoad(const LoadOptions& o);
 
     void SetVideoDestination();

@@ -12,6 +12,8 @@
 #   mpeg2.vob            a DVD-like MPEG-2 program stream (720 x 576, 2 s,
 #                        GOPs of 12) with MPEG audio; gop3.raw its frames
 #                        24 to 30, mpeg2_tail.raw its last frames (47 to 49)
+#   dvd.mpg              a program stream as a DVD recorder writes it (the
+#                        DVD target: navigation packs, AC-3 sound)
 #   mpeg2video.avi       MPEG-2 video in an AVI, which nothing here decodes
 #   tone.wav             audio only
 #   kit.m2v              a name for the scripted stand-in source
@@ -62,6 +64,8 @@ if [ ! -s "$out/gop3.raw" ]; then
   mv "$out/tmp.gop3.raw" "$out/gop3.raw"
 fi
 tail mpeg2_tail.raw mpeg2.vob
+make dvd.mpg -f lavfi -i "testsrc=size=720x576:rate=25:duration=2" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" \
+  -target pal-dvd -b:v 2000k -f dvd
 make mpeg2video.avi -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v mpeg2video -f avi
 # The scripted stand-in source only records the name of a ".m2v" file.
 [ -s "$out/kit.m2v" ] || printf 'scripted frames\n' > "$out/kit.m2v"

@@ -362,15 +362,23 @@ struct Playing {
 
 }  // namespace
 
-TEST(MediaPlayer, DvdLikeProgramStreamPlaysToItsEndThroughTheDecoder)
+// A DVD-like stream and one as a DVD recorder writes it (4:3, AC-3): the
+// decoder's output meets a renderer that can present on this display, where
+// Wine's mixing renderer without a 3D device would end the process.
+TEST(MediaPlayer, ProgramStreamsPlayToTheirEndThroughTheDecoder)
 {
-    Playing p;
-    std::string path = PlayerFile("mpeg2.vob");
-    ASSERT_TRUE(p.player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
-    std::vector<std::string> added = AddedFilters(p.log);
-    EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(p.log);
-    EXPECT_FALSE(Starting(p.log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(p.log);
-    ExpectPlayedToEnd(p.recorder, Impl(p.player), 20000);
+    for (const char* file : {"mpeg2.vob", "dvd.mpg"}) {
+        SCOPED_TRACE(file);
+        Playing p;
+        std::string path = PlayerFile(file);
+        ASSERT_TRUE(p.player->Load(nMediaPlayer::LoadOptions(path.c_str())));  // the defaults
+        std::vector<std::string> added = AddedFilters(p.log);
+        EXPECT_NE(std::find(added.begin(), added.end(), kPlayerDecoderName), added.end()) << Lines(p.log);
+        EXPECT_FALSE(Starting(p.log, "Connecting: ", kPlayerDecoderName).empty()) << Lines(p.log);
+        ASSERT_NE(Impl(p.player).GetVideoWindow(), nullptr);
+        EXPECT_EQ(GetParent(Impl(p.player).GetVideoWindow()), p.dialog.host);
+        ExpectPlayedToEnd(p.recorder, Impl(p.player), 20000);
+    }
 }
 
 TEST(MediaPlayer, APhoneMp4PlaysToItsEndThroughOurQuickTimeSource)

@@ -481,7 +481,6 @@ std::vector<std::pair<int, int>> LoggedIntervals(const std::string& trace)
 
 TEST_F(ProgramSuite, CutterExportsTwoRangesLosslessly)
 {
-    GTEST_SKIP() << "the player's graph stops at connecting the MPEG-2 decoder to an MPEG program stream's video";
     HWND main = Start();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(ClickZone(main, kTabStrip, "tabs", kTabCutter));
