@@ -89,7 +89,7 @@ function(mvx_folder_label out)
 endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
-#           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [RESOURCES x.rc ...]
+#           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [CRASHES] [RESOURCES x.rc ...]
 #           [RESOURCE_LOCK r ...] [SETUP f] [ENVIRONMENT VAR=value ...])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
 # labelled after its folder (and "window" with WINDOW); SERIAL runs each
@@ -99,9 +99,10 @@ endfunction()
 # then run after them); ENVIRONMENT adds variables to the Unix side of
 # its processes (and of the programs they start). A case whose process (or a
 # program it started) dies of an unhandled exception fails, whatever exit
-# code Wine's debugger leaves.
+# code Wine's debugger leaves; CRASHES marks an exe whose cases start
+# programs that crash on purpose.
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL" "NAME;TIMEOUT;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL;CRASHES" "NAME;TIMEOUT;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -134,6 +135,9 @@ function(mvx_gtest)
   if(T_SETUP)
     string(APPEND extra " FIXTURES_SETUP ${T_SETUP}")
   endif()
+  if(NOT T_CRASHES)
+    string(APPEND extra " FAIL_REGULAR_EXPRESSION \"wine: Unhandled \"")
+  endif()
   set(environment "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   foreach(e IN LISTS T_ENVIRONMENT)
     string(APPEND environment ";${e}")
@@ -143,7 +147,6 @@ function(mvx_gtest)
 "if(${T_NAME}_TESTS)
   set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES
     LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}
-    FAIL_REGULAR_EXPRESSION \"wine: Unhandled \"
     FIXTURES_REQUIRED \"${fixtures}\"
     ENVIRONMENT \"${environment}\"${extra})
 endif()

@@ -533,7 +533,16 @@ TEST_F(ProgramSuite, CutterExportsTwoRangesLosslessly)
     GetClientRect(start, &button);
     Click(start, POINT{button.right / 2, button.bottom / 2});
     ASSERT_TRUE(WaitUntil([&] { return Program().TraceHas("Adding Interval") && Exists(target); }, 30000));
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(render) || IsWindowEnabled(start); }, 60000));
+    // The export is over once the cut library has let go of its file: a copy
+    // taken while it still writes holds only its first buffers.
+    auto writtenOut = [&] {
+        HANDLE file = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(file);
+        return true;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return (!IsWindow(render) || IsWindowEnabled(start)) && writtenOut(); }, 60000));
     if (IsWindow(render))
         PostMessageA(render, WM_COMMAND, IDCANCEL, 0);
 
