@@ -21,6 +21,7 @@
 #include "ProgramDriver.h"
 #include "ProgramInput.h"
 #include "ProgramShots.h"
+#include "RecorderScript.h"
 #include "TestFiles.h"
 
 using namespace programinput;
@@ -41,6 +42,10 @@ const int kPositionSlider = 1024;
 // Zones: the tab strip's, the converter's start button.
 const int kTabPlayer = 127, kTabCutter = 195, kTabConverter = 255;
 const int kStartZone = 255;
+// "UDF Image from Folder...": its folder and image fields, "Save Image".
+const int kUdfFolder = 1195, kUdfImage = 1417, kUdfSaveImage = 1418;
+// "Burn Image": the image's browse button, "Burn", the log.
+const int kBurnBrowse = 1954, kBurnStart = 1952, kBurnLog = 1953;
 // What the program's default hosts write when the program reaches one.
 const char kDefaultHostLine[] = "DEFAULT HOST";
 
@@ -685,9 +690,27 @@ const HostRow kHostRows[] = {
     {"TrackEditorDvdProjectImage", "to write: chapters in the track editor, a DVD project with a menu, Save To Image, "
                                    "libdvdnav"},
     {"ArchiveBurn", "to write: the dialog (it opens) completed through the recorder stand-in"},
-    {"UdfImageFromFolder", "to write: the dialog (it opens) completed, the image read by udfinfo"},
-    {"BurnImage", "the image writer does not yet end at its progress dialog's Stop; then: burned image = mastered"},
+    {"UdfImageFromFolder", nullptr},
+    {"BurnImage", nullptr},
 };
+
+// Tools > UDF Image from Folder...: the fixture's DVD folder mastered into
+// the image, through the dialog's fields and "Save Image".
+void MasterThroughTheUdfDialog(ProgramDriver& program, HWND main, const std::string& image)
+{
+    DeleteFileA(image.c_str());
+    ASSERT_TRUE(MenuOpens(main, 'T', 40037, [&] { return WaitDialogWith(program.ProcessId(), kUdfFolder, 0); }));
+    HWND udf = WaitDialogWith(program.ProcessId(), kUdfFolder);
+    ASSERT_NE(udf, nullptr);
+    EXPECT_TRUE(TypeInto(GetDlgItem(udf, kUdfFolder), In("dvd")));
+    EXPECT_TRUE(TypeInto(GetDlgItem(udf, kUdfImage), image));
+    programshots::Save(udf, "udf_image");
+    ClickButton(GetDlgItem(udf, kUdfSaveImage));
+    ASSERT_TRUE(WaitUntil([&] { return program.TraceHas("udfimage finished"); }, 60000)) << program.Trace();
+    ASSERT_TRUE(Exists(image));
+    PostMessageA(udf, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(udf); }, 10000));
+}
 
 class ProgramHosts : public ProgramSuite, public testing::WithParamInterface<HostRow> {};
 
@@ -712,6 +735,37 @@ TEST_P(ProgramHosts, Workflow)
             EXPECT_TRUE(CopyFileA(results[i].c_str(), copy.c_str(), FALSE));
             Record(name + std::to_string(i) + " format DVD " + seconds[i] + " " + copy);
         }
+    } else if (name == "UdfImageFromFolder") {
+        const std::string image = Out(name + ".iso");
+        MasterThroughTheUdfDialog(Program(), main, image);
+        Record(name + " udf " + image);
+    } else if (name == "BurnImage") {
+        // The recorder stand-in's writer; its folder receives the "disc".
+        RecorderScript::Clear();
+        const std::string disc = Out("disc");
+        DeleteTree(disc);
+        CreateDirectoryA(disc.c_str(), nullptr);
+        RecorderScript script;
+        script.Device(0, "WRITER", {"WriteCDR", "WriteDVDR"});
+        script.Text("", "DiscFolder", disc);
+        const std::string image = Out(name + ".iso");
+        MasterThroughTheUdfDialog(Program(), main, image);
+        ASSERT_TRUE(MenuOpens(main, 'T', 1960, [&] { return WaitDialogWith(Process(), kBurnStart, 0); }));
+        HWND burn = WaitDialogWith(Process(), kBurnStart);
+        ASSERT_NE(burn, nullptr);
+        ClickButton(GetDlgItem(burn, kBurnBrowse));
+        ASSERT_TRUE(WaitUntil([&] { return FileDialogOpen(Process()); }, 10000));
+        ASSERT_TRUE(AnswerOpenDialog(Process(), {image}));
+        programshots::Save(burn, "burn_image");
+        ClickButton(GetDlgItem(burn, kBurnStart));
+        HWND log = GetDlgItem(burn, kBurnLog);
+        EXPECT_TRUE(WaitUntil([&] { return AskedText(log).find("Show() returned") != std::string::npos; }, 60000));
+        programshots::Save(burn, "burned");
+        EXPECT_NE(AskedText(log).find("Show() returned 0"), std::string::npos) << AskedText(log);
+        PostMessageA(burn, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(burn); }, 10000));
+        RecorderScript::Clear();
+        Record(name + " burn " + image + " " + disc + "\\" + name + ".iso");
     } else {
         FAIL() << "the workflow " << name << " is not written yet";
     }
