@@ -67,6 +67,15 @@ while read -r row kind rest; do
       duration=$(probe -show_entries format=duration -of default=nw=1:nk=1 "$file")
       echo "$row: cut of $duration s, packets as Snipwise.dll's"
       ;;
+    quiet)  # file: its one audio track is the quiet one of its source
+      file=$(unix "$rest")
+      tracks=$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$file" | wc -l)
+      [ "$tracks" = 1 ] || bad "$row: $tracks audio tracks, not the one chosen"
+      peak=$(ffmpeg -nostdin -v info -i "$file" -map 0:a:0 -af volumedetect -f null - 2>&1 |
+        sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
+      awk -v p="${peak:-0}" 'BEGIN { exit !(p < -30) }' || bad "$row: audio peaks at $peak dB: not the quiet track"
+      echo "$row: one audio track, peaking at $peak dB (the chosen quiet one)"
+      ;;
     udf)  # image
       file=$(unix "$rest")
       [ -s "$file" ] || { bad "$row: no image $file"; continue; }
