@@ -16,6 +16,7 @@
 
 #include "DialogDriver.h"
 #include "ProgramDriver.h"
+#include "ProgramInput.h"
 #include "TestFiles.h"
 
 namespace {
@@ -420,20 +421,6 @@ HWND FindProgramWindow(DWORD process, const char* title)
     return nullptr;
 }
 
-// A field of the program takes text the way typing does: while it has the
-// keyboard focus (the disc projects read their fields only then).
-void TypeInto(HWND field, const std::string& text)
-{
-    const DWORD program = GetWindowThreadProcessId(field, nullptr);
-    const DWORD self = GetCurrentThreadId();
-    AttachThreadInput(self, program, TRUE);
-    SetForegroundWindow(GetAncestor(field, GA_ROOT));
-    SetFocus(field);
-    EXPECT_EQ(GetFocus(), field);
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    AttachThreadInput(self, program, FALSE);
-}
-
 int Count(const std::string& text, const std::string& part)
 {
     int n = 0;
@@ -470,8 +457,8 @@ TEST_F(ProgramCommandsTest, ImageProgressWindowShowsAndItsStopEndsTheJob)
         PostMessageA(main, WM_COMMAND, 40037, 0);
         HWND udf = WaitDialog(program, main, "UDF");
         ASSERT_NE(udf, nullptr);
-        TypeInto(GetDlgItem(udf, kUdfFolder), CommandsFolder() + "\\dvd");
-        TypeInto(GetDlgItem(udf, kUdfImage), *image);
+        EXPECT_TRUE(programinput::TypeInto(GetDlgItem(udf, kUdfFolder), CommandsFolder() + "\\dvd"));
+        EXPECT_TRUE(programinput::TypeInto(GetDlgItem(udf, kUdfImage), *image));
         PostMessageA(udf, WM_COMMAND, kUdfSaveImage, 0);
         if (image == &stopped) {
             // Stop, pressed as soon as the job shows the window: the job

@@ -367,4 +367,24 @@ std::string AnswerMessageBox(DWORD process, int button, int milliseconds)
     return text;
 }
 
+bool TypeInto(HWND field, const std::string& text)
+{
+    const DWORD program = GetWindowThreadProcessId(field, nullptr);
+    const DWORD self = GetCurrentThreadId();
+    AttachThreadInput(self, program, TRUE);
+    SetForegroundWindow(GetAncestor(field, GA_ROOT));
+    SetFocus(field);
+    const bool focused = GetFocus() == field;
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    AttachThreadInput(self, program, FALSE);
+    return focused;
+}
+
+void ClickButton(HWND button)
+{
+    RECT box;
+    GetClientRect(button, &box);
+    Click(button, POINT{box.right / 2, box.bottom / 2});
+}
+
 }  // namespace programinput

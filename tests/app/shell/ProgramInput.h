@@ -58,6 +58,12 @@ void Key(HWND window, WORD key);
 void Click(HWND window, POINT client);
 void DoubleClick(HWND window, POINT client);
 void Hover(HWND window, POINT client);
+// A field of the program takes text the way typing does: while it has the
+// keyboard focus (the disc projects read their fields only then). False
+// when the field did not take the focus.
+bool TypeInto(HWND field, const std::string& text);
+// A button clicked at its centre.
+void ClickButton(HWND button);
 // A zone of a skinned panel of the visible page: its centre in the English
 // skin's zone map, clicked or hovered. False without the panel or the zone.
 bool ClickZone(HWND main, int panelId, const char* element, int zone);

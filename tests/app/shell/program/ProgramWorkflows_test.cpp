@@ -21,6 +21,7 @@
 #include "ProgramDriver.h"
 #include "ProgramInput.h"
 #include "ProgramShots.h"
+#include "RecorderScript.h"
 #include "TestFiles.h"
 
 using namespace programinput;
@@ -41,6 +42,12 @@ const int kPositionSlider = 1024;
 // Zones: the tab strip's, the converter's start button.
 const int kTabPlayer = 127, kTabCutter = 195, kTabConverter = 255;
 const int kStartZone = 255;
+// "UDF Image from Folder...": its folder and image fields, "Save Image".
+const int kUdfFolder = 1195, kUdfImage = 1417, kUdfSaveImage = 1418;
+// The title dialog's lists of titles and audio tracks.
+const int kIfoTitles = 6262, kIfoAudio = 6264;
+// "Burn Image": the image's browse button, "Burn", the log.
+const int kBurnBrowse = 1954, kBurnStart = 1952, kBurnLog = 1953;
 // What the program's default hosts write when the program reaches one.
 const char kDefaultHostLine[] = "DEFAULT HOST";
 
@@ -689,13 +696,40 @@ struct HostRow {
 
 const HostRow kHostRows[] = {
     {"TwoMediaFilesToDvd", nullptr},
-    {"DvdFolderSecondTitle", "to write: a two-title VIDEO_TS with two audio tracks, its title and track chosen, lsdvd"},
+    {"DvdFolderSecondTitle", "the conversion of the chosen DVD title never finishes once its audio encoder joins "
+                             "the graph"},
     {"TrackEditorDvdProjectImage", "to write: chapters in the track editor, a DVD project with a menu, Save To Image, "
                                    "libdvdnav"},
     {"ArchiveBurn", "to write: the dialog (it opens) completed through the recorder stand-in"},
-    {"UdfImageFromFolder", "to write: the dialog (it opens) completed, the image read by udfinfo"},
-    {"BurnImage", "the image writer does not yet end at its progress dialog's Stop; then: burned image = mastered"},
+    {"UdfImageFromFolder", nullptr},
+    {"BurnImage", nullptr},
 };
+
+// A list box's row clicked at its middle.
+void ClickRow(HWND list, int row)
+{
+    RECT box = {};
+    SendMessageA(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&box));
+    Click(list, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+}
+
+// Tools > UDF Image from Folder...: the fixture's DVD folder mastered into
+// the image, through the dialog's fields and "Save Image".
+void MasterThroughTheUdfDialog(ProgramDriver& program, HWND main, const std::string& image)
+{
+    DeleteFileA(image.c_str());
+    ASSERT_TRUE(MenuOpens(main, 'T', 40037, [&] { return WaitDialogWith(program.ProcessId(), kUdfFolder, 0); }));
+    HWND udf = WaitDialogWith(program.ProcessId(), kUdfFolder);
+    ASSERT_NE(udf, nullptr);
+    EXPECT_TRUE(TypeInto(GetDlgItem(udf, kUdfFolder), In("dvd")));
+    EXPECT_TRUE(TypeInto(GetDlgItem(udf, kUdfImage), image));
+    programshots::Save(udf, "udf_image");
+    ClickButton(GetDlgItem(udf, kUdfSaveImage));
+    ASSERT_TRUE(WaitUntil([&] { return program.TraceHas("udfimage finished"); }, 60000)) << program.Trace();
+    ASSERT_TRUE(Exists(image));
+    PostMessageA(udf, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(udf); }, 10000));
+}
 
 class ProgramHosts : public ProgramSuite, public testing::WithParamInterface<HostRow> {};
 
@@ -705,6 +739,18 @@ TEST_P(ProgramHosts, Workflow)
     if (row.pending)
         GTEST_SKIP() << row.pending;
     const std::string name = row.name;
+    if (name == "DvdFolderSecondTitle") {
+        // The folder dialog starts in the last DVD folder (read at the start):
+        // the fixture's.
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tervalis\\DVD", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string folder = In("dvd\\VIDEO_TS");
+        RegSetValueExA(key, "LastDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+    }
     HWND main = Start();
     ASSERT_NE(main, nullptr);
     if (name == "TwoMediaFilesToDvd") {
@@ -720,6 +766,67 @@ TEST_P(ProgramHosts, Workflow)
             EXPECT_TRUE(CopyFileA(results[i].c_str(), copy.c_str(), FALSE));
             Record(name + std::to_string(i) + " format DVD " + seconds[i] + " " + copy);
         }
+    } else if (name == "DvdFolderSecondTitle") {
+        ASSERT_TRUE(MenuOpens(main, 'F', 1455, [&] { return WaitDialogWith(Process(), IDOK, 0) != nullptr; }));
+        HWND browse = WaitDialogWith(Process(), IDOK);
+        ASSERT_NE(browse, nullptr);
+        Sleep(1000);
+        programshots::Save(browse, "browse_dvd");
+        ClickButton(GetDlgItem(browse, IDOK));
+        HWND titles = WaitDialogWith(Process(), kIfoTitles);
+        ASSERT_NE(titles, nullptr);
+        HWND titleList = GetDlgItem(titles, kIfoTitles), audio = GetDlgItem(titles, kIfoAudio);
+        ASSERT_EQ(SendMessageA(titleList, LB_GETCOUNT, 0, 0), 2);
+        ClickRow(titleList, 1);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageA(audio, LB_GETCOUNT, 0, 0) == 2; }, 5000));
+        // The second track alone.
+        for (int track = 0; track < 2; ++track)
+            if ((SendMessageA(audio, LB_GETSEL, track, 0) > 0) != (track == 1))
+                ClickRow(audio, track);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return SendMessageA(audio, LB_GETSEL, 0, 0) == 0 && SendMessageA(audio, LB_GETSEL, 1, 0) > 0; },
+            5000));
+        programshots::Save(titles, "dvd_titles");
+        ClickButton(GetDlgItem(titles, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 1; }, 30000)) << Program().Trace();
+        ASSERT_TRUE(MenuByKeyboard(main, 'C', 1902));
+        const std::vector<std::string> results = ConvertList(main, name, 400);
+        ASSERT_EQ(results.size(), 1u) << Program().Trace();
+        const std::string copy = Out(name + Extension(results[0]));
+        EXPECT_TRUE(CopyFileA(results[0].c_str(), copy.c_str(), FALSE));
+        Record(name + " format DVD 4 " + copy);
+        Record(name + " quiet " + copy);
+    } else if (name == "UdfImageFromFolder") {
+        const std::string image = Out(name + ".iso");
+        MasterThroughTheUdfDialog(Program(), main, image);
+        Record(name + " udf " + image);
+    } else if (name == "BurnImage") {
+        // The recorder stand-in's writer; its folder receives the "disc".
+        RecorderScript::Clear();
+        const std::string disc = Out("disc");
+        DeleteTree(disc);
+        CreateDirectoryA(disc.c_str(), nullptr);
+        RecorderScript script;
+        script.Device(0, "WRITER", {"WriteCDR", "WriteDVDR"});
+        script.Text("", "DiscFolder", disc);
+        const std::string image = Out(name + ".iso");
+        MasterThroughTheUdfDialog(Program(), main, image);
+        ASSERT_TRUE(MenuOpens(main, 'T', 1960, [&] { return WaitDialogWith(Process(), kBurnStart, 0); }));
+        HWND burn = WaitDialogWith(Process(), kBurnStart);
+        ASSERT_NE(burn, nullptr);
+        ClickButton(GetDlgItem(burn, kBurnBrowse));
+        ASSERT_TRUE(WaitUntil([&] { return FileDialogOpen(Process()); }, 10000));
+        ASSERT_TRUE(AnswerOpenDialog(Process(), {image}));
+        programshots::Save(burn, "burn_image");
+        ClickButton(GetDlgItem(burn, kBurnStart));
+        HWND log = GetDlgItem(burn, kBurnLog);
+        EXPECT_TRUE(WaitUntil([&] { return AskedText(log).find("Show() returned") != std::string::npos; }, 60000));
+        programshots::Save(burn, "burned");
+        EXPECT_NE(AskedText(log).find("Show() returned 0"), std::string::npos) << AskedText(log);
+        PostMessageA(burn, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(burn); }, 10000));
+        RecorderScript::Clear();
+        Record(name + " burn " + image + " " + disc + "\\" + name + ".iso");
     } else {
         FAIL() << "the workflow " << name << " is not written yet";
     }

@@ -4,7 +4,8 @@
 # file (a Windows path). A format row's file is read by ffprobe (container,
 # video codec, length near its source's) and a VCD or SVCD by vcdimager as
 # well; a cut is read by ffprobe and its video packets compared with those of
-# the same cut through Snipwise.dll.
+# the same cut through Snipwise.dll; an image is read by isoinfo and
+# udfinfo, and a burned one compared with the image it was burned from.
 set -uo pipefail
 dir=$1/program/out
 results=$dir/results.txt
@@ -65,6 +66,31 @@ while read -r row kind rest; do
       [ "$(packets "$file")" = "$(packets "$reference")" ] || bad "$row: the export's video packets differ from Snipwise.dll's cut"
       duration=$(probe -show_entries format=duration -of default=nw=1:nk=1 "$file")
       echo "$row: cut of $duration s, packets as Snipwise.dll's"
+      ;;
+    quiet)  # file: its one audio track is the quiet one of its source
+      file=$(unix "$rest")
+      tracks=$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$file" | wc -l)
+      [ "$tracks" = 1 ] || bad "$row: $tracks audio tracks, not the one chosen"
+      peak=$(ffmpeg -nostdin -v info -i "$file" -map 0:a:0 -af volumedetect -f null - 2>&1 |
+        sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
+      awk -v p="${peak:-0}" 'BEGIN { exit !(p < -30) }' || bad "$row: audio peaks at $peak dB: not the quiet track"
+      echo "$row: one audio track, peaking at $peak dB (the chosen quiet one)"
+      ;;
+    udf)  # image
+      file=$(unix "$rest")
+      [ -s "$file" ] || { bad "$row: no image $file"; continue; }
+      isoinfo -f -i "$file" 2>/dev/null | grep -qi '^/VIDEO_TS/VIDEO_TS.IFO' || bad "$row: isoinfo finds no VIDEO_TS.IFO in $file"
+      udfinfo "$file" >/dev/null 2>&1 || bad "$row: udfinfo cannot read $file"
+      lsdvd "$file" >/dev/null 2>&1 || bad "$row: lsdvd cannot read $file"
+      echo "$row: isoinfo, udfinfo and lsdvd read $file"
+      ;;
+    burn)  # mastered burned
+      read -r mastered burned <<<"$rest"
+      mastered=$(unix "$mastered"); burned=$(unix "$burned")
+      [ -s "$burned" ] || { bad "$row: the recorder received no $burned"; continue; }
+      cmp -s "$mastered" "$burned" || bad "$row: the burned image differs from the mastered one"
+      udfinfo "$burned" >/dev/null 2>&1 || bad "$row: udfinfo cannot read the burned $burned"
+      echo "$row: the burned image equals the mastered one"
       ;;
     *) bad "$row: unknown kind $kind" ;;
   esac

@@ -20,3 +20,29 @@ mpg long2.mpg 40 660
 # The player's clip: uncompressed AVI, which Wine's own filters play.
 [ -s "$out/in/player.avi" ] || ff -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 \
   -t 10 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le "$out/in/player.avi"
+# A DVD folder of two titles, the second with two audio tracks (a loud
+# tone and a quiet one, which tells the chosen track), which the image rows
+# master and the title row reads.
+if [ ! -s "$out/in/two_tracks.mpg" ]; then
+  rm -rf "$out/in/dvd"
+  ff -f lavfi -i "testsrc=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+    -f lavfi -i "sine=frequency=880:sample_rate=48000" -filter:a:1 volume=0.02 -map 0 -map 1 -map 2 -t 4 \
+    -target pal-dvd -b:v 2000k "$out/in/two_tracks.mpg"
+  cat >"$out/in/dvd.xml" <<XML
+<dvdauthor dest="$out/in/dvd">
+  <vmgm />
+  <titleset>
+    <titles>
+      <pgc><vob file="$out/in/clip.mpg" /></pgc>
+    </titles>
+  </titleset>
+  <titleset>
+    <titles>
+      <audio lang="en" /><audio lang="de" />
+      <pgc><vob file="$out/in/two_tracks.mpg" /></pgc>
+    </titles>
+  </titleset>
+</dvdauthor>
+XML
+  VIDEO_FORMAT=PAL dvdauthor -x "$out/in/dvd.xml" >/dev/null 2>&1
+fi
