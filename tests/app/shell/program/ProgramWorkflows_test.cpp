@@ -351,9 +351,10 @@ double SourceSeconds(const std::string& file)
     return -1;
 }
 
-class ProgramSources : public ProgramSuite, public testing::WithParamInterface<std::tuple<SourceRow, const char*>> {};
+class ProgramSourceKinds : public ProgramSuite,
+                           public testing::WithParamInterface<std::tuple<SourceRow, const char*>> {};
 
-TEST_P(ProgramSources, TheSourceJoinsTheListWithItsLengthAndConverts)
+TEST_P(ProgramSourceKinds, TheSourceJoinsTheListWithItsLengthAndConverts)
 {
     const SourceRow& row = std::get<0>(GetParam());
     const std::string format = std::get<1>(GetParam());
@@ -386,7 +387,7 @@ TEST_P(ProgramSources, TheSourceJoinsTheListWithItsLengthAndConverts)
     EXPECT_EQ(Quit(main), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProgramSources,
+INSTANTIATE_TEST_SUITE_P(Rows, ProgramSourceKinds,
                          testing::Combine(testing::ValuesIn(kSourceRows), testing::Values("DVD", "MP4")),
                          [](const testing::TestParamInfo<std::tuple<SourceRow, const char*>>& info) {
                              return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param);
