@@ -394,6 +394,22 @@ TEST(MediaPlayer, APhoneMp4PlaysToItsEndThroughOurQuickTimeSource)
     ExpectPlayedToEnd(p.recorder, Impl(p.player), 20000);
 }
 
+TEST(MediaPlayer, AWmvPlaysToItsEndThroughTheAsfReader)
+{
+    Playing p;
+    const std::string path = mvxtest::fixturePath("asfreader", "av.wmv");
+    ASSERT_TRUE(p.player->Load(nMediaPlayer::LoadOptions(path.c_str()))) << Lines(p.log);
+    EXPECT_NE(Lines(p.log).find("Adding Windows Media Format Source (AsfReader)"), std::string::npos) << Lines(p.log);
+    // The reader is our stand-in, and its writer sibling never takes its place.
+    EXPECT_NE(GetModuleHandleA("asfreader.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("asfwriter.dll"), nullptr);
+    char text[32] = {};
+    GetDlgItemTextA(p.dialog.dialog, p.dialog.ids.id[Ids::DurationText], text, sizeof(text));
+    // 3 s of pictures and sound; the last packet's length is the encoder's.
+    EXPECT_EQ(std::string(text).substr(0, 9), "00:00:03.") << text;
+    ExpectPlayedToEnd(p.recorder, Impl(p.player), 20000);
+}
+
 TEST(MediaPlayer, VideoShowsAtItsDisplayProportionsCentredInTheHost)
 {
     ComScope com;

@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ProgramDriver.h"
@@ -34,6 +36,7 @@ const int kTabStrip = 1202;
 const int kConvertList = 1249;
 const int kConvertControl = 1201;
 const int kConvertPanel = 1286;
+const int kConvertLength = 1251;
 const int kPlaylist = 1206;
 const int kBtnPlayer = 1210;
 const int kPageControl = 1201;
@@ -315,6 +318,87 @@ TEST_P(ProgramFormats, TheChosenFormatIsTheFormatWritten)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProgramFormats, testing::ValuesIn(kFormatRows),
                          [](const testing::TestParamInfo<FormatRow>& info) { return std::string(info.param.name); });
+
+// ---- the sources users have ------------------------------------------------------------
+
+struct SourceRow {
+    const char* name;
+    const char* file;     // in the list runs' sources
+    const char* pending;  // why the row cannot pass yet, or null
+};
+
+const SourceRow kSourceRows[] = {
+    {"DefaultMpeg", "default.mpg", nullptr},
+    {"Vcd", "vcd.mpg", nullptr},
+    {"Ts", "dvb.ts", nullptr},
+    {"Phone", "phone.mp4", nullptr},
+    {"Mov", "clip.mov", nullptr},
+    {"ThreeGp", "clip.3gp", nullptr},
+    {"Wmv", "clip.wmv", nullptr},
+    {"Vob", "clip.vob", nullptr},
+    {"Avi", "xvid.avi", nullptr},
+    {"M2v", "clip.m2v", nullptr},
+};
+
+std::string SourcePath(const std::string& file)
+{
+    return mvxtest::fixturePath("convert", "list\\in\\" + file);
+}
+
+// The source's length as ffprobe read it when the sources were made; -1
+// when it is not listed.
+double SourceSeconds(const std::string& file)
+{
+    std::ifstream lengths(SourcePath("durations.txt"));
+    std::string name;
+    double seconds = 0;
+    while (lengths >> name >> seconds)
+        if (name == file)
+            return seconds;
+    return -1;
+}
+
+class ProgramSourceKinds : public ProgramSuite,
+                           public testing::WithParamInterface<std::tuple<SourceRow, const char*>> {};
+
+TEST_P(ProgramSourceKinds, TheSourceJoinsTheListWithItsLengthAndConverts)
+{
+    const SourceRow& row = std::get<0>(GetParam());
+    const std::string format = std::get<1>(GetParam());
+    if (row.pending)
+        GTEST_SKIP() << row.pending;
+    const double seconds = SourceSeconds(row.file);
+    ASSERT_GT(seconds, 0) << row.file << " has no length in durations.txt";
+    HWND main = Start("/" + format + " \"" + SourcePath(row.file) + "\"");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 1; }, 20000)) << "the file is not in the list";
+    // The list's length shows whole seconds, cut off: those of a length
+    // within 0.2 s of the source's.
+    double shown = -1;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            HWND length = ProgramDriver::VisibleControl(main, kConvertLength);
+            shown = length ? Seconds(AskedText(length)) : -1;
+            return shown > 0;
+        },
+        10000));
+    EXPECT_GE(shown, std::floor(seconds - 0.2)) << "the list's length, the source lasts " << seconds << " s";
+    EXPECT_LE(shown, std::floor(seconds + 0.2)) << "the list's length, the source lasts " << seconds << " s";
+    const std::string name = std::string(row.name) + "To" + format;
+    programshots::Save(main, name + "_list");
+    const std::vector<std::string> results = ConvertList(main, name, 400);
+    ASSERT_EQ(results.size(), 1u) << Program().Trace();
+    const std::string copy = Out(name + Extension(results[0]));
+    EXPECT_TRUE(CopyFileA(results[0].c_str(), copy.c_str(), FALSE)) << results[0];
+    Record(name + " source " + format + " " + row.file + " " + copy);
+    EXPECT_EQ(Quit(main), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProgramSourceKinds,
+                         testing::Combine(testing::ValuesIn(kSourceRows), testing::Values("DVD", "MP4")),
+                         [](const testing::TestParamInfo<std::tuple<SourceRow, const char*>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param);
+                         });
 
 // ---- the convert list ---------------------------------------------------------------------
 

@@ -3,9 +3,12 @@
 # out/results.txt names a workflow row, what it should have written and the
 # file (a Windows path). A format row's file is read by ffprobe (container,
 # video codec, length near its source's) and a VCD or SVCD by vcdimager as
-# well; a cut is read by ffprobe and its video packets compared with those of
-# the same cut through Snipwise.dll; an image is read by isoinfo and
-# udfinfo, and a burned one compared with the image it was burned from.
+# well; a source row's (one of the list runs' sources converted) is read at
+# its source's length within 0.2 s, with sound where the source had sound,
+# and a DVD result authored by dvdauthor and read by lsdvd; a cut is read by
+# ffprobe and its video packets compared with those of the same cut through
+# Snipwise.dll; an image is read by isoinfo and udfinfo, and a burned one
+# compared with the image it was burned from.
 set -uo pipefail
 dir=$1/program/out
 results=$dir/results.txt
@@ -17,46 +20,78 @@ unix() { local p=${1#Z:}; printf '%s' "${p//\\//}"; }
 probe() { ffprobe -v error "$@" 2>/dev/null | head -n 1; }
 fail=0
 bad() { echo "FAIL $*" >&2; fail=1; }
+lists=$1/convert/list/in
+lengths=$lists/durations.txt
+source_length() { awk -v n="$1" '$1 == n { print $2 }' "$lengths"; }
+# A result of the format named: container, video codec, length within the
+# tolerance of the seconds given; a VCD or SVCD read by vcdimager as well.
+judge() {  # row format seconds tolerance file
+  local row=$1 format=$2 seconds=$3 tolerance=$4 file=$5 container codec duration want_c want_v brand work type
+  [ -s "$file" ] || { bad "$row: no file $file"; return; }
+  container=$(probe -show_entries format=format_name -of default=nw=1:nk=1 "$file")
+  codec=$(probe -select_streams v:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$file")
+  duration=$(probe -show_entries format=duration -of default=nw=1:nk=1 "$file")
+  echo "$row: $format -> $container / $codec, $duration s ($file)"
+  case $format in
+    VCD) want_c=mpeg want_v=mpeg1video ;;
+    SVCD|DVD) want_c=mpeg want_v=mpeg2video ;;
+    AVI) want_c=avi want_v= ;;
+    WMV) want_c=asf want_v= ;;
+    REAL) want_c=rm want_v= ;;
+    3GP|MP4) want_c=mov want_v= ;;
+    *) bad "$row: unknown format $format"; return ;;
+  esac
+  [[ $container == *$want_c* ]] || bad "$row: container $container, not $want_c"
+  if [ "$format" = 3GP ] || [ "$format" = MP4 ]; then
+    # One container format; the brand tells a 3GP from an MP4.
+    brand=$(probe -show_entries format_tags=major_brand -of default=nw=1:nk=1 "$file")
+    if [ "$format" = 3GP ]; then [[ $brand == 3g* ]]; else [[ $brand != 3g* ]]; fi ||
+      bad "$row: brand $brand for $format"
+  fi
+  [ -z "$want_v" ] || [ "$codec" = "$want_v" ] || bad "$row: video $codec, not $want_v"
+  awk -v a="${duration:-0}" -v b="$seconds" -v t="$tolerance" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }' ||
+    bad "$row: lasts $duration s, not $seconds s"
+  if [ "$format" = VCD ] || [ "$format" = SVCD ]; then
+    work=$(mktemp -d)
+    type=vcd2; [ "$format" = SVCD ] && type=svcd
+    if (cd "$work" && vcdimager -t "$type" -c image.cue -b image.bin "$file" >log.txt 2>&1); then
+      echo "$row: vcdimager took it as $type"
+    else
+      bad "$row: vcdimager refused it: $(tail -n 3 "$work/log.txt")"
+    fi
+    rm -rf "$work"
+  fi
+}
 while read -r row kind rest; do
   rest=${rest%$'\r'}
   case $kind in
     format)  # format seconds file
       read -r format seconds file <<<"$rest"
+      judge "$row" "$format" "$seconds" 0.5 "$(unix "$file")"
+      ;;
+    source)  # format source file: a source of the list runs converted
+      read -r format source file <<<"$rest"
       file=$(unix "$file")
-      [ -s "$file" ] || { bad "$row: no file $file"; continue; }
-      container=$(probe -show_entries format=format_name -of default=nw=1:nk=1 "$file")
-      codec=$(probe -select_streams v:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$file")
-      duration=$(probe -show_entries format=duration -of default=nw=1:nk=1 "$file")
-      echo "$row: $format -> $container / $codec, $duration s ($file)"
-      case $format in
-        VCD) want_c=mpeg want_v=mpeg1video ;;
-        SVCD|DVD) want_c=mpeg want_v=mpeg2video ;;
-        AVI) want_c=avi want_v= ;;
-        WMV) want_c=asf want_v= ;;
-        REAL) want_c=rm want_v= ;;
-        3GP|MP4) want_c=mov want_v= ;;
-        *) bad "$row: unknown format $format"; continue ;;
-      esac
-      [[ $container == *$want_c* ]] || bad "$row: container $container, not $want_c"
-      if [ "$format" = 3GP ] || [ "$format" = MP4 ]; then
-        # One container format; the brand tells a 3GP from an MP4.
-        brand=$(probe -show_entries format_tags=major_brand -of default=nw=1:nk=1 "$file")
-        if [ "$format" = 3GP ]; then [[ $brand == 3g* ]]; else [[ $brand != 3g* ]]; fi ||
-          bad "$row: brand $brand for $format"
+      seconds=$(source_length "$source")
+      judge "$row" "$format" "$seconds" 0.2 "$file"
+      [ -s "$file" ] || continue
+      if [ -n "$(probe -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$lists/$source")" ] &&
+         [ -z "$(probe -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$file")" ]; then
+        bad "$row: $source has sound, the result has none"
       fi
-      [ -z "$want_v" ] || [ "$codec" = "$want_v" ] || bad "$row: video $codec, not $want_v"
-      awk -v a="${duration:-0}" -v b="$seconds" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.5) }' ||
-        bad "$row: lasts $duration s, not $seconds s"
-      if [ "$format" = VCD ] || [ "$format" = SVCD ]; then
-        work=$(mktemp -d)
-        type=vcd2; [ "$format" = SVCD ] && type=svcd
-        if (cd "$work" && vcdimager -t "$type" -c image.cue -b image.bin "$file" >log.txt 2>&1); then
-          echo "$row: vcdimager took it as $type"
-        else
-          bad "$row: vcdimager refused it: $(tail -n 3 "$work/log.txt")"
-        fi
-        rm -rf "$work"
+      [ "$format" = DVD ] || continue
+      work=$(mktemp -d)
+      if VIDEO_FORMAT=PAL dvdauthor -o "$work/dvd" -t "$file" >"$work/log.txt" 2>&1 &&
+         VIDEO_FORMAT=PAL dvdauthor -o "$work/dvd" -T >>"$work/log.txt" 2>&1; then
+        title=$(lsdvd "$work/dvd" 2>/dev/null | sed -n 's/^Title: 01, Length: \([0-9:.]*\).*/\1/p' |
+          awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }')
+        awk -v a="${title:-0}" -v b="$seconds" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.2) }' ||
+          bad "$row: lsdvd reads a title of ${title:-no} s, $source lasts $seconds s"
+        echo "$row: lsdvd reads a title of $title s"
+      else
+        bad "$row: dvdauthor refused it: $(tail -n 2 "$work/log.txt")"
       fi
+      rm -rf "$work"
       ;;
     cut)  # reference file
       read -r reference file <<<"$rest"
