@@ -75,13 +75,22 @@ include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/MorvantixLayers.cmake)
 
 # The ctest label of a test folder: tests/app/foundation -> foundation,
-# tests/filters/mpgsplitter -> mpgsplitter, tests/platform/* -> platform.
+# tests/filters/mpgsplitter -> mpgsplitter, tests/platform/asfreader ->
+# platform and asfreader.
 function(mvx_folder_label out)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" ";" parts "${rel}")
   list(GET parts 0 first)
   if(first STREQUAL "platform")
-    set(${out} platform PARENT_SCOPE)
+    # Both the layer and the module: -L platform runs every stand-in,
+    # -L asfreader one of them.
+    list(LENGTH parts n)
+    if(n GREATER 1)
+      list(GET parts 1 module)
+      set(${out} "platform;${module}" PARENT_SCOPE)
+    else()
+      set(${out} platform PARENT_SCOPE)
+    endif()
   else()
     list(GET parts -1 last)
     set(${out} ${last} PARENT_SCOPE)
@@ -193,7 +202,7 @@ function(mvx_wine_outputs)
   mvx_folder_label(label)
   add_test(NAME ${W_NAME} COMMAND ${W_COMMAND})
   set_tests_properties(${W_NAME} PROPERTIES
-    LABELS ${label} TIMEOUT ${W_TIMEOUT}
+    LABELS "${label}" TIMEOUT ${W_TIMEOUT}
     FIXTURES_SETUP ${W_SETUP}
     FIXTURES_REQUIRED "mvx_com_registered;${W_FIXTURES}"
     ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR}")

@@ -235,12 +235,22 @@ function(mvx_check_layers)
   endif()
 endfunction()
 
-# Test sources are named *_test.cpp, and every one of them is part of a
-# test target: a file named otherwise, or one no target lists, would
-# never run.
+# Sources that define test cases are named *_test.cpp, and every one of
+# them is part of a test target: a file named otherwise, or one no target
+# lists, would never run.
 function(mvx_check_test_sources)
-  file(GLOB_RECURSE misnamed RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/tests/*Test.cpp ${CMAKE_SOURCE_DIR}/tests/*Tests.cpp)
+  # Misnamed: any other source of tests/ that defines a test case.
+  file(GLOB_RECURSE sources_of_tests RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+  set(misnamed)
+  foreach(f IN LISTS sources_of_tests)
+    if(f MATCHES "_test\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${f} cases REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(" LIMIT_COUNT 1)
+    if(cases)
+      list(APPEND misnamed ${f})
+    endif()
+  endforeach()
   file(GLOB_RECURSE named CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
   mvx_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(built)

@@ -4,33 +4,12 @@
 #include <cstring>
 
 #include "DebugTrace.h"
+#include "RegistryKeys.h"
 
 namespace {
 
 // Data of at most this many bytes is read for an integer setting.
 const DWORD kSettingBufferSize = 512;
-
-// The user's key, else the machine's when the user has none.
-HKEY OpenForReading(const char* key)
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) == ERROR_SUCCESS)
-        return opened;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) == ERROR_SUCCESS)
-        return opened;
-    return nullptr;
-}
-
-HKEY OpenForWriting(const char* key)
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS)
-        return opened;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened,
-                        nullptr) == ERROR_SUCCESS)
-        return opened;
-    return nullptr;
-}
 
 // Reads a value into buffer and makes sure the text is terminated inside
 // it: a stored text without its NUL gets one when there is room, and fails
@@ -59,7 +38,7 @@ SHGetFolderPathAProc g_SHGetFolderPathA = nullptr;
 
 int GetSettingInt(const char* key, const char* name, int defaultValue)
 {
-    HKEY opened = OpenForReading(key);
+    HKEY opened = OpenUserThenMachineKey(key);
     if (!opened)
         return defaultValue;
     // One byte more than is read, so that a text is always terminated.
@@ -82,7 +61,7 @@ int GetSettingInt(const char* key, const char* name, int defaultValue)
 
 void SetSettingInt(const char* key, const char* name, DWORD value)
 {
-    HKEY opened = OpenForWriting(key);
+    HKEY opened = OpenOrCreateUserKey(key);
     if (!opened)
         return;
     RegSetValueExA(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
@@ -91,7 +70,7 @@ void SetSettingInt(const char* key, const char* name, DWORD value)
 
 int GetSettingString(const char* key, const char* name, char* buffer, DWORD* size)
 {
-    HKEY opened = OpenForReading(key);
+    HKEY opened = OpenUserThenMachineKey(key);
     if (!opened)
         return -1;
     bool read = QueryText(opened, name, buffer, size);
@@ -103,7 +82,7 @@ int SetSettingString(const char* key, const char* name, const char* text)
 {
     if (!text)
         text = "";
-    HKEY opened = OpenForWriting(key);
+    HKEY opened = OpenOrCreateUserKey(key);
     if (!opened)
         return -1;
     LONG status = RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),

@@ -1,6 +1,6 @@
 #include "CpuFeatures.h"
 
-#include "CpuHelpers.h"
+#include "CpuInfo.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "CpuHelpers.h"
 
 #include <windows.h>
-#include <cpuid.h>
 #include <string.h>
 #include <atomic>
 
@@ -10,11 +9,6 @@
 namespace {
 
 const char kSettingsKey[] = "SOFTWARE\\Tervalis\\vexaPEG";
-
-void Cpuid(uint32_t leaf, uint32_t regs[4])
-{
-    __cpuid(leaf, regs[0], regs[1], regs[2], regs[3]);
-}
 
 bool IsAmd(const CpuidSnapshot& cpu)
 {
@@ -29,34 +23,6 @@ bool Bit(uint32_t word, int bit)
 std::atomic<int> g_featureFlag{0};
 
 }  // namespace
-
-void ReadCpuid(CpuidSnapshot* out)
-{
-    memset(out, 0, sizeof *out);
-    // __get_cpuid_max tests the EFLAGS ID bit first, so a processor without
-    // CPUID is recognised instead of faulting.
-    if (__get_cpuid_max(0, nullptr) == 0)
-        return;
-    out->hasCpuid = true;
-    uint32_t r[4];
-    Cpuid(0, r);
-    out->maxLeaf = r[0];
-    memcpy(out->vendor + 0, &r[1], 4);
-    memcpy(out->vendor + 4, &r[3], 4);
-    memcpy(out->vendor + 8, &r[2], 4);
-    out->vendor[12] = 0;
-    if (out->maxLeaf >= 1) {
-        Cpuid(1, r);
-        out->leaf1Eax = r[0];
-        out->leaf1Edx = r[3];
-    }
-    Cpuid(0x80000000u, r);
-    out->maxExtLeaf = r[0];
-    if (out->maxExtLeaf >= 0x80000001u) {
-        Cpuid(0x80000001u, r);
-        out->ext1Edx = r[3];
-    }
-}
 
 int CpuQueryFeaturesFrom(const CpuidSnapshot& cpu)
 {

@@ -5,8 +5,11 @@
 #include "FileWriter.h"
 #include "IfoGeneration.h"
 #include "IfoPrint.h"
+#include "IfoViews.h"
 #include "IfoWriter.h"
+#include "NavViews.h"
 #include "SplitWriter.h"
+#include "VobScanner.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,20 +20,6 @@ namespace {
 
 constexpr int kSector = 2048;
 constexpr int kImageBufferSize = 1000000;
-
-void put32(u8* p, u32 v)
-{
-    p[0] = u8(v >> 24);
-    p[1] = u8(v >> 16);
-    p[2] = u8(v >> 8);
-    p[3] = u8(v);
-}
-
-void put16(u8* p, unsigned v)
-{
-    p[0] = u8(v >> 8);
-    p[1] = u8(v);
-}
 
 std::string TwoDigits(int n)
 {
@@ -43,15 +32,15 @@ std::string TwoDigits(int n)
 
 int patchNavPack(u8* sector, int lbn, int vobId)
 {
-    if (!sector)
+    if (!sector || !VobScanner::isNavPack(sector, kSector))
         return 1;
-    const bool pci = sector[0x26] == 0 && sector[0x27] == 0 && sector[0x28] == 1 && sector[0x2C] == 0x00;
-    const bool dsi = sector[0x400] == 0 && sector[0x401] == 0 && sector[0x402] == 1 && sector[0x406] == 0x01;
-    if (!pci || !dsi)
+    ifo::Pci pci;
+    ifo::Dsi dsi;
+    if (!bindNavPack(sector, pci, dsi) || !dsi.isBound())
         return 1;
-    put32(sector + 0x2D, u32(lbn));
-    put32(sector + 0x40B, u32(lbn));
-    put16(sector + 0x41F, unsigned(vobId));
+    pci.setNvPckLbn(u32(lbn));
+    dsi.setNvPckLbn(u32(lbn));
+    dsi.setVobIdn(unsigned(vobId));
     return 0;
 }
 
@@ -267,12 +256,12 @@ int DvdQuickCopy::copyParts(const std::string& dstDir, int vts, int pgc, const P
             return -2;
         }
         const int sectors = int((used + kSector - 1) / kSector);
-        u8* mat = image.data();
-        put32(mat + 0xC0, 0);
-        put32(mat + 0xC4, u32(sectors));
-        put32(mat + 0x1C, u32(sectors - 1));
-        put32(mat + 0xD0, 0);
-        put32(mat + 0xD4, 0);
+        ifo::VtsiMat mat(image.data());
+        mat.setMenuVobStart(0);
+        mat.setTitleVobStart(u32(sectors));
+        mat.setVtsiLastSector(u32(sectors - 1));
+        mat.setPgciUtSector(0);
+        mat.setTmaptiSector(0);
         // The video manager of this part's title set: its one title with the
         // part's chapters, format and streams.
         std::vector<u8> vmgImage(static_cast<size_t>(kImageBufferSize), 0);
@@ -367,7 +356,7 @@ int DvdQuickCopy::copyParts(const std::string& dstDir, int vts, int pgc, const P
                   " needs: nothing is copied.");
             return -2;
         }
-        put32(mat + 0x0C, u32(2 * sectors + written - 1));
+        mat.setLastSector(u32(2 * sectors + written - 1));
         if (!writeWhole("VTS_01_0.IFO", image.data(), ifoBytes) || !writeWhole("VTS_01_0.BUP", image.data(), ifoBytes))
             return -2;
     }

@@ -6,30 +6,9 @@
 #include <string.h>
 
 #include "DebugTrace.h"
+#include "RegistryKeys.h"
 
 namespace {
-
-// The first of the current user's and the machine's keys that opens.
-HKEY OpenForReading(const char* key)
-{
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) == ERROR_SUCCESS)
-        return h;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) == ERROR_SUCCESS)
-        return h;
-    return nullptr;
-}
-
-HKEY OpenForWriting(const char* key)
-{
-    HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS)
-        return h;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &h,
-                        nullptr) == ERROR_SUCCESS)
-        return h;
-    return nullptr;
-}
 
 const DWORD kIntValueBufferSize = 512;
 
@@ -37,7 +16,7 @@ const DWORD kIntValueBufferSize = 512;
 
 extern "C" int getRegistryKeyInt(const char* key, const char* name, int defaultValue)
 {
-    HKEY h = OpenForReading(key);
+    HKEY h = OpenUserThenMachineKey(key);
     if (!h) {
         DbgLog((LOG_TRACE, 1, "getRegistryKey %s %s returns %d (default %d)", key, name, defaultValue, defaultValue));
         return defaultValue;
@@ -65,7 +44,7 @@ extern "C" int getRegistryKeyInt(const char* key, const char* name, int defaultV
 
 extern "C" int setRegistryKeyInt(const char* key, const char* name, int value)
 {
-    HKEY h = OpenForWriting(key);
+    HKEY h = OpenOrCreateUserKey(key);
     if (!h)
         return value;
     const DWORD dword = (DWORD)value;
@@ -78,7 +57,7 @@ extern "C" int getRegistryKeyString(const char* key, const char* name, char* buf
 {
     if (!buffer || bufferSize <= 0)
         return -1;
-    HKEY h = OpenForReading(key);
+    HKEY h = OpenUserThenMachineKey(key);
     if (!h)
         return -1;
     DWORD size = (DWORD)bufferSize;
@@ -108,7 +87,7 @@ extern "C" int setRegistryKeyString(const char* key, const char* name, const cha
 {
     if (!text)
         return -1;
-    HKEY h = OpenForWriting(key);
+    HKEY h = OpenOrCreateUserKey(key);
     if (!h)
         return -1;
     const LONG rc = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), (DWORD)strlen(text) + 1);
