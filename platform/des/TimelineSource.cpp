@@ -267,38 +267,6 @@ STDMETHODIMP TimelinePin::CheckCapabilities(DWORD* caps)
     return *caps == asked ? S_OK : (*caps ? S_FALSE : E_FAIL);
 }
 
-STDMETHODIMP TimelinePin::IsFormatSupported(const GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP TimelinePin::QueryPreferredFormat(GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP TimelinePin::GetTimeFormat(GUID* format)
-{
-    return QueryPreferredFormat(format);
-}
-
-STDMETHODIMP TimelinePin::IsUsingTimeFormat(const GUID* format)
-{
-    return IsFormatSupported(format);
-}
-
-STDMETHODIMP TimelinePin::SetTimeFormat(const GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP TimelinePin::GetDuration(LONGLONG* duration)
 {
     if (!duration)
@@ -322,19 +290,6 @@ STDMETHODIMP TimelinePin::GetCurrentPosition(LONGLONG* current)
         return E_POINTER;
     CAutoLock lock(&m_seekLock);
     *current = m_plan->video ? FrameTime(m_next) : SampleTime(m_next);
-    return S_OK;
-}
-
-STDMETHODIMP TimelinePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                           const GUID* sourceFormat)
-{
-    if (!target)
-        return E_POINTER;
-    const bool t = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
-    const bool s = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
-    if (!t || !s)
-        return E_INVALIDARG;
-    *target = source;
     return S_OK;
 }
 
