@@ -14,8 +14,7 @@ const int kAudioChunkDivisor = 10;
 
 TimelinePin::TimelinePin(CSource* filter, GroupPlan* plan, HRESULT* phr, LPCWSTR name)
     : CSourceStream("Timeline group pin", phr, filter, name), m_plan(plan), m_stop(plan->duration)
-{
-}
+{}
 
 STDMETHODIMP TimelinePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -124,8 +123,8 @@ HRESULT TimelinePin::FillVideo(IMediaSample* sample)
     if (sample->GetSize() < size)
         return E_FAIL;
     ClipPlan* clip = m_plan->ClipAt(t);
-    if (!clip || !clip->reader->DrawFrame(clip->MediaAt(t), data, bmi.biWidth, std::abs(bmi.biHeight),
-                                          bmi.biBitCount, clip->stretchMode))
+    if (!clip || !clip->reader->DrawFrame(clip->MediaAt(t), data, bmi.biWidth, std::abs(bmi.biHeight), bmi.biBitCount,
+                                          clip->stretchMode))
         std::memset(data, 0, static_cast<size_t>(size));  // a gap: black
     REFERENCE_TIME start = t - m_segStart;
     REFERENCE_TIME stop = FrameTime(m_next + 1) - m_segStart;

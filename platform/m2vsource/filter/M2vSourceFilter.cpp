@@ -9,9 +9,9 @@
 
 namespace {
 
-const DWORD kProbeBytes = 65536;   // the sequence header must begin within this
-const DWORD kReadBytes = 262144;   // the file is read in pieces of this size
-const long kSampleBytes = 1048576; // holds the largest picture a DVD allows
+const DWORD kProbeBytes = 65536;    // the sequence header must begin within this
+const DWORD kReadBytes = 262144;    // the file is read in pieces of this size
+const long kSampleBytes = 1048576;  // holds the largest picture a DVD allows
 const long kSamples = 4;
 
 // The picture size, rate and frame period every video header carries.
