@@ -44,7 +44,7 @@ template <class Filter> CUnknown* CreateDemuxFilter(LPUNKNOWN outer, HRESULT* ph
 }
 
 class DemuxFilterBase : public CBaseFilter,
-                        public IMediaSeeking,
+                        public CMediaTimeSeeking,
                         public IAMOpenProgress,
                         public IAMMediaContent,
                         public IAMExtendedSeeking,
@@ -108,11 +108,6 @@ public:
     // --- IMediaSeeking ------------------------------------------------------------
     STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
     STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
     STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
     STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
     STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }

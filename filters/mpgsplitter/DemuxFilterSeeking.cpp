@@ -28,36 +28,6 @@ STDMETHODIMP DemuxFilterBase::CheckCapabilities(DWORD* pCapabilities)
     return *pCapabilities == kSeekingCaps ? S_OK : S_FALSE;
 }
 
-STDMETHODIMP DemuxFilterBase::IsFormatSupported(const GUID* pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP DemuxFilterBase::QueryPreferredFormat(GUID* pFormat)
-{
-    return GetTimeFormat(pFormat);
-}
-
-STDMETHODIMP DemuxFilterBase::GetTimeFormat(GUID* pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP DemuxFilterBase::IsUsingTimeFormat(const GUID* pFormat)
-{
-    return IsFormatSupported(pFormat);
-}
-
-STDMETHODIMP DemuxFilterBase::SetTimeFormat(const GUID* pFormat)
-{
-    return IsFormatSupported(pFormat) == S_OK ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP DemuxFilterBase::GetDuration(LONGLONG* pDuration)
 {
     if (!pDuration)

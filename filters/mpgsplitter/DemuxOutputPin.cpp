@@ -470,79 +470,14 @@ HRESULT DemuxOutputPin::DeliverPacket(DemuxPacket* packet)
 
 // --- IMediaSeeking: the filter's ---------------------------------------------
 
-namespace {
-inline IMediaSeeking* Seeking(DemuxFilterBase* f)
+HRESULT DemuxOutputPin::SeekingTarget(IMediaSeeking** ppTarget)
 {
-    return static_cast<IMediaSeeking*>(f);
+    *ppTarget = static_cast<IMediaSeeking*>(m_demuxFilter);
+    (*ppTarget)->AddRef();
+    return S_OK;
 }
-}  // namespace
 
-STDMETHODIMP DemuxOutputPin::GetCapabilities(DWORD* p)
-{
-    return Seeking(m_demuxFilter)->GetCapabilities(p);
-}
-STDMETHODIMP DemuxOutputPin::CheckCapabilities(DWORD* p)
-{
-    return Seeking(m_demuxFilter)->CheckCapabilities(p);
-}
-STDMETHODIMP DemuxOutputPin::IsFormatSupported(const GUID* p)
-{
-    return Seeking(m_demuxFilter)->IsFormatSupported(p);
-}
-STDMETHODIMP DemuxOutputPin::QueryPreferredFormat(GUID* p)
-{
-    return Seeking(m_demuxFilter)->QueryPreferredFormat(p);
-}
-STDMETHODIMP DemuxOutputPin::GetTimeFormat(GUID* p)
-{
-    return Seeking(m_demuxFilter)->GetTimeFormat(p);
-}
-STDMETHODIMP DemuxOutputPin::IsUsingTimeFormat(const GUID* p)
-{
-    return Seeking(m_demuxFilter)->IsUsingTimeFormat(p);
-}
-STDMETHODIMP DemuxOutputPin::SetTimeFormat(const GUID* p)
-{
-    return Seeking(m_demuxFilter)->SetTimeFormat(p);
-}
-STDMETHODIMP DemuxOutputPin::GetDuration(LONGLONG* p)
-{
-    return Seeking(m_demuxFilter)->GetDuration(p);
-}
-STDMETHODIMP DemuxOutputPin::GetStopPosition(LONGLONG* p)
-{
-    return Seeking(m_demuxFilter)->GetStopPosition(p);
-}
-STDMETHODIMP DemuxOutputPin::GetCurrentPosition(LONGLONG* p)
-{
-    return Seeking(m_demuxFilter)->GetCurrentPosition(p);
-}
-STDMETHODIMP DemuxOutputPin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                               const GUID* pSourceFormat)
-{
-    return Seeking(m_demuxFilter)->ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat);
-}
 STDMETHODIMP DemuxOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags)
 {
     return m_demuxFilter->ApplyPositions(this, pCurrent, dwCurrentFlags, pStop, dwStopFlags);
-}
-STDMETHODIMP DemuxOutputPin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
-{
-    return Seeking(m_demuxFilter)->GetPositions(pCurrent, pStop);
-}
-STDMETHODIMP DemuxOutputPin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
-{
-    return Seeking(m_demuxFilter)->GetAvailable(pEarliest, pLatest);
-}
-STDMETHODIMP DemuxOutputPin::SetRate(double dRate)
-{
-    return Seeking(m_demuxFilter)->SetRate(dRate);
-}
-STDMETHODIMP DemuxOutputPin::GetRate(double* pdRate)
-{
-    return Seeking(m_demuxFilter)->GetRate(pdRate);
-}
-STDMETHODIMP DemuxOutputPin::GetPreroll(LONGLONG* p)
-{
-    return Seeking(m_demuxFilter)->GetPreroll(p);
 }

@@ -13,7 +13,7 @@
 
 class DemuxFilterBase;
 
-class DemuxOutputPin : public CBaseOutputPin, public IMediaSeeking, public ISplitterBitRateInfo {
+class DemuxOutputPin : public CBaseOutputPin, public CSeekingForwarder, public ISplitterBitRateInfo {
 public:
     // The pin offers and accepts types[0 .. count-1], in preference order.
     // bufferCount: samples the allocator is asked for (at least 1).
@@ -62,24 +62,7 @@ public:
     static long LiveCount();
 
     // IMediaSeeking: the filter's, with this pin as the requester of seeks.
-    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
-    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
-    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                   const GUID* pSourceFormat) override;
     STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
-    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
-    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
-    STDMETHODIMP SetRate(double dRate) override;
-    STDMETHODIMP GetRate(double* pdRate) override;
-    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
     // ISplitterBitRateInfo
     STDMETHODIMP_(DWORD) GetRecentBitRate() override { return static_cast<DWORD>(m_recentBitRate); }
@@ -87,6 +70,7 @@ public:
 
 protected:
     DemuxFilterBase* DemuxFilter() const { return m_demuxFilter; }
+    HRESULT SeekingTarget(IMediaSeeking** ppTarget) override;
 
 private:
     // Parsing thread: waits while the filter's queues are full; the

@@ -14,8 +14,7 @@ const int kAudioChunkDivisor = 10;
 
 TimelinePin::TimelinePin(CSource* filter, GroupPlan* plan, HRESULT* phr, LPCWSTR name)
     : CSourceStream("Timeline group pin", phr, filter, name), m_plan(plan), m_stop(plan->duration)
-{
-}
+{}
 
 STDMETHODIMP TimelinePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -124,8 +123,8 @@ HRESULT TimelinePin::FillVideo(IMediaSample* sample)
     if (sample->GetSize() < size)
         return E_FAIL;
     ClipPlan* clip = m_plan->ClipAt(t);
-    if (!clip || !clip->reader->DrawFrame(clip->MediaAt(t), data, bmi.biWidth, std::abs(bmi.biHeight),
-                                          bmi.biBitCount, clip->stretchMode))
+    if (!clip || !clip->reader->DrawFrame(clip->MediaAt(t), data, bmi.biWidth, std::abs(bmi.biHeight), bmi.biBitCount,
+                                          clip->stretchMode))
         std::memset(data, 0, static_cast<size_t>(size));  // a gap: black
     REFERENCE_TIME start = t - m_segStart;
     REFERENCE_TIME stop = FrameTime(m_next + 1) - m_segStart;
@@ -267,38 +266,6 @@ STDMETHODIMP TimelinePin::CheckCapabilities(DWORD* caps)
     return *caps == asked ? S_OK : (*caps ? S_FALSE : E_FAIL);
 }
 
-STDMETHODIMP TimelinePin::IsFormatSupported(const GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP TimelinePin::QueryPreferredFormat(GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP TimelinePin::GetTimeFormat(GUID* format)
-{
-    return QueryPreferredFormat(format);
-}
-
-STDMETHODIMP TimelinePin::IsUsingTimeFormat(const GUID* format)
-{
-    return IsFormatSupported(format);
-}
-
-STDMETHODIMP TimelinePin::SetTimeFormat(const GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP TimelinePin::GetDuration(LONGLONG* duration)
 {
     if (!duration)
@@ -322,19 +289,6 @@ STDMETHODIMP TimelinePin::GetCurrentPosition(LONGLONG* current)
         return E_POINTER;
     CAutoLock lock(&m_seekLock);
     *current = m_plan->video ? FrameTime(m_next) : SampleTime(m_next);
-    return S_OK;
-}
-
-STDMETHODIMP TimelinePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                           const GUID* sourceFormat)
-{
-    if (!target)
-        return E_POINTER;
-    const bool t = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
-    const bool s = !sourceFormat || *sourceFormat == TIME_FORMAT_MEDIA_TIME;
-    if (!t || !s)
-        return E_INVALIDARG;
-    *target = source;
     return S_OK;
 }
 

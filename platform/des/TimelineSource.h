@@ -13,7 +13,7 @@ extern const GUID CLSID_TimelineSource;
 
 class TimelineSourceFilter;
 
-class TimelinePin : public CSourceStream, public IMediaSeeking {
+class TimelinePin : public CSourceStream, public CMediaTimeSeeking {
 public:
     // A pin of any source filter, which owns it and the plan.
     TimelinePin(CSource* filter, GroupPlan* plan, HRESULT* phr, LPCWSTR name = L"Output");
@@ -30,16 +30,9 @@ public:
     // IMediaSeeking, in timeline time (100 ns) only.
     STDMETHODIMP GetCapabilities(DWORD* caps) override;
     STDMETHODIMP CheckCapabilities(DWORD* caps) override;
-    STDMETHODIMP IsFormatSupported(const GUID* format) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* format) override;
-    STDMETHODIMP GetTimeFormat(GUID* format) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
-    STDMETHODIMP SetTimeFormat(const GUID* format) override;
     STDMETHODIMP GetDuration(LONGLONG* duration) override;
     STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
     STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                   const GUID* sourceFormat) override;
     STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
     STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;

@@ -17,6 +17,7 @@
 #include "BaseOutputPin.h"
 #include "TransformFilter.h"
 #include "SameTypeTransform.h"
+#include "SeekingParts.h"
 #include "PosPassThru.h"
 #include "PersistStream.h"
 #include "Source.h"

@@ -56,7 +56,7 @@ STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv)
     return CMediaPosition::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS)
+HRESULT CPosPassThru::SeekingTarget(IMediaSeeking** ppMS)
 {
     *ppMS = nullptr;
     IPin* pConnected = nullptr;
@@ -86,16 +86,7 @@ HRESULT CPosPassThru::GetPeer(IMediaPosition** ppMP)
     return S_OK;
 }
 
-// Every IMediaSeeking method: forward to the upstream peer.
-#define MVX_FORWARD_SEEKING(call)                                                                                      \
-    IMediaSeeking* pMS = nullptr;                                                                                      \
-    HRESULT hr = GetPeerSeeking(&pMS);                                                                                 \
-    if (FAILED(hr))                                                                                                    \
-        return hr;                                                                                                     \
-    hr = pMS->call;                                                                                                    \
-    pMS->Release();                                                                                                    \
-    return hr
-
+// Every IMediaPosition method: forward to the upstream peer.
 #define MVX_FORWARD_POSITION(call)                                                                                     \
     IMediaPosition* pMP = nullptr;                                                                                     \
     HRESULT hr = GetPeer(&pMP);                                                                                        \
@@ -104,76 +95,6 @@ HRESULT CPosPassThru::GetPeer(IMediaPosition** ppMP)
     hr = pMP->call;                                                                                                    \
     pMP->Release();                                                                                                    \
     return hr
-
-STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p)
-{
-    MVX_FORWARD_SEEKING(GetCapabilities(p));
-}
-STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p)
-{
-    MVX_FORWARD_SEEKING(CheckCapabilities(p));
-}
-STDMETHODIMP CPosPassThru::IsFormatSupported(const GUID* p)
-{
-    MVX_FORWARD_SEEKING(IsFormatSupported(p));
-}
-STDMETHODIMP CPosPassThru::QueryPreferredFormat(GUID* p)
-{
-    MVX_FORWARD_SEEKING(QueryPreferredFormat(p));
-}
-STDMETHODIMP CPosPassThru::GetTimeFormat(GUID* p)
-{
-    MVX_FORWARD_SEEKING(GetTimeFormat(p));
-}
-STDMETHODIMP CPosPassThru::IsUsingTimeFormat(const GUID* p)
-{
-    MVX_FORWARD_SEEKING(IsUsingTimeFormat(p));
-}
-STDMETHODIMP CPosPassThru::SetTimeFormat(const GUID* p)
-{
-    MVX_FORWARD_SEEKING(SetTimeFormat(p));
-}
-STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p)
-{
-    MVX_FORWARD_SEEKING(GetDuration(p));
-}
-STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p)
-{
-    MVX_FORWARD_SEEKING(GetStopPosition(p));
-}
-STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p)
-{
-    MVX_FORWARD_SEEKING(GetCurrentPosition(p));
-}
-STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                             const GUID* pSourceFormat)
-{
-    MVX_FORWARD_SEEKING(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
-}
-STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags)
-{
-    MVX_FORWARD_SEEKING(SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags));
-}
-STDMETHODIMP CPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
-{
-    MVX_FORWARD_SEEKING(GetPositions(pCurrent, pStop));
-}
-STDMETHODIMP CPosPassThru::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
-{
-    MVX_FORWARD_SEEKING(GetAvailable(pEarliest, pLatest));
-}
-STDMETHODIMP CPosPassThru::SetRate(double dRate)
-{
-    MVX_FORWARD_SEEKING(SetRate(dRate));
-}
-STDMETHODIMP CPosPassThru::GetRate(double* pdRate)
-{
-    MVX_FORWARD_SEEKING(GetRate(pdRate));
-}
-STDMETHODIMP CPosPassThru::GetPreroll(LONGLONG* p)
-{
-    MVX_FORWARD_SEEKING(GetPreroll(p));
-}
 
 STDMETHODIMP CPosPassThru::get_Duration(REFTIME* p)
 {

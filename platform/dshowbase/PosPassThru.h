@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ComBase.h"
+#include "SeekingParts.h"
 
 // IMediaPosition's IDispatch part, for objects that offer the interface
 // without a type library.
@@ -21,7 +22,7 @@ public:
                         VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override;
 };
 
-class CPosPassThru : public IMediaSeeking, public CMediaPosition {
+class CPosPassThru : public CSeekingForwarder, public CMediaPosition {
 public:
     // pPin is the filter's input pin; the pass-through belongs to the same
     // filter and takes no reference on it.
@@ -29,26 +30,6 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    // IMediaSeeking
-    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
-    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
-    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                   const GUID* pSourceFormat) override;
-    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
-    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
-    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
-    STDMETHODIMP SetRate(double dRate) override;
-    STDMETHODIMP GetRate(double* pdRate) override;
-    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
 
     // IMediaPosition
     STDMETHODIMP get_Duration(REFTIME* plength) override;
@@ -69,7 +50,7 @@ public:
 protected:
     // The upstream interfaces, with a reference; E_NOTIMPL when the input is
     // unconnected or the peer has none.
-    HRESULT GetPeerSeeking(IMediaSeeking** ppMS);
+    HRESULT SeekingTarget(IMediaSeeking** ppMS) override;
     HRESULT GetPeer(IMediaPosition** ppMP);
 
 private:

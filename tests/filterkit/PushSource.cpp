@@ -186,36 +186,6 @@ STDMETHODIMP PushSourcePin::CheckCapabilities(DWORD* pCapabilities)
     return *pCapabilities ? S_FALSE : E_FAIL;
 }
 
-STDMETHODIMP PushSourcePin::IsFormatSupported(const GUID* pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP PushSourcePin::QueryPreferredFormat(GUID* pFormat)
-{
-    return GetTimeFormat(pFormat);
-}
-
-STDMETHODIMP PushSourcePin::GetTimeFormat(GUID* pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP PushSourcePin::IsUsingTimeFormat(const GUID* pFormat)
-{
-    return IsFormatSupported(pFormat);
-}
-
-STDMETHODIMP PushSourcePin::SetTimeFormat(const GUID* pFormat)
-{
-    return IsFormatSupported(pFormat) == S_OK ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP PushSourcePin::GetDuration(LONGLONG* pDuration)
 {
     if (!pDuration)

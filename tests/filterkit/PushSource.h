@@ -41,7 +41,7 @@ std::vector<SampleScript> CountingSamples(int count, int size, REFERENCE_TIME du
 
 class PushSource;
 
-class PushSourcePin : public CSourceStream, public IAMStreamConfig, public IMediaSeeking {
+class PushSourcePin : public CSourceStream, public IAMStreamConfig, public CMediaTimeSeeking {
 public:
     PushSourcePin(HRESULT* phr, PushSource* pFilter);
     ~PushSourcePin() override;
@@ -63,11 +63,6 @@ public:
     // delivery at the first sample that starts at or after the position.
     STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
     STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
-    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
-    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
     STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
     STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
     STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;

@@ -9,9 +9,9 @@
 
 namespace {
 
-const DWORD kProbeBytes = 65536;   // the sequence header must begin within this
-const DWORD kReadBytes = 262144;   // the file is read in pieces of this size
-const long kSampleBytes = 1048576; // holds the largest picture a DVD allows
+const DWORD kProbeBytes = 65536;    // the sequence header must begin within this
+const DWORD kReadBytes = 262144;    // the file is read in pieces of this size
+const long kSampleBytes = 1048576;  // holds the largest picture a DVD allows
 const long kSamples = 4;
 
 // The picture size, rate and frame period every video header carries.
@@ -220,34 +220,6 @@ STDMETHODIMP CM2vSourcePin::CheckCapabilities(DWORD* caps)
     return *caps == wanted ? S_OK : (*caps ? S_FALSE : E_FAIL);
 }
 
-STDMETHODIMP CM2vSourcePin::IsFormatSupported(const GUID* format)
-{
-    return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CM2vSourcePin::QueryPreferredFormat(GUID* format)
-{
-    return GetTimeFormat(format);
-}
-
-STDMETHODIMP CM2vSourcePin::GetTimeFormat(GUID* format)
-{
-    if (!format)
-        return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP CM2vSourcePin::IsUsingTimeFormat(const GUID* format)
-{
-    return IsFormatSupported(format);
-}
-
-STDMETHODIMP CM2vSourcePin::SetTimeFormat(const GUID* format)
-{
-    return IsFormatSupported(format) == S_OK ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP CM2vSourcePin::GetDuration(LONGLONG* duration)
 {
     if (!duration)
@@ -259,18 +231,6 @@ STDMETHODIMP CM2vSourcePin::GetDuration(LONGLONG* duration)
 STDMETHODIMP CM2vSourcePin::GetStopPosition(LONGLONG* stop)
 {
     return GetDuration(stop);
-}
-
-STDMETHODIMP CM2vSourcePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                              const GUID* sourceFormat)
-{
-    if (!target)
-        return E_POINTER;
-    if ((targetFormat && *targetFormat != TIME_FORMAT_MEDIA_TIME) ||
-        (sourceFormat && *sourceFormat != TIME_FORMAT_MEDIA_TIME))
-        return E_INVALIDARG;
-    *target = source;
-    return S_OK;
 }
 
 STDMETHODIMP CM2vSourcePin::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD stopFlags)

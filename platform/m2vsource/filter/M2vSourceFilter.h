@@ -46,7 +46,7 @@ private:
     friend class CM2vSourcePin;
 };
 
-class CM2vSourcePin : public CSourceStream, public IMediaSeeking {
+class CM2vSourcePin : public CSourceStream, public CMediaTimeSeeking {
 public:
     CM2vSourcePin(HRESULT* phr, CM2vSourceFilter* filter);
     ~CM2vSourcePin() override;
@@ -57,16 +57,9 @@ public:
     // IMediaSeeking: the length in media time; positions only from the start.
     STDMETHODIMP GetCapabilities(DWORD* caps) override;
     STDMETHODIMP CheckCapabilities(DWORD* caps) override;
-    STDMETHODIMP IsFormatSupported(const GUID* format) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* format) override;
-    STDMETHODIMP GetTimeFormat(GUID* format) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
-    STDMETHODIMP SetTimeFormat(const GUID* format) override;
     STDMETHODIMP GetDuration(LONGLONG* duration) override;
     STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
     STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                   const GUID* sourceFormat) override;
     STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
     STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
