@@ -4,7 +4,8 @@
 //     CFactoryTemplate g_Templates[] = { { L"Name", &CLSID_X, CreateX, nullptr, &sudX }, ... };
 //     int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 // and exports DllGetClassObject, DllCanUnloadNow, DllRegisterServer and
-// DllUnregisterServer (the last two usually as AMovieDllRegisterServer2).
+// DllUnregisterServer. The base classes define all four; a module with more
+// to register than its table defines both registration exports itself.
 #pragma once
 
 #include "ComBase.h"
