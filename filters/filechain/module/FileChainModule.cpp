@@ -26,7 +26,6 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-
 // A host that runs unattended (and the graph tests) installs its own
 // message function in the module it loaded, so that a failing read never
 // waits for a click. Returns the function it replaced.
