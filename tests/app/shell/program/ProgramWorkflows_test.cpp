@@ -701,6 +701,44 @@ TEST_F(ProgramSuite, HoveredZonesShowTheirCommandsTexts)
     EXPECT_EQ(Program().WaitExit(30000), 0u);
 }
 
+// ---- menus by the mouse -------------------------------------------------------------------
+
+// An item of each menu chosen by the mouse: it opens the window whose title
+// holds the text (the main window's own title for a page).
+TEST_F(ProgramSuite, EachMenusItemsOpenByTheMouse)
+{
+    struct MouseRow {
+        char menu;
+        UINT command;
+        const char* opens;
+        const char* shot;
+    };
+    const MouseRow rows[] = {
+        {'F', 312, "Open", "media_file"},          {'C', 2321, "Edit Title Menu", "title_menu"},
+        {'P', 2253, "Open", "add_media_files"},    {'T', 32804, "Archive", "archive_burn"},
+        {'H', 57664, "Info", "about"},             {'V', 32801, "Tervalis Morvantix - Player", "player"},
+        {'V', 32800, kTitle, "converter"},
+    };
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    for (const MouseRow& row : rows) {
+        SCOPED_TRACE(row.shot);
+        HWND opened = nullptr;
+        auto find = [&] {
+            opened = WaitWindow(Process(), [&](HWND w) { return Text(w).find(row.opens) != std::string::npos; }, 0);
+            return opened != nullptr;
+        };
+        ASSERT_TRUE(MenuOpensByMouse(main, row.menu, row.command, find)) << "nothing showed \"" << row.opens << "\"";
+        Sleep(500);
+        programshots::Save(opened, std::string("mouse_") + row.shot);
+        if (opened == main)
+            continue;
+        PostMessageA(opened, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 10000));
+    }
+    EXPECT_EQ(Quit(main), 0u);
+}
+
 // ---- start-up ----------------------------------------------------------------------------
 
 TEST_F(ProgramSuite, AboutBoxAndStartUpLogShowEveryCompanionModulesVersion)
