@@ -77,10 +77,17 @@ LRESULT dlgArchiveStartMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             m_pMenu->OnCmdMsg(IDC_MENU_PREVIEW, 0, nullptr, nullptr);
         break;
     case WM_PAINT: {
-        // The dialog paints around the preview, never over it.
+        // Opening the paint DC erases what was invalidated, and the erase
+        // draws the picture (a new one invalidates its place); the dialog
+        // itself paints nothing else (its controls paint themselves), and
+        // never over the picture. Taking the place out of the update region
+        // instead would keep the first picture on the screen for good.
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(m_hWnd, &paint);
         RECT area = PlaceholderRect();
-        ::ValidateRect(m_hWnd, &area);
-        break;
+        ::ExcludeClipRect(dc, area.left, area.top, area.right, area.bottom);
+        ::EndPaint(m_hWnd, &paint);
+        return 0;
     }
     case WM_ERASEBKGND: {
         CDialog::WindowProc(message, wParam, lParam);

@@ -140,6 +140,17 @@ unsigned long PreviewSum(dlgArchiveStartMenu& dialog)
     return sum;
 }
 
+// The dialog on the menu, shown: its window, null when it was not made.
+HWND ShowPreview(ScriptedPreview& dialog, Menu& m)
+{
+    dialog.m_pMenu = &m.menu;
+    if (!dialog.Create(IDD_START_MENU, nullptr))
+        return nullptr;
+    dialog.ShowWindow(SW_SHOW);
+    PumpMessages(true);
+    return dialog.GetSafeHwnd();
+}
+
 }  // namespace
 
 TEST(StartMenuPreview, DrawnWhenShownWithHitsAndHandOverThumbnails)
@@ -200,11 +211,8 @@ TEST(StartMenuPreview, AClickEditsTheTrackAndRefreshesThePreview)
     nLogger log;
     Menu m;
     ScriptedPreview dialog;
-    dialog.m_pMenu = &m.menu;
-    ASSERT_TRUE(dialog.Create(IDD_START_MENU, nullptr));
-    HWND d = dialog.GetSafeHwnd();
-    dialog.ShowWindow(SW_SHOW);
-    PumpMessages(true);
+    HWND d = ShowPreview(dialog, m);
+    ASSERT_NE(d, nullptr);
     Geometry g(d, m.menu, 1);
 
     // Confirmed without a change: the title stays.
@@ -233,6 +241,41 @@ TEST(StartMenuPreview, AClickEditsTheTrackAndRefreshesThePreview)
     bare.menu.RefreshPreview();
     ::SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(g.centre.x, g.centre.y));
     EXPECT_EQ(dialog.edited.size(), 2u);
+    dialog.DestroyWindow();
+}
+
+// What the window shows at a point of its client area (CLR_INVALID where
+// nothing can be read).
+COLORREF ShownPixel(HWND window, POINT at)
+{
+    ::UpdateWindow(window);
+    HDC screen = ::GetDC(window);
+    COLORREF shown = ::GetPixel(screen, at.x, at.y);
+    ::ReleaseDC(window, screen);
+    return shown;
+}
+
+TEST(StartMenuPreview, EveryRefreshedPictureReachesTheScreen)
+{
+    nLogger log;
+    Menu m;
+    ScriptedPreview dialog;
+    HWND d = ShowPreview(dialog, m);
+    ASSERT_NE(d, nullptr);
+    Geometry g(d, m.menu, 0);
+    const POINT corner = {g.left + 3, g.top + 3};
+    const COLORREF first = ShownPixel(d, corner);
+    if (first == CLR_INVALID)
+        GTEST_SKIP() << "the window's pixels cannot be read here";
+    EXPECT_GT(GetRValue(first), 200) << std::hex << first;
+
+    // A new background, as a picture chosen in the dialog gives.
+    m.menu.m_Background = In("seed.bmp").c_str();
+    m.menu.RefreshPreview();
+    PumpMessages(true);
+    const COLORREF second = ShownPixel(d, corner);
+    EXPECT_LT(GetRValue(second), 60) << std::hex << second;
+    EXPECT_GT(GetBValue(second), 200) << std::hex << second;
     dialog.DestroyWindow();
 }
 

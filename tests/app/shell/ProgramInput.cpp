@@ -81,16 +81,20 @@ HMENU LoadProgramMenu()
     return menu;
 }
 
-// The popup of the letter and the number of Down presses from its first
-// item to the command's (separators are skipped by the arrows); false when
-// the menu has no such item.
-bool FindMenuItem(char letter, UINT command, int& downs)
+// Where a command sits in the program's menu: the menu bar's popup whose
+// title has the letter as its mnemonic, the item's position in it, and the
+// number of Down presses from its first item to the command's (separators
+// are skipped by the arrows).
+struct MenuPlace {
+    int popup = -1;
+    int item = -1;
+    int downs = 0;
+};
+
+// False when the menu has no such item.
+bool FindMenuItem(HMENU bar, char letter, UINT command, MenuPlace& place)
 {
-    HMENU bar = LoadProgramMenu();
-    if (!bar)
-        return false;
-    bool found = false;
-    for (int i = 0; i < GetMenuItemCount(bar) && !found; ++i) {
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
         char title[128] = "";
         GetMenuStringA(bar, i, title, sizeof title, MF_BYPOSITION);
         const char* amp = std::strchr(title, '&');
@@ -98,17 +102,27 @@ bool FindMenuItem(char letter, UINT command, int& downs)
             std::toupper(static_cast<unsigned char>(amp[1])) != std::toupper(static_cast<unsigned char>(letter)))
             continue;
         HMENU popup = GetSubMenu(bar, i);
-        downs = 0;
+        place = MenuPlace();
+        place.popup = i;
         for (int j = 0; popup && j < GetMenuItemCount(popup); ++j) {
             if (GetMenuItemID(popup, j) == command) {
-                found = true;
-                break;
+                place.item = j;
+                return true;
             }
             if (!(GetMenuState(popup, j, MF_BYPOSITION) & MF_SEPARATOR))
-                ++downs;
+                ++place.downs;
         }
-        break;
+        return false;
     }
+    return false;
+}
+
+bool FindMenuItem(char letter, UINT command, MenuPlace& place)
+{
+    HMENU bar = LoadProgramMenu();
+    if (!bar)
+        return false;
+    const bool found = FindMenuItem(bar, letter, command, place);
     DestroyMenu(bar);
     return found;
 }
@@ -169,11 +183,38 @@ void Key(HWND window, WORD key)
     Settle(window);
 }
 
+namespace {
+
+// Whether the item was chosen: the menu has closed. A grayed item keeps it
+// open, and Escape closes it.
+bool ClosedMenu(HWND main, DWORD process)
+{
+    if (WaitUntil([&] { return !MenuOpen(process); }, 3000))
+        return true;
+    for (int i = 0; i < 3 && MenuOpen(process); ++i) {
+        PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, KeyData(VK_ESCAPE, false, false));
+        Sleep(200);
+    }
+    return false;
+}
+
+// The item chosen until what it opens is there, at most three times.
+bool ChosenUntil(const std::function<bool()>& choose, const std::function<bool()>& opened, int milliseconds)
+{
+    for (int tries = 0; tries < 3; ++tries)
+        if (choose() && WaitUntil(opened, milliseconds))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool MenuByKeyboard(HWND main, char letter, UINT command)
 {
-    int downs = 0;
-    if (!FindMenuItem(letter, command, downs))
+    MenuPlace place;
+    if (!FindMenuItem(letter, command, place))
         return false;
+    const int downs = place.downs;
     DWORD process = 0;
     GetWindowThreadProcessId(main, &process);
     const WORD key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(letter)));
@@ -187,22 +228,129 @@ bool MenuByKeyboard(HWND main, char letter, UINT command)
     for (int i = 0; i < downs; ++i)
         PostMessageA(main, WM_KEYDOWN, VK_DOWN, KeyData(VK_DOWN, false, false));
     PostMessageA(main, WM_KEYDOWN, VK_RETURN, KeyData(VK_RETURN, false, false));
-    if (WaitUntil([&] { return !MenuOpen(process); }, 3000))
-        return true;
-    // A grayed item keeps the menu open.
-    for (int i = 0; i < 3 && MenuOpen(process); ++i) {
-        PostMessageA(main, WM_KEYDOWN, VK_ESCAPE, KeyData(VK_ESCAPE, false, false));
-        Sleep(200);
-    }
-    return false;
+    return ClosedMenu(main, process);
 }
 
 bool MenuOpens(HWND main, char letter, UINT command, const std::function<bool()>& opened, int milliseconds)
 {
-    for (int tries = 0; tries < 3; ++tries)
-        if (MenuByKeyboard(main, letter, command) && WaitUntil(opened, milliseconds))
-            return true;
-    return false;
+    return ChosenUntil([&] { return MenuByKeyboard(main, letter, command); }, opened, milliseconds);
+}
+
+namespace {
+
+const char kMirrorClass[] = "MvxMenuMirror";
+
+void RegisterMirrorClass()
+{
+    WNDCLASSA type = {};
+    type.lpfnWndProc = DefWindowProcA;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = kMirrorClass;
+    RegisterClassA(&type);
+}
+
+struct MirrorPopup {
+    HMENU popup;
+    POINT at;
+};
+
+// Our copy of a popup, opened where it does not cover the program's window;
+// it runs until EndMenu.
+DWORD WINAPI RunMirrorPopup(void* data)
+{
+    const MirrorPopup* run = static_cast<const MirrorPopup*>(data);
+    HWND owner = CreateWindowExA(0, kMirrorClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                 nullptr);
+    TrackPopupMenuEx(run->popup, TPM_RETURNCMD | TPM_NONOTIFY, run->at.x, run->at.y, owner, nullptr);
+    DestroyWindow(owner);
+    return 0;
+}
+
+POINT Centre(const RECT& box, LONG left, LONG top)
+{
+    return POINT{(box.left + box.right) / 2 - left, (box.top + box.bottom) / 2 - top};
+}
+
+// The centres of the menu bar's title and of the popup's item as the program
+// lays them out, each from the top-left corner of its window (the main
+// window, the popup). GetMenuItemRect answers only in the process that owns
+// the menu, so the program's menu, read from its file, is laid out here alike:
+// its bar in a hidden window of ours of the main window's size and style, its
+// popup opened by ours.
+bool MirrorMenuPlaces(HWND main, char letter, UINT command, POINT& title, POINT& item)
+{
+    HMENU bar = LoadProgramMenu();
+    MenuPlace place;
+    if (!bar || !FindMenuItem(bar, letter, command, place)) {
+        if (bar)
+            DestroyMenu(bar);
+        return false;
+    }
+    RegisterMirrorClass();
+    RECT frame = {};
+    GetWindowRect(main, &frame);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(main, GWL_STYLE)) & ~(WS_VISIBLE | WS_CHILD);
+    const DWORD extended = static_cast<DWORD>(GetWindowLongA(main, GWL_EXSTYLE)) & ~WS_EX_TOPMOST;
+    HWND mirror = CreateWindowExA(extended, kMirrorClass, "", style, frame.left, frame.top, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, bar, GetModuleHandleA(nullptr), nullptr);
+    bool found = false;
+    RECT box = {}, own = {};
+    if (mirror && GetMenuItemRect(mirror, bar, place.popup, &box)) {
+        GetWindowRect(mirror, &own);
+        title = Centre(box, own.left, own.top);
+        MirrorPopup run = {GetSubMenu(bar, place.popup),
+                           POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1}};
+        HANDLE thread = CreateThread(nullptr, 0, RunMirrorPopup, &run, 0, nullptr);
+        HWND popup = WaitWindow(GetCurrentProcessId(), [](HWND window) { return ClassOf(window) == "#32768"; }, 5000);
+        if (popup && GetMenuItemRect(nullptr, run.popup, place.item, &box)) {
+            GetWindowRect(popup, &own);
+            item = Centre(box, own.left, own.top);
+            found = true;
+        }
+        EndMenu();
+        if (thread) {
+            WaitForSingleObject(thread, 5000);
+            CloseHandle(thread);
+        }
+    }
+    if (mirror)
+        DestroyWindow(mirror);
+    DestroyMenu(bar);
+    return found;
+}
+
+}  // namespace
+
+bool MenuByMouse(HWND main, char letter, UINT command)
+{
+    POINT title = {}, item = {};
+    if (!MirrorMenuPlaces(main, letter, command, title, item))
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    RECT frame = {};
+    GetWindowRect(main, &frame);
+    // A press on the title opens its popup, as the system posts it over the
+    // menu bar.
+    PostMessageA(main, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(frame.left + title.x, frame.top + title.y));
+    HWND popup = WaitWindow(process, [](HWND window) { return ClassOf(window) == "#32768"; }, 5000);
+    if (!popup)
+        return false;
+    Sleep(100);
+    RECT box = {};
+    GetWindowRect(popup, &box);
+    // While a menu follows the mouse, the pointer's messages carry screen
+    // points; the move selects the item, the click chooses it.
+    const LPARAM at = MAKELPARAM(box.left + item.x, box.top + item.y);
+    PostMessageA(main, WM_MOUSEMOVE, 0, at);
+    PostMessageA(main, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(main, WM_LBUTTONUP, 0, at);
+    return ClosedMenu(main, process);
+}
+
+bool MenuOpensByMouse(HWND main, char letter, UINT command, const std::function<bool()>& opened, int milliseconds)
+{
+    return ChosenUntil([&] { return MenuByMouse(main, letter, command); }, opened, milliseconds);
 }
 
 void Hover(HWND window, POINT client)

@@ -1,6 +1,6 @@
 // Input to the real program as a person gives it, from a test in the same
 // Wine prefix: the menu bar by the keyboard (Alt + the menu's letter, the
-// arrows, Enter), clicks, double clicks and hovering at points of its
+// arrows, Enter) or by the mouse, clicks, double clicks and hovering at points of its
 // windows (the pointer moves there first, so hover states and tooltips see
 // it), zones of its skinned panels by the centre of their zone in the skin's
 // zone map, and the windows it opens: dialogs, message boxes, the open
@@ -48,6 +48,12 @@ bool MenuByKeyboard(HWND main, char letter, UINT command);
 // The same until what the item opens is there (opened() true), choosing it
 // again when a menu was closed on its way, at most three times.
 bool MenuOpens(HWND main, char letter, UINT command, const std::function<bool()>& opened, int milliseconds = 10000);
+// The same by the mouse: a click on the popup's title in the menu bar, then
+// on the command's item, each at the centre of its rectangle as the system
+// lays the program's menu out (GetMenuItemRect).
+bool MenuByMouse(HWND main, char letter, UINT command);
+bool MenuOpensByMouse(HWND main, char letter, UINT command, const std::function<bool()>& opened,
+                      int milliseconds = 10000);
 // Whether the process shows an open or save dialog.
 bool FileDialogOpen(DWORD process);
 // A key (virtual-key code) pressed and released on a window.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -701,6 +702,44 @@ TEST_F(ProgramSuite, HoveredZonesShowTheirCommandsTexts)
     EXPECT_EQ(Program().WaitExit(30000), 0u);
 }
 
+// ---- menus by the mouse -------------------------------------------------------------------
+
+// An item of each menu chosen by the mouse: it opens the window whose title
+// holds the text (the main window's own title for a page).
+TEST_F(ProgramSuite, EachMenusItemsOpenByTheMouse)
+{
+    struct MouseRow {
+        char menu;
+        UINT command;
+        const char* opens;
+        const char* shot;
+    };
+    const MouseRow rows[] = {
+        {'F', 312, "Open", "media_file"},          {'C', 2321, "Edit Title Menu", "title_menu"},
+        {'P', 2253, "Open", "add_media_files"},    {'T', 32804, "Archive", "archive_burn"},
+        {'H', 57664, "Info", "about"},             {'V', 32801, "Tervalis Morvantix - Player", "player"},
+        {'V', 32800, kTitle, "converter"},
+    };
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    for (const MouseRow& row : rows) {
+        SCOPED_TRACE(row.shot);
+        HWND opened = nullptr;
+        auto find = [&] {
+            opened = WaitWindow(Process(), [&](HWND w) { return Text(w).find(row.opens) != std::string::npos; }, 0);
+            return opened != nullptr;
+        };
+        ASSERT_TRUE(MenuOpensByMouse(main, row.menu, row.command, find)) << "nothing showed \"" << row.opens << "\"";
+        Sleep(500);
+        programshots::Save(opened, std::string("mouse_") + row.shot);
+        if (opened == main)
+            continue;
+        PostMessageA(opened, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(opened) || !IsWindowVisible(opened); }, 10000));
+    }
+    EXPECT_EQ(Quit(main), 0u);
+}
+
 // ---- start-up ----------------------------------------------------------------------------
 
 TEST_F(ProgramSuite, AboutBoxAndStartUpLogShowEveryCompanionModulesVersion)
@@ -782,9 +821,8 @@ const HostRow kHostRows[] = {
     {"TwoMediaFilesToDvd", nullptr},
     {"DvdFolderSecondTitle", "the conversion of the chosen DVD title never finishes once its audio encoder joins "
                              "the graph"},
-    {"TrackEditorDvdProjectImage", "to write: chapters in the track editor, a DVD project with a menu, Save To Image, "
-                                   "libdvdnav"},
-    {"ArchiveBurn", "to write: the dialog (it opens) completed through the recorder stand-in"},
+    {"TrackEditorDvdProjectImage", nullptr},
+    {"ArchiveBurn", nullptr},
     {"UdfImageFromFolder", nullptr},
     {"BurnImage", nullptr},
 };
@@ -813,6 +851,65 @@ void MasterThroughTheUdfDialog(ProgramDriver& program, HWND main, const std::str
     ASSERT_TRUE(Exists(image));
     PostMessageA(udf, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(udf); }, 10000));
+}
+
+// The recorder stand-in's writer, whose folder (one for each row, since the
+// host check reads them all at the end) receives the "disc": the folder.
+std::string ScriptTheRecorder(const std::string& row)
+{
+    RecorderScript::Clear();
+    const std::string disc = Out(row + "_disc");
+    DeleteTree(disc);
+    CreateDirectoryA(disc.c_str(), nullptr);
+    RecorderScript script;
+    script.Device(0, "WRITER", {"WriteCDR", "WriteDVDR"});
+    script.Text("", "DiscFolder", disc);
+    return disc;
+}
+
+// The image and burn progress window of the program, shown or hidden.
+HWND ProgressWindow(DWORD process)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, nullptr, "Archiving Progress")) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == process)
+            return window;
+    }
+    return nullptr;
+}
+
+// Waits for the image job the program runs now: whether the progress window
+// showed on its way, and false when it did not end (its trace line, the
+// window hidden again) within the time.
+bool ImageJobEnds(ProgramDriver& program, bool& shown, int milliseconds)
+{
+    HWND progress = ProgressWindow(program.ProcessId());
+    shown = false;
+    return WaitUntil(
+        [&] {
+            if (progress && IsWindowVisible(progress) && !shown) {
+                shown = true;
+                programshots::Save(progress, "progress");
+            }
+            return program.TraceHas("udfimage finished") && !(progress && IsWindowVisible(progress));
+        },
+        milliseconds);
+}
+
+// The start menu's dialog from the command given: a header typed, the
+// picture looked at, OK.
+void EditTheStartMenu(DWORD process, const std::function<void()>& open, const std::string& header)
+{
+    open();
+    HWND menu = WaitDialogWith(process, 1290);
+    ASSERT_NE(menu, nullptr) << "no start menu dialog";
+    EXPECT_TRUE(TypeInto(GetDlgItem(menu, 1008), header));
+    Sleep(1500);
+    programshots::Save(menu, "start_menu");
+    ClickButton(GetDlgItem(menu, IDOK));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(menu); }, 10000));
 }
 
 class ProgramHosts : public ProgramSuite, public testing::WithParamInterface<HostRow> {};
@@ -885,14 +982,7 @@ TEST_P(ProgramHosts, Workflow)
         MasterThroughTheUdfDialog(Program(), main, image);
         Record(name + " udf " + image);
     } else if (name == "BurnImage") {
-        // The recorder stand-in's writer; its folder receives the "disc".
-        RecorderScript::Clear();
-        const std::string disc = Out("disc");
-        DeleteTree(disc);
-        CreateDirectoryA(disc.c_str(), nullptr);
-        RecorderScript script;
-        script.Device(0, "WRITER", {"WriteCDR", "WriteDVDR"});
-        script.Text("", "DiscFolder", disc);
+        const std::string disc = ScriptTheRecorder(name);
         const std::string image = Out(name + ".iso");
         MasterThroughTheUdfDialog(Program(), main, image);
         ASSERT_TRUE(MenuOpens(main, 'T', 1960, [&] { return WaitDialogWith(Process(), kBurnStart, 0); }));
@@ -910,6 +1000,91 @@ TEST_P(ProgramHosts, Workflow)
         PostMessageA(burn, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(burn); }, 10000));
         RecorderScript::Clear();
+        Record(name + " burn " + image + " " + disc + "\\" + name + ".iso");
+    } else if (name == "TrackEditorDvdProjectImage") {
+        // Two files; the first one's track editor opened by a click on its
+        // thumbnail in the list, a chapter every 3 seconds set there.
+        ASSERT_TRUE(MenuOpens(main, 'F', 312, [&] { return FileDialogOpen(Process()); }));
+        ASSERT_TRUE(AnswerOpenDialog(Process(), {In("chapters.mpg"), In("clip.mpg")}));
+        ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 2; }, 20000));
+        HWND list = ProgramDriver::VisibleControl(main, kConvertList);
+        ASSERT_NE(list, nullptr);
+        Click(list, RowPoint(list, 0, 20));
+        HWND editor = WaitDialogWith(Process(), 7109);
+        ASSERT_NE(editor, nullptr) << "no track editor";
+        HWND length = GetDlgItem(editor, 1060), chapters = GetDlgItem(editor, 1274);
+        EXPECT_TRUE(WaitUntil([&] { return Seconds(AskedText(length)) >= 9; }, 15000)) << AskedText(length);
+        EXPECT_TRUE(TypeInto(GetDlgItem(editor, 7109), "3"));
+        ClickButton(GetDlgItem(editor, 1427));
+        // 0, 3 and 6 s of the 10 s.
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageA(chapters, LB_GETCOUNT, 0, 0) == 3; }, 5000));
+        programshots::Save(editor, "track_editor");
+        ClickButton(GetDlgItem(editor, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 10000));
+        // The converter's start menu ("Title Menu"), DVD, and an image after
+        // the list ("Create Image").
+        EditTheStartMenu(
+            Process(), [&] { ASSERT_TRUE(ClickZone(main, kConvertPanel, "convert_panel", 92)); }, "Chapters");
+        ASSERT_TRUE(MenuByKeyboard(main, 'C', 1902));
+        ASSERT_TRUE(ClickZone(main, kConvertPanel, "convert_panel", 206));
+        const std::vector<std::string> results = ConvertList(main, name, 400);
+        ASSERT_EQ(results.size(), 2u) << Program().Trace();
+        const std::string movie = Out(name + Extension(results[0]));
+        EXPECT_TRUE(CopyFileA(results[0].c_str(), movie.c_str(), FALSE)) << results[0];
+        // The image follows the list at once, mostly before the progress
+        // window can be caught: its status lines are in the trace.
+        bool shown = false;
+        EXPECT_TRUE(ImageJobEnds(Program(), shown, 180000)) << "the image was not made";
+        for (const char* status : {"Creating DVD Structure...", "Multiplexing...", "Authoring...", "Mastering..."})
+            EXPECT_TRUE(Program().TraceHas(status)) << status;
+        std::vector<std::string> images;
+        for (const std::string& file : FilesIn(OutputFolder() + "\\Images"))
+            if (Extension(file) == ".iso")
+                images.push_back(file);
+        ASSERT_EQ(images.size(), 1u) << Program().Trace();
+        const std::string copy = Out(name + ".iso");
+        EXPECT_TRUE(CopyFileA((OutputFolder() + "\\Images\\" + images[0]).c_str(), copy.c_str(), FALSE));
+        Record(name + " udf " + copy);
+        Record(name + " chapters " + copy + " " + movie + " 10 0 3 6");
+        Record(name + " menu " + copy + " 2");
+    } else if (name == "ArchiveBurn") {
+        // Tools > Archive/Burn...: a DVD-Video project of two files with its
+        // start menu, saved to an image, then burned.
+        const std::string disc = ScriptTheRecorder(name);
+        const std::string image = Out(name + ".iso");
+        DeleteFileA(image.c_str());
+        ASSERT_TRUE(MenuOpens(main, 'T', 32804, [&] { return WaitDialogWith(Process(), 1200, 0); }));
+        HWND project = WaitDialogWith(Process(), 1200);
+        ASSERT_NE(project, nullptr);
+        ClickButton(GetDlgItem(project, 1200));
+        EXPECT_TRUE(WaitUntil([&] { return SendMessageA(GetDlgItem(project, 1200), BM_GETCHECK, 0, 0) == BST_CHECKED; },
+                              5000));
+        programshots::Save(project, "archive_project");
+        ClickButton(GetDlgItem(project, 4005));
+        HWND tracks = WaitDialogWith(Process(), 1192);
+        ASSERT_NE(tracks, nullptr) << "no track list after Next";
+        ClickButton(GetDlgItem(tracks, 4000));
+        ASSERT_TRUE(WaitUntil([&] { return FileDialogOpen(Process()); }, 10000));
+        ASSERT_TRUE(AnswerOpenDialog(Process(), {In("clip.mpg"), In("second.mpg")}));
+        HWND trackList = GetDlgItem(tracks, 4005);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageA(trackList, LVM_GETITEMCOUNT, 0, 0) == 2; }, 10000));
+        EditTheStartMenu(Process(), [&] { ClickButton(GetDlgItem(tracks, 1189)); }, "Archive");
+        EXPECT_TRUE(TypeInto(GetDlgItem(tracks, 1194), image));
+        programshots::Save(tracks, "archive_tracks");
+        ClickButton(GetDlgItem(tracks, 1192));
+        bool shown = false;
+        EXPECT_TRUE(ImageJobEnds(Program(), shown, 120000)) << "Save To Image did not end";
+        EXPECT_TRUE(shown) << "the progress window did not show";
+        ASSERT_TRUE(Exists(image)) << Program().Trace();
+        ClickButton(GetDlgItem(tracks, 1262));
+        EXPECT_TRUE(WaitUntil([&] { return Program().TraceHas("BurnDLL: Show returned"); }, 60000));
+        EXPECT_TRUE(Program().TraceHas("BurnDLL: Show returned 0")) << Program().Trace();
+        programshots::Save(tracks, "archive_burned");
+        PostMessageA(tracks, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(tracks); }, 10000));
+        RecorderScript::Clear();
+        Record(name + " udf " + image);
+        Record(name + " menu " + image + " 2");
         Record(name + " burn " + image + " " + disc + "\\" + name + ".iso");
     } else {
         FAIL() << "the workflow " << name << " is not written yet";

@@ -7,8 +7,9 @@
 # its source's length within 0.2 s, with sound where the source had sound,
 # and a DVD result authored by dvdauthor and read by lsdvd; a cut is read by
 # ffprobe and its video packets compared with those of the same cut through
-# Snipwise.dll; an image is read by isoinfo and udfinfo, and a burned one
-# compared with the image it was burned from.
+# Snipwise.dll; an image is read by isoinfo and udfinfo, a DVD image's
+# chapters by lsdvd and its menu played through by libdvdnav, and a burned
+# image compared with the image it was burned from.
 set -uo pipefail
 dir=$1/program/out
 results=$dir/results.txt
@@ -118,6 +119,39 @@ while read -r row kind rest; do
       udfinfo "$file" >/dev/null 2>&1 || bad "$row: udfinfo cannot read $file"
       lsdvd "$file" >/dev/null 2>&1 || bad "$row: lsdvd cannot read $file"
       echo "$row: isoinfo, udfinfo and lsdvd read $file"
+      ;;
+    chapters)  # image movie seconds typed...: the image's title of that length (made from the movie) starts a
+      # chapter at each typed time, or, since a DVD chapter begins with a picture group, at the first group of
+      # the movie that starts at or after it: within a frame of that group's start as ffprobe reads the movie
+      read -r file movie seconds typed <<<"$rest"
+      file=$(unix "$file"); movie=$(unix "$movie")
+      groups=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "$movie" |
+        awk -F, '$2 ~ /^K/ { if (n++) print min; have = 0 }
+                 $1 != "N/A" && (!have || $1 + 0 < min) { min = $1 + 0; have = 1 }
+                 END { if (n) print min }' | sort -g | awk 'NR == 1 { first = $1 } { printf "%.3f ", $1 - first }')
+      want=$(awk -v typed="$typed" -v groups="$groups" 'BEGIN {
+        n = split(typed, t, " "); m = split(groups, g, " ")
+        for (i = 1; i <= n; ++i) for (j = 1; j <= m; ++j) if (g[j] >= t[i] - 0.02) { printf "%.3f ", g[j]; break } }')
+      got=$(lsdvd -c "$file" 2>/dev/null | awk -v want="$seconds" '
+        function secs(text, t) { split(text, t, ":"); return t[1] * 3600 + t[2] * 60 + t[3] }
+        /^Title: / { length_ = secs($4); on = length_ - want < 0.5 && want - length_ < 0.5; at = 0; next }
+        on && /Chapter: / { printf "%.3f ", at; at += secs($4) }')
+      echo "$row: the title of $seconds s has chapters at ${got:-none}(typed $typed, picture groups from $want)"
+      awk -v got="$got" -v want="$want" 'BEGIN {
+        n = split(got, g, " "); m = split(want, w, " "); if (n != m || n == 0) exit 1
+        for (i = 1; i <= n; ++i) { d = g[i] - w[i]; if (d < 0) d = -d; if (d > 0.04) exit 1 } }' ||
+        bad "$row: lsdvd reads chapters at ${got:-none}, not at ${want:-no picture group}"
+      ;;
+    menu)  # image titles: libdvdnav plays the image from its first play, each button's title in turn
+      read -r file count <<<"$rest"
+      file=$(unix "$file")
+      want=menu
+      for n in $(seq 1 "$count"); do want="$want title $n menu"; done
+      want="$want stop"
+      got=$("$1/program/in/mvx_dvdplay" --buttons "$file" 2>/dev/null |
+        grep -E '^(menu|title [0-9]+|stop|loop|error)$' | tr '\n' ' ' | sed 's/ $//') || true
+      [ "$got" = "$want" ] || bad "$row: libdvdnav plays $file as: $got"
+      echo "$row: libdvdnav plays $file as: $got"
       ;;
     burn)  # mastered burned
       read -r mastered burned <<<"$rest"

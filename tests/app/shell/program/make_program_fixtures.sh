@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Media of the program suite: short PAL program streams with sound for the
-# format runs, two longer ones (a cut's source, a list that is cancelled on
+# format runs, one of 10 s that the track editor puts chapters in, two
+# longer ones (a cut's source, a list that is cancelled on
 # its way: long enough that its first track is still running), and
-# an uncompressed AVI for the player, and the folder the suite's results and
+# an uncompressed AVI for the player, the host's libdvdnav play-through
+# of the disc images, and the folder the suite's results and
 # screenshots go to.
 set -euo pipefail
 out=$1/program
@@ -15,6 +17,7 @@ mpg() {  # name, seconds, tone
 }
 mpg clip.mpg 2 440
 mpg second.mpg 3 550
+mpg chapters.mpg 10 770
 mpg long1.mpg 40 330
 mpg long2.mpg 40 660
 # The player's clip: uncompressed AVI, which Wine's own filters play.
@@ -46,3 +49,6 @@ if [ ! -s "$out/in/two_tracks.mpg" ]; then
 XML
   VIDEO_FORMAT=PAL dvdauthor -x "$out/in/dvd.xml" >/dev/null 2>&1
 fi
+# The disc images played through their menus, as a player started at the
+# disc's first play runs them.
+gcc -std=c99 -O2 -Wall -Wextra -o "$out/in/mvx_dvdplay" "$(dirname "$0")/../../mpegdvd/tools/mvx_dvdplay.c" -ldvdnav -ldvdread
