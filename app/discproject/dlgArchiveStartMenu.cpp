@@ -9,13 +9,11 @@
 #include "nRect.h"
 
 BEGIN_MESSAGE_MAP(dlgArchiveStartMenu, CDialog)
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-dlgArchiveStartMenu::dlgArchiveStartMenu(CWnd* parent) : CDialog(IDD_START_MENU, parent)
-{
-}
+dlgArchiveStartMenu::dlgArchiveStartMenu(CWnd* parent) : CDialog(IDD_START_MENU, parent) {}
 
 dlgArchiveStartMenu::~dlgArchiveStartMenu()
 {
@@ -93,8 +91,8 @@ LRESULT dlgArchiveStartMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         CDialog::WindowProc(message, wParam, lParam);
         RECT area = PlaceholderRect();
         if (m_Dc.GetDC())
-            ::BitBlt(reinterpret_cast<HDC>(wParam), area.left, area.top, area.right - area.left,
-                     area.bottom - area.top, m_Dc.GetDC(), 0, 0, SRCCOPY);
+            ::BitBlt(reinterpret_cast<HDC>(wParam), area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     m_Dc.GetDC(), 0, 0, SRCCOPY);
         return TRUE;
     }
     case WM_CTLCOLORSTATIC: {

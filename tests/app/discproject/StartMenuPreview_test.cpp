@@ -168,9 +168,9 @@ TEST(StartMenuPreview, DrawnWhenShownWithHitsAndHandOverThumbnails)
 
     Geometry g(d, m.menu, 1);
     COLORREF background = PreviewPixel(dialog, POINT{3, 3});
-    EXPECT_GT(GetRValue(background), 200) << std::hex << background << " picture "
-                                          << ::GetPixel(m.menu.m_pPicture->dc, 10, 10) << " " << m.menu.m_Background.GetPath() << " "
-                                          << (log.GetCount() ? log.GetItem(0)->GetText(0) : "");
+    EXPECT_GT(GetRValue(background), 200)
+        << std::hex << background << " picture " << ::GetPixel(m.menu.m_pPicture->dc, 10, 10) << " "
+        << m.menu.m_Background.GetPath() << " " << (log.GetCount() ? log.GetItem(0)->GetText(0) : "");
     EXPECT_LT(GetGValue(background), 60);
     COLORREF thumb = PreviewPixel(dialog, g.inPreview);
     EXPECT_LT(GetRValue(thumb), 60);

@@ -301,7 +301,8 @@ bool MirrorMenuPlaces(HWND main, char letter, UINT command, POINT& title, POINT&
         MirrorPopup run = {GetSubMenu(bar, place.popup),
                            POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1}};
         HANDLE thread = CreateThread(nullptr, 0, RunMirrorPopup, &run, 0, nullptr);
-        HWND popup = WaitWindow(GetCurrentProcessId(), [](HWND window) { return ClassOf(window) == "#32768"; }, 5000);
+        HWND popup = WaitWindow(
+            GetCurrentProcessId(), [](HWND window) { return ClassOf(window) == "#32768"; }, 5000);
         if (popup && GetMenuItemRect(nullptr, run.popup, place.item, &box)) {
             GetWindowRect(popup, &own);
             item = Centre(box, own.left, own.top);
@@ -333,7 +334,8 @@ bool MenuByMouse(HWND main, char letter, UINT command)
     // A press on the title opens its popup, as the system posts it over the
     // menu bar.
     PostMessageA(main, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(frame.left + title.x, frame.top + title.y));
-    HWND popup = WaitWindow(process, [](HWND window) { return ClassOf(window) == "#32768"; }, 5000);
+    HWND popup = WaitWindow(
+        process, [](HWND window) { return ClassOf(window) == "#32768"; }, 5000);
     if (!popup)
         return false;
     Sleep(100);
