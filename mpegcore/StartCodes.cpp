@@ -64,4 +64,12 @@ int resumeAtPrefix(const uint8_t* block, int from, int length)
     return stop > from ? stop : from;
 }
 
+int findPrefix(const uint8_t* block, int from, int length)
+{
+    if (from < 0 || length - from < 3)
+        return length;
+    const int at = resumeAtPrefix(block, from, length);
+    return at + 3 <= length && isStartCodePrefix(block + at) ? at : length;
+}
+
 }  // namespace mpegcore

@@ -9,6 +9,7 @@
 
 #include "DebugTrace.h"
 #include "snipwise/MpegProbe.h"
+#include "mpegcore/StartCodes.h"
 
 namespace {
 
@@ -667,8 +668,7 @@ private:
             if (adaptation & 2)
                 at += 1 + p[4];
             if ((adaptation & 1) && at < 188) {
-                if (start && pid > 15 && at + 3 <= 188 && p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1 &&
-                    at + 3 < 188) {
+                if (start && pid > 15 && at + 3 < 188 && mpegcore::isStartCodePrefix(p + at)) {
                     e.streamId = p[at + 3];
                     e.scrambled = scrambling != 0;
                     if (e.streamId == 0xBD && at + 8 < 188 && at + 9 + p[at + 8] < 188)

@@ -1,5 +1,7 @@
 #include "MuxCutPlan.h"
 
+#include <mpegcore/StartCodes.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -12,7 +14,7 @@ std::vector<uint64_t> FindGopStarts(const std::string& videoPath)
     if (!f)
         return starts;
     std::vector<uint8_t> buf(1 << 16);
-    uint32_t window = 0xFFFFFFFF;
+    mpegcore::StartCodeWindow window;
     uint64_t pos = 0;
     // The sequence header (and its extensions) that leads the next GOP.
     uint64_t lead = UINT64_MAX;
@@ -20,20 +22,19 @@ std::vector<uint64_t> FindGopStarts(const std::string& videoPath)
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
         for (size_t i = 0; i < n; ++i, ++pos) {
-            window = (window << 8) | buf[i];
-            if ((window & 0xFFFFFF00) != 0x00000100)
+            if (!window.push(buf[i]))
                 continue;
-            uint8_t code = window & 0xFF;
+            const uint8_t code = window.code();
             uint64_t at = pos - 3;
-            if (code == 0xB3) {
+            if (code == mpegcore::kSequenceHeaderCode) {
                 lead = at;
-            } else if (code == 0xB8) {
+            } else if (code == mpegcore::kGroupStartCode) {
                 uint64_t start = lead != UINT64_MAX ? lead : at;
                 if (!first && start > 0)
                     starts.push_back(start);
                 first = false;
                 lead = UINT64_MAX;
-            } else if (code != 0xB5 && code != 0xB2) {
+            } else if (code != mpegcore::kExtensionStartCode && code != mpegcore::kUserDataCode) {
                 lead = UINT64_MAX;
             }
         }

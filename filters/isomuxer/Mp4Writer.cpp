@@ -6,6 +6,7 @@
 #include <imp4mux.h>
 
 #include <DebugTrace.h>
+#include <mpegcore/StartCodes.h>
 
 #include <algorithm>
 #include <cstring>
@@ -51,10 +52,7 @@ bool StartsWith4ByteCode(const uint8_t* p, size_t n, size_t at)
 // The next three-byte start code at or after at, n when there is none.
 size_t NextStartCode(const uint8_t* p, size_t n, size_t at)
 {
-    for (; at + 3 <= n; ++at)
-        if (p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1)
-            return at;
-    return n;
+    return at >= n ? n : size_t(mpegcore::findPrefix(p, int(at), int(n)));
 }
 
 uint32_t Be32(const uint8_t* p)
@@ -134,11 +132,11 @@ void ConvertPayload(Mp4Track* t, SampleBuffer* sample)
             DropLeadingSei(sample);
         return;
     case Fcc("mp4v"): {
-        if (!t->format.extra.empty() || n < 4 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != 0xB0)
+        if (!t->format.extra.empty() || n < 4 || !mpegcore::isStartCode(p, mpegcore::kVisualObjectSequenceCode))
             return;
-        size_t vop = 4;
-        while (vop + 4 <= n && !(p[vop] == 0 && p[vop + 1] == 0 && p[vop + 2] == 1 && p[vop + 3] == 0xB6))
-            ++vop;
+        size_t vop = NextStartCode(p, n, 4);
+        while (vop + 4 <= n && p[vop + 3] != mpegcore::kVopCode)
+            vop = NextStartCode(p, n, vop + 1);
         if (vop + 4 > n)
             vop = n;
         t->format.extra.assign(p, p + vop);

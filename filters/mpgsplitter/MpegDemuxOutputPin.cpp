@@ -1,6 +1,7 @@
 #include "MpegDemuxOutputPin.h"
 
 #include <dshow_subtypes.h>
+#include <mpegcore/StartCodes.h>
 
 #include <cstring>
 
@@ -16,10 +17,10 @@ bool IsAdtsFrameStart(BYTE second)
 // ends the unit in front like any trailing zero.
 long FindStartCode(const BYTE* b, size_t count, size_t from)
 {
-    for (size_t i = from; i + 3 <= count; ++i)
-        if (b[i + 2] <= 1 && b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1)
-            return static_cast<long>(i);
-    return -1;
+    if (from >= count)
+        return -1;
+    const int at = mpegcore::findPrefix(b, int(from), int(count));
+    return at < int(count) ? at : -1;
 }
 
 // A length-prefixed NAL unit of type 5.

@@ -1,6 +1,7 @@
 #include "InputHandler.h"
 
 #include <DebugTrace.h>
+#include <mpegcore/StartCodes.h>
 
 namespace {
 
@@ -32,11 +33,10 @@ int64_t CMPEGVideoHandler::FrameTicks(int64_t pictures) const
 
 int CMPEGVideoHandler::NextStartCode()
 {
-    unsigned window = 0xFFFFFFFFu;
+    mpegcore::StartCodeWindow window;
     for (;;) {
-        window = (window << 8) | unsigned(ReadByte());
-        if ((window & 0xFFFFFF00u) == 0x00000100u)
-            return int(window & 0xFF);
+        if (window.push(uint8_t(ReadByte())))
+            return window.code();
         if (info_.flags & kUnitStart)
             MaybeHandOverPart(3);
     }

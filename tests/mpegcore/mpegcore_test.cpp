@@ -106,7 +106,7 @@ TEST(MpegCoreStartCodes, ScannerFindsPrefixesAcrossBlocks)
 // The prefix search against a byte-by-byte model on blocks whose zeros come
 // alone, in pairs and as prefixes, at every distance from the ends of the
 // 32-byte runs the search passes over.
-TEST(MpegCoreStartCodes, ResumeAtPrefixFindsTheFirstPrefixOrStopsNearTheEnd)
+TEST(MpegCoreStartCodes, ResumeAtPrefixAndFindPrefixFindTheFirstPrefix)
 {
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -134,6 +134,7 @@ TEST(MpegCoreStartCodes, ResumeAtPrefixFindsTheFirstPrefixOrStopsNearTheEnd)
                 want = q;
         const int got = mpegcore::resumeAtPrefix(block.data(), from, length);
         SCOPED_TRACE(testing::Message() << "round " << round << " length " << length << " from " << from);
+        ASSERT_EQ(want >= 0 ? want : length, mpegcore::findPrefix(block.data(), from, length));
         if (want >= 0) {
             ASSERT_EQ(want, got);
         } else {

@@ -17,6 +17,10 @@ constexpr uint8_t kExtensionStartCode = 0xB5;
 constexpr uint8_t kSequenceEndCode = 0xB7;
 constexpr uint8_t kGroupStartCode = 0xB8;
 
+// MPEG-4 Visual (ISO/IEC 14496-2): the stream's first code and a picture.
+constexpr uint8_t kVisualObjectSequenceCode = 0xB0;
+constexpr uint8_t kVopCode = 0xB6;
+
 // Systems (ISO/IEC 11172-1 and 13818-1).
 constexpr uint8_t kProgramEndCode = 0xB9;
 constexpr uint8_t kPackHeaderCode = 0xBA;
@@ -90,6 +94,19 @@ struct StartCodeScanner {
     }
 };
 
+// The last four bytes of a stream read byte by byte: push says whether the
+// byte just taken is a start code, the three before it being 00 00 01.
+struct StartCodeWindow {
+    uint32_t window = 0xFFFFFFFFu;
+
+    bool push(uint8_t b)
+    {
+        window = (window << 8) | b;
+        return (window & 0xFFFFFF00u) == 0x00000100u;
+    }
+    uint8_t code() const { return uint8_t(window); }
+};
+
 // For a byte loop that looks for prefixes and holds no zero byte from
 // before `from`: where it may resume without missing a prefix. That is the
 // first zero of the first 00 00 01 at or after from, or, when the block
@@ -99,5 +116,10 @@ struct StartCodeScanner {
 // three at once wherever the third cannot be part of a prefix, which makes
 // skipping a picture's coded bytes many times faster than looking at each.
 int resumeAtPrefix(const uint8_t* block, int from, int length);
+
+// The offset of the first 00 00 01 at or after from in block[0 .. length),
+// or length when there is none (a four-byte 00 00 00 01 is found at its
+// last three bytes).
+int findPrefix(const uint8_t* block, int from, int length);
 
 }  // namespace mpegcore

@@ -16,15 +16,7 @@ const unsigned kIPicture = 1;
 // Offset of the next 00 00 01 at or after from, or size when none.
 size_t findStartCode(const uint8_t* p, size_t from, size_t size)
 {
-    for (size_t i = from; i + 3 <= size; ++i) {
-        if (p[i + 2] > 1) {
-            i += 2;
-            continue;
-        }
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1)
-            return i;
-    }
-    return size;
+    return from >= size ? size : size_t(mpegcore::findPrefix(p, int(from), int(size)));
 }
 
 }  // namespace
@@ -36,10 +28,20 @@ void EsSequence::aspect(unsigned& x, unsigned& y) const
     if (!mpeg2)
         return;  // MPEG-1 codes pixel shapes; the picture keeps its size
     switch (aspectCode) {
-    case 2: x = 4; y = 3; break;
-    case 3: x = 16; y = 9; break;
-    case 4: x = 221; y = 100; break;
-    default: break;
+    case 2:
+        x = 4;
+        y = 3;
+        break;
+    case 3:
+        x = 16;
+        y = 9;
+        break;
+    case 4:
+        x = 221;
+        y = 100;
+        break;
+    default:
+        break;
     }
 }
 
