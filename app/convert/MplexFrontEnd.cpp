@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include <mpegcore/StartCodes.h>
+
 #include <mjpeg_types.h>
 #include <format_codes.h>
 #include <mjpeg_logging.h>
@@ -224,17 +226,17 @@ void CheckVideoHasPicture(const std::string& path)
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return;
-    uint32_t window = 0xFFFFFFFF;
+    mpegcore::StartCodeWindow window;
     int c;
     bool picture = false, whole = false;
     while (!whole && (c = std::fgetc(f)) != EOF) {
-        window = (window << 8) | static_cast<uint32_t>(c);
-        if ((window >> 8) != 1)
+        if (!window.push(uint8_t(c)))
             continue;
-        uint8_t code = window & 0xFF;
-        bool ends = code == 0x00 || code == 0xB3 || code == 0xB7 || code == 0xB8;
+        const uint8_t code = window.code();
+        const bool ends = code == mpegcore::kPictureStartCode || code == mpegcore::kSequenceHeaderCode ||
+                          code == mpegcore::kSequenceEndCode || code == mpegcore::kGroupStartCode;
         whole = picture && ends;
-        picture = picture || code == 0x00;
+        picture = picture || code == mpegcore::kPictureStartCode;
     }
     std::fclose(f);
     if (!whole)
