@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <DebugTrace.h>
 
@@ -18,6 +19,7 @@
 #include "DvdTitleReader.h"
 #include "FileHelpers.h"
 #include "PreviewSource.h"
+#include "ProcessUtilities.h"
 #include "ShrinkDvd.h"
 #include "SkinColors.h"
 #include "kstCompressProfile.h"
@@ -64,8 +66,13 @@ int PercentOf(int done, int total)
     return total == 0 ? 0 : static_cast<int>(static_cast<int64_t>(done) * 100 / total);
 }
 
+// The DVD library calls back for every pack: the bar moves and the stop is
+// asked for (a server call under Wine) a few times a second.
 int ShrinkProgressCallback(int done, int total)
 {
+    static ProgressPace pace;
+    if (!pace.Due(done, total))
+        return 0;
     if (kstCompressProfile* profile = Reporting())
         profile->PostWorkerEvent(kstCompressProfile::WorkerShrinkEvent, 0x8001, PercentOf(done, total), 0);
     return CancelEvent().Wait(0) ? 1 : 0;
@@ -85,6 +92,9 @@ int DvdJobAbortCallback()
 
 int CopyPgcProgressCallback(int done, int total)
 {
+    static ProgressPace pace;
+    if (!pace.Due(done, total))
+        return 0;
     if (kstCompressProfile* profile = Reporting())
         profile->PostWorkerEvent(kstCompressProfile::WorkerCopyPgcEvent, 0x8001, PercentOf(done, total), 0);
     return CancelEvent().Wait(0) ? 1 : 0;
@@ -157,9 +167,12 @@ DWORD WINAPI ShrinkDvdThread(LPVOID parameter)
 {
     std::unique_ptr<DvdJob> job(static_cast<DvdJob*>(parameter));
     g_pConvertingProfile = job->profile;
-    job->result = shrinkdvd(job->source.c_str(), job->destination.c_str(), job->temp.c_str(), job->targetSize,
-                            job->title, RequantFile, ShrinkLogCallback, ShrinkProgressCallback, ShrinkStepCallback,
-                            DvdJobAbortCallback);
+    // Each temporary stream is requantised by a graph of its own, one per
+    // processor at a time; the result is the same as one after the other.
+    const int threads = static_cast<int>(std::thread::hardware_concurrency());
+    job->result = shrinkdvdOnThreads(job->source.c_str(), job->destination.c_str(), job->temp.c_str(), job->targetSize,
+                                     job->title, RequantFile, ShrinkLogCallback, ShrinkProgressCallback,
+                                     ShrinkStepCallback, DvdJobAbortCallback, threads);
     job->profile->PostWorkerEvent(kstCompressProfile::WorkerShrinkEvent, 1, 0, job->result == 0 ? 0 : 1);
     return static_cast<DWORD>(job->result);
 }
@@ -192,14 +205,17 @@ DWORD WINAPI DvdRawCopyThread(LPVOID parameter)
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     int64_t copied = 0;
     HRESULT failure = S_OK;
+    ProgressPace pace;
     for (;;) {
-        if (CancelEvent().Wait(0)) {
-            failure = E_ABORT;
-            break;
-        }
         profile->m_Position = copied;
-        profile->PostWorkerEvent(kstCompressProfile::WorkerProgress, 0,
-                                 job->total > 0 ? copied * 100 / job->total : 0, 0);
+        if (pace.Due(copied, job->total)) {
+            if (CancelEvent().Wait(0)) {
+                failure = E_ABORT;
+                break;
+            }
+            profile->PostWorkerEvent(kstCompressProfile::WorkerProgress, 0,
+                                     job->total > 0 ? copied * 100 / job->total : 0, 0);
+        }
         const int read = job->reader.read(buffer.get(), kChunk);
         if (read <= 0) {
             DbgLog((LOG_TRACE, 0, "DVDCopy: 0 read, stop. Total = %I64d", copied));

@@ -19,8 +19,13 @@ int WINAPI MuxProgressCallback(int done, int total)
 {
     if (!g_muxingSink)
         return 0;
-    g_muxingSink->Progress(total ? done / static_cast<double>(total) * 0.75 : done);
-    PumpMessages(false);
+    // Called for every sector: the bar moves and the window is served a few
+    // times a second; the stop (a flag) is looked at every time.
+    static ProgressPace pace;
+    if (pace.Due(done, total)) {
+        g_muxingSink->Progress(total ? done / static_cast<double>(total) * 0.75 : done);
+        PumpMessages(false);
+    }
     if (g_muxingSink->Cancelled())
         g_cancelled = true;
     return g_cancelled ? 1 : 0;

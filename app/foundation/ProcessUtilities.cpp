@@ -54,6 +54,20 @@ void PumpMessages(bool)
             DispatchOne(message);
 }
 
+bool ProgressPace::Due(int64_t done, int64_t total)
+{
+    const DWORD now = GetTickCount();
+    const bool atEnd = total > 0 && done >= total;
+    const bool due = !m_Started || now - m_Last >= m_Interval || (atEnd && !m_AtEnd) || done < m_Done;
+    m_AtEnd = atEnd;
+    m_Done = done;
+    if (due) {
+        m_Started = true;
+        m_Last = now;
+    }
+    return due;
+}
+
 bool WaitWithMessagePump(HANDLE handle)
 {
     QuitKeeper quit;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,27 @@ void PumpMessages(bool repeat);
 // the handle was signalled, false when the wait failed. Both hand a quit
 // request (WM_QUIT) they meet back to the queue when they return.
 bool WaitWithMessagePump(HANDLE handle);
+
+// The pace of a job's progress reports: libraries call back for every pack
+// or sector they handle, and a bar moved, a message pumped or a stop asked
+// for at each call costs more than the job's own work under Wine. Due is
+// true at the first call, once intervalMs have passed since it last was,
+// at the first call that reaches the end (done >= total > 0) and when done
+// goes back (the next step or job begins), so that a step's start and its
+// 100 % are always shown. Not for use by two threads at once.
+class ProgressPace {
+public:
+    static constexpr DWORD kInterval = 100;
+    explicit ProgressPace(DWORD intervalMs = kInterval) : m_Interval(intervalMs) {}
+    bool Due(int64_t done, int64_t total);
+
+private:
+    DWORD m_Interval;
+    DWORD m_Last = 0;
+    int64_t m_Done = 0;
+    bool m_Started = false;
+    bool m_AtEnd = false;
+};
 
 // Quotes one argument so that the C run-time's command-line parser gives it
 // back unchanged as one argument (blanks, tabs, quotes and backslashes

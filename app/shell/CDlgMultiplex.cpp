@@ -6,6 +6,7 @@
 #include "DialogsResource.h"
 #include "MplexFrontEnd.h"
 #include "OfflineMuxGraphs.h"
+#include "ProcessUtilities.h"
 #include "TranslateText.h"
 #include "nDXError.h"
 #include "nLogger.h"
@@ -167,6 +168,10 @@ void CDlgMultiplex::ShowStatus(const CString& text)
 
 int WINAPI CDlgMultiplex::OnMultiplexProgress(int done, int)
 {
+    // A percentage, but called far more often than it changes.
+    static ProgressPace pace;
+    if (!pace.Due(done, 100))
+        return 0;
     if (g_pOpenMultiplex && g_pOpenMultiplex->m_Progress.GetSafeHwnd())
         g_pOpenMultiplex->m_Progress.SetPos(done);
     return 0;

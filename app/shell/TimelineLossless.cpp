@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "ProcessUtilities.h"
 #include "kstTimeline.h"
 #include "nLogger.h"
 #include "snipwise/Snipwise.h"
@@ -79,7 +80,11 @@ void SetSnipwiseCalls(const SnipwiseCalls* calls)
 int WINAPI kstTimeline::LosslessProgressProc(int, int, int, int percent)
 {
     s_nLosslessProgress = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    RefreshRenderDialog();
+    // The cut library reports as it copies: the dialog is redrawn a few
+    // times a second, at the end and when a new run starts.
+    static ProgressPace pace;
+    if (pace.Due(s_nLosslessProgress, 100))
+        RefreshRenderDialog();
     return 0;
 }
 

@@ -103,16 +103,59 @@ TEST(MpegCoreStartCodes, ScannerFindsPrefixesAcrossBlocks)
     EXPECT_EQ(codes, (std::vector<uint8_t>{0xB3, 0xB8, 0x00}));
 }
 
+namespace {
+
+// The same numbers on every run: a failing round can be replayed.
+struct LinearRandom {
+    uint32_t seed;
+    uint32_t operator()()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    }
+};
+
+}  // namespace
+
+// The scanner against pushing byte by byte, on streams dense in zeros and
+// prefixes cut into blocks of every size: the same start codes at the same
+// places, also where a prefix or a run of zeros spans blocks.
+TEST(MpegCoreStartCodes, ScannerFindsWhatPushingByteByByteFinds)
+{
+    LinearRandom next{777};
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> stream(size_t(next() % 400));
+        for (uint8_t& b : stream) {
+            const unsigned r = next() % 16;
+            b = r < 5 ? 0 : r < 7 ? 1 : uint8_t(next());
+        }
+        // The start code byte itself is no zero of the next prefix.
+        std::vector<size_t> model, found;
+        mpegcore::StartCodeScanner bytes;
+        bool code = false;
+        for (size_t i = 0; i < stream.size(); ++i) {
+            if (code)
+                model.push_back(i);
+            code = !code && bytes.push(stream[i]);
+        }
+        mpegcore::StartCodeScanner s;
+        for (size_t at = 0; at < stream.size();) {
+            const size_t size = std::min(stream.size() - at, size_t(1 + next() % 70));
+            int pos = 0;
+            for (int v; (v = s.next(stream.data() + at, int(size), pos)) < int(size);)
+                found.push_back(at + size_t(v));
+            at += size;
+        }
+        ASSERT_EQ(found, model) << round;
+    }
+}
+
 // The prefix search against a byte-by-byte model on blocks whose zeros come
 // alone, in pairs and as prefixes, at every distance from the ends of the
 // 32-byte runs the search passes over.
 TEST(MpegCoreStartCodes, ResumeAtPrefixAndFindPrefixFindTheFirstPrefix)
 {
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
+    LinearRandom next{12345};
     for (int round = 0; round < 20000; ++round) {
         const int length = int(next() % 200);
         std::vector<uint8_t> block(size_t(length) + 1);

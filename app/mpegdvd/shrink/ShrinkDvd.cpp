@@ -10,17 +10,25 @@ using namespace qorv;
 int shrinkdvd(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize, int jobTag, DvdRequantFn requant,
               DvdLogFn log, DvdProgressFn progress, DvdStepFn step, DvdAbortFn abort)
 {
+    return shrinkdvdOnThreads(inDir, outDir, tmpDir, destSize, jobTag, requant, log, progress, step, abort, 1);
+}
+
+int shrinkdvdOnThreads(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize, int jobTag,
+                       DvdRequantFn requant, DvdLogFn log, DvdProgressFn progress, DvdStepFn step, DvdAbortFn abort,
+                       int requantThreads)
+{
     dvdcl::RequantCBCallback requantCb(requant);
     dvdcl::LogCBCallback logCb(log);
     dvdcl::ProgressCBCallback progressCb(progress);
     dvdcl::StepCBCallback stepCb(step);
     dvdcl::AbortCBCallback abortCb(abort);
-    return shrinkdvdImpl(inDir, outDir, tmpDir, destSize, jobTag, &requantCb, &logCb, &progressCb, &stepCb, &abortCb);
+    return shrinkdvdImpl(inDir, outDir, tmpDir, destSize, jobTag, &requantCb, &logCb, &progressCb, &stepCb, &abortCb,
+                         requantThreads);
 }
 
 int shrinkdvdImpl(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize, int,
                   dvdcl::RequantCBCallback* requant, dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress,
-                  dvdcl::StepCBCallback* step, dvdcl::AbortCBCallback* abort)
+                  dvdcl::StepCBCallback* step, dvdcl::AbortCBCallback* abort, int requantThreads)
 {
     auto error = [&](const char* text) {
         if (log)
@@ -45,6 +53,7 @@ int shrinkdvdImpl(const char* inDir, const char* outDir, const char* tmpDir, s64
     }
     shrinkdvdparamsTst params(requant, log, progress, step, abort ? *abort : dvdcl::AbortCBCallback(nullptr));
     params.setDeleteTemporaries();
+    params.setRequantThreads(requantThreads);
     auto announce = [&](int n, const char* text) {
         if (step)
             (*step)(n);

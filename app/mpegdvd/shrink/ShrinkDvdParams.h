@@ -75,6 +75,12 @@ public:
     int writeResult(const char* outDir);
 
     void setDeleteTemporaries() { deleteTemporaries = 1; }
+    // How many requantisations may run at once: above 1 the requant
+    // callback is called on that many worker threads together, one
+    // temporary stream each, every title set's streams in one queue; every
+    // other callback stays on the caller's thread. The streams are the
+    // same either way, so the result is too.
+    void setRequantThreads(int n) { requantThreads = n > 1 ? n : 1; }
 
     // The new start of the VOBU that holds old sector: the map's own entry
     // for a VOBU start, otherwise the VOBU before it (counted in
@@ -93,6 +99,7 @@ public:
     std::vector<ShrinkTitleSet> titleSets;
     s64 destSize = 0;
     s32 deleteTemporaries = 0;
+    int requantThreads = 1;
     dvdcl::RequantCBCallback* requant;
     dvdcl::LogCBCallback* log;
     dvdcl::ProgressCBCallback* progress;
@@ -139,6 +146,15 @@ int trimVideoPack(u8* pack, unsigned offset, unsigned length, unsigned remaining
 int requantizeFileList(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, double factor,
                        int deleteInputs, dvdcl::RequantCBCallback* requant, dvdcl::LogCBCallback* log,
                        dvdcl::ProgressCBCallback* progress, dvdcl::AbortCBCallback* abort);
+
+// requantizeFileList on up to threads worker threads at once, the inputs
+// taken in order. Progress is reported on the caller's thread as inputs
+// are done; once it asks to stop or an input fails, no further input is
+// started. The result is that of the first input in list order that
+// failed (-1 when progress asked to stop first).
+int requantizeFilesTogether(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                            double factor, int deleteInputs, int threads, dvdcl::RequantCBCallback* requant,
+                            dvdcl::ProgressCBCallback* progress);
 
 // Splits one title set's title VOBs: pack information words, VOBU records
 // and the source index are filled, video payloads written to outputs. The

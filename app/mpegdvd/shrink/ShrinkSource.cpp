@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace qorv {
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int kMinIfoSize = 0x100;
 // Title sets of fewer packs go into the first temporary file alone.
 constexpr s32 kPacksForSplit = 50000;
+constexpr size_t kHeldPayload = 1 << 20;
 
 std::string withSlash(const char* dir)
 {
@@ -171,6 +173,19 @@ s64 demultiplexTitleSet(MultiFileStream& input, u32* packInfo, s32 packCount, st
     std::unique_ptr<FileWriter> writer;
     s64 total = 0;
     bool failed = false;
+    // Payloads are gathered and written in large pieces: a platform write
+    // per pack costs more under Wine than the rest of the pack's work.
+    std::vector<u8> held;
+    held.reserve(kHeldPayload + kPackSize);
+    auto writeHeld = [&]() {
+        if (held.empty() || !writer)
+            return true;
+        const int written = writer->write(held.data(), int(held.size()));
+        total += written > 0 ? written : 0;
+        const bool whole = written == int(held.size());
+        held.clear();
+        return whole;
+    };
     const s32 records = s32(vobus.size());
     for (s32 p = 0; p < packCount; ++p, ++inFile) {
         if (progress && (*progress)(progressBase + p, progressTotal) != 0)
@@ -197,6 +212,10 @@ s64 demultiplexTitleSet(MultiFileStream& input, u32* packInfo, s32 packCount, st
             r.seqstartnum = s32(index.sequenceCount());
             r.picstartnum = s32(index.pictureCount());
             if (writer && inFile >= perFile && f < names - 1) {
+                if (!writeHeld()) {
+                    failed = true;
+                    break;
+                }
                 writer.reset();
                 ++f;
                 inFile = 0;
@@ -211,15 +230,16 @@ s64 demultiplexTitleSet(MultiFileStream& input, u32* packInfo, s32 packCount, st
                 continue;
             index.feed(payload, length);
             if (writer) {
-                const int written = writer->write(payload, length);
-                total += written;
-                if (written != length) {
+                held.insert(held.end(), payload, payload + length);
+                if (held.size() >= kHeldPayload && !writeHeld()) {
                     failed = true;
                     break;
                 }
             }
         }
     }
+    if (!failed && !writeHeld())
+        failed = true;
     if (!failed && v >= 0) {
         // The pack count of the last VOBU reaches to the last pack read.
         closeRecord(vobus[v], index, s32(input.tell() / kPackSize));

@@ -8,6 +8,7 @@
 #include "NavViews.h"
 #include "SplitWriter.h"
 
+#include <mpegcore/StartCodes.h>
 #include <mpegcore/Timestamps.h>
 
 #include <algorithm>
@@ -83,12 +84,29 @@ struct VobuOutput {
     }
 };
 
+// The offset of the first 00 00 01 at or after from in d[0, n), or n.
+// The bytes of coded pictures between prefixes are passed over many at a
+// time: a VOBU's video is searched three times per rebuilt VOBU.
+size_t nextPrefix(const u8* d, size_t from, size_t n)
+{
+    while (from + 2 < n) {
+        from = size_t(mpegcore::resumeAtPrefix(d, int(from), int(n)));
+        if (from + 2 >= n)
+            break;
+        if (mpegcore::isStartCodePrefix(d + from))
+            return from;
+        ++from;
+    }
+    return n;
+}
+
 // Offsets of the picture start codes in a video elementary stream.
 std::vector<size_t> pictureStarts(const std::vector<u8>& v)
 {
     std::vector<size_t> at;
-    for (size_t i = 0; i + 3 < v.size(); ++i)
-        if (v[i] == 0 && v[i + 1] == 0 && v[i + 2] == 1 && v[i + 3] == 0x00)
+    const size_t n = v.size();
+    for (size_t i = nextPrefix(v.data(), 0, n); i + 3 < n; i = nextPrefix(v.data(), i + 3, n))
+        if (v[i + 3] == mpegcore::kPictureStartCode)
             at.push_back(i);
     return at;
 }
@@ -196,8 +214,10 @@ void setReferenceEnds(VobuOutput& o)
     setPictureStamps(o, video);
     std::vector<size_t> refEnds;
     bool inReference = false;
-    for (size_t i = 0; i + 5 < video.size() && refEnds.size() < 3; ++i) {
-        if (video[i] != 0 || video[i + 1] != 0 || video[i + 2] != 1 || !endsPicture(video[i + 3]))
+    const size_t n = video.size();
+    for (size_t i = nextPrefix(video.data(), 0, n); i + 5 < n && refEnds.size() < 3;
+         i = nextPrefix(video.data(), i + 1, n)) {
+        if (!endsPicture(video[i + 3]))
             continue;
         if (inReference) {
             refEnds.push_back(i);

@@ -56,6 +56,16 @@ constexpr bool isStartCode(const uint8_t* p, uint8_t code)
     return isStartCodePrefix(p) && p[3] == code;
 }
 
+// For a byte loop that looks for prefixes and holds no zero byte from
+// before `from`: where it may resume without missing a prefix. That is the
+// first zero of the first 00 00 01 at or after from, or, when the block
+// holds none, two bytes before where the search stopped, so that zeros at
+// the end of the block still carry into the next one. It passes over 32
+// bytes at a time where no two zeros follow each other (with SSE2), and steps over
+// three at once wherever the third cannot be part of a prefix, which makes
+// skipping a picture's coded bytes many times faster than looking at each.
+int resumeAtPrefix(const uint8_t* block, int from, int length);
+
 // Finds 00 00 01 prefixes byte by byte (any number of zeros may precede
 // the 01) and carries its state from one block to the next, so that a
 // prefix split over two blocks is found.
@@ -88,6 +98,13 @@ struct StartCodeScanner {
                 found = false;
                 return pos++;
             }
+            // With no zeros carried, the bytes up to the next prefix cannot
+            // complete one: they are passed over many at a time.
+            if (zeros == 0) {
+                pos = resumeAtPrefix(block, pos, length);
+                if (pos >= length)
+                    break;
+            }
             found = push(block[pos++]);
         }
         return length;
@@ -106,16 +123,6 @@ struct StartCodeWindow {
     }
     uint8_t code() const { return uint8_t(window); }
 };
-
-// For a byte loop that looks for prefixes and holds no zero byte from
-// before `from`: where it may resume without missing a prefix. That is the
-// first zero of the first 00 00 01 at or after from, or, when the block
-// holds none, two bytes before where the search stopped, so that zeros at
-// the end of the block still carry into the next one. It passes over 32
-// bytes at a time where no two zeros follow each other (with SSE2), and steps over
-// three at once wherever the third cannot be part of a prefix, which makes
-// skipping a picture's coded bytes many times faster than looking at each.
-int resumeAtPrefix(const uint8_t* block, int from, int length);
 
 // The offset of the first 00 00 01 at or after from in block[0 .. length),
 // or length when there is none (a four-byte 00 00 00 01 is found at its

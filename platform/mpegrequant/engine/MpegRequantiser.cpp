@@ -83,19 +83,17 @@ void MpegRequantiser::Consume(bool atEnd)
     const size_t n = pending_.size();
     size_t p = scanned_ > 1 ? scanned_ : 1;
     for (;;) {
+        // The coded bytes between prefixes are passed over many at a time.
         size_t found = n;
         while (p + 2 < n) {
-            if (d[p + 2] > 1) {
-                p += 3;
-            } else if (d[p + 2] == 0) {
-                p += 1;
-            } else {
-                if (d[p] == 0 && d[p + 1] == 0) {
-                    found = p;
-                    break;
-                }
-                p += 3;
+            p = (size_t)mpegcore::resumeAtPrefix(d, (int)p, (int)n);
+            if (p + 2 >= n)
+                break;
+            if (mpegcore::isStartCodePrefix(d + p)) {
+                found = p;
+                break;
             }
+            ++p;
         }
         if (found == n) {
             if (atEnd && head < n) {

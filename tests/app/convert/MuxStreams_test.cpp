@@ -70,7 +70,8 @@ TEST(MuxStreams, MuxRateOfEachFormat)
 
 struct Sink : iMuxStreamsSink {
     std::vector<std::string> errors, warnings;
-    int progressCalls = 0, cancelAfter = -1;
+    // The bar moves a few times a second; the stop is asked at every sector.
+    int progressCalls = 0, cancelChecks = 0, cancelAfter = -1;
     void Error(int id, const char* text) override { errors.push_back(std::to_string(id) + " " + (text ? text : "")); }
     void Warning(int id, const char* text) override
     {
@@ -81,7 +82,7 @@ struct Sink : iMuxStreamsSink {
         EXPECT_TRUE(MuxStreamsRunning());
         ++progressCalls;
     }
-    bool Cancelled() override { return cancelAfter >= 0 && progressCalls > cancelAfter; }
+    bool Cancelled() override { return cancelAfter >= 0 && ++cancelChecks > cancelAfter; }
 };
 
 // Temporary copies of the DVD pair, as a conversion leaves them.
@@ -208,7 +209,10 @@ TEST(MuxStreams, CancelWhileMultiplexingLeavesNoPart)
         Sink sink;
         sink.cancelAfter = after;
         MuxStreamsJob job = dvdJob("cancel");
+        const DWORD start = GetTickCount();
         EXPECT_EQ(kMuxStreamsCancelled, MuxStreams(job, media, parts, &sink)) << after;
+        // A few bar moves a second, and the start and end of each pass.
+        EXPECT_LE(sink.progressCalls, 4 + int((GetTickCount() - start) / 100)) << after;
         EXPECT_TRUE(parts.empty());
         EXPECT_FALSE(exists(job.output)) << after;
         EXPECT_FALSE(exists(job.output + ".2.mpg")) << after;

@@ -246,8 +246,9 @@ int RecordShrinkError(int type, const char* text)
 }  // namespace
 
 // RequantFile as the DVD shrink's callback: the two-title-set DVD shrunk to
-// 70 % through the graph is, file for file, what the shrink tool makes
-// with the requantiser engine alone (which the host check judges).
+// 70 % through the graph, one stream at a time and on several threads, is,
+// file for file, what the shrink tool makes with the requantiser engine
+// alone (which the host check judges).
 TEST(RequantFile, IsTheDvdShrinksRequantiser)
 {
     ComScope com;
@@ -265,15 +266,22 @@ TEST(RequantFile, IsTheDvdShrinksRequantiser)
     for (const std::string& f : FilesIn(src))
         size += SizeOf(src + "\\" + f);
     ASSERT_GT(size, 0);
-    g_shrinkErrors.clear();
-    ASSERT_EQ(shrinkdvd(src.c_str(), result.c_str(), tmp.c_str(), size * 70 / 100, 0, RequantFile, RecordShrinkError,
-                        nullptr, nullptr, nullptr),
-              0)
-        << (g_shrinkErrors.empty() ? "" : g_shrinkErrors.front());
-    const std::vector<std::string> made = FilesIn(engine);
-    ASSERT_GE(made.size(), 7u);
-    EXPECT_EQ(FilesIn(result).size(), made.size());
-    for (const std::string& f : made)
-        EXPECT_TRUE(graphtest::SameBytes(result + "\\" + f, engine + "\\" + f)) << f;
-    EXPECT_TRUE(FilesIn(tmp).empty());
+    // One graph at a time, and one graph per title set's stream at once as
+    // the program runs them.
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        for (const std::string& f : FilesIn(result))
+            DeleteFileA((result + "\\" + f).c_str());
+        g_shrinkErrors.clear();
+        ASSERT_EQ(shrinkdvdOnThreads(src.c_str(), result.c_str(), tmp.c_str(), size * 70 / 100, 0, RequantFile,
+                                     RecordShrinkError, nullptr, nullptr, nullptr, threads),
+                  0)
+            << (g_shrinkErrors.empty() ? "" : g_shrinkErrors.front());
+        const std::vector<std::string> made = FilesIn(engine);
+        ASSERT_GE(made.size(), 7u);
+        EXPECT_EQ(FilesIn(result).size(), made.size());
+        for (const std::string& f : made)
+            EXPECT_TRUE(graphtest::SameBytes(result + "\\" + f, engine + "\\" + f)) << f;
+        EXPECT_TRUE(FilesIn(tmp).empty());
+    }
 }

@@ -164,6 +164,35 @@ TEST(MessagePump, AQuitRequestMetWhilePumpingIsHandedBack)
     DestroyWindow(window);
 }
 
+// A job calls back far more often than anyone looks: the first call, the
+// start and end of each step and a call a few times a second get through.
+TEST(ProgressPace, FirstCallEachEndAndAFewTimesASecond)
+{
+    ProgressPace pace(60);
+    const struct {
+        int done, total;
+        bool due;
+    } calls[] = {
+        {0, 100, true},                       // the first
+        {1, 100, false},                      // too soon
+        {100, 100, true},                     // the end
+        {100, 100, false},                    // the same end again
+        {0, 0, true},                         // back to the start: the next step
+        {5, 0, false},                        // no total: no end
+        {5, 100, false},   {120, 100, true},  // the end, past the total
+        {130, 100, false},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(pace.Due(c.done, c.total), c.due) << c.done << " of " << c.total;
+    ::Sleep(80);
+    EXPECT_TRUE(pace.Due(140, 100));
+    int due = 0;
+    const DWORD start = ::GetTickCount();
+    for (int i = 0; i < 300000; ++i)
+        due += pace.Due(i, 1000000) ? 1 : 0;
+    EXPECT_LE(due, 2 + int((::GetTickCount() - start) / 60));
+}
+
 TEST(ShutdownSystem, ResultsOfEachStep)
 {
     struct Calls {

@@ -1,13 +1,17 @@
 // Benchmark (not a test): one DVD project of the given program stream to
 // image (start menu, demultiplexing, VOBs, VIDEO_TS, UDF/ISO image) with the
-// folders in WORK; prints the seconds it took.
-//   discproject_bench.exe STREAM WORK
+// folders in WORK; prints the seconds it took. With "window" the program's
+// progress window is made first, as the main window makes it, and the job
+// shows it, moves its bar and handles its messages as in the program.
+//   discproject_bench.exe STREAM WORK [window]
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 #include "DiscProjectHost.h"
+#include "dlgArchiveProgress.h"
+#include "DiscProjectResource.h"
 #include "iArchiveTrack.h"
 #include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
@@ -44,9 +48,15 @@ void Quiet(const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: discproject_bench STREAM WORK\n");
+    if (argc < 3 || (argc > 3 && std::string(argv[3]) != "window")) {
+        std::fprintf(stderr, "usage: discproject_bench STREAM WORK [window]\n");
         return 2;
+    }
+    const bool window = argc > 3;
+    dlgArchiveProgress progress;
+    if (window && !progress.Create(IDD_ARCHIVE_PROGRESS, nullptr)) {
+        std::fprintf(stderr, "discproject_bench: the progress window could not be made\n");
+        return 1;
     }
     nLogger::SetErrorPresenter(Quiet);
     nLogger log;
@@ -72,10 +82,15 @@ int main(int argc, char** argv)
     ::QueryPerformanceCounter(&t1);
     menu->Destroy();
     SetDiscProjectHost(nullptr);
+    if (window) {
+        progress.DestroyWindow();
+        g_pArchiveProgress = nullptr;
+    }
     if (!ok) {
         std::printf("disc project failed\n");
         return 1;
     }
-    std::printf("disc project to image: %.2f s\n", double(t1.QuadPart - t0.QuadPart) / double(frequency.QuadPart));
+    std::printf("disc project to image%s: %.2f s\n", window ? " with the progress window" : "",
+                double(t1.QuadPart - t0.QuadPart) / double(frequency.QuadPart));
     return 0;
 }

@@ -53,6 +53,7 @@ shrink() {
 }
 timed "shrink to 70 % (Wine, 32-bit)" shrink
 grep -v '^step' shrink.log | tr -d '\r'
+echo "steps (read, demultiplex, requantise, scan, write) began at: $(sed -n 's/^step [0-9] at \([0-9.]*\) s.*/\1/p' shrink.log | paste -sd ' ')"
 shrunk=$(cat out/VIDEO_TS/* | wc -c)
 ffmpeg -nostdin -v error -y -i out/VIDEO_TS/VTS_01_1.VOB -map 0:v -c copy -t 100 -f mpeg2video ours.m2v
 video=$(cat out/VIDEO_TS/VTS_01_[1-9].VOB | ffmpeg -nostdin -v error -i - -map 0:v -c copy -f mpeg2video - | wc -c)

@@ -3,6 +3,8 @@
 // result that looks finished.
 #include "ShrinkTestUtil.h"
 
+#include "EngineRequant.h"
+
 #include "../MpegDvdTestUtil.h"
 #include "../copy/CopyTestUtil.h"
 
@@ -16,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <map>
 
 using namespace qorv;
 using shrinktest::Log;
@@ -248,4 +251,29 @@ TEST(ShrinkDvd, RequantiserFailingOnTheSecondTitleSet)
     EXPECT_TRUE(mpegdvdtest::fileExists(t + "track02_0.m2v"));
     EXPECT_FALSE(mpegdvdtest::fileExists(t + "track02_0_q.m2v"));
     EXPECT_TRUE(shrinktest::filesIn(run.out).empty());
+}
+
+// The real requantiser on the two title sets of detailed video, one stream
+// at a time and on four threads: the same folder, byte for byte.
+TEST(ShrinkDvd, RequantThreadsWriteTheSameFolder)
+{
+    std::map<std::string, shrinktest::Bytes> first;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        ShrinkRun run("real", "shrinkthreads" + std::to_string(threads));
+        const s64 dest = run.sourceSize() * 70 / 100;
+        ASSERT_EQ(shrinkdvdOnThreads(run.in.c_str(), run.out.c_str(), run.tmp.c_str(), dest, 0,
+                                     shrinktest::requantWithEngine, Log::record, nullptr, nullptr, nullptr, threads),
+                  0);
+        std::map<std::string, shrinktest::Bytes> files;
+        for (const std::string& f : shrinktest::filesIn(run.out))
+            files[f] = shrinktest::readAll(run.out + "\\" + f);
+        EXPECT_TRUE(shrinktest::filesIn(run.tmp).empty());
+        if (first.empty()) {
+            ASSERT_GE(files.size(), 8u);  // the information files and title VOBs of two title sets
+            first = files;
+        } else {
+            EXPECT_TRUE(files == first);
+        }
+    }
 }

@@ -12,8 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
 
 using namespace qorv;
 using shrinktest::Log;
@@ -113,6 +120,95 @@ TEST(ShrinkParams, FileListStopsAndDeletes)
     EXPECT_TRUE(mpegdvdtest::fileExists(out[1]));
     dvdcl::RequantCBCallback none(nullptr);
     EXPECT_EQ(requantizeFileList(in, out, 1.5, 1, &none, nullptr, &progress, nullptr), 1);
+}
+
+namespace {
+
+// A requantiser safe on several threads: an input holding a number returns
+// it, any other writes its output; each call stays a while, so that calls
+// on several threads overlap.
+struct Together {
+    static std::atomic<int> running, most, calls;
+    static std::mutex lock;
+    static std::set<DWORD> progressThreads;
+    static int requant(const char* in, const char* out, double)
+    {
+        const int now = ++running;
+        for (int was = most; now > was && !most.compare_exchange_weak(was, now);) {
+        }
+        ++calls;
+        std::string text;
+        std::getline(std::ifstream(in), text);
+        Sleep(40);
+        int r = std::atoi(text.c_str());
+        if (r == 0)
+            touch(out, "q" + text);
+        --running;
+        return r;
+    }
+    static int progress(int, int)
+    {
+        std::lock_guard<std::mutex> held(lock);
+        progressThreads.insert(GetCurrentThreadId());
+        return 0;
+    }
+    static int stopAtOnce(int, int) { return 1; }
+};
+std::atomic<int> Together::running{0}, Together::most{0}, Together::calls{0};
+std::mutex Together::lock;
+std::set<DWORD> Together::progressThreads;
+
+}  // namespace
+
+// Inputs on several threads: the result is the first failing input's in
+// list order, as one after the other; progress stays on the caller's thread.
+TEST(ShrinkParams, FilesTogetherFailAsOneAfterTheOther)
+{
+    mpegdvdtest::TempDir tmp("shrinktogether");
+    const struct {
+        std::vector<const char*> texts;  // null: a missing input
+        DvdProgressFn progress;
+        int result;
+    } cases[] = {
+        {{"ok", "ok", "ok", "ok", "ok"}, Together::progress, 0},
+        {{"ok", nullptr, "ok"}, Together::progress, 0},  // a missing input is skipped
+        {{"ok", "5", "ok", "7", "ok"}, Together::progress, 5},
+        {{"ok", "ok", "-1", "ok"}, Together::progress, -1},
+        {{"ok", "ok"}, Together::stopAtOnce, -1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> in, out;
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            in.push_back(tmp.file("in" + std::to_string(i)));
+            out.push_back(tmp.file("out" + std::to_string(i)));
+            std::remove(out.back().c_str());
+            if (c.texts[i])
+                touch(in.back(), c.texts[i]);
+            else
+                std::remove(in.back().c_str());
+        }
+        Together::most = 0;
+        Together::calls = 0;
+        Together::progressThreads.clear();
+        dvdcl::RequantCBCallback requant(Together::requant);
+        dvdcl::ProgressCBCallback progress(c.progress);
+        EXPECT_EQ(requantizeFilesTogether(in, out, 1.5, 1, 3, &requant, &progress), c.result) << c.texts.size();
+        if (c.progress == Together::stopAtOnce) {
+            EXPECT_EQ(Together::calls, 0);
+            continue;
+        }
+        EXPECT_GE(Together::most, 2);
+        EXPECT_LE(Together::most, 3);
+        EXPECT_EQ(Together::progressThreads, std::set<DWORD>{GetCurrentThreadId()});
+        if (c.result == 0)
+            for (size_t i = 0; i < in.size(); ++i) {
+                EXPECT_FALSE(mpegdvdtest::fileExists(in[i])) << i;  // done inputs are deleted
+                EXPECT_EQ(mpegdvdtest::fileExists(out[i]), c.texts[i] != nullptr) << i;
+            }
+    }
+    dvdcl::RequantCBCallback none(nullptr);
+    dvdcl::ProgressCBCallback progress(nullptr);
+    EXPECT_EQ(requantizeFilesTogether({"a", "b"}, {"c", "d"}, 1.5, 0, 3, &none, &progress), 1);
 }
 
 TEST(ShrinkParams, SectorMapLooksUpWithoutInserting)
