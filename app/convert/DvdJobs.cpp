@@ -181,8 +181,8 @@ DWORD WINAPI CopyPgcThread(LPVOID parameter)
 {
     std::unique_ptr<DvdJob> job(static_cast<DvdJob*>(parameter));
     g_pConvertingProfile = job->profile;
-    job->result = quickcopydvd(job->source.c_str(), job->destination.c_str(), job->title, job->pgc + 1,
-                               job->targetSize, nullptr, CopyPgcProgressCallback, CopyPgcStepCallback);
+    job->result = quickcopydvd(job->source.c_str(), job->destination.c_str(), job->title, job->pgc + 1, job->targetSize,
+                               nullptr, CopyPgcProgressCallback, CopyPgcStepCallback);
     // The library answers success alone; the parts it wrote are its folders.
     const int parts = job->result > 0 ? CountParts(job->destination) : 0;
     job->profile->PostWorkerEvent(kstCompressProfile::WorkerCopyPgcEvent, 1, parts, parts > 0 ? 0 : 1);

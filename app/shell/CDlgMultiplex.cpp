@@ -225,8 +225,8 @@ void CDlgMultiplex::StartGraph(bool demultiplex, const CString& video, const CSt
 {
     m_Graph.Create();
     m_Graph.SetNotifyWindow(this, true);
-    int result = demultiplex ? BuildDemuxGraph(m_Graph, video, audio, stream)
-                             : RemuxFile(m_Graph, m_nStandard, video, stream);
+    int result =
+        demultiplex ? BuildDemuxGraph(m_Graph, video, audio, stream) : RemuxFile(m_Graph, m_nStandard, video, stream);
     // Both report a running graph as 1 (the remultiplex graph's numbered
     // failures are told apart only in the log).
     m_bGraphRunning = result == 1;

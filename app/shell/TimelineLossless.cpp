@@ -20,22 +20,29 @@ namespace {
 const char* const kRequiredVersion = "3.5.0";
 
 const SnipwiseCalls g_LibraryCalls = {
-    SW_version,          SW_createSnipwiseCutter, SW_destroySnipwiseCutter, SW_addDestination,
-    SW_addSource,        SW_analyseSource,        SW_addInterval,           SW_generateDestination,
-    SW_deleteCutList,    SW_deleteSources,        SW_deleteDestinations,
+    SW_version,       SW_createSnipwiseCutter, SW_destroySnipwiseCutter, SW_addDestination,
+    SW_addSource,     SW_analyseSource,        SW_addInterval,           SW_generateDestination,
+    SW_deleteCutList, SW_deleteSources,        SW_deleteDestinations,
 };
 const SnipwiseCalls* g_pCalls = &g_LibraryCalls;
 
 const char* AnalysisText(int code)
 {
     switch (code) {
-    case -199: return "Cannot find correct Audio data.";
-    case -198: return "Cannot find correct Video data.";
-    case -197: return "Cannot find MPEG System Header.";
-    case -196: return "Cannot find MPEG Pack Header.";
-    case -195: return "Cannot find correct MPEG System Header.";
-    case -194: return "Cannot find correct MPEG Pack Header.";
-    case -193: return "Cannot find correct Audio/Video data.";
+    case -199:
+        return "Cannot find correct Audio data.";
+    case -198:
+        return "Cannot find correct Video data.";
+    case -197:
+        return "Cannot find MPEG System Header.";
+    case -196:
+        return "Cannot find MPEG Pack Header.";
+    case -195:
+        return "Cannot find correct MPEG System Header.";
+    case -194:
+        return "Cannot find correct MPEG Pack Header.";
+    case -193:
+        return "Cannot find correct Audio/Video data.";
     }
     return "Unknown Error.";
 }
@@ -93,8 +100,7 @@ void kstTimeline::ExportLossless()
     const SnipwiseCalls& sw = *g_pCalls;
     const char* found = sw.version();
     if (CompareVersions(found, kRequiredVersion) < 0 && g_Logger)
-        g_Logger->Error("Wrong version of Snipwise.dll found: %s. Required: %s", found ? found : "",
-                        kRequiredVersion);
+        g_Logger->Error("Wrong version of Snipwise.dll found: %s. Required: %s", found ? found : "", kRequiredVersion);
 
     void* editor = sw.create();
     if (!editor) {

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+using graphtest::ComScope;
 using graphtest::in;
 using graphtest::out;
-using graphtest::ComScope;
 using graphtest::RecordingLog;
 
 namespace {
