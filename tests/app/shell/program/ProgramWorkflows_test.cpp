@@ -796,8 +796,7 @@ struct HostRow {
 
 const HostRow kHostRows[] = {
     {"TwoMediaFilesToDvd", nullptr},
-    {"DvdFolderSecondTitle", "the conversion of the chosen DVD title never finishes once its audio encoder joins "
-                             "the graph"},
+    {"DvdFolderSecondTitle", nullptr},
     {"TrackEditorDvdProjectImage", "to write: chapters in the track editor, a DVD project with a menu, Save To Image, "
                                    "libdvdnav"},
     {"ArchiveBurn", "to write: the dialog (it opens) completed through the recorder stand-in"},
@@ -871,6 +870,9 @@ TEST_P(ProgramHosts, Workflow)
         HWND browse = WaitDialogWith(Process(), IDOK);
         ASSERT_NE(browse, nullptr);
         Sleep(1000);
+        // Wine's dialog on a new prefix may stop short of the last folder.
+        ASSERT_TRUE(SelectBrowseFolder(browse, In("dvd\\VIDEO_TS")));
+        Sleep(500);
         programshots::Save(browse, "browse_dvd");
         ClickButton(GetDlgItem(browse, IDOK));
         HWND titles = WaitDialogWith(Process(), kIfoTitles);
