@@ -353,6 +353,7 @@ const SourceRow kSourceRows[] = {
     {"Wmv", "clip.wmv", nullptr},
     {"Vob", "clip.vob", nullptr},
     {"Avi", "xvid.avi", nullptr},
+    {"RawAvi", "movie.avi", nullptr},
     {"M2v", "clip.m2v", nullptr},
 };
 
