@@ -13,6 +13,7 @@ TrackEditOptions& TrackEditOptions::operator=(const TrackEditOptions& other)
     useBitmap = other.useBitmap;
     thumbnail = other.thumbnail;
     dvdSource = other.dvdSource;
+    frameRate = other.frameRate;
     return *this;
 }
 

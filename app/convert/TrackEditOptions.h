@@ -19,6 +19,7 @@ struct TrackEditOptions : public iArchiveItem {
     bool useBitmap = false;
     iDib* thumbnail = nullptr;         // not owned
     CDVDSource* dvdSource = nullptr;  // borrowed
+    double frameRate = 0;             // of the track's video, 0 unknown; not stored
 
     TrackEditOptions() = default;
     TrackEditOptions(const TrackEditOptions& other) : iArchiveItem() { *this = other; }

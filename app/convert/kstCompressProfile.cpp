@@ -70,6 +70,11 @@ const char* UserSuffix()
 
 }  // namespace
 
+// The MPEG-4 encoder of the encoders module, by its class in the DirectShow
+// filters category.
+const char kDefaultAviVideoCompressor[] =
+    "@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{28BA68B9-B38A-49F7-9617-E52310536D9B}";
+
 kstCompressProfile::kstCompressProfile()
 {
     MPEGProfiles.Add(new MPEGProfile(true, FormatVCD));
@@ -77,7 +82,12 @@ kstCompressProfile::kstCompressProfile()
     MPEGProfiles.Add(new MPEGProfile(true, FormatDVD));
     m_pCurrentPreprocessing = &MPEGProfiles[0]->m_Preprocessing;
 
-    AVIProfiles.Add(new dsuAVICompressProfile("AVI Standard", true));
+    // A new user's AVI gets this build's own MPEG-4 encoder: without a
+    // compressor the standard entry could not convert at all.
+    dsuAVICompressProfile* avi = new dsuAVICompressProfile("AVI Standard", true);
+    avi->m_VideoCompressor.m_sDisplayName = kDefaultAviVideoCompressor;
+    avi->CompressVideo = true;
+    AVIProfiles.Add(avi);
     RealProfiles.Add(new dsuRealVideoCompressProfile("Real Standard", true));
     WMVProfiles.Add(new dsuWMVCompressProfile("WMV Standard", true));
     dsuM3GPCompressProfile* mobile = new dsuM3GPCompressProfile;

@@ -49,6 +49,9 @@ class iPin;
 class nFilterGraph;
 }  // namespace DirectShow
 
+// The video compressor a new AVI profile names (its device moniker).
+extern const char kDefaultAviVideoCompressor[];
+
 class kstCompressProfile : public iDisplayItem, public CCmdTarget {
 public:
     enum {

@@ -218,6 +218,7 @@ bool kstConvertTrack::EditTrack()
 {
     options.thumbnail = thumbnail;
     options.dvdSource = &m_DVDSource;
+    options.frameRate = video.fps;
     // The editor plays the track's own file (a DVD track's editor picks
     // among the title's VOB files itself).
     if (options.file.IsEmpty())

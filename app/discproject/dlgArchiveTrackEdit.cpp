@@ -28,14 +28,14 @@ CString ChapterText(long long t)
     return text;
 }
 
-CString ChapterTextOfFrame(int frame, int frameRate)
+CString ChapterTextOfFrame(int frame, double frameRate)
 {
     if (frameRate <= 0)
         frameRate = 25;
-    return ChapterText(static_cast<long long>(frame) * 100 / frameRate);
+    return ChapterText(static_cast<long long>(frame * 100.0 / frameRate + 1e-6));
 }
 
-int ChapterFrameOfText(const char* text, int frameRate)
+int ChapterFrameOfText(const char* text, double frameRate)
 {
     if (!text || std::strlen(text) < 11 || text[2] != ':' || text[5] != ':' || text[8] != '.' || frameRate <= 0)
         return 0;
@@ -44,7 +44,7 @@ int ChapterFrameOfText(const char* text, int frameRate)
         if (text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9')
             return 0;
     double seconds = field(0) * 3600 + field(3) * 60 + field(6) + field(9) * 0.01;
-    return static_cast<int>(seconds * frameRate);
+    return static_cast<int>(seconds * frameRate + 1e-6);
 }
 
 std::vector<long long> GenerateChapters(long long length, long long count, bool spacing)
@@ -88,7 +88,7 @@ dlgArchiveTrackEdit::~dlgArchiveTrackEdit()
     m_pPlayer = nullptr;
 }
 
-int dlgArchiveTrackEdit::SetFrameRate(int frameRate)
+double dlgArchiveTrackEdit::SetFrameRate(double frameRate)
 {
     m_FrameRate = frameRate;
     return m_FrameRate;
@@ -131,7 +131,9 @@ bool dlgArchiveTrackEdit::EditTrack(const char* file, iDib* thumbnail, CString* 
                                     TrackEditOptions* result)
 {
     dlgArchiveTrackEdit editor;
-    editor.SetFrameRate(25);
+    // Chapters are frames of the track's own rate: an NTSC track's typed
+    // times must not land at 25/29.97 of themselves.
+    editor.SetFrameRate(result && result->frameRate > 0 ? result->frameRate : 25);
     editor.m_Options.file = file ? file : "";
     if (title)
         editor.m_Options.title = *title;
@@ -193,7 +195,7 @@ BOOL dlgArchiveTrackEdit::OnInitDialog()
 
     ::SendMessageA(Item(IDC_EDIT_CHAPTERS), LB_RESETCONTENT, 0, 0);
     if (dvd) {
-        int rate = m_FrameRate > 0 ? m_FrameRate : 25;
+        const double rate = m_FrameRate > 0 ? m_FrameRate : 25;
         if (dvd->chapterlist.GetSize() == 0)
             FillChapters({0});
         for (int i = 0; i < dvd->chapterlist.GetSize(); ++i)

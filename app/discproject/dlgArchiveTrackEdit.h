@@ -24,9 +24,9 @@ class CDVDSource;
 // Chapter times, in hundredths of a second, as the list shows them
 // ("00:01:00.00") and back to the source's frame numbers.
 CString ChapterText(long long hundredths);
-CString ChapterTextOfFrame(int frame, int frameRate);
+CString ChapterTextOfFrame(int frame, double frameRate);
 // 0 for a text not of the form hh:mm:ss.cc or without a frame rate.
-int ChapterFrameOfText(const char* text, int frameRate);
+int ChapterFrameOfText(const char* text, double frameRate);
 // Chapters of a track of length hundredths: count equal parts (spacing
 // false) or one every count seconds (spacing true); none unless count > 0.
 // At most MaxChapters entries.
@@ -42,11 +42,12 @@ public:
 
     // Runs an editor on the file; on OK the title, the given thumbnail (a
     // copy of the new picture) and the result record take the edits. True
-    // when anything changed.
+    // when anything changed. Chapters go by the result record's frame rate
+    // (25 without one).
     static bool EditTrack(const char* file, iDib* thumbnail, CString* title, CDVDSource* dvdSource,
                           TrackEditOptions* result);
 
-    int SetFrameRate(int frameRate);
+    double SetFrameRate(double frameRate);
     TrackEditOptions& Options() { return m_Options; }
     // The picture the editor made last, now the caller's (null when none).
     iDib* TakeThumbnail();
@@ -78,7 +79,7 @@ private:
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
     iMediaPlayer* m_pPlayer = nullptr;
-    int m_FrameRate = 25;
+    double m_FrameRate = 25;
     TrackEditOptions m_Options;
     nBmpDC m_Dc;
     SIZE m_PreviewSize = {0, 0};

@@ -106,6 +106,17 @@ bool Describe(const GUID& major, const GUID& subtype, const GUID& formatType, co
         } else {
             const AVCodecTag* tags[] = {avformat_get_riff_video_tags(), nullptr};
             par->codec_id = av_codec_get_id(tags, tag);
+            // An encoder may leave its input's picture layout in the header
+            // (MPEG-4 frames typed 'MP4V' over an 'I420' header): the
+            // subtype says what the samples are.
+            if (par->codec_id == AV_CODEC_ID_RAWVIDEO && IsFourccSubtype(subtype) && !IsRgbSubtype(subtype) &&
+                subtype.Data1 != tag) {
+                const AVCodecID coded = av_codec_get_id(tags, subtype.Data1);
+                if (coded != AV_CODEC_ID_NONE && coded != AV_CODEC_ID_RAWVIDEO) {
+                    tag = subtype.Data1;
+                    par->codec_id = coded;
+                }
+            }
             if (par->codec_id == AV_CODEC_ID_NONE)
                 return false;
             par->codec_tag = tag;

@@ -340,6 +340,23 @@ bool DvdTitleReader::passPack(u8* pack) const
     return true;
 }
 
+void DvdTitleReader::padPack(u8* pack)
+{
+    // The pack header stays; the rest becomes one padding packet. The pack
+    // keeps its place, so that positions, sizes and seeks of the filtered
+    // title stay those of the unfiltered one.
+    const int header = 14 + (pack[13] & 7);
+    const int length = 2048 - header - 6;
+    u8* packet = pack + header;
+    packet[0] = 0x00;
+    packet[1] = 0x00;
+    packet[2] = 0x01;
+    packet[3] = 0xBE;
+    packet[4] = u8(length >> 8);
+    packet[5] = u8(length & 0xFF);
+    std::memset(packet + 6, 0xFF, size_t(length));
+}
+
 int DvdTitleReader::readFiltered(u8* buffer, int n)
 {
     int out = 0;
@@ -354,7 +371,7 @@ int DvdTitleReader::readFiltered(u8* buffer, int n)
         if (readRange(pack_.data(), 2048) < 2048)
             break;
         if (!passPack(pack_.data()))
-            continue;
+            padPack(pack_.data());
         const int m = std::min(2048, n - out);
         std::memcpy(buffer + out, pack_.data(), size_t(m));
         packCarry_ = 2048 - m;

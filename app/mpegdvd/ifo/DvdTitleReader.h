@@ -52,8 +52,8 @@ public:
     // without an open VOB set.
     s64 size() const;
     // Bytes read, never past the range's end; 0 at the end. With the audio
-    // filter on only whole packs that pass it are delivered (a pack the
-    // buffer could not take whole is finished by the next read).
+    // filter on a pack it drops arrives as a padding pack of the same size
+    // (a pack the buffer could not take whole is finished by the next read).
     int read(void* buffer, int n);
     // Lets one audio stream through: type 0 keeps AC-3 stream `number` and
     // drops all MPEG audio; type 2 keeps MPEG audio stream `number`,
@@ -110,6 +110,7 @@ private:
     int readRange(u8* buffer, int n);
     // False for a pack the audio filter drops; renumbers a kept MPEG audio pack.
     bool passPack(u8* pack) const;
+    static void padPack(u8* pack);
     int readFiltered(u8* buffer, int n);
 
     bool audioFilter_ = false;

@@ -94,16 +94,20 @@ void Command(HWND dialog, int id, int code = BN_CLICKED)
 TEST(TrackEditor, ChapterTimes)
 {
     struct Case {
-        int frame, rate;
+        int frame;
+        double rate;
         const char* text;
     } shown[] = {{1500, 25, "00:01:00.00"}, {0, 25, "00:00:00.00"}, {1501, 25, "00:01:00.04"},
-                 {90000, 25, "01:00:00.00"}, {1800, 30, "00:01:00.00"}, {1500, 0, "00:01:00.00"}};
+                 {90000, 25, "01:00:00.00"}, {1800, 30, "00:01:00.00"}, {1500, 0, "00:01:00.00"},
+                 {1798, 29.97, "00:00:59.99"}};
     for (const Case& c : shown) {
         EXPECT_EQ(std::string(ChapterTextOfFrame(c.frame, c.rate)), c.text);
-        if (c.rate > 0 && c.frame != 1501)
+        if (c.rate > 0 && c.frame != 1501 && c.frame != 1798)
             EXPECT_EQ(ChapterFrameOfText(c.text, c.rate), c.frame) << c.text;
     }
     EXPECT_EQ(ChapterFrameOfText("00:01:00.04", 25), 1501);
+    // NTSC: a minute is 1798.2 frames, not 1800 (nor 1500).
+    EXPECT_EQ(ChapterFrameOfText("00:01:00.00", 29.97), 1798);
     for (const char* bad : {"1:00:00.00", "00-01:00.00", "00:01:00,00", "", "0a:01:00.00"})
         EXPECT_EQ(ChapterFrameOfText(bad, 25), 0) << bad;
     EXPECT_EQ(ChapterFrameOfText("00:01:00.00", 0), 0);
@@ -192,6 +196,33 @@ TEST(TrackEditor, CancelChangesNothing)
     EXPECT_EQ(thumbnail->GetWidth(), 8);
     EXPECT_EQ(thumbnail->GetPixels()[0], 0x5A);
     thumbnail->Release();
+}
+
+// The chapters typed for a track land at its own frame rate, which the
+// result record brings (an NTSC track's, here).
+TEST(TrackEditor, ChaptersGoByTheTracksFrameRate)
+{
+    nLogger log;
+    CDVDSource dvd;
+    dvd.isDVDSource = true;
+    dvd.lengthinseconds = 150;
+    CString title = "Holiday";
+    TrackEditOptions result;
+    result.frameRate = 29.97;
+    ModalScript script([] {
+        HWND d = OwnModalDialog();
+        if (!d)
+            return false;
+        Command(d, IDC_EDIT_CLEAR_CHAPTERS);
+        Command(d, IDC_EDIT_SET_SPACING);
+        ::PostMessageA(d, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    dlgArchiveTrackEdit::EditTrack("C:\\missing.mpg", nullptr, &title, &dvd, &result);
+    EXPECT_TRUE(script.Done());
+    ASSERT_GE(dvd.chapterlist.GetSize(), 2);
+    EXPECT_EQ(dvd.chapterlist[0], 0);
+    EXPECT_EQ(dvd.chapterlist[1], 1798) << "the chapter at one minute";
 }
 
 TEST(TrackEditor, EachPictureMadeIsFreedOnceAndNeverTheCallersOwn)

@@ -93,10 +93,8 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
     RegistryTestKey key;
     key.SetDword(HKEY_CURRENT_USER, "LogErrorMessageBoxes", 0);
     lstrcpynA(g_AppRegistryRoot, key.Path(), sizeof(g_AppRegistryRoot));
-    if (!OwnAviMultiplexer()) {
-        lstrcpynA(g_AppRegistryRoot, APP_REGISTRY_ROOT_DEFAULT, sizeof(g_AppRegistryRoot));
-        GTEST_SKIP() << "AVI output needs our own AVI multiplexer (CLSID_AviDest), which this build does not register";
-    }
+    // Wine's multiplexer under that class would refuse the sound.
+    EXPECT_TRUE(OwnAviMultiplexer()) << "CLSID_AviDest is not our AVI multiplexer";
     nLogger log;
     nLogger::SetErrorPresenter([](const char*) {});
     TestApp app;
@@ -151,18 +149,20 @@ TEST(Conversion, ADroppedAviBecomesAnAviOfItsLengthInTheMoviesFolder)
         SendMessageA(control, WM_LBUTTONUP, 0, at);
     };
 
-    // The sub-profile as it comes: refused before anything is written.
+    // Without a video compressor: refused before anything is written.
+    dsuAVICompressProfile* avi = module->m_Profile.GetCurrentAVIProfile();
+    ASSERT_NE(avi, nullptr);
+    EXPECT_TRUE(avi->CompressVideo) << "a new user's AVI profile names a compressor";
+    EXPECT_EQ(std::string(avi->m_VideoCompressor.m_sDisplayName), kDefaultAviVideoCompressor);
+    avi->CompressVideo = false;
     start();
     for (int waited = 0; waited < 40 && !Logged(log, "Conversion failed."); ++waited)
         Pump(250);
     EXPECT_TRUE(Logged(log, "No compressor selected. Please select a compressor in the coding options."));
     EXPECT_TRUE(NewestAvi(movies + "\\AVI").empty());
 
-    // The coding options' choice of a video compressor, then the start again.
-    dsuAVICompressProfile* avi = module->m_Profile.GetCurrentAVIProfile();
-    ASSERT_NE(avi, nullptr);
+    // The sub-profile as a new user has it, started again.
     avi->CompressVideo = true;
-    avi->m_VideoCompressor.Configure("@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\Tervalis MPEG Video Encoder");
     start();
 
     // The conversion runs on this thread's messages; the track loop logs

@@ -1,7 +1,7 @@
 // The language-neutral templates in the thread's language: a German thread
-// sees the options dialog and the converter, player and cutter pages in
-// German, every translated text fits its control, and English leaves the
-// templates as they are.
+// sees the options dialog, the encoding options and the converter, player
+// and cutter pages in German, every translated text fits its control, and
+// English leaves the templates as they are.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -12,6 +12,7 @@
 
 #include "DialogTexts.h"
 #include "DialogsResource.h"
+#include "EncodingOptionsResource.h"
 #include "ShellResource.h"
 
 namespace {
@@ -96,6 +97,7 @@ TEST(DialogTexts, GermanTemplatesShowGermanTextsThatFit)
           "e:"}},
         {IDD_PAGE_PLAYER, false, {"Aktueller Clip", "Wiedergabeliste"}},
         {IDD_PAGE_CUTTER, false, {"AKTUELLER CLIP:", "Zeitleiste"}},
+        {IDD_CAPTURE_FORMAT, true, {"Zur\xfc" "ck", "Weiter", "Abbrechen"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templateId);
@@ -114,5 +116,9 @@ TEST(DialogTexts, EnglishTemplatesStayAsTheyAre)
     const std::set<std::string> texts = TranslatedTexts(IDD_OPTIONS, kEnglish);
     for (const char* text : {"Folders", "Output:", "Shutdown after coding", "Cancel"})
         EXPECT_EQ(texts.count(text), 1u) << text;
+    // The encoding options' page buttons too.
+    const std::set<std::string> options = TranslatedTexts(IDD_CAPTURE_FORMAT, kEnglish);
+    for (const char* text : {"Back", "Next", "Cancel"})
+        EXPECT_EQ(options.count(text), 1u) << text;
     EXPECT_EQ(TranslateDialogText("Movie Length:"), "Movie Length:");
 }

@@ -312,15 +312,14 @@ TEST_F(ProgramCommandsTest, DvdCommandAddsTheTitleChosenInTheTitleDialog)
     HWND browse = WaitDialog(program, main, "Browse for Folder");
     ASSERT_NE(browse, nullptr);
     Settle(browse);
+    // On a new prefix Wine's dialog may stop short of the last folder: the
+    // folder is chosen in it.
+    ASSERT_TRUE(programinput::SelectBrowseFolder(browse, folder));
+    Settle(browse);
     PostMessageA(browse, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitGone(browse));
     HWND titles = WaitDialog(program, main, "");
-    if (!titles && program.TraceHas("No DVD title set in")) {
-        program.Kill();
-        // On a new prefix Wine's folder dialog stops short of the last folder.
-        GTEST_SKIP() << "the folder dialog did not open on the last DVD folder";
-    }
-    ASSERT_NE(titles, nullptr);
+    ASSERT_NE(titles, nullptr) << program.Trace();
     Shoot(titles, "dvd_titles");
     PostMessageA(titles, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitGone(titles));

@@ -1,6 +1,7 @@
 #include "ProgramInput.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cctype>
@@ -535,6 +536,26 @@ void ClickButton(HWND button)
     RECT box;
     GetClientRect(button, &box);
     Click(button, POINT{box.right / 2, box.bottom / 2});
+}
+
+bool SelectBrowseFolder(HWND dialog, const std::string& folder)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(dialog, &process);
+    HANDLE program = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process);
+    if (!program)
+        return false;
+    void* remote = VirtualAllocEx(program, nullptr, folder.size() + 1, MEM_COMMIT, PAGE_READWRITE);
+    bool selected = false;
+    if (remote && WriteProcessMemory(program, remote, folder.c_str(), folder.size() + 1, nullptr)) {
+        DWORD_PTR result = 0;
+        selected = SendMessageTimeoutA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote),
+                                       SMTO_ABORTIFHUNG, 10000, &result) != 0;
+    }
+    if (remote)
+        VirtualFreeEx(program, remote, 0, MEM_RELEASE);
+    CloseHandle(program);
+    return selected;
 }
 
 }  // namespace programinput

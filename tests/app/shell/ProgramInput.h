@@ -89,5 +89,10 @@ bool AnswerSaveDialog(DWORD process, const std::string& path, int milliseconds =
 // Presses the message box's button (IDOK, IDYES, ...); its text, or empty
 // when no box came.
 std::string AnswerMessageBox(DWORD process, int button, int milliseconds = 20000);
+// Chooses the folder in the program's folder dialog, as a user would by
+// opening it in the tree (Wine's dialog on a new prefix may not have gone
+// to the folder it was asked to start in): the dialog's own selection,
+// with the path in the program's memory. True when the dialog took it.
+bool SelectBrowseFolder(HWND dialog, const std::string& folder);
 
 }  // namespace programinput

@@ -400,6 +400,35 @@ TEST(AviWriter, WritesAFileWithoutAGraphAndPatchesItsHeaders)
     EXPECT_TRUE(HasChunk(file, "idx1"));
 }
 
+// The FOURCC the file names for a video type: its header's, or the
+// subtype's where the header names a raw picture layout under a coded subtype.
+TEST(AviWriter, NamesTheCodecTheSamplesCarry)
+{
+    const DWORD i420 = MAKEFOURCC('I', '4', '2', '0'), mp4v = MAKEFOURCC('M', 'P', '4', 'V');
+    const struct {
+        const char* what;
+        CMediaType type;
+        const char* fourcc;
+    } cases[] = {
+        {"MPEG-4 over the encoder's I420 header", VideoType(i420, 176, 144, 12, FourccSubtype(mp4v)), "MP4V"},
+        {"MPEG-4 named by its header", VideoType(mp4v, 176, 144, 12, FourccSubtype(mp4v)), "MP4V"},
+        {"raw I420", VideoType(i420, 176, 144, 12, FourccSubtype(i420)), "I420"},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        CAviWriter avi;
+        ASSERT_EQ(0, avi.AddStream(c.type)) << c.what;
+        ASSERT_EQ(S_OK, avi.Open(&sink)) << c.what;
+        const std::vector<BYTE> frame(176 * 144 * 3 / 2, 0x40);
+        ASSERT_EQ(S_OK, avi.Write(0, frame.data(), long(frame.size()), true)) << c.what;
+        ASSERT_EQ(S_OK, avi.Close()) << c.what;
+        // strf: "strf", size, then the bitmap header with biCompression at +16.
+        const auto strf = std::search(sink.bytes.begin(), sink.bytes.end(), "strf", "strf" + 4);
+        ASSERT_NE(sink.bytes.end(), strf) << c.what;
+        EXPECT_EQ(std::string(c.fourcc), std::string(&*(strf + 8 + 16), &*(strf + 8 + 20))) << c.what;
+    }
+}
+
 TEST(AviWriter, ASinkThatFailsEndsTheFileWithItsError)
 {
     MemorySink sink;

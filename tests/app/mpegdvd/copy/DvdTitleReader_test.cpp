@@ -164,6 +164,41 @@ TEST(DvdTitleReader, APgcDeliversItsCellsInPlayOrderAndNothingBetween)
     EXPECT_EQ(ReadAll(r).size() % 2048, 0u);
 }
 
+// A pack the audio filter drops (here every audio pack: there is no AC-3
+// stream 7, and that choice drops all MPEG audio) arrives as a padding pack
+// under its own pack header, so that sizes and positions stay the
+// unfiltered title's.
+TEST(DvdTitleReader, TheAudioFilterPadsTheDroppedPacksInPlace)
+{
+    DvdTitleReader r;
+    ASSERT_EQ(r.load(copytest::folder("dvd2")), 0);
+    r.openVobs(1, 1);
+    ASSERT_EQ(r.setPgc(0), 0);
+    const std::vector<u8> want = ReadAll(r);
+    r.setAudioFilter(0, 7);
+    for (s64 start : {s64(0), s64(want.size() / 2048 / 2 * 2048)}) {
+        SCOPED_TRACE(start);
+        r.seek(start);
+        EXPECT_EQ(r.tell(), start);
+        const std::vector<u8> filtered = ReadAll(r, 3000);
+        ASSERT_EQ(filtered.size(), want.size() - size_t(start));
+        EXPECT_EQ(r.tell(), s64(want.size()));
+        int padded = 0;
+        for (size_t at = 0; at < filtered.size(); at += 2048) {
+            const u8* source = want.data() + start + at;
+            const u8* got = filtered.data() + at;
+            if (std::equal(source, source + 2048, got))
+                continue;
+            ++padded;
+            const size_t header = 14 + (source[13] & 7);
+            EXPECT_TRUE(std::equal(source, source + header, got)) << "pack " << at / 2048;
+            EXPECT_EQ(got[header + 3], 0xBE) << "pack " << at / 2048;
+            EXPECT_EQ(size_t(got[header + 4] << 8 | got[header + 5]) + header + 6, 2048u);
+        }
+        EXPECT_GT(padded, 0) << "the title has audio packs to drop";
+    }
+}
+
 TEST(DvdTitleReader, ReadCountsAtTheEndOfARange)
 {
     const std::string dir = SyntheticFolder();
@@ -303,3 +338,4 @@ TEST(DvdTitleReader, DamagedInformationFilesLoadWithoutAFault)
         r.setCell(1);
     }
 }
+

@@ -242,13 +242,21 @@ protected:
     }
 
     // The start zone, then the end of the list's run: the result files.
-    std::vector<std::string> ConvertList(HWND main, const std::string& shot, int seconds = 300)
+    // answer: looks for a window the run opens on its way and answers it.
+    std::vector<std::string> ConvertList(HWND main, const std::string& shot, int seconds = 300,
+                                         const std::function<void()>& answer = nullptr)
     {
         EXPECT_TRUE(ClickZone(main, kConvertControl, "convert_control", kStartZone));
         EXPECT_TRUE(WaitUntil([&] { return Program().TraceHas("Starting Converter"); }, 10000));
         Sleep(1500);
         programshots::Save(main, shot + "_converting");
-        EXPECT_TRUE(WaitUntil([&] { return Program().TraceHas("Conversion finished last track"); }, seconds * 1000))
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                if (answer)
+                    answer();
+                return Program().TraceHas("Conversion finished last track");
+            },
+            seconds * 1000))
             << "the list did not finish";
         programshots::Save(main, shot + "_done");
         // The result lines follow the completion line.
@@ -271,24 +279,22 @@ struct FormatRow {
     const char* pending;  // why the row cannot pass yet, or null
 };
 
-const char kAviPending[] = "a new user's AVI profile has no compressor: the row must choose one in Convert > Formats...";
-const char kRealPending[] = "the RealVideo converter never ends in the suite's prefix after \"Real found\"";
 
 const FormatRow kFormatRows[] = {
     {"VcdByFlag", "VCD", 1900, Choice::CommandLine, nullptr},
     {"SvcdByFlag", "SVCD", 1901, Choice::CommandLine, nullptr},
     {"DvdByFlag", "DVD", 1902, Choice::CommandLine, nullptr},
-    {"AviByFlag", "AVI", 1903, Choice::CommandLine, kAviPending},
+    {"AviByFlag", "AVI", 1903, Choice::CommandLine, nullptr},
     {"WmvByFlag", "WMV", 1929, Choice::CommandLine, nullptr},
-    {"RealByFlag", "REAL", 1928, Choice::CommandLine, kRealPending},
+    {"RealByFlag", "REAL", 1928, Choice::CommandLine, nullptr},
     {"ThreeGpByFlag", "3GP", 1986, Choice::CommandLine, nullptr},
     {"Mp4ByFlag", "MP4", 1988, Choice::CommandLine, nullptr},
     {"VcdByMenu", "VCD", 1900, Choice::Menu, nullptr},
     {"SvcdByMenu", "SVCD", 1901, Choice::Menu, nullptr},
     {"DvdByMenu", "DVD", 1902, Choice::Menu, nullptr},
-    {"AviByMenu", "AVI", 1903, Choice::Menu, kAviPending},
+    {"AviByMenu", "AVI", 1903, Choice::Menu, nullptr},
     {"WmvByMenu", "WMV", 1929, Choice::Menu, nullptr},
-    {"RealByMenu", "REAL", 1928, Choice::Menu, kRealPending},
+    {"RealByMenu", "REAL", 1928, Choice::Menu, nullptr},
     {"ThreeGpByMenu", "3GP", 1986, Choice::Menu, nullptr},
     {"Mp4ByMenu", "MP4", 1988, Choice::Menu, nullptr},
 };
@@ -309,7 +315,16 @@ TEST_P(ProgramFormats, TheChosenFormatIsTheFormatWritten)
     if (row.choice == Choice::Menu)
         ASSERT_TRUE(MenuByKeyboard(main, 'C', row.command));
     programshots::Save(main, "list");
-    const std::vector<std::string> results = ConvertList(main, row.name, 400);
+    // The first RealVideo track of a run asks for the converter's settings.
+    const auto answer = [&] {
+        if (HWND settings = WaitWindow(Process(), [](HWND w) { return Text(w) == "RealVideo settings"; }, 0)) {
+            programshots::Save(settings, "real_settings");
+            ClickButton(GetDlgItem(settings, IDOK));
+            WaitUntil([&] { return !IsWindowVisible(settings); }, 5000);
+        }
+    };
+    const std::vector<std::string> results =
+        ConvertList(main, row.name, 400, std::string(row.flag) == "REAL" ? answer : std::function<void()>());
     ASSERT_EQ(results.size(), 1u) << Program().Trace();
     const std::string copy = Out(std::string(row.name) + Extension(results[0]));
     EXPECT_TRUE(CopyFileA(results[0].c_str(), copy.c_str(), FALSE)) << results[0];
@@ -338,6 +353,7 @@ const SourceRow kSourceRows[] = {
     {"Wmv", "clip.wmv", nullptr},
     {"Vob", "clip.vob", nullptr},
     {"Avi", "xvid.avi", nullptr},
+    {"RawAvi", "movie.avi", nullptr},
     {"M2v", "clip.m2v", nullptr},
 };
 
@@ -819,8 +835,7 @@ struct HostRow {
 
 const HostRow kHostRows[] = {
     {"TwoMediaFilesToDvd", nullptr},
-    {"DvdFolderSecondTitle", "the conversion of the chosen DVD title never finishes once its audio encoder joins "
-                             "the graph"},
+    {"DvdFolderSecondTitle", nullptr},
     {"TrackEditorDvdProjectImage", nullptr},
     {"ArchiveBurn", nullptr},
     {"UdfImageFromFolder", nullptr},
@@ -952,6 +967,9 @@ TEST_P(ProgramHosts, Workflow)
         HWND browse = WaitDialogWith(Process(), IDOK);
         ASSERT_NE(browse, nullptr);
         Sleep(1000);
+        // Wine's dialog on a new prefix may stop short of the last folder.
+        ASSERT_TRUE(SelectBrowseFolder(browse, In("dvd\\VIDEO_TS")));
+        Sleep(500);
         programshots::Save(browse, "browse_dvd");
         ClickButton(GetDlgItem(browse, IDOK));
         HWND titles = WaitDialogWith(Process(), kIfoTitles);

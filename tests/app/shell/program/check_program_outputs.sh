@@ -36,7 +36,7 @@ judge() {  # row format seconds tolerance file
   case $format in
     VCD) want_c=mpeg want_v=mpeg1video ;;
     SVCD|DVD) want_c=mpeg want_v=mpeg2video ;;
-    AVI) want_c=avi want_v= ;;
+    AVI) want_c=avi want_v=mpeg4 ;;
     WMV) want_c=asf want_v= ;;
     REAL) want_c=rm want_v= ;;
     3GP|MP4) want_c=mov want_v= ;;
@@ -50,6 +50,9 @@ judge() {  # row format seconds tolerance file
       bad "$row: brand $brand for $format"
   fi
   [ -z "$want_v" ] || [ "$codec" = "$want_v" ] || bad "$row: video $codec, not $want_v"
+  if [ "$format" = AVI ] || [ "$format" = REAL ]; then
+    [ -n "$(probe -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$file")" ] || bad "$row: no sound"
+  fi
   awk -v a="${duration:-0}" -v b="$seconds" -v t="$tolerance" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }' ||
     bad "$row: lasts $duration s, not $seconds s"
   if [ "$format" = VCD ] || [ "$format" = SVCD ]; then
