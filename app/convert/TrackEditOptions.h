@@ -17,7 +17,7 @@ struct TrackEditOptions : public iArchiveItem {
     CString file;
     CString thumbFilename;
     bool useBitmap = false;
-    iDib* thumbnail = nullptr;         // not owned
+    iDib* thumbnail = nullptr;        // not owned
     CDVDSource* dvdSource = nullptr;  // borrowed
     double frameRate = 0;             // of the track's video, 0 unknown; not stored
 

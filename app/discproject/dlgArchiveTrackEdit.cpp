@@ -71,8 +71,8 @@ std::vector<long long> GenerateChapters(long long length, long long count, bool 
 // ---- the editor -----------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(dlgArchiveTrackEdit, CDialog)
-    ON_CBN_SELCHANGE(IDC_EDIT_VOB, OnVobSelChange)
-    ON_WM_DESTROY()
+ON_CBN_SELCHANGE(IDC_EDIT_VOB, OnVobSelChange)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 dlgArchiveTrackEdit::dlgArchiveTrackEdit(CWnd* parent) : CDialog(IDD_TRACK_EDIT, parent)
@@ -199,8 +199,9 @@ BOOL dlgArchiveTrackEdit::OnInitDialog()
         if (dvd->chapterlist.GetSize() == 0)
             FillChapters({0});
         for (int i = 0; i < dvd->chapterlist.GetSize(); ++i)
-            ::SendMessageA(Item(IDC_EDIT_CHAPTERS), LB_ADDSTRING, 0,
-                           reinterpret_cast<LPARAM>(static_cast<const char*>(ChapterTextOfFrame(dvd->chapterlist[i], rate))));
+            ::SendMessageA(
+                Item(IDC_EDIT_CHAPTERS), LB_ADDSTRING, 0,
+                reinterpret_cast<LPARAM>(static_cast<const char*>(ChapterTextOfFrame(dvd->chapterlist[i], rate))));
     }
     UpdatePreview();
     UpdateDialogControls(this, FALSE);
@@ -229,8 +230,8 @@ void dlgArchiveTrackEdit::UpdatePreview()
             return;
         static const MediaPlayerControlIds ids = [] {
             MediaPlayerControlIds table;
-            const UINT order[] = {IDC_EDIT_PLAY,   IDC_EDIT_STOP,     IDC_EDIT_PAUSE,    IDC_EDIT_FORWARD,
-                                  IDC_EDIT_REWIND, IDC_EDIT_SLIDER,   IDC_EDIT_POSITION, IDC_EDIT_LENGTH};
+            const UINT order[] = {IDC_EDIT_PLAY,   IDC_EDIT_STOP,   IDC_EDIT_PAUSE,    IDC_EDIT_FORWARD,
+                                  IDC_EDIT_REWIND, IDC_EDIT_SLIDER, IDC_EDIT_POSITION, IDC_EDIT_LENGTH};
             for (size_t i = 0; i < sizeof(order) / sizeof(order[0]); ++i)
                 table.id[i] = order[i];
             return table;

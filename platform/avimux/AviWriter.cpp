@@ -27,8 +27,8 @@ bool IsFourccSubtype(const GUID& g)
 
 bool IsRgbSubtype(const GUID& g)
 {
-    return g == MEDIASUBTYPE_RGB24 || g == MEDIASUBTYPE_RGB32 || g == MEDIASUBTYPE_RGB555 ||
-           g == MEDIASUBTYPE_RGB565 || g == MEDIASUBTYPE_ARGB32;
+    return g == MEDIASUBTYPE_RGB24 || g == MEDIASUBTYPE_RGB32 || g == MEDIASUBTYPE_RGB555 || g == MEDIASUBTYPE_RGB565 ||
+           g == MEDIASUBTYPE_ARGB32;
 }
 
 AVRational FrameRateOf(REFERENCE_TIME frame)
@@ -153,11 +153,20 @@ bool Describe(const GUID& major, const GUID& subtype, const GUID& formatType, co
     }
     if (tag == WAVE_FORMAT_PCM) {
         switch (wf.wBitsPerSample) {
-        case 8: par->codec_id = AV_CODEC_ID_PCM_U8; break;
-        case 16: par->codec_id = AV_CODEC_ID_PCM_S16LE; break;
-        case 24: par->codec_id = AV_CODEC_ID_PCM_S24LE; break;
-        case 32: par->codec_id = AV_CODEC_ID_PCM_S32LE; break;
-        default: return false;
+        case 8:
+            par->codec_id = AV_CODEC_ID_PCM_U8;
+            break;
+        case 16:
+            par->codec_id = AV_CODEC_ID_PCM_S16LE;
+            break;
+        case 24:
+            par->codec_id = AV_CODEC_ID_PCM_S24LE;
+            break;
+        case 32:
+            par->codec_id = AV_CODEC_ID_PCM_S32LE;
+            break;
+        default:
+            return false;
         }
     } else if (tag == WAVE_FORMAT_IEEE_FLOAT) {
         par->codec_id = wf.wBitsPerSample == 64 ? AV_CODEC_ID_PCM_F64LE : AV_CODEC_ID_PCM_F32LE;
@@ -200,8 +209,8 @@ bool CAviWriter::CanStore(const AM_MEDIA_TYPE& type)
         return false;
     AVRational frame = {};
     bool bottomUp = false;
-    const bool ok = Describe(type.majortype, type.subtype, type.formattype, type.pbFormat, type.cbFormat, par, &frame,
-                             &bottomUp);
+    const bool ok =
+        Describe(type.majortype, type.subtype, type.formattype, type.pbFormat, type.cbFormat, par, &frame, &bottomUp);
     avcodec_parameters_free(&par);
     return ok;
 }
@@ -353,8 +362,8 @@ HRESULT CAviWriter::WriteFrames(int stream, const BYTE* data, long length)
     do {
         uint8_t* frame = nullptr;
         int frameLength = 0;
-        const int used = av_parser_parse2(s.parser, s.parsing, &frame, &frameLength, data, int(length),
-                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        const int used = av_parser_parse2(s.parser, s.parsing, &frame, &frameLength, data, int(length), AV_NOPTS_VALUE,
+                                          AV_NOPTS_VALUE, 0);
         if (used < 0)
             return E_FAIL;
         data += used;
@@ -477,11 +486,19 @@ int64_t CAviWriter::Seek(void* opaque, int64_t offset, int whence)
 {
     CAviWriter* self = static_cast<CAviWriter*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return self->m_Size;
-    case SEEK_SET: self->m_Position = offset; break;
-    case SEEK_CUR: self->m_Position += offset; break;
-    case SEEK_END: self->m_Position = self->m_Size + offset; break;
-    default: return AVERROR(EINVAL);
+    case AVSEEK_SIZE:
+        return self->m_Size;
+    case SEEK_SET:
+        self->m_Position = offset;
+        break;
+    case SEEK_CUR:
+        self->m_Position += offset;
+        break;
+    case SEEK_END:
+        self->m_Position = self->m_Size + offset;
+        break;
+    default:
+        return AVERROR(EINVAL);
     }
     if (self->m_Position < 0)
         self->m_Position = 0;

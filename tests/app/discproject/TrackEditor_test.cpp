@@ -97,8 +97,8 @@ TEST(TrackEditor, ChapterTimes)
         int frame;
         double rate;
         const char* text;
-    } shown[] = {{1500, 25, "00:01:00.00"}, {0, 25, "00:00:00.00"}, {1501, 25, "00:01:00.04"},
-                 {90000, 25, "01:00:00.00"}, {1800, 30, "00:01:00.00"}, {1500, 0, "00:01:00.00"},
+    } shown[] = {{1500, 25, "00:01:00.00"},   {0, 25, "00:00:00.00"},    {1501, 25, "00:01:00.04"},
+                 {90000, 25, "01:00:00.00"},  {1800, 30, "00:01:00.00"}, {1500, 0, "00:01:00.00"},
                  {1798, 29.97, "00:00:59.99"}};
     for (const Case& c : shown) {
         EXPECT_EQ(std::string(ChapterTextOfFrame(c.frame, c.rate)), c.text);
@@ -117,9 +117,8 @@ TEST(TrackEditor, ChapterTimes)
         bool spacing;
         std::vector<long long> entries;
     } generated[] = {
-        {15000, 60, true, {0, 6000}},          {5900, 60, true, {}},
-        {9000, 3, false, {0, 3000, 6000}},     {9000, 0, false, {}},
-        {9000, -2, true, {}},                  {9000, 2147483647LL, true, {}},
+        {15000, 60, true, {0, 6000}}, {5900, 60, true, {}}, {9000, 3, false, {0, 3000, 6000}},
+        {9000, 0, false, {}},         {9000, -2, true, {}}, {9000, 2147483647LL, true, {}},
         {100, 1, true, {0}},
     };
     for (const Generated& g : generated)

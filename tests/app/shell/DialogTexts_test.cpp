@@ -97,7 +97,11 @@ TEST(DialogTexts, GermanTemplatesShowGermanTextsThatFit)
           "e:"}},
         {IDD_PAGE_PLAYER, false, {"Aktueller Clip", "Wiedergabeliste"}},
         {IDD_PAGE_CUTTER, false, {"AKTUELLER CLIP:", "Zeitleiste"}},
-        {IDD_CAPTURE_FORMAT, true, {"Zur\xfc" "ck", "Weiter", "Abbrechen"}},
+        {IDD_CAPTURE_FORMAT,
+         true,
+         {"Zur\xfc"
+          "ck",
+          "Weiter", "Abbrechen"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templateId);

@@ -115,7 +115,8 @@ kit::PushSourceConfig Mpeg4Source()
 {
     const std::vector<uint8_t> es = mvxtest::readWholeFile(mvxtest::fixturePath("avimux", "video.m4v"));
     kit::PushSourceConfig c;
-    c.types.push_back(VideoType(MAKEFOURCC('F', 'M', 'P', '4'), 320, 240, 12, FourccSubtype(MAKEFOURCC('F', 'M', 'P', '4'))));
+    c.types.push_back(
+        VideoType(MAKEFOURCC('F', 'M', 'P', '4'), 320, 240, 12, FourccSubtype(MAKEFOURCC('F', 'M', 'P', '4'))));
     std::vector<size_t> vops;
     for (size_t i = 0; i + 4 < es.size(); ++i)
         if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0xB6)
@@ -339,8 +340,10 @@ TEST(AviWriter, StoresVideoAndAudioTypesItCanName)
         {"MPEG-2 subtype, no fourcc", VideoType(0, 720, 576, 0, MEDIASUBTYPE_MPEG2_VIDEO), true},
         {"DV", VideoType(MAKEFOURCC('d', 'v', 's', 'd'), 720, 576, 24, MEDIASUBTYPE_dvsd), true},
         {"DV without a format", noFormat, true},
-        {"XviD", VideoType(MAKEFOURCC('X', 'V', 'I', 'D'), 640, 480, 12, FourccSubtype(MAKEFOURCC('X', 'V', 'I', 'D'))), true},
-        {"an unknown fourcc", VideoType(MAKEFOURCC('Q', 'Q', 'Z', 'Z'), 64, 48, 12, FourccSubtype(MAKEFOURCC('Q', 'Q', 'Z', 'Z'))), false},
+        {"XviD", VideoType(MAKEFOURCC('X', 'V', 'I', 'D'), 640, 480, 12, FourccSubtype(MAKEFOURCC('X', 'V', 'I', 'D'))),
+         true},
+        {"an unknown fourcc",
+         VideoType(MAKEFOURCC('Q', 'Q', 'Z', 'Z'), 64, 48, 12, FourccSubtype(MAKEFOURCC('Q', 'Q', 'Z', 'Z'))), false},
         {"8-bit palette", VideoType(BI_RGB, 64, 48, 8, MEDIASUBTYPE_RGB8), false},
         {"no width", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 0, 48, kFrame), false},
         {"PCM", PcmType(2, 48000), true},

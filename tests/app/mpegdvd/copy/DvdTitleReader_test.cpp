@@ -338,4 +338,3 @@ TEST(DvdTitleReader, DamagedInformationFilesLoadWithoutAFault)
         r.setCell(1);
     }
 }
-
