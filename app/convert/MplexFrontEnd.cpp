@@ -282,7 +282,10 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
         GetFileSize64(audioName.c_str(), &audioSize);
     }
 
-    const bool split = settings.maxSegmentKiB > 0;
+    // Parts need planning only where the output may run past the first part.
+    const bool split =
+        settings.maxSegmentKiB > 0 && mux::OutputMayReach(static_cast<uint64_t>(videoSize + audioSize),
+                                                          static_cast<uint64_t>(settings.maxSegmentKiB) * 1024);
     std::vector<uint64_t> cuts, gops, gopOutput, avoid;
     std::vector<int> sizes;
     uint64_t total = 0, reserve = 0;

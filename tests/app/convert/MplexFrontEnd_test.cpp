@@ -147,6 +147,17 @@ TEST_F(MplexFrontEnd, SplitPartsAreNamedAfterTheOutputName)
     ASSERT_EQ(kMuxOk, mplexFilesEx(out("whole.mpg").c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8, 1260000,
                                    0, nullptr, {}, &names));
     EXPECT_EQ(std::vector<std::string>{out("whole.mpg")}, names);
+    // A first part that holds everything: one file, the same bytes, whether
+    // the limit is far above the output or just above it.
+    const std::vector<uint8_t> whole = mvxtest::readWholeFile(out("whole.mpg"));
+    for (int kib : {4000000, static_cast<int>(whole.size() / 1024) + 1}) {
+        names.clear();
+        ASSERT_EQ(kMuxOk, mplexFilesEx(out("fits.mpg").c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8,
+                                       1260000, 0, nullptr, {kib}, &names));
+        EXPECT_EQ(std::vector<std::string>{out("fits.mpg")}, names) << kib;
+        EXPECT_TRUE(whole == mvxtest::readWholeFile(out("fits.mpg"))) << kib;
+        DeleteFileA(out("fits.mpg").c_str());
+    }
     DeleteFileA(out("whole.mpg").c_str());
 }
 
