@@ -375,12 +375,12 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     } catch (const MuxFatal&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
         if (out)
-            out->Close();
+            out->Abandon();
         return kMuxFatalError;
     } catch (const std::bad_alloc&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
         if (out)
-            out->Close();
+            out->Abandon();
         return kMuxFatalError;
     }
     return kMuxOk;

@@ -71,6 +71,20 @@ TEST_F(MplexFrontEnd, ResultsForInputsAndOutputs)
     EXPECT_EQ(4, mplexVersion());
 }
 
+// Sectors are written in batches: a write that fails, in a batch or in the
+// last one written at the end, is still the multiplexer's fatal error.
+TEST_F(MplexFrontEnd, AFailedWriteIsAFatalError)
+{
+    // Under a MiB of output (the last batch only), and many MiB.
+    for (const char* name : {"dvd", "split"}) {
+        g_boxes.clear();
+        const std::string video = in(std::string(name) + ".m2v"), audio = in(std::string(name) + ".mp2");
+        EXPECT_EQ(kMuxFatalError, mplexFiles("Z:\\dev\\full", video.c_str(), audio.c_str(), 8, 1260000, 0, 0, nullptr))
+            << name;
+        EXPECT_FALSE(g_boxes.empty()) << name;
+    }
+}
+
 std::vector<int> g_done;
 int g_stopAt = -1;
 int WINAPI recordProgress(int done, int total)
