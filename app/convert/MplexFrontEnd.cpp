@@ -284,7 +284,10 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
         GetFileSize64(audioName.c_str(), &audioSize);
     }
 
-    const bool split = settings.maxSegmentKiB > 0;
+    // Parts need planning only where the output may run past the first part.
+    const bool split =
+        settings.maxSegmentKiB > 0 && mux::OutputMayReach(static_cast<uint64_t>(videoSize + audioSize),
+                                                          static_cast<uint64_t>(settings.maxSegmentKiB) * 1024);
     std::vector<uint64_t> cuts, gops, gopOutput, avoid;
     std::vector<int> sizes;
     uint64_t total = 0, reserve = 0;
@@ -374,12 +377,12 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     } catch (const MuxFatal&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
         if (out)
-            out->Close();
+            out->Abandon();
         return kMuxFatalError;
     } catch (const std::bad_alloc&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
         if (out)
-            out->Close();
+            out->Abandon();
         return kMuxFatalError;
     }
     return kMuxOk;

@@ -43,6 +43,14 @@ std::vector<uint64_t> FindGopStarts(const std::string& videoPath)
     return starts;
 }
 
+bool OutputMayReach(uint64_t inputBytes, uint64_t limitBytes)
+{
+    // Packs, packet headers, navigation packs and the padding of part-filled
+    // sectors add about a tenth to the streams; twice their size and a MiB
+    // more is far beyond what any stream's sectors add.
+    return inputBytes * 2 + (1u << 20) > limitBytes;
+}
+
 unsigned VideoPayloadOfSector(const uint8_t* s, unsigned len)
 {
     unsigned i = 0, sum = 0;

@@ -20,6 +20,11 @@ namespace mux {
 // leads it), the first GOP left out: a part cannot end before it.
 std::vector<uint64_t> FindGopStarts(const std::string& videoPath);
 
+// Whether multiplexing streams of `inputBytes` together may give more than
+// `limitBytes`: only then can a part have to end early, and only then does
+// the counting pass run.
+bool OutputMayReach(uint64_t inputBytes, uint64_t limitBytes);
+
 // The bytes of video elementary stream in one multiplexed sector.
 unsigned VideoPayloadOfSector(const uint8_t* sector, unsigned length);
 

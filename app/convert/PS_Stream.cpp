@@ -78,8 +78,10 @@ PS_Stream::PS_Stream(unsigned mpeg, unsigned sectorSize, const char* pattern, ui
 
 PS_Stream::~PS_Stream()
 {
-    if (file_ != INVALID_HANDLE_VALUE)
+    if (file_ != INVALID_HANDLE_VALUE) {
+        WritePending();
         FileClose(file_);
+    }
 }
 
 int PS_Stream::Open()
@@ -95,10 +97,39 @@ int PS_Stream::Open()
 
 void PS_Stream::Close()
 {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        FileClose(file_);
-        file_ = INVALID_HANDLE_VALUE;
-    }
+    if (file_ == INVALID_HANDLE_VALUE)
+        return;
+    const bool written = WritePending();
+    FileClose(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!written)
+        WriteFailed();
+}
+
+void PS_Stream::Abandon()
+{
+    pending_.clear();
+    Close();
+}
+
+bool PS_Stream::WritePending()
+{
+    if (pending_.empty())
+        return true;
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(pending_.size());
+    const BOOL ok = FileWrite(file_, pending_.data(), size, &written);
+    // Whatever happened, these bytes are done with: a failed write is
+    // reported once, and closing after it writes nothing more.
+    pending_.clear();
+    lastWritten_ = written;
+    lastError_ = ok ? 1 : static_cast<int>(GetLastError());
+    return ok && written == size;
+}
+
+void PS_Stream::WriteFailed()
+{
+    MuxFatalError("Failed write: %s, %d bytes, error = %d", name_.c_str(), static_cast<int>(lastWritten_), lastError_);
 }
 
 uint64_t PS_Stream::SegmentSize()
@@ -114,7 +145,8 @@ bool PS_Stream::FileLimReached()
 {
     if (maxSegment_ == 0)
         return false;
-    uint64_t position = testPosition_ != UINT64_MAX ? testPosition_ : static_cast<uint64_t>(Seek64(file_));
+    // The bytes given to this part, written or still pending.
+    uint64_t position = testPosition_ != UINT64_MAX ? testPosition_ : segment_len;
     if (position <= maxSegment_)
         return false;
     mjpeg_info("FileLimReached: %s > %s", std::to_string(position).c_str(), std::to_string(maxSegment_).c_str());
@@ -125,12 +157,12 @@ void PS_Stream::Write(uint8_t* data, unsigned len)
 {
     if (clock_)
         clock_->Tick();
-    DWORD written = 0;
-    BOOL ok = file_ != INVALID_HANDLE_VALUE && FileWrite(file_, data, len, &written);
-    if (!ok || written != len)
-        MuxFatalError("Failed write: %s, %d bytes, error = %d", name_.c_str(), static_cast<int>(written),
-                      ok ? 1 : static_cast<int>(GetLastError()));
+    if (file_ == INVALID_HANDLE_VALUE)
+        MuxFatalError("Failed write: %s, 0 bytes, error = %d", name_.c_str(), static_cast<int>(ERROR_INVALID_HANDLE));
+    pending_.insert(pending_.end(), data, data + len);
     segment_len += len;
+    if (pending_.size() >= kPendingBytes && !WritePending())
+        WriteFailed();
 }
 
 void PS_Stream::EndWithProgramEnd()
@@ -138,8 +170,9 @@ void PS_Stream::EndWithProgramEnd()
     if (file_ == INVALID_HANDLE_VALUE)
         return;
     static const uint8_t kEnd[4] = {0x00, 0x00, 0x01, 0xB9};
-    DWORD written = 0;
-    FileWrite(file_, kEnd, sizeof kEnd, &written);
+    pending_.insert(pending_.end(), kEnd, kEnd + sizeof kEnd);
+    // A stop ends the part quietly, as far as it can be written.
+    WritePending();
     Close();
 }
 

@@ -39,7 +39,11 @@ public:
     ~PS_Stream() override;
 
     int Open() override;
+    // Writes what is pending and closes the part; a failed write is the
+    // library's fatal error.
     void Close() override;
+    // After a fatal error: closes the part without writing what is pending.
+    void Abandon();
     // What the library compares with its own limit. With parts planned at
     // GOP boundaries it never reaches it (the sequence ends there end the
     // parts); without a plan (a video without GOP headers) it answers past
@@ -64,6 +68,14 @@ public:
     uint64_t MaxSegment() const { return maxSegment_; }
 
 private:
+    // Sectors are gathered and written a MiB at a time: under Wine each
+    // write of a 2 KiB sector costs more than the sector's multiplexing.
+    static constexpr size_t kPendingBytes = 1 << 20;
+    // Writes the pending bytes; false (the error kept for WriteFailed) when
+    // they are not all written.
+    bool WritePending();
+    [[noreturn]] void WriteFailed();
+
     unsigned mpeg_;
     unsigned sectorSize_;
     std::string pattern_;
@@ -75,6 +87,9 @@ private:
     int plannedCuts_ = 0;
     MuxSectorClock* clock_ = nullptr;
     uint64_t testPosition_ = UINT64_MAX;
+    std::vector<uint8_t> pending_;
+    DWORD lastWritten_ = 0;
+    int lastError_ = 0;
 };
 
 }  // namespace mux

@@ -1,6 +1,11 @@
 #include "EncoderSession.h"
 
 #include <string.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "SampleNarrowing.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,9 +21,15 @@ const uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 // The codec's statistics and warnings would bury the host's output.
 const int kQuiet = (av_log_set_level(AV_LOG_ERROR), 0);
 
-uint8_t Clip8(uint16_t v)
+// Slice contexts of every picture (the codec takes at most one per
+// macroblock row).
+const int kSliceContexts = 16;
+
+int CoreCount()
 {
-    return v > 255 ? 255 : (uint8_t)v;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return (int)info.dwNumberOfProcessors;
 }
 
 }  // namespace
@@ -95,10 +106,13 @@ int EncoderSession::Encode()
     c->rc_buffer_size = s.bufferBits;
     c->rc_initial_buffer_occupancy = s.startBits;
     c->bit_rate_tolerance = (int)(s.bitRate > 4000000 ? s.bitRate : 4000000);
-    // Two slice contexts: besides the speed, the codec then sizes its packet
-    // for the largest pictures up front, so that a constant rate far above
-    // what the pictures need still finds room for its stuffing.
-    c->thread_count = 2;
+    // A fixed number of slice contexts, so that a stream comes out the same
+    // on any machine, coded on as many threads as the machine has cores.
+    // More than one context also makes the codec size its packet for the
+    // largest pictures up front, so that a constant rate far above what the
+    // pictures need still finds room for its stuffing.
+    c->slices = std::min(kSliceContexts, (s.height + 15) / 16);
+    c->thread_count = std::max(2, std::min(CoreCount(), kSliceContexts));
     c->thread_type = FF_THREAD_SLICE;
     c->dia_size = s.diaSize;
     c->me_subpel_quality = s.subpelQuality;
@@ -205,8 +219,7 @@ int EncoderSession::Pull()
         const uint16_t* src = planes_[p].data();
         for (int y = 0; y < h[p]; ++y) {
             uint8_t* dst = frame_->data[p] + (ptrdiff_t)y * frame_->linesize[p];
-            for (int x = 0; x < w[p]; ++x)
-                dst[x] = Clip8(src[x]);
+            NarrowSamples(src, dst, w[p]);
             src += w[p];
         }
     }

@@ -71,6 +71,20 @@ TEST_F(MplexFrontEnd, ResultsForInputsAndOutputs)
     EXPECT_EQ(4, mplexVersion());
 }
 
+// Sectors are written in batches: a write that fails, in a batch or in the
+// last one written at the end, is still the multiplexer's fatal error.
+TEST_F(MplexFrontEnd, AFailedWriteIsAFatalError)
+{
+    // Under a MiB of output (the last batch only), and many MiB.
+    for (const char* name : {"dvd", "split"}) {
+        g_boxes.clear();
+        const std::string video = in(std::string(name) + ".m2v"), audio = in(std::string(name) + ".mp2");
+        EXPECT_EQ(kMuxFatalError, mplexFiles("Z:\\dev\\full", video.c_str(), audio.c_str(), 8, 1260000, 0, 0, nullptr))
+            << name;
+        EXPECT_FALSE(g_boxes.empty()) << name;
+    }
+}
+
 std::vector<int> g_done;
 int g_stopAt = -1;
 int WINAPI recordProgress(int done, int total)
@@ -147,6 +161,17 @@ TEST_F(MplexFrontEnd, SplitPartsAreNamedAfterTheOutputName)
     ASSERT_EQ(kMuxOk, mplexFilesEx(out("whole.mpg").c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8, 1260000,
                                    0, nullptr, {}, &names));
     EXPECT_EQ(std::vector<std::string>{out("whole.mpg")}, names);
+    // A first part that holds everything: one file, the same bytes, whether
+    // the limit is far above the output or just above it.
+    const std::vector<uint8_t> whole = mvxtest::readWholeFile(out("whole.mpg"));
+    for (int kib : {4000000, static_cast<int>(whole.size() / 1024) + 1}) {
+        names.clear();
+        ASSERT_EQ(kMuxOk, mplexFilesEx(out("fits.mpg").c_str(), in("dvd.m2v").c_str(), in("dvd.mp2").c_str(), 8,
+                                       1260000, 0, nullptr, {kib}, &names));
+        EXPECT_EQ(std::vector<std::string>{out("fits.mpg")}, names) << kib;
+        EXPECT_TRUE(whole == mvxtest::readWholeFile(out("fits.mpg"))) << kib;
+        DeleteFileA(out("fits.mpg").c_str());
+    }
     DeleteFileA(out("whole.mpg").c_str());
 }
 

@@ -1,13 +1,16 @@
-// Seconds of one track's whole run to DVD through kstCompressProfile::
-// Convert: the conversion graph (decoding, the MPEG-2 and audio encoders,
-// the stream writers), then the multiplexing into the program stream, as
-// the convert list runs it. bench_profile_run.sh prints it beside ffmpeg's
-// "-target pal-dvd" of the same source.
-//   convert_bench_profile_run.exe SOURCE OUTPUT
+// Seconds of one track's whole run through kstCompressProfile::Convert, as
+// the convert list runs it: for DVD, SVCD and VCD the conversion graph
+// (decoding, preprocessing, the MPEG-2/MPEG-1 and audio encoders, the
+// stream writers), then the multiplexing into the program stream; for MP4
+// the graph through the H.264 and AAC encoders into the MP4 writer.
+// bench_profile_run.sh prints them beside ffmpeg making the same kind of
+// file from the same source.
+//   convert_bench_profile_run.exe SOURCE OUTPUT [dvd|svcd|vcd|mp4]
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "ConvertOptions.h"
 #include "PreviewSource.h"
@@ -34,10 +37,26 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: convert_bench_profile_run SOURCE OUTPUT\n");
+    const struct {
+        const char* name;
+        int format;
+        const char* label;
+    } kFormats[] = {
+        {"dvd", kstCompressProfile::FormatDVD, "DVD"},
+        {"svcd", kstCompressProfile::FormatSVCD, "SVCD"},
+        {"vcd", kstCompressProfile::FormatVCD, "VCD"},
+        {"mp4", kstCompressProfile::FormatMP4, "MP4"},
+    };
+    const char* asked = argc > 3 ? argv[3] : "dvd";
+    int chosen = -1;
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(asked, kFormats[i].name) == 0)
+            chosen = i;
+    if (argc < 3 || chosen < 0) {
+        std::fprintf(stderr, "usage: convert_bench_profile_run SOURCE OUTPUT [dvd|svcd|vcd|mp4]\n");
         return 2;
     }
+    const int format = kFormats[chosen].format;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     nLogger log;
     nLogger::SetErrorPresenter([](const char* text) { std::fprintf(stderr, "error: %s\n", text); });
@@ -46,11 +65,23 @@ int main(int argc, char** argv)
     g_ConvertOptions.TempDir = temp;
 
     kstCompressProfile profile;
-    profile.SelectVideoFormat(kstCompressProfile::FormatDVD);
-    profile.m_CurrentMPEGProfile = 2;
+    profile.SelectVideoFormat(format);
+    if (kstCompressProfile::IsMpegFormat(format)) {
+        // The format's own profile: VCD, SVCD, DVD.
+        profile.m_CurrentMPEGProfile = format == kstCompressProfile::FormatVCD    ? 0
+                                       : format == kstCompressProfile::FormatSVCD ? 1
+                                                                                  : 2;
+    }
+    if (format == kstCompressProfile::FormatMP4) {
+        // The H.264 preset the suite's MP4 row and bench_wmvmp4.sh take.
+        for (int i = 0; i < profile.MPEG4Profiles.GetSize(); ++i)
+            if (CString(profile.MPEG4Profiles[i]->name) == "iPod  AVC/H.264 320x240")
+                profile.m_CurrentMPEG4Profile = i;
+    }
     profile.UpdateCurrentPreprocessing();
     // Re-encoded like any other source, as ffmpeg's -target does.
-    profile.GetCurrentMPEGProfile()->AllowDirectVideo = false;
+    if (kstCompressProfile::IsMpegFormat(format))
+        profile.GetCurrentMPEGProfile()->AllowDirectVideo = false;
     Completion completion;
     PreviewSource request;
     request.m_bFirstTrack = true;
@@ -73,7 +104,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the conversion failed\n");
         return 1;
     }
-    std::printf("ours DVD whole run: %.2f s (%d part)\n", seconds, completion.parts);
+    std::printf("ours %s whole run: %.2f s (%d part)\n", kFormats[chosen].label, seconds, completion.parts);
     CoUninitialize();
     return 0;
 }
