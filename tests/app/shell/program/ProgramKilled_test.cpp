@@ -443,11 +443,11 @@ protected:
             results = {movies};
             finished = "multiplexing MPEG OK";
             // The track's streams are written beside it; its program
-            // stream is the multiplexing's.
+            // stream is the multiplexing's, well begun.
             ASSERT_TRUE(WaitClosely(
                 [&] {
                     for (const std::string& file : FilesUnder(movies))
-                        if (Extension(file) == ".mpg")
+                        if (Extension(file) == ".mpg" && SizeOf(file) > 100000)
                             return true;
                     return false;
                 },
