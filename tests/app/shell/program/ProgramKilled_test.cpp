@@ -76,6 +76,15 @@ int64_t SizeOf(const std::string& path)
     return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Whether a file of the extension under the folder is well begun.
+bool Writing(const std::string& folder, const std::string& extension)
+{
+    for (const std::string& file : FilesUnder(folder))
+        if (Extension(file) == extension && SizeOf(file) > 100000)
+            return true;
+    return false;
+}
+
 // One argument of a Windows command line, as the C run-time splits it.
 std::string Quoted(const std::string& argument)
 {
@@ -279,7 +288,7 @@ std::string WholeSettings(const std::string& text)
     return "";
 }
 
-enum class Job { Conversion, Multiplexing, Authoring, Image, SettingsSave };
+enum class Job { Conversion, Multiplexing, Authoring, Image, VcdImage, SettingsSave };
 
 struct KilledRow {
     const char* name;
@@ -288,7 +297,7 @@ struct KilledRow {
 
 const KilledRow kKilledRows[] = {
     {"Conversion", Job::Conversion}, {"Multiplexing", Job::Multiplexing}, {"Authoring", Job::Authoring},
-    {"Image", Job::Image},           {"SettingsSave", Job::SettingsSave},
+    {"Image", Job::Image},           {"VcdImage", Job::VcdImage},         {"SettingsSave", Job::SettingsSave},
 };
 
 class ProgramKilled : public testing::TestWithParam<KilledRow> {
@@ -415,13 +424,15 @@ protected:
 
     // A conversion of a long source: an MP4 is written as it encodes; a
     // DVD's streams are multiplexed at the end of the track and, with
-    // "Create Image" as the post action, authored into a DVD folder.
+    // "Create Image" as the post action, authored into a DVD folder; a
+    // VCD's track is mastered into a VCD image.
     void KillTheConversion(Job job)
     {
         const std::string movies = OutputFolder() + "\\Movies", volume = OutputFolder() + "\\DVDVolume";
-        HWND main = Start(std::string(job == Job::Conversion ? "/MP4" : "/DVD") + " \"" + In("long1.mpg") + "\"");
+        const char* format = job == Job::Conversion ? "/MP4" : job == Job::VcdImage ? "/VCD" : "/DVD";
+        HWND main = Start(std::string(format) + " \"" + In("long1.mpg") + "\"");
         ASSERT_NE(main, nullptr);
-        if (job == Job::Authoring) {
+        if (job == Job::Authoring || job == Job::VcdImage) {
             ASSERT_TRUE(ClickZone(main, kConvertPanel, "convert_panel", kCreateImageZone));
         }
         ASSERT_TRUE(WaitUntil([&] { return ListCount(main) == 1; }, 20000)) << "the file is not in the list";
@@ -444,15 +455,15 @@ protected:
             finished = "multiplexing MPEG OK";
             // The track's streams are written beside it; its program
             // stream is the multiplexing's, well begun.
-            ASSERT_TRUE(WaitClosely(
-                [&] {
-                    for (const std::string& file : FilesUnder(movies))
-                        if (Extension(file) == ".mpg" && SizeOf(file) > 100000)
-                            return true;
-                    return false;
-                },
-                300000))
+            ASSERT_TRUE(WaitClosely([&] { return Writing(movies, ".mpg"); }, 300000))
                 << "the multiplexing did not start";
+        } else if (job == Job::VcdImage) {
+            // The multiplexed track is a result of its own; the image is
+            // not yet.
+            const std::string images = OutputFolder() + "\\Images";
+            results = {images};
+            finished = "VCDImageCreate: image";
+            ASSERT_TRUE(WaitClosely([&] { return Writing(images, ".bin"); }, 300000)) << "no image is being written";
         } else {
             // The multiplexed track is a result of its own; the authoring's
             // folder and the image are not yet.
