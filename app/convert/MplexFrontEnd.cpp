@@ -21,6 +21,7 @@
 #include "MuxFatalError.h"
 #include "MuxInputStream.h"
 #include "PS_Stream.h"
+#include "nUnfinishedOutputs.h"
 
 namespace {
 
@@ -259,6 +260,31 @@ bool InputLongEnough(const char* kind, const char* name)
     return false;
 }
 
+namespace {
+
+// The parts of one run stand in the journal of unfinished outputs (each
+// part as it is opened) until the run returns: a kill on the way leaves
+// them to be removed at the next start.
+class PartsJournal {
+public:
+    explicit PartsJournal(const std::string& first) : m_first(first), m_before(g_outputNames.size())
+    {
+        nUnfinishedOutputs::Begin(first);
+    }
+    ~PartsJournal()
+    {
+        nUnfinishedOutputs::End(m_first);
+        for (size_t i = m_before; i < g_outputNames.size(); ++i)
+            nUnfinishedOutputs::End(g_outputNames[i]);
+    }
+
+private:
+    std::string m_first;
+    size_t m_before;
+};
+
+}  // namespace
+
 int mplexRun(const JobSettings& settings, const char* video, const char* audio, MuxProgressProc progress)
 {
     LogHandlerScope logging;
@@ -267,6 +293,7 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     // The first part's name, so a pattern such as "movie%d.mpg" leaves no
     // stray file of that literal name.
     const std::string first = mux::FormatPartName(settings.output, 1, nullptr);
+    PartsJournal journal(first);
     {
         HANDLE probe = first.size() <= mux::kMaxPartName ? FileCreate(first.c_str()) : INVALID_HANDLE_VALUE;
         if (probe == INVALID_HANDLE_VALUE) {

@@ -6,6 +6,7 @@
 #include <mjpeg_logging.h>
 
 #include "FileHelpers.h"
+#include "nUnfinishedOutputs.h"
 
 namespace mux {
 
@@ -88,6 +89,7 @@ int PS_Stream::Open()
 {
     if (name_.size() > kMaxPartName)
         MuxFatalError("Could not open for writing: %s", name_.c_str());
+    nUnfinishedOutputs::Begin(name_);
     file_ = FileCreate(name_.c_str());
     if (file_ == INVALID_HANDLE_VALUE)
         MuxFatalError("Could not open for writing: %s", name_.c_str());

@@ -5,6 +5,7 @@
 // receiver.
 #include "kstCompressProfileRun.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <DebugTrace.h>
@@ -20,6 +21,7 @@
 #include "SkinColors.h"
 #include "kstCompressProfile.h"
 #include "nDXError.h"
+#include "nUnfinishedOutputs.h"
 
 kstCompressProfile* g_pConvertingProfile = nullptr;
 std::atomic<unsigned char> g_bConversionDone{0};
@@ -272,7 +274,20 @@ bool kstCompressProfile::RunParts::RemoveUnfinishedFiles()
             }
         files->clear();
     }
+    Journal();
     return removed;
+}
+
+void kstCompressProfile::RunParts::Journal()
+{
+    std::vector<std::string> listed = jobFiles;
+    listed.insert(listed.end(), handedOn.begin(), handedOn.end());
+    for (const std::string& file : journaled)
+        if (std::find(listed.begin(), listed.end(), file) == listed.end())
+            nUnfinishedOutputs::End(file);
+    for (const std::string& file : listed)
+        nUnfinishedOutputs::Begin(file);
+    journaled = listed;
 }
 
 void kstCompressProfile::RunParts::WaitForWorker(DWORD timeoutMs)
@@ -396,6 +411,7 @@ bool kstCompressProfile::Convert(PreviewSource* request)
     // by any job; it stays where it is.
     if (request->m_bFirstTrack)
         run.handedOn.clear();
+    run.Journal();
     // A graph whose completion handler may be what calls us stays alive
     // until the next track; the one before it is done with.
     delete run.retiredGraph;
@@ -443,6 +459,10 @@ bool kstCompressProfile::Convert(PreviewSource* request)
         }
         if (request->m_bBuildOnly)
             return true;
+        // Listed before the graph writes a byte of them, so that a failed
+        // start takes them along as a stop does.
+        run.jobFiles = GraphJobFiles(*this, *request);
+        run.Journal();
         m_pGraph->SetNotifyWindow(&run.graphNotify, true);
         g_bConversionDone = 0;
         // The skin's background tiling would cost the conversion its time.
@@ -452,7 +472,6 @@ bool kstCompressProfile::Convert(PreviewSource* request)
             Stop();
             return false;
         }
-        run.jobFiles = GraphJobFiles(*this, *request);
     }
     LogLoadedModules("Loaded modules after conversion start:");
     m_nState = 1;
@@ -525,6 +544,7 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
             // the job after it; any other finished job is the end of that line.
             run.handedOn = m_bFirstPass ? run.jobFiles : std::vector<std::string>();
             run.jobFiles.clear();
+            run.Journal();
         } else if (!success || result == kMuxStreamsCancelled || g_bStopRequested) {
             // Cut short by a failed graph, or the streams of a job stopped
             // while it multiplexed (whatever the multiplexer answered).
@@ -535,6 +555,7 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
             // still be multiplexed by hand.
             run.jobFiles.clear();
             run.handedOn.clear();
+            run.Journal();
         }
     }
     m_nState = 0;

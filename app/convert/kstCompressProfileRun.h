@@ -125,4 +125,9 @@ struct kstCompressProfile::RunParts {
     std::string jobVolume;
     // Removes and forgets both lists; true when a file went.
     bool RemoveUnfinishedFiles();
+    // The files of both lists stand in the journal of unfinished outputs
+    // while they are listed: a run killed meanwhile leaves them to be
+    // removed at the next start. Called after every change of the lists.
+    void Journal();
+    std::vector<std::string> journaled;
 };

@@ -23,6 +23,7 @@
 #include "kstArchiveMenu.h"
 #include "kstArchiveModule.h"
 #include "nLogger.h"
+#include "nUnfinishedOutputs.h"
 #include "snipwise/MpegProbe.h"
 
 namespace {
@@ -122,11 +123,15 @@ void ClearArchiveCallbacks(DvdAuthorParams& params)
 bool MasterArchiveImage(DvdAuthorParams& params)
 {
     int result = -1;
+    // Listed as unfinished until the writer has returned: a run killed
+    // meanwhile leaves the image to be removed at the next start.
+    nUnfinishedOutputs::Begin(params.imageFile);
     try {
         result = udfimage(&params);
     } catch (...) {
         result = -1;
     }
+    nUnfinishedOutputs::End(params.imageFile);
     // A stop is the user's, and the image writer has removed its image.
     if (result != 0 && result != kUdfImageStopped && g_Logger)
         g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.imageFile.c_str());
@@ -308,6 +313,7 @@ bool kstArchiveModule::DVDImageCreate()
     const std::string dvdFolder = nFilePath(host.GetItemDir()).Combine("/DVDVolume").GetPath();
     params.dvdFolder = dvdFolder;
     bool authored = false;
+    std::string videoTs;
     if (result) {
         params.workFolder = temp;
         SetArchiveCallbacks(params);
@@ -330,6 +336,10 @@ bool kstArchiveModule::DVDImageCreate()
         // The library never writes into a VIDEO_TS that exists: it takes
         // DVDVolume1, 2, ... then, and names the folder it took.
         const bool existed = nFilePath((dvdFolder + "\\VIDEO_TS").c_str()).Exists();
+        // Until the road is over, the folder is listed as unfinished: a run
+        // killed meanwhile leaves it to be removed at the next start.
+        videoTs = dvdcreate_folderFor(dvdFolder) + "\\VIDEO_TS";
+        nUnfinishedOutputs::Begin(videoTs);
         const int authoring = dvdcreate(&params, &vobs);
         authored = nFilePath((params.dvdFolder + "\\VIDEO_TS").c_str()).Exists() &&
                    (params.dvdFolder != dvdFolder || !existed);
@@ -356,6 +366,7 @@ bool kstArchiveModule::DVDImageCreate()
         if (authored)
             RemoveVideoTs(params.dvdFolder);
     }
+    nUnfinishedOutputs::End(videoTs);
     ClearArchiveCallbacks(params);
     return result;
 }

@@ -14,6 +14,7 @@
 #include "iArchiveTrack.h"
 #include "kstArchiveModule.h"
 #include "nLogger.h"
+#include "nUnfinishedOutputs.h"
 
 namespace {
 
@@ -175,6 +176,10 @@ bool kstArchiveModule::VCDImageCreate()
         DbgLog((LOG_TRACE, 1, "VCDImage: Create"));
         g_VcdFatal = false;
         g_VcdFatalText.Empty();
+        // Listed as unfinished until the library has returned: a run killed
+        // meanwhile leaves the image to be removed at the next start.
+        nUnfinishedOutputs::Begin(static_cast<const char*>(cue));
+        nUnfinishedOutputs::Begin(static_cast<const char*>(bin));
         library->Create(handle, VcdProgressCallback);
         if (ArchiveStopped()) {
             // Whatever the library made of the stop, nothing half written stays.
@@ -187,10 +192,15 @@ bool kstArchiveModule::VCDImageCreate()
         } else if (g_VcdFatal) {
             ErrorText(g_VcdFatalText);
             result = false;
-        } else if (progress) {
-            progress->SetStatusText("Creating Cuesheet...");
+        } else {
+            if (g_Logger)
+                g_Logger->Log("VCDImageCreate: image %s finished", static_cast<const char*>(bin));
+            if (progress)
+                progress->SetStatusText("Creating Cuesheet...");
         }
         g_VcdFatal = false;
+        nUnfinishedOutputs::End(static_cast<const char*>(cue));
+        nUnfinishedOutputs::End(static_cast<const char*>(bin));
     }
     library->ReleaseVideoCD(handle);
     if (g_pArchiveProgress)

@@ -232,6 +232,30 @@ std::string TemporaryFileSuffix()
     return suffix;
 }
 
+bool WriteFileReplacing(const char* fileName, const std::string& text)
+{
+    std::string temporary = std::string(fileName) + TemporaryFileSuffix();
+    HANDLE file =
+        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        DWORD chunk = static_cast<DWORD>(text.size() - done > 0x100000 ? 0x100000 : text.size() - done);
+        DWORD written = 0;
+        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written == chunk;
+        done += written;
+    }
+    if (!CloseHandle(file))
+        ok = false;
+    if (ok)
+        ok = MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!ok)
+        DeleteFileA(temporary.c_str());
+    return ok;
+}
+
 std::string SafeFileName(const char* name)
 {
     std::string safe;

@@ -57,6 +57,10 @@ bool DeleteFolderTree(const char* folder);
 // written beside its target unique to this call: two writers of one target,
 // in two threads or two programs, never share the file they write into.
 std::string TemporaryFileSuffix();
+// Writes the whole text to a temporary file beside the target and moves it
+// over the target; false (and the target untouched) on any failure. A kill
+// on the way leaves the target as it was or whole.
+bool WriteFileReplacing(const char* fileName, const std::string& text);
 
 // Text from outside (a title, a volume label, a stored or typed name) made
 // into one entry of the folder it is joined to: the characters the system

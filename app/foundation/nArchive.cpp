@@ -35,32 +35,6 @@ int CountChildElements(const TiXmlElement* element)
     return n;
 }
 
-// Writes the whole text to a temporary file beside the target and moves it
-// over the target; false (and the target untouched) on any failure.
-bool WriteFileReplacing(const char* fileName, const std::string& text)
-{
-    std::string temporary = std::string(fileName) + TemporaryFileSuffix();
-    HANDLE file =
-        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        DWORD chunk = static_cast<DWORD>(text.size() - done > 0x100000 ? 0x100000 : text.size() - done);
-        DWORD written = 0;
-        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written == chunk;
-        done += written;
-    }
-    if (!CloseHandle(file))
-        ok = false;
-    if (ok)
-        ok = MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok)
-        DeleteFileA(temporary.c_str());
-    return ok;
-}
-
 // The XML library parses and frees nested elements recursively, one stack
 // frame per level, and its parse time grows with the square of the depth,
 // so a damaged or hostile file nested deeply enough would overflow the stack

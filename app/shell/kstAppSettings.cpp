@@ -9,6 +9,7 @@
 #include "ShellResource.h"
 #include "kstOptions.h"
 #include "nArchive.h"
+#include "nUnfinishedOutputs.h"
 
 namespace {
 
@@ -24,6 +25,24 @@ void KeepDamagedFile(const CString& file)
         g_Logger->ErrorId(IDS_SETTINGS_DAMAGED, static_cast<const char*>(kept));
     else
         g_Logger->ErrorId(IDS_SETTINGS_DAMAGED_NOT_KEPT, static_cast<const char*>(file));
+}
+
+// A save is written beside the file and moved over it; one cut short by a
+// kill leaves its temporary file, which no other run will take up (one
+// instance runs at a time).
+void RemoveUnfinishedSaves(const CString& file)
+{
+    const CString folder = file.Left(file.ReverseFind('\\') + 1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(file + ".*.tmp", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+        if (DeleteFileA(folder + found.cFileName))
+            g_Logger->Log("Removed %s%s, a save the last run did not finish", static_cast<const char*>(folder),
+                          found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 }  // namespace
@@ -46,10 +65,17 @@ bool kstApp::LoadSaveSettings(bool load)
                 ShowMessage(IDS_CRASH_RESET, MB_OK | MB_ICONSTOP);
                 DeleteFileA(file);
             } else {
-                HANDLE created = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                HANDLE created =
+                    CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (created != INVALID_HANDLE_VALUE)
                     CloseHandle(created);
             }
+            // What the jobs of a killed run were writing is no result: a
+            // file cut short would pass for one.
+            const CString journal = folder + "\\" + g_szProductTitle + ".writing";
+            for (const std::string& removed : nUnfinishedOutputs::Recover(static_cast<const char*>(journal)))
+                nLogger::Log("Removed %s, which the last run did not finish", removed.c_str());
+            RemoveUnfinishedSaves(file);
             archive = CreateArchive();
             if (!archive->Load(file)) {
                 delete archive;

@@ -151,14 +151,9 @@ bool Authoring::chooseFolder()
         out_ << "vtsdir is \"" << vtsdir_ << "\"." << logdebug;
     }
 
-    if (fileOrFolderExists(vtsdir_)) {
+    const std::string candidate = dvdcreate_folderFor(folder);
+    if (candidate != folder) {
         const std::string old = vtsdir_;
-        std::string candidate;
-        for (int n = 1;; ++n) {
-            candidate = folder + std::to_string(n);
-            if (!fileOrFolderExists(candidate + "/VIDEO_TS"))
-                break;
-        }
         vtsdir_ = candidate + "/VIDEO_TS";
         params_->dvdFolder = candidate;
         out_ << "a file named \"" << old << "\" exists, using \"" << vtsdir_ << "\" instead." << loginfo;
@@ -523,6 +518,19 @@ int Authoring::run()
 }
 
 }  // namespace
+
+std::string dvdcreate_folderFor(std::string folder)
+{
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    if (!fileOrFolderExists(folder + "/VIDEO_TS"))
+        return folder;
+    for (int n = 1;; ++n) {
+        const std::string candidate = folder + std::to_string(n);
+        if (!fileOrFolderExists(candidate + "/VIDEO_TS"))
+            return candidate;
+    }
+}
 
 int dvdcreate(DvdAuthorParams* params, const DvdVobList* vobs)
 {

@@ -8,6 +8,8 @@
 // its log and progress functions there.
 #pragma once
 
+#include <string>
+
 #include "DvdAuthorParams.h"
 
 // Results of dvdcreate.
@@ -23,3 +25,7 @@ enum DvdCreateResult : int {
 // "<folder>/VIDEO_TS" exists already; empty chapter lists of the title
 // tracks become {0}. Menu track i goes with menu VOB i.
 int dvdcreate(DvdAuthorParams* params, const DvdVobList* vobs);
+// The DVD folder dvdcreate takes for the folder asked for (a trailing
+// separator dropped): that folder, or the first "<folder>N" without a
+// VIDEO_TS when it has one.
+std::string dvdcreate_folderFor(std::string folder);

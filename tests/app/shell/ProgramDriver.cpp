@@ -175,6 +175,8 @@ void ProgramDriver::ClearSettings()
     SetFileAttributesA(SettingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(SettingsFile().c_str());
     DeleteFileA(CrashMarker().c_str());
+    // A new user has no outputs of a killed run waiting to be removed.
+    DeleteFileA((SettingsFolder() + "\\" + kTitle + ".writing").c_str());
 }
 
 void ProgramDriver::SetTraceFile(const std::string& path)

@@ -34,7 +34,8 @@ public:
     static void SetValue(const char* name, const char* text);
     static void SetNumber(const char* name, DWORD value);
     static void DeleteValue(const char* name);
-    // Removes the settings file and the crash marker.
+    // Removes the settings file, the crash marker and the list of
+    // unfinished outputs.
     static void ClearSettings();
 
     // Where the trace goes (default: a file of this test in the fixtures).

@@ -24,9 +24,11 @@
 #include "ProgramDriver.h"
 #include "ProgramInput.h"
 #include "ProgramShots.h"
+#include "ProgramSuiteFiles.h"
 #include "RecorderScript.h"
 #include "TestFiles.h"
 
+using namespace programfiles;
 using namespace programinput;
 
 namespace {
@@ -55,36 +57,6 @@ const int kBurnBrowse = 1954, kBurnStart = 1952, kBurnLog = 1953;
 // What the program's default hosts write when the program reaches one.
 const char kDefaultHostLine[] = "DEFAULT HOST";
 
-std::string In(const std::string& name)
-{
-    return mvxtest::fixturePath("program", "in\\" + name);
-}
-
-std::string Out(const std::string& name)
-{
-    return mvxtest::fixturePath("program", "out\\" + name);
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A line for the host check.
-void Record(const std::string& line)
-{
-    std::ofstream results(Out("results.txt"), std::ios::app);
-    results << line << "\n";
-}
-
-// The folder "My Converted Videos" of this suite's user and its parts.
-std::string OutputFolder()
-{
-    char videos[MAX_PATH] = "";
-    SHGetFolderPathA(nullptr, CSIDL_MYVIDEO, nullptr, 0, videos);
-    return std::string(videos) + "\\My Converted Videos";
-}
-
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -98,26 +70,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
     while (FindNextFileA(find, &data));
     FindClose(find);
     return names;
-}
-
-void DeleteTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 int ListCount(HWND main, int id)

@@ -9,7 +9,10 @@
 # ffprobe and its video packets compared with those of the same cut through
 # Snipwise.dll; an image is read by isoinfo and udfinfo, a DVD image's
 # chapters by lsdvd and its menu played through by libdvdnav, and a burned
-# image compared with the image it was burned from.
+# image compared with the image it was burned from. A settings file a killed
+# run left must be a whole document of its version (xmllint); a file a
+# killed job left where its result would be is a fault, shown as ffprobe,
+# isoinfo or lsdvd read it.
 set -uo pipefail
 dir=$1/program/out
 results=$dir/results.txt
@@ -163,6 +166,24 @@ while read -r row kind rest; do
       cmp -s "$mastered" "$burned" || bad "$row: the burned image differs from the mastered one"
       udfinfo "$burned" >/dev/null 2>&1 || bad "$row: udfinfo cannot read the burned $burned"
       echo "$row: the burned image equals the mastered one"
+      ;;
+    settings)  # file: a settings file a killed run left, whole or not at all
+      file=$(unix "$rest")
+      if xmllint --noout "$file" 2>/dev/null &&
+         [ "$(xmllint --xpath 'string(/Morvantix/versionString)' "$file" 2>/dev/null)" = 2.0.1 ]; then
+        echo "$row: the settings file is a whole document"
+      else
+        bad "$row: the settings file is not a whole document: $(xmllint --noout "$file" 2>&1 | head -n 2)"
+      fi
+      ;;
+    left)  # file: what a killed job left where its result would be
+      file=$(unix "$rest")
+      case $file in
+        *.iso) what=$(isoinfo -d -i "$file" 2>&1 | head -n 3) ;;
+        *.IFO|*.BUP|*.VOB) what=$(lsdvd "$(dirname "$(dirname "$file")")" 2>&1 | head -n 3) ;;
+        *) what=$(ffprobe -v error -show_entries format=format_name,duration -of compact "$file" 2>&1 | head -n 3) ;;
+      esac
+      bad "$row: a killed job left $file ($(stat -c %s "$file" 2>/dev/null) bytes): $what"
       ;;
     *) bad "$row: unknown kind $kind" ;;
   esac

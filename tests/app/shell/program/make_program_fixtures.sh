@@ -52,3 +52,13 @@ fi
 # The disc images played through their menus, as a player started at the
 # disc's first play runs them.
 gcc -std=c99 -O2 -Wall -Wextra -o "$out/in/mvx_dvdplay" "$(dirname "$0")/../../mpegdvd/tools/mvx_dvdplay.c" -ldvdnav -ldvdread
+# A DVD folder long enough that mastering its image takes a while: the
+# killed image row stops it on its way.
+if [ ! -s "$out/in/longdvd/VIDEO_TS/VIDEO_TS.IFO" ]; then
+  rm -rf "$out/in/longdvd"
+  ff -f lavfi -i "testsrc=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+    -vf noise=alls=30:allf=t -t 120 -target pal-dvd -b:v 8000k "$out/in/longdvd.mpg"
+  VIDEO_FORMAT=PAL dvdauthor -o "$out/in/longdvd" -t "$out/in/longdvd.mpg" >/dev/null 2>&1
+  VIDEO_FORMAT=PAL dvdauthor -o "$out/in/longdvd" -T >/dev/null 2>&1
+  rm -f "$out/in/longdvd.mpg"
+fi
