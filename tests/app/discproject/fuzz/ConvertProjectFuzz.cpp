@@ -1,21 +1,29 @@
 // Damage target: convert projects (".pro.qzcp") loaded the way "File >
-// Open project" loads them into the convert module, then every loaded
-// track asked for what the list shows and where its output goes. Seeds
-// are projects saved here with tracks of each output format.
+// Open project" loads them into the convert module, with the title menu
+// the program gives the module, then every loaded track asked for what the
+// list shows and where its output goes. Seeds are projects saved here with
+// tracks of each output format.
 #include "support/fuzz/FuzzTarget.h"
 
 #include "app/convert/ConvertModuleSupport.h"
+#include "kstArchiveMenu.h"
 
 using namespace convertmodule;
 
 namespace {
+
+// The program's host makes the module a title menu, which its projects hold.
+class MenuHost : public RecordingHost {
+public:
+    iArchiveMenu* CreateMenu() override { return kstArchiveMenu::Create(); }
+};
 
 // One host and log for the run: a damaged file is told in a message box,
 // which is only answered here.
 RecordingHost& quietHost()
 {
     static LogLines log;
-    static RecordingHost host;
+    static MenuHost host;
     host.boxes.clear();
     host.boxTypes.clear();
     return host;
