@@ -5,6 +5,7 @@
 
 // The C interface lives only in Snipwise.dll, which the program imports.
 #define SNIPWISE_IMPORT
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -72,6 +73,18 @@ void Warn(const char* format, const char* a = nullptr)
         g_Logger->Warning(format, a);
 }
 
+// A clip's range in the milliseconds the cut library counts in an int;
+// false for a range only a damaged project holds (before the start,
+// empty or backwards, or past what the count holds).
+bool ClipRangeMs(LONGLONG start, LONGLONG stop, int& startMs, int& stopMs)
+{
+    if (start < 0 || stop <= start || stop / 10000 > INT_MAX)
+        return false;
+    startMs = static_cast<int>(start / 10000);
+    stopMs = static_cast<int>(stop / 10000);
+    return true;
+}
+
 }  // namespace
 
 const SnipwiseCalls& DefaultSnipwiseCalls()
@@ -123,6 +136,11 @@ void kstTimeline::ExportLossless()
         if (!clip)
             continue;
         const std::string path = static_cast<const char*>(clip->m_File);
+        int startMs = 0, stopMs = 0;
+        if (!ClipRangeMs(*clip->m_pStart, *clip->m_pStop, startMs, stopMs)) {
+            Warn("A clip of %s has no range that can be cut; it is left out.", path.c_str());
+            continue;
+        }
         auto known = sources.find(path);
         int source = -1;
         if (known != sources.end()) {
@@ -144,8 +162,6 @@ void kstTimeline::ExportLossless()
             }
             sources[path] = source;
         }
-        const int startMs = static_cast<int>(*clip->m_pStart / 10000);
-        const int stopMs = static_cast<int>(*clip->m_pStop / 10000);
         if (g_Logger)
             g_Logger->Log("Adding Interval %d %d", startMs, stopMs);
         if (sw.addInterval(editor, source, startMs, stopMs, destination) >= 0)

@@ -491,6 +491,33 @@ TEST_F(TimelineTest, LosslessExportSkipsAFileThatLostItsPackHeaders)
     EXPECT_GT(mvxtest::readWholeFile(Fixture("out/cut_rest.mpg")).size(), 100000u);
 }
 
+TEST_F(TimelineTest, LosslessExportSkipsClipsWhoseRangeNoMillisecondCountHolds)
+{
+    // Ranges a damaged project file can hold, each beside a sound clip.
+    const struct {
+        LONGLONG start, stop;
+    } damaged[] = {{-10 * kSecond, 2 * kSecond},
+                   {5 * kSecond, 3 * kSecond},
+                   {300LL * 86400 * kSecond, 300LL * 86400 * kSecond + kSecond},
+                   {kSecond, 0x7FFFFFFFFFFFFFFFLL}};
+    for (const auto& range : damaged) {
+        SCOPED_TRACE(range.start);
+        timeline->m_Clips.RemoveAll();
+        calls = CallLog();
+        AddClip(Fixture("a.mpg"), 1, 2);
+        AddClip(Fixture("a.mpg"), 4, 6);
+        *Clip(1).m_pStart = range.start;
+        *Clip(1).m_pStop = range.stop;
+        timeline->m_Target = Fixture("out\\cut_ranges.mpg").c_str();
+        kstTimeline::s_nLosslessMode = 1;
+        Command(IDC_RENDER_START);
+
+        ASSERT_EQ(calls.intervals.size(), 1u);
+        EXPECT_EQ(calls.intervals[0], (std::vector<int>{0, 1000, 2000, 0}));
+        EXPECT_TRUE(Logged("A clip of " + Fixture("a.mpg") + " has no range that can be cut; it is left out.", 1));
+    }
+}
+
 TEST_F(TimelineTest, EachAnalysisCodeHasItsText)
 {
     const struct {

@@ -242,6 +242,11 @@ int main(int argc, char** argv)
     if (mvxfuzz::extraSeeds()) {
         mvxfuzz::SeedList made;
         mvxfuzz::extraSeeds()(made);
+        // A maker that finds nothing to make from (its fixtures not made, or
+        // MVX_FIXTURE_DIR not set) leaves the run damaging empty inputs.
+        if (made.empty())
+            std::fprintf(g_log, "==fuzz== the target made no seeds of its own (MVX_FIXTURE_DIR: %s)\n",
+                         std::getenv("MVX_FIXTURE_DIR") ? std::getenv("MVX_FIXTURE_DIR") : "not set");
         for (Bytes& b : made) {
             if (b.size() > maxLength)
                 b.resize(maxLength);
