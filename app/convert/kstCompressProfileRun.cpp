@@ -428,9 +428,8 @@ bool kstCompressProfile::Convert(PreviewSource* request)
 
     if (VideoFormat == FormatREAL) {
         if (m_DvdSource.isDVDSource) {
-            ConvertErrorId(5027,
-                           "DVDs cannot be compressed directly to RealVideo.\r\nPlease convert to another format "
-                           "first and then to RealVideo.");
+            ConvertErrorId(5027, "DVDs cannot be compressed directly to RealVideo.\r\nPlease convert to another format "
+                                 "first and then to RealVideo.");
             return false;
         }
         // A job that did not start reports no completion: the caller must

@@ -256,7 +256,8 @@ protected:
     {
         std::string shown;
         for (int i = 0; i < app->GetCount(); ++i)
-            shown += std::to_string(app->GetAtIndex(i)->m_nLevel) + " " + std::string(app->GetAtIndex(i)->m_strText) + "\n";
+            shown +=
+                std::to_string(app->GetAtIndex(i)->m_nLevel) + " " + std::string(app->GetAtIndex(i)->m_strText) + "\n";
         return shown;
     }
     // Has, and the log shown when the entry is missing.
@@ -402,8 +403,8 @@ TEST_F(TimelineTest, ProbingFindsSizeRateAndProgramStreams)
     EXPECT_FALSE(timeline->UpdateAllowLossless());
     Command(IDC_RENDER_LOSSLESS);
     EXPECT_EQ(kstTimeline::s_nLosslessMode, 0);
-    EXPECT_TRUE(Logged("The Timeline cannot be cut lossless, because it contains several different source formats.",
-                       2));
+    EXPECT_TRUE(
+        Logged("The Timeline cannot be cut lossless, because it contains several different source formats.", 2));
 
     // A file that cannot be probed is still added, at 25 fps.
     AddClip(Fixture("missing.avi"), 0, 1);
@@ -523,10 +524,10 @@ TEST_F(TimelineTest, EachAnalysisCodeHasItsText)
     const struct {
         int code;
         const char* text;
-    } cases[] = {{-199, "Cannot find correct Audio data."},        {-198, "Cannot find correct Video data."},
-                 {-197, "Cannot find MPEG System Header."},        {-196, "Cannot find MPEG Pack Header."},
+    } cases[] = {{-199, "Cannot find correct Audio data."},         {-198, "Cannot find correct Video data."},
+                 {-197, "Cannot find MPEG System Header."},         {-196, "Cannot find MPEG Pack Header."},
                  {-195, "Cannot find correct MPEG System Header."}, {-194, "Cannot find correct MPEG Pack Header."},
-                 {-193, "Cannot find correct Audio/Video data."},  {-5, "Unknown Error."}};
+                 {-193, "Cannot find correct Audio/Video data."},   {-5, "Unknown Error."}};
     AddClip(Fixture("a.mpg"), 1, 2);
     AddClip(Fixture("a.mpg"), 3, 4);
     kstTimeline::s_nLosslessMode = 1;
