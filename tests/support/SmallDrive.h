@@ -48,6 +48,7 @@ public:
 
 private:
     std::vector<std::string> m_Ballast;
+    std::vector<std::string> m_Folders;
 };
 
 }  // namespace mvxtest
