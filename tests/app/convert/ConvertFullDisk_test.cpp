@@ -42,7 +42,7 @@ const FullDiskRow kRows[] = {
     {"vcd", 1900, "program.mpg", 96, nullptr},
     {"svcd", 1901, "program.mpg", 96, nullptr},
     {"dvd", 1902, "program.mpg", 160, nullptr},
-    {"avi", 1903, "program.mpg", 96, "the AVI run does not end when its file cannot grow"},
+    {"avi", 1903, "program.mpg", 96, nullptr},
     {"mp4", 1988, "program.mpg", 8, nullptr},
     {"3gp", 1986, "program.mpg", 4, nullptr},
     {"wmv", 1929, "program.mpg", 16, "the ASF writer's failure reaches the log as E_FAIL, without file or reason"},
