@@ -46,7 +46,7 @@ const FullDiskRow kRows[] = {
     {"mp4", 1988, "program.mpg", 8, nullptr},
     {"3gp", 1986, "program.mpg", 4, nullptr},
     {"wmv", 1929, "program.mpg", 16, "the ASF writer's failure reaches the log as E_FAIL, without file or reason"},
-    {"real", 1928, "program.mpg", 16, "the RealVideo converter's failure names the file but not the reason"},
+    {"real", 1928, "program.mpg", 16, nullptr},
 };
 
 const UINT kRealVideoCommand = 1928;
