@@ -1,6 +1,6 @@
 #include "RealMediaConversion.h"
 
-#include <windows.h>
+#include "AvFileOutput.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,93 +26,6 @@ std::string AvError(int code)
     av_strerror(code, text, sizeof text);
     return text;
 }
-
-// The output file through the system's own calls: the C library's write
-// drops the bytes of a short write and loses the system's reason, so a full
-// disk would come back as a failed seek at the end. The first error stays.
-class FileOutput {
-public:
-    ~FileOutput() { close(nullptr); }
-    int open(const std::string& path, AVIOContext** pb)
-    {
-        file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file_ == INVALID_HANDLE_VALUE) {
-            keep(GetLastError());
-            return AVERROR(EIO);
-        }
-        const int size = 1 << 16;
-        unsigned char* buffer = static_cast<unsigned char*>(av_malloc(size));
-        *pb = buffer ? avio_alloc_context(buffer, size, 1, this, nullptr, &FileOutput::write, &FileOutput::seek)
-                     : nullptr;
-        if (!*pb) {
-            av_free(buffer);
-            return AVERROR(ENOMEM);
-        }
-        return 0;
-    }
-    // Flushes and closes; below 0 when the file did not take every byte.
-    int close(AVIOContext** pb)
-    {
-        int rc = 0;
-        if (pb && *pb) {
-            avio_flush(*pb);
-            rc = (*pb)->error;
-            av_freep(&(*pb)->buffer);
-            avio_context_free(pb);
-        }
-        if (file_ != INVALID_HANDLE_VALUE) {
-            if (!CloseHandle(file_))
-                keep(GetLastError());
-            file_ = INVALID_HANDLE_VALUE;
-        }
-        return rc < 0 ? rc : error_ ? AVERROR(EIO) : 0;
-    }
-    DWORD error() const { return error_; }
-
-private:
-    void keep(DWORD error)
-    {
-        if (!error_)
-            error_ = error ? error : ERROR_WRITE_FAULT;
-    }
-    static int write(void* opaque, uint8_t* data, int size)
-    {
-        FileOutput* self = static_cast<FileOutput*>(opaque);
-        int done = 0;
-        while (done < size) {
-            DWORD step = 0;
-            if (!WriteFile(self->file_, data + done, DWORD(size - done), &step, nullptr)) {
-                self->keep(GetLastError());
-                return AVERROR(EIO);
-            }
-            if (step == 0) {
-                self->keep(ERROR_DISK_FULL);
-                return AVERROR(ENOSPC);
-            }
-            done += int(step);
-        }
-        return done;
-    }
-    static int64_t seek(void* opaque, int64_t offset, int whence)
-    {
-        FileOutput* self = static_cast<FileOutput*>(opaque);
-        LARGE_INTEGER size = {};
-        if (whence & AVSEEK_SIZE)
-            return GetFileSizeEx(self->file_, &size) ? size.QuadPart : AVERROR(EIO);
-        LARGE_INTEGER to, at;
-        to.QuadPart = offset;
-        const DWORD method = (whence & 3) == SEEK_CUR ? FILE_CURRENT : (whence & 3) == SEEK_END ? FILE_END : FILE_BEGIN;
-        if (!SetFilePointerEx(self->file_, to, &at, method)) {
-            self->keep(GetLastError());
-            return AVERROR(EIO);
-        }
-        return at.QuadPart;
-    }
-
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    DWORD error_ = 0;
-};
 
 struct CodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -167,7 +80,7 @@ private:
     const ConversionHooks& h_;
     AVFormatContext* in_ = nullptr;
     AVFormatContext* out_ = nullptr;
-    FileOutput output_;
+    AvFileOutput output_;
     bool outputOpened_ = false;
     bool completed_ = false;
     int videoIndex_ = -1, audioIndex_ = -1;

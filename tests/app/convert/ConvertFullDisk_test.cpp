@@ -39,14 +39,10 @@ std::ostream& operator<<(std::ostream& os, const FullDiskRow& row)
 }
 
 const FullDiskRow kRows[] = {
-    {"vcd", 1900, "program.mpg", 96, nullptr},
-    {"svcd", 1901, "program.mpg", 96, nullptr},
-    {"dvd", 1902, "program.mpg", 160, nullptr},
-    {"avi", 1903, "program.mpg", 96, nullptr},
-    {"mp4", 1988, "program.mpg", 8, nullptr},
-    {"3gp", 1986, "program.mpg", 4, nullptr},
-    {"wmv", 1929, "program.mpg", 16, "the ASF writer's failure reaches the log as E_FAIL, without file or reason"},
-    {"real", 1928, "program.mpg", 16, nullptr},
+    {"vcd", 1900, "program.mpg", 96, nullptr},  {"svcd", 1901, "program.mpg", 96, nullptr},
+    {"dvd", 1902, "program.mpg", 160, nullptr}, {"avi", 1903, "program.mpg", 96, nullptr},
+    {"mp4", 1988, "program.mpg", 8, nullptr},   {"3gp", 1986, "program.mpg", 4, nullptr},
+    {"wmv", 1929, "program.mpg", 16, nullptr},  {"real", 1928, "program.mpg", 16, nullptr},
 };
 
 const UINT kRealVideoCommand = 1928;
@@ -134,6 +130,20 @@ protected:
         return text;
     }
 
+    // One message names a file of the folder and the system's reason.
+    bool SaysWhereAndWhy(const std::string& folder)
+    {
+        const std::string said = Messages();
+        for (size_t start = 0, end; start < said.size(); start = end + 1) {
+            end = said.find('\n', start);
+            const std::string line = said.substr(start, end - start);
+            if (line.find(folder) != std::string::npos &&
+                line.find(mvxtest::SmallDrive::DiskFullText()) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     RecordingHost host;
     LogLines log;
     std::unique_ptr<realvideotest::UnattendedRealVideo> real;
@@ -162,9 +172,7 @@ TEST_P(ConvertFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunConverts
         Run(module);
         EXPECT_EQ(module.m_Results.GetSize(), 0);
         EXPECT_TRUE(module.completions == 0 || module.failed) << module.completions;
-        const std::string said = Messages();
-        EXPECT_NE(said.find(mvxtest::SmallDrive::DiskFullText()), std::string::npos) << said;
-        EXPECT_NE(said.find(folder + "\\"), std::string::npos) << said;
+        EXPECT_TRUE(SaysWhereAndWhy(folder + "\\")) << Messages();
         const std::vector<std::string> left = mvxtest::SmallDrive::FilesUnder(folder);
         EXPECT_TRUE(left.empty()) << left.front();
     }
