@@ -287,6 +287,15 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     std::vector<int> sizes;
     uint64_t total = 0, reserve = 0;
     std::unique_ptr<mux::PS_Stream> out;
+    const size_t namesBefore = g_outputNames.size();
+    // A multiplexing that gave up leaves no part: none of them is a result.
+    const auto removeParts = [&] {
+        if (out)
+            out->Close();
+        for (size_t k = namesBefore; k < g_outputNames.size(); ++k)
+            DeleteFileA(g_outputNames[k].c_str());
+        g_outputNames.resize(namesBefore);
+    };
     try {
         gops = split ? mux::FindGopStarts(video) : std::vector<uint64_t>();
         const bool counting = split && !gops.empty();
@@ -313,7 +322,6 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
             reserve = kCutReserveSectors * pass.SectorSize();
             cuts = mux::PlanCuts(gops, gopOutput, total, sizes, reserve);
         }
-        const size_t namesBefore = g_outputNames.size();
         for (int attempt = 0;; ++attempt) {
             MuxPass pass(settings);
             int rc = pass.AddInputs(video, audioName, cuts);
@@ -371,13 +379,11 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
         g_outputNames.push_back(first);
     } catch (const MuxFatal&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
-        if (out)
-            out->Close();
+        removeParts();
         return kMuxFatalError;
     } catch (const std::bad_alloc&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
-        if (out)
-            out->Close();
+        removeParts();
         return kMuxFatalError;
     }
     return kMuxOk;

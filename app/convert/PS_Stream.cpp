@@ -127,9 +127,12 @@ void PS_Stream::Write(uint8_t* data, unsigned len)
         clock_->Tick();
     DWORD written = 0;
     BOOL ok = file_ != INVALID_HANDLE_VALUE && FileWrite(file_, data, len, &written);
-    if (!ok || written != len)
-        MuxFatalError("Failed write: %s, %d bytes, error = %d", name_.c_str(), static_cast<int>(written),
-                      ok ? 1 : static_cast<int>(GetLastError()));
+    if (!ok || written != len) {
+        CString reason;
+        GetSystemErrorText(ok ? ERROR_WRITE_FAULT : GetLastError(), reason);
+        MuxFatalError("Failed write: %s, %d bytes: %s", name_.c_str(), static_cast<int>(written),
+                      static_cast<const char*>(reason));
+    }
     segment_len += len;
 }
 
