@@ -24,8 +24,8 @@ public:
     AvFileOutput(const AvFileOutput&) = delete;
     AvFileOutput& operator=(const AvFileOutput&) = delete;
 
-    // Creates (truncates) the file and an I/O context over it; below 0 (an
-    // AVERROR) when it cannot.
+    // Creates (truncates) the file (a UTF-8 path, as libavformat takes it)
+    // and an I/O context over it; below 0 (an AVERROR) when it cannot.
     int open(const std::string& path, AVIOContext** pb);
     // Flushes, frees the context and closes the file; below 0 when the file
     // did not take every byte.
