@@ -319,6 +319,16 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
     std::vector<int> sizes;
     uint64_t total = 0, reserve = 0;
     std::unique_ptr<mux::PS_Stream> out;
+    const size_t namesBefore = g_outputNames.size();
+    // A multiplexing that gave up leaves no part: none of them is a result.
+    const auto removeParts = [&] {
+        // Closed without writing more: the writes that failed stay failed.
+        if (out)
+            out->Abandon();
+        for (size_t k = namesBefore; k < g_outputNames.size(); ++k)
+            DeleteFileA(g_outputNames[k].c_str());
+        g_outputNames.resize(namesBefore);
+    };
     try {
         gops = split ? mux::FindGopStarts(video) : std::vector<uint64_t>();
         const bool counting = split && !gops.empty();
@@ -345,7 +355,6 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
             reserve = kCutReserveSectors * pass.SectorSize();
             cuts = mux::PlanCuts(gops, gopOutput, total, sizes, reserve);
         }
-        const size_t namesBefore = g_outputNames.size();
         for (int attempt = 0;; ++attempt) {
             MuxPass pass(settings);
             int rc = pass.AddInputs(video, audioName, cuts);
@@ -403,13 +412,11 @@ int mplexRun(const JobSettings& settings, const char* video, const char* audio, 
         g_outputNames.push_back(first);
     } catch (const MuxFatal&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
-        if (out)
-            out->Abandon();
+        removeParts();
         return kMuxFatalError;
     } catch (const std::bad_alloc&) {
         DbgLog((LOG_ERROR, 0, "MuxError: Exception"));
-        if (out)
-            out->Abandon();
+        removeParts();
         return kMuxFatalError;
     }
     return kMuxOk;

@@ -125,13 +125,17 @@ bool PS_Stream::WritePending()
     // reported once, and closing after it writes nothing more.
     pending_.clear();
     lastWritten_ = written;
-    lastError_ = ok ? 1 : static_cast<int>(GetLastError());
+    // A short write that set no error is still a failed one.
+    lastError_ = static_cast<int>(ok ? ERROR_WRITE_FAULT : GetLastError());
     return ok && written == size;
 }
 
 void PS_Stream::WriteFailed()
 {
-    MuxFatalError("Failed write: %s, %d bytes, error = %d", name_.c_str(), static_cast<int>(lastWritten_), lastError_);
+    CString reason;
+    GetSystemErrorText(static_cast<DWORD>(lastError_), reason);
+    MuxFatalError("Failed write: %s, %d bytes: %s", name_.c_str(), static_cast<int>(lastWritten_),
+                  static_cast<const char*>(reason));
 }
 
 uint64_t PS_Stream::SegmentSize()
@@ -159,8 +163,11 @@ void PS_Stream::Write(uint8_t* data, unsigned len)
 {
     if (clock_)
         clock_->Tick();
-    if (file_ == INVALID_HANDLE_VALUE)
-        MuxFatalError("Failed write: %s, 0 bytes, error = %d", name_.c_str(), static_cast<int>(ERROR_INVALID_HANDLE));
+    if (file_ == INVALID_HANDLE_VALUE) {
+        lastWritten_ = 0;
+        lastError_ = static_cast<int>(ERROR_INVALID_HANDLE);
+        WriteFailed();
+    }
     pending_.insert(pending_.end(), data, data + len);
     segment_len += len;
     if (pending_.size() >= kPendingBytes && !WritePending())

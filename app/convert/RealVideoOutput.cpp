@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ConvertMessages.h"
+#include "FileHelpers.h"
 #include "PreviewSource.h"
 #include "kstCompressProfile.h"
 #include "kstCompressProfileRun.h"
@@ -114,7 +115,8 @@ int RealVideoConvert()
     }
     g_convert = reinterpret_cast<RvqConvertFn>(reinterpret_cast<void*>(GetProcAddress(g_module, RVQ_EXPORT_CONVERT)));
     g_stop = reinterpret_cast<RvqStopFn>(reinterpret_cast<void*>(GetProcAddress(g_module, RVQ_EXPORT_STOP)));
-    g_dialog = reinterpret_cast<RvqCreateDialogFn>(reinterpret_cast<void*>(GetProcAddress(g_module, RVQ_EXPORT_CREATE_DIALOG)));
+    g_dialog = reinterpret_cast<RvqCreateDialogFn>(
+        reinterpret_cast<void*>(GetProcAddress(g_module, RVQ_EXPORT_CREATE_DIALOG)));
     if (!g_convert || !g_stop || !g_dialog) {
         ConvertError("wrong realvidenc.dll");
         g_convert = nullptr, g_stop = nullptr, g_dialog = nullptr;
@@ -149,10 +151,14 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
     g_job.outputPath = output;
     g_job.progress = RealVideoProgress;
     int32_t result = RVQ_BAD_BLOCK;
-    if (g_convert)
+    DWORD outputError = ERROR_SUCCESS;
+    if (g_convert) {
+        SetLastError(ERROR_SUCCESS);
         result = g_convert(&g_job);
-    else
+        outputError = GetLastError();
+    } else {
         ConvertError("realVideo error");
+    }
     if (g_stop)
         g_stop(nullptr);
     g_job.sourcePath = nullptr;
@@ -170,7 +176,14 @@ DWORD WINAPI RealVideoThread(LPVOID jobRecord)
         } else if (!NonEmptyFile(output)) {
             code = 3;
             param1 = result;
-            ConvertError("RealVideo conversion failed (%d): %s", static_cast<int>(result), output);
+            CString reason;
+            if (result == RVQ_OUTPUT_ERROR && outputError != ERROR_SUCCESS)
+                GetSystemErrorText(outputError, reason);
+            if (reason.IsEmpty())
+                ConvertError("RealVideo conversion failed (%d): %s", static_cast<int>(result), output);
+            else
+                ConvertError("RealVideo conversion failed (%d): %s: %s", static_cast<int>(result), output,
+                             static_cast<const char*>(reason));
         }
         job->profile->PostWorkerEvent(kstCompressProfile::WorkerRealVideoEnd, code, param1,
                                       kstCompressProfile::kWorkerEventTag);

@@ -73,7 +73,9 @@ int dsuAVICompressProfile::BuildGraph(const char* outputFile, IPin* videoPin, IP
                                       int /*option*/, DirectShow::iPin* teeOut)
 {
     DirectShow::NoThrowScope noThrow;
-    DirectShow::nBaseFilter fileWriter(CLSID_FileWriter);
+    // The system's file writer takes a write that fails for one that
+    // succeeded; ours ends the run with the error.
+    DirectShow::nBaseFilter fileWriter(CLSID_StreamFileWriter);
     DirectShow::nBaseFilter mpegAudioDecoder(CLSID_CMpegAudioCodec);
     DirectShow::nBaseFilter audioNull(CLSID_AudioNull);
 

@@ -199,6 +199,7 @@ public:
     // tick (0x8001) of the running job; workers send 1/2/3 with the
     // second parameter kWorkerEventTag. The graph argument is not used.
     void OnGraphEvent(DirectShow::nFilterGraph* graph, long code, int64_t param1, int64_t param2);
+    void ReportGraphFailure(HRESULT code);
     // The sample grabber's callback: moves the position, counts the bytes.
     void SampleCB(double sampleTime, IMediaSample* sample);
     // Ends the running job without a completion report; true.

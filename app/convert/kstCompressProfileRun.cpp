@@ -480,6 +480,20 @@ bool kstCompressProfile::Convert(PreviewSource* request)
 
 // ---- events --------------------------------------------------------------------------
 
+// The user learns which output failed and the system's reason (a full disk,
+// a file another program holds), with the error's name where it has one.
+void kstCompressProfile::ReportGraphFailure(HRESULT code)
+{
+    const CString name = nDXError::GetErrorName(code);
+    const CString text = nDXError::GetErrorDescription(code);
+    const char* output = m_OutputPath.GetPath();
+    if (name == "Unknown")
+        ConvertError("Conversion to %s failed: %s", output, static_cast<const char*>(text));
+    else
+        ConvertError("Conversion to %s failed: %s: %s", output, static_cast<const char*>(name),
+                     static_cast<const char*>(text));
+}
+
 void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int64_t param1, int64_t param2)
 {
     if (code == DirectShow::EC_PROGRESS_TICK) {
@@ -520,8 +534,7 @@ void kstCompressProfile::OnGraphEvent(DirectShow::nFilterGraph*, long code, int6
         if (fromWorker)
             ConvertError("Conversion job ended without a result (%d)", static_cast<int>(param1));
         else
-            ConvertError("%s: %s", static_cast<const char*>(nDXError::GetErrorName(static_cast<HRESULT>(param1))),
-                         static_cast<const char*>(nDXError::GetErrorDescription(static_cast<HRESULT>(param1))));
+            ReportGraphFailure(static_cast<HRESULT>(param1));
     } else if (muxAllowed && IsMpegFormat(JobFormat())) {
         result = MuxStreams();
     } else {

@@ -89,8 +89,21 @@ HANDLE FileCreate(const char* name)
 
 BOOL FileWrite(HANDLE file, const void* buffer, DWORD count, DWORD* written)
 {
-    DWORD ignored = 0;
-    return WriteFile(file, buffer, count, written ? written : &ignored, nullptr);
+    const char* bytes = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    BOOL ok = TRUE;
+    while (ok && done < count) {
+        DWORD step = 0;
+        ok = WriteFile(file, bytes + done, count - done, &step, nullptr);
+        done += step;
+        if (ok && step == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            ok = FALSE;
+        }
+    }
+    if (written)
+        *written = done;
+    return ok;
 }
 
 BOOL FileClose(HANDLE file)
@@ -244,15 +257,20 @@ bool WriteFileReplacing(const char* fileName, const std::string& text)
     while (ok && done < text.size()) {
         DWORD chunk = static_cast<DWORD>(text.size() - done > 0x100000 ? 0x100000 : text.size() - done);
         DWORD written = 0;
-        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written == chunk;
+        ok = FileWrite(file, text.data() + done, chunk, &written) != FALSE;
         done += written;
     }
     if (!CloseHandle(file))
         ok = false;
     if (ok)
         ok = MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok)
+    if (!ok) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SUCCESS)
+            error = ERROR_WRITE_FAULT;  // a short write that set no error
         DeleteFileA(temporary.c_str());
+        SetLastError(error);
+    }
     return ok;
 }
 

@@ -28,6 +28,9 @@ int GetModuleFolder(HMODULE module, char* out, DWORD size);
 
 // Creates or truncates a file for writing (shared for reading and writing).
 HANDLE FileCreate(const char* name);
+// Writes all count bytes, going on after a short write; FALSE with the
+// system's error when they do not all go (a disk that takes no more bytes
+// without saying why counts as full: ERROR_DISK_FULL). *written is what went.
 BOOL FileWrite(HANDLE file, const void* buffer, DWORD count, DWORD* written);
 BOOL FileClose(HANDLE file);
 // The current position of the file pointer, the whole 64 bits; 0 when the
@@ -58,8 +61,9 @@ bool DeleteFolderTree(const char* folder);
 // in two threads or two programs, never share the file they write into.
 std::string TemporaryFileSuffix();
 // Writes the whole text to a temporary file beside the target and moves it
-// over the target; false (and the target untouched) on any failure. A kill
-// on the way leaves the target as it was or whole.
+// over the target; false (and the target untouched) on any failure, with
+// the system's error of the step that failed as the last error. A kill on
+// the way leaves the target as it was or whole.
 bool WriteFileReplacing(const char* fileName, const std::string& text);
 
 // Text from outside (a title, a volume label, a stored or typed name) made

@@ -6,6 +6,7 @@
 
 #include "DebugTrace.h"
 #include "DvCaptureGraph.h"
+#include "FileHelpers.h"
 #include "nLogger.h"
 
 namespace {
@@ -228,6 +229,33 @@ void DvCaptureController::ShowTimecode()
         ::SendDlgItemMessageA(m_hHost, m_Ids.timecodeText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
+HRESULT DvCaptureController::RecordingFailure()
+{
+    HRESULT failure = S_OK;
+    IMediaEventEx* events = m_pGraph ? m_pGraph->m_pEvent : nullptr;
+    long code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    while (events && events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+        if (code == EC_ERRORABORT && SUCCEEDED(failure))
+            failure = FAILED(static_cast<HRESULT>(param1)) ? static_cast<HRESULT>(param1) : E_FAIL;
+        events->FreeEventParams(code, param1, param2);
+    }
+    return failure;
+}
+
+// A recording that the disk could not hold is no recording: the user learns
+// where and why, and the part of it that was written goes.
+void DvCaptureController::ReportFailedRecording(HRESULT failure)
+{
+    CString reason;
+    if (HRESULT_FACILITY(failure) != FACILITY_WIN32 || !GetSystemErrorText(HRESULT_CODE(failure), reason))
+        GetSystemErrorText(static_cast<DWORD>(failure), reason);
+    char text[MAX_PATH + 512];
+    wsprintfA(text, "Could not record to %s: %s", m_szOutputFile, static_cast<const char*>(reason));
+    Message(0, text);
+    DeleteFileA(m_szOutputFile);
+}
+
 void DvCaptureController::StopCommand()
 {
     if (m_pGraph)
@@ -278,8 +306,11 @@ BOOL DvCaptureController::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLE
         ShowTimecode();
     } else if (n == m_Ids.record) {
         if (m_nState == StateRecording) {
+            const HRESULT failure = RecordingFailure();
             StopCommand();
-            m_nState = StateRecordingFinished;
+            m_nState = FAILED(failure) ? StateIdle : StateRecordingFinished;
+            if (FAILED(failure))
+                ReportFailedRecording(failure);
         } else if (StartRecording() == 0) {
             m_nState = StateRecording;
         } else {

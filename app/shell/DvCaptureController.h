@@ -58,6 +58,10 @@ private:
     void Message(int level, const char* text);
     bool RefreshDvMode();
     void StopCommand();
+    // The first error a filter of the recording graph ended it with; S_OK
+    // when none did.
+    HRESULT RecordingFailure();
+    void ReportFailedRecording(HRESULT failure);
 
     DvCaptureGraph* m_pGraph;
     MessageFn m_pMessage;

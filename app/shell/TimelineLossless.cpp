@@ -13,6 +13,7 @@
 
 #include "ProcessUtilities.h"
 #include "kstTimeline.h"
+#include "FileHelpers.h"
 #include "nLogger.h"
 #include "snipwise/Snipwise.h"
 
@@ -176,11 +177,20 @@ void kstTimeline::ExportLossless()
             g_Logger->Error("No clip could be cut losslessly; nothing was written to '%s'.",
                             static_cast<const char*>(m_Target));
     } else {
+        SetLastError(ERROR_SUCCESS);
         const int generated = sw.generateDestination(editor, &kstTimeline::LosslessProgressProc, 0);
+        const DWORD writeError = GetLastError();
         if (generated < 0) {
             failed = true;
-            if (g_Logger)
+            // A write the system refused (a full disk) is told with its reason.
+            CString reason;
+            if (generated == -90 && writeError != ERROR_SUCCESS)
+                GetSystemErrorText(writeError, reason);
+            if (g_Logger && reason.IsEmpty())
                 g_Logger->Error("Snipwise could not write '%s' (%d).", static_cast<const char*>(m_Target), generated);
+            else if (g_Logger)
+                g_Logger->Error("Snipwise could not write '%s' (%d): %s", static_cast<const char*>(m_Target),
+                                generated, static_cast<const char*>(reason));
         }
     }
     sw.deleteCutList(editor);

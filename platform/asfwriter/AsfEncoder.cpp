@@ -75,8 +75,8 @@ void CAsfEncoder::Close()
         delete s;
     m_streams.clear();
     if (m_format) {
-        if (m_format->pb)
-            avio_closep(&m_format->pb);
+        if (m_format->pb && m_output.close(&m_format->pb) < 0)
+            Fail("the file cannot be written to its end");
         avformat_free_context(m_format);
         m_format = nullptr;
     }
@@ -155,7 +155,7 @@ bool CAsfEncoder::Open(const std::wstring& path, const std::vector<AsfStreamSpec
             s->pending.assign(size_t(planes), {});
         }
     }
-    if (avio_open(&m_format->pb, name.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (m_output.open(name, &m_format->pb) < 0)
         return Fail("the file cannot be created");
     if (avformat_write_header(m_format, nullptr) < 0)
         return Fail("the header cannot be written");
@@ -188,8 +188,7 @@ bool CAsfEncoder::WriteVideo(size_t index, const AsfPicture& picture, int64_t st
     const int64_t slot = start < 0 ? 0 : (start + s.spec.frameTime / 2) / s.spec.frameTime;
     if (slot <= s.lastSlot)
         return true;  // a faster source: this slot has its picture
-    if (!s.sws || s.swsFormat != picture.pixelFormat || s.swsWidth != picture.width ||
-        s.swsHeight != picture.height) {
+    if (!s.sws || s.swsFormat != picture.pixelFormat || s.swsWidth != picture.width || s.swsHeight != picture.height) {
         sws_freeContext(s.sws);
         s.sws = sws_getContext(picture.width, picture.height, AVPixelFormat(picture.pixelFormat), s.spec.width,
                                s.spec.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -293,5 +292,5 @@ bool CAsfEncoder::Finish()
             Fail("the end of the file cannot be written");
     }
     Close();
-    return ok;
+    return ok && !m_failed;
 }

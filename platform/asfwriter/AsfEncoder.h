@@ -16,6 +16,8 @@
 //   enc.Finish();
 #pragma once
 
+#include "AvFileOutput.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -38,7 +40,7 @@ struct AsfStreamSpec {
     // Video.
     int width = 0;
     int height = 0;
-    int64_t frameTime = 0;      // 100 ns
+    int64_t frameTime = 0;        // 100 ns
     int64_t keyFrameSpacing = 0;  // 100 ns; 0: the encoder's default
 };
 
@@ -70,6 +72,8 @@ public:
     // false when anything of the file could not be written.
     bool Finish();
     const std::string& LastError() const { return m_error; }
+    // The system's error of the file's last failed write; 0 when none failed.
+    DWORD SystemError() const { return m_output.error(); }
 
 private:
     struct Stream;
@@ -82,6 +86,7 @@ private:
     AVFormatContext* m_format = nullptr;
     std::vector<Stream*> m_streams;
     AVPacket* m_packet = nullptr;
+    AvFileOutput m_output;
     bool m_failed = false;
     std::string m_error;
 };

@@ -409,5 +409,7 @@ void CAsfWriterFilter::ReportError(const char* what)
         return;
     m_errorReported = true;
     DbgLog((LOG_ERROR, 1, "ASF writer: %s", what));
-    NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+    // A file the system refused (a full disk) ends the run with its reason.
+    const DWORD error = m_encoder.SystemError();
+    NotifyEvent(EC_ERRORABORT, error ? HRESULT_FROM_WIN32(error) : E_FAIL, 0);
 }

@@ -312,9 +312,10 @@ HRESULT CAviWriter::Begin(const char* path)
     m_Position = m_Size = 0;
     m_SinkError = S_OK;
     if (path) {
-        if (avio_open(&m_pFormat->pb, path, AVIO_FLAG_WRITE) < 0) {
+        if (m_File.open(path, &m_pFormat->pb) < 0) {
+            const HRESULT hr = WriteFailure(E_FAIL);
             Discard();
-            return E_FAIL;
+            return hr;
         }
     } else {
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
@@ -438,10 +439,15 @@ HRESULT CAviWriter::Close()
         avio_flush(m_pFormat->pb);
     if (FAILED(m_SinkError))
         hr = m_SinkError;
-    if (!m_pIo && m_pFormat->pb && m_pFormat->pb->error < 0)
-        hr = E_FAIL;
+    if (!m_pIo && m_pFormat->pb && m_File.close(&m_pFormat->pb) < 0)
+        hr = WriteFailure(E_FAIL);
     Discard();
     return hr;
+}
+
+HRESULT CAviWriter::WriteFailure(HRESULT hr) const
+{
+    return m_File.error() ? HRESULT_FROM_WIN32(m_File.error()) : hr;
 }
 
 void CAviWriter::Discard()
@@ -458,7 +464,7 @@ void CAviWriter::Discard()
             avio_context_free(&m_pIo);
             m_pFormat->pb = nullptr;
         } else if (m_pFormat->pb) {
-            avio_closep(&m_pFormat->pb);
+            m_File.close(&m_pFormat->pb);
         }
         avformat_free_context(m_pFormat);
         m_pFormat = nullptr;

@@ -20,6 +20,8 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
+#include "AvFileOutput.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +63,9 @@ public:
     HRESULT Open(const std::wstring& path);
     HRESULT Open(IAviByteSink* sink);
     bool IsOpen() const { return m_pFormat != nullptr; }
+    // The system's error of a file that refused a write (a full disk) as a
+    // result; hr when the file gave none.
+    HRESULT WriteFailure(HRESULT hr) const;
 
     // One sample of a stream: a video frame or a piece of audio.
     HRESULT Write(int stream, const BYTE* data, long length, bool keyFrame);
@@ -102,6 +107,7 @@ private:
     bool m_bFlipRgb = false;
     AVFormatContext* m_pFormat = nullptr;
     AVIOContext* m_pIo = nullptr;  // own I/O for a sink
+    AvFileOutput m_File;           // the file of a path
     IAviByteSink* m_pSink = nullptr;
     int64_t m_Position = 0;
     int64_t m_Size = 0;

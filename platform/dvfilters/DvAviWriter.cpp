@@ -142,10 +142,12 @@ HRESULT CDvAviWriter::Write(CDvAviWriterInput* pin, IMediaSample* sample)
     BYTE* data = nullptr;
     if (FAILED(sample->GetPointer(&data)))
         return E_FAIL;
-    if (FAILED(m_Avi.Write(pin->IsAudio() ? m_nAudioStream : m_nVideoStream, data, sample->GetActualDataLength(),
-                           true))) {
-        // A disk that takes no more ends the recording as an error.
-        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+    const HRESULT hr =
+        m_Avi.Write(pin->IsAudio() ? m_nAudioStream : m_nVideoStream, data, sample->GetActualDataLength(), true);
+    if (FAILED(hr)) {
+        // A disk that takes no more ends the recording as an error, with
+        // the system's reason.
+        NotifyEvent(EC_ERRORABORT, m_Avi.WriteFailure(hr), 0);
         return E_FAIL;
     }
     return S_OK;

@@ -1,5 +1,7 @@
 #include "RealMediaConversion.h"
 
+#include "AvFileOutput.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -57,13 +59,28 @@ private:
     ConversionResult drainAudioFifo(bool flush);
     ConversionResult send(AVCodecContext* enc, AVFrame* frame, AVStream* out);
     bool reportProgress(std::int64_t pts, AVRational tb);
-    void fail(const std::string& text) { if (h_.error) h_.error(text); }
-    void say(const std::string& text) { if (h_.info) h_.info(text); }
+    void fail(const std::string& text)
+    {
+        if (h_.error)
+            h_.error(text);
+    }
+    void outputFailed(const std::string& text, int rc)
+    {
+        fail(text + ": " + AvError(rc));
+        if (h_.outputError)
+            h_.outputError(output_.error() ? output_.error() : ERROR_WRITE_FAULT);
+    }
+    void say(const std::string& text)
+    {
+        if (h_.info)
+            h_.info(text);
+    }
 
     const ConversionSettings& s_;
     const ConversionHooks& h_;
     AVFormatContext* in_ = nullptr;
     AVFormatContext* out_ = nullptr;
+    AvFileOutput output_;
     bool outputOpened_ = false;
     bool completed_ = false;
     int videoIndex_ = -1, audioIndex_ = -1;
@@ -87,7 +104,7 @@ Run::~Run()
         av_audio_fifo_free(fifo_);
     if (out_) {
         if (outputOpened_)
-            avio_closep(&out_->pb);
+            output_.close(&out_->pb);
         avformat_free_context(out_);
     }
     avformat_close_input(&in_);
@@ -174,15 +191,16 @@ ConversionResult Run::openVideoEncoder(AVStream* in)
     c->time_base = av_inv_q(rate);
     c->framerate = rate;
     c->sample_aspect_ratio = videoDec_->sample_aspect_ratio;
-    c->bit_rate = s_.videoKbps > 0 ? std::int64_t(s_.videoKbps) * 1000
-                                   : VideoBitRateFor(s_.quality, width, height, av_q2d(rate));
+    c->bit_rate =
+        s_.videoKbps > 0 ? std::int64_t(s_.videoKbps) * 1000 : VideoBitRateFor(s_.quality, width, height, av_q2d(rate));
     c->gop_size = static_cast<int>(s_.keyFrameSeconds * av_q2d(rate) + 0.5);
     c->max_b_frames = 0;
     if (out_->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(c, codec, nullptr);
     if (rc < 0) {
-        fail("the RealVideo encoder refused " + std::to_string(width) + "x" + std::to_string(height) + ": " + AvError(rc));
+        fail("the RealVideo encoder refused " + std::to_string(width) + "x" + std::to_string(height) + ": " +
+             AvError(rc));
         return ConversionResult::EncodeError;
     }
     videoOut_ = avformat_new_stream(out_, nullptr);
@@ -190,8 +208,8 @@ ConversionResult Run::openVideoEncoder(AVStream* in)
         return ConversionResult::EncodeError;
     videoOut_->time_base = c->time_base;
     videoOut_->avg_frame_rate = rate;
-    sws_ = sws_getContext(videoDec_->width, videoDec_->height, videoDec_->pix_fmt, width, height,
-                          AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    sws_ = sws_getContext(videoDec_->width, videoDec_->height, videoDec_->pix_fmt, width, height, AV_PIX_FMT_YUV420P,
+                          SWS_BICUBIC, nullptr, nullptr, nullptr);
     scaled_.reset(av_frame_alloc());
     scaled_->format = AV_PIX_FMT_YUV420P;
     scaled_->width = width;
@@ -267,13 +285,13 @@ ConversionResult Run::openOutput()
         r = openAudioEncoder(in_->streams[audioIndex_]);
     if (r != ConversionResult::Ok)
         return r;
-    if ((rc = avio_open(&out_->pb, s_.output.c_str(), AVIO_FLAG_WRITE)) < 0) {
-        fail("cannot write " + s_.output + ": " + AvError(rc));
+    if ((rc = output_.open(s_.output, &out_->pb)) < 0) {
+        outputFailed("cannot write " + s_.output, rc);
         return ConversionResult::OutputError;
     }
     outputOpened_ = true;
     if ((rc = avformat_write_header(out_, nullptr)) < 0) {
-        fail("cannot start the RealMedia file: " + AvError(rc));
+        outputFailed("cannot start the RealMedia file", rc);
         return ConversionResult::OutputError;
     }
     return ConversionResult::Ok;
@@ -291,7 +309,7 @@ ConversionResult Run::send(AVCodecContext* enc, AVFrame* frame, AVStream* out)
         av_packet_rescale_ts(pkt.get(), enc->time_base, out->time_base);
         pkt->stream_index = out->index;
         if ((rc = av_interleaved_write_frame(out_, pkt.get())) < 0) {
-            fail("writing failed: " + AvError(rc));
+            outputFailed("writing failed", rc);
             return ConversionResult::OutputError;
         }
     }
@@ -422,11 +440,11 @@ ConversionResult Run::execute()
         return ConversionResult::SourceError;
     }
     if ((rc = av_write_trailer(out_)) < 0) {
-        fail("cannot finish the RealMedia file: " + AvError(rc));
+        outputFailed("cannot finish the RealMedia file", rc);
         return ConversionResult::OutputError;
     }
-    if (avio_closep(&out_->pb) < 0) {
-        fail("cannot close " + s_.output);
+    if ((rc = output_.close(&out_->pb)) < 0) {
+        outputFailed("cannot close " + s_.output, rc);
         return ConversionResult::OutputError;
     }
     completed_ = true;

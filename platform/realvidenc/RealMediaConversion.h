@@ -17,9 +17,9 @@ struct ConversionSettings {
     bool withAudio = true;
     bool keepPictureSize = true;  // else 352 wide at the source's aspect
     bool replaceOutput = true;
-    int quality = 3;              // 1 to 5
+    int quality = 3;  // 1 to 5
     int keyFrameSeconds = 10;
-    int videoKbps = 0;            // 0: from the quality and the picture
+    int videoKbps = 0;  // 0: from the quality and the picture
     int audioKbps = 192;
 };
 
@@ -33,6 +33,8 @@ struct ConversionHooks {
     std::function<bool()> stopRequested;
     std::function<void(const std::string&)> info;
     std::function<void(const std::string&)> error;
+    // The output could not be written: the system's error code of the write.
+    std::function<void(unsigned long systemError)> outputError;
 };
 
 ConversionResult ConvertToRealMedia(const ConversionSettings& settings, const ConversionHooks& hooks);

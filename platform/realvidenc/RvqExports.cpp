@@ -99,6 +99,8 @@ extern "C" __declspec(dllexport) int32_t __cdecl rvqConvert(RealVideoJob* job)
         log.line("error: " + t);
         errors.line(t);
     };
+    DWORD outputError = ERROR_WRITE_FAULT;
+    hooks.outputError = [&](unsigned long error) { outputError = error; };
     log.line("converting " + s.source + " to " + s.output);
     realvidenc::ConversionResult r = realvidenc::ConvertToRealMedia(s, hooks);
     if (r == realvidenc::ConversionResult::BadSettings)
@@ -106,6 +108,8 @@ extern "C" __declspec(dllexport) int32_t __cdecl rvqConvert(RealVideoJob* job)
     log.line(r == realvidenc::ConversionResult::Stopped ? "stopped, output removed"
                                                         : "result " + std::to_string(static_cast<int>(r)));
     g_running = false;
+    if (r == realvidenc::ConversionResult::OutputError)
+        SetLastError(outputError);
     return static_cast<int32_t>(r);
 }
 

@@ -58,7 +58,8 @@ struct RealVideoJob {
 #define RVQ_OK 0
 #define RVQ_BAD_BLOCK 1        // null block, missing paths or a setting out of range
 #define RVQ_SOURCE_ERROR 2     // the source is missing, damaged or holds no video
-#define RVQ_OUTPUT_ERROR 3     // the output could not be written (exists without replaceOutput too)
+#define RVQ_OUTPUT_ERROR 3     // the output could not be written (exists without replaceOutput too);
+                               // the calling thread's last error says why
 #define RVQ_ENCODE_ERROR 4     // the encoders refused the source's format
 #define RVQ_STOPPED 5          // the callback or rvqStop asked to stop; no output is left
 #define RVQ_DIALOG_CANCELLED 6 // rvqCreateDialog: the user cancelled

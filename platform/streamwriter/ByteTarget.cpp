@@ -35,6 +35,19 @@ HRESULT CFileByteTarget::Write(const BYTE* data, DWORD length)
     return S_OK;
 }
 
+HRESULT CFileByteTarget::Seek(LONGLONG position)
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return E_UNEXPECTED;
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (position < 0 || !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) {
+        const DWORD error = GetLastError();
+        return HRESULT_FROM_WIN32(error ? error : ERROR_SEEK);
+    }
+    return S_OK;
+}
+
 void CFileByteTarget::Close()
 {
     if (m_file != INVALID_HANDLE_VALUE) {

@@ -14,6 +14,12 @@ public:
     virtual HRESULT Open(const std::wstring& name) = 0;
     // Stores all of data; an error code on any shortfall.
     virtual HRESULT Write(const BYTE* data, DWORD length) = 0;
+    // Moves where the next write goes; an error code when it cannot.
+    virtual HRESULT Seek(LONGLONG position)
+    {
+        (void)position;
+        return E_NOTIMPL;
+    }
     virtual void Close() = 0;
 };
 
@@ -24,6 +30,7 @@ public:
     ~CFileByteTarget() override;
     HRESULT Open(const std::wstring& name) override;
     HRESULT Write(const BYTE* data, DWORD length) override;
+    HRESULT Seek(LONGLONG position) override;
     void Close() override;
 
 private:

@@ -161,7 +161,11 @@ HRESULT CStreamFileWriter::WriteSample(IMediaSample* sample)
     const long length = sample->GetActualDataLength();
     if (length <= 0)
         return S_OK;
-    hr = m_target->Write(data, static_cast<DWORD>(length));
+    REFERENCE_TIME start = 0, stop = 0;
+    if (*m_pin->CurrentMediaType().Subtype() == MEDIASUBTYPE_Avi && sample->GetTime(&start, &stop) == S_OK)
+        hr = m_target->Seek(start);
+    if (SUCCEEDED(hr))
+        hr = m_target->Write(data, static_cast<DWORD>(length));
     if (FAILED(hr)) {
         ReportWriteFailure(hr);
         return S_FALSE;  // no more samples: the output is lost

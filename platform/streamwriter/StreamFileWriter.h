@@ -1,5 +1,7 @@
 // The stream file writer filter: one input pin that takes any type and
-// stores each sample's bytes, in arrival order, unchanged. The file named
+// stores each sample's bytes, in arrival order, unchanged (an AVI stream's
+// samples at the byte offsets their times give, as the AVI multiplexer
+// places its headers and index). The file named
 // through IFileSinkFilter is created when the graph leaves Stopped, so a
 // file that cannot be created fails the start; a write that falls short
 // ends the stream with EC_ERRORABORT, and that run never reports

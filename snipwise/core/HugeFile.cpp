@@ -6,8 +6,7 @@
 
 hugefile::hugefile()
     : m_handle(INVALID_HANDLE_VALUE), m_pos(0), m_buf(nullptr), m_bufStart(0), m_bufLen(0), m_eof(false), m_open(false),
-      m_wbuf(nullptr), m_wstart(0), m_wlen(0), m_writeFailed(false), m_writeBehind(false),
-      m_length(0)
+      m_wbuf(nullptr), m_wstart(0), m_wlen(0), m_writeFailed(false), m_writeBehind(false), m_length(0)
 {}
 
 hugefile::~hugefile()
@@ -22,14 +21,21 @@ bool hugefile::flushWrites() const
     if (m_wlen <= 0)
         return true;
     DWORD put = 0;
-    const bool ok =
-        moveTo(m_wstart) && WriteFile(m_handle, m_wbuf, (DWORD)m_wlen, &put, nullptr) && put == (DWORD)m_wlen;
+    const bool written = moveTo(m_wstart) && WriteFile(m_handle, m_wbuf, (DWORD)m_wlen, &put, nullptr);
+    const bool ok = written && put == (DWORD)m_wlen;
     if (!ok)
-        m_writeFailed = true;
+        keepWriteError(written ? ERROR_DISK_FULL : GetLastError());
     if (put > 0)
         grownTo(m_wstart + put);
     m_wlen = 0;
     return ok;
+}
+
+void hugefile::keepWriteError(unsigned long error) const
+{
+    if (!m_writeFailed)
+        m_writeError = error ? error : ERROR_WRITE_FAULT;
+    m_writeFailed = true;
 }
 
 bool hugefile::flush()
@@ -78,6 +84,7 @@ bool hugefile::open(const char* path, int mode)
     m_bufLen = 0;
     m_wlen = 0;
     m_writeFailed = false;
+    m_writeError = 0;
     LARGE_INTEGER systemLength;
     m_length = GetFileSizeEx(m_handle, &systemLength) ? systemLength.QuadPart : 0;
     __int64 length = m_length;
@@ -199,9 +206,11 @@ int hugefile::write(const void* buffer, int count)
         flushWrites();
         DWORD put = 0;
         if (!moveTo(m_pos) || !WriteFile(m_handle, buffer, (DWORD)count, &put, nullptr)) {
-            m_writeFailed = true;
+            keepWriteError(GetLastError());
             return 0;
         }
+        if (put < (DWORD)count)
+            keepWriteError(ERROR_DISK_FULL);
         m_pos += put;
         grownTo(m_pos);
         return (int)put;

@@ -295,6 +295,7 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split)
     DbgLog((LOG_TRACE, 1, "original list size: %d", numIntervals()));
     static const unsigned char endCode[4] = {0, 0, 1, mpegcore::kProgramEndCode};
     int result = 0;
+    m_writeError = 0;
     auto fail = [&result](int code) {
         if (result == 0)
             result = code;
@@ -425,6 +426,11 @@ int VexaEdit::processCutList(qorv::ProgressCallback callback, int split)
         if (f && (!f->flush() || f->writeFailed())) {
             DbgLog((LOG_ERROR, 1, "Editor: writing %s failed", destinationName(d)));
             fail(qorv::SW_ERR_WRITE);
+            // What it holds is no cut: it goes, and its reason stays.
+            if (!m_writeError)
+                m_writeError = f->writeError();
+            f->close();
+            DeleteFileA(destinationName(d));
         }
     }
     DbgLog((LOG_TRACE, 1, "cleaning up"));

@@ -8,6 +8,7 @@
 
 #include "snipwise/MpegEditor.h"
 #include "snipwise/Remultiplexer.h"
+#include "snipwise/StartCodes.h"
 #include "snipwise/StreamState.h"
 #include "snipwise/TimeCode.h"
 #include "DebugTrace.h"
@@ -96,7 +97,12 @@ int addInterval(void* h, int source, int startMs, int endMs, int destination)
 int generateDestination(void* h, qorv::ProgressCallback callback, int split)
 {
     VexaEdit* e = editorOf(h);
-    return e ? e->generateDestination(callback, split) : -1;
+    if (!e)
+        return -1;
+    const int result = e->generateDestination(callback, split);
+    if (result == qorv::SW_ERR_WRITE)
+        SetLastError(e->writeError());
+    return result;
 }
 
 int cutToPieces(void* h, int pieceSize, int unused, int keepWhole)

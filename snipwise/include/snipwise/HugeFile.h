@@ -46,6 +46,9 @@ public:
     bool flush();
     // A write, now or when it went out, failed since the file was opened.
     bool writeFailed() const { return m_writeFailed; }
+    // The system's error of the first write that failed (ERROR_DISK_FULL for
+    // one that stored less than it was given); 0 while none failed.
+    unsigned long writeError() const { return m_writeError; }
 
     // Absolute move; clears the end-of-file flag. A failed move (a negative
     // position) sets the flag and returns 0xFFFFFFFF.
@@ -62,6 +65,7 @@ public:
     void setEOF(bool eof) { m_eof = eof; }
 
 private:
+    void keepWriteError(unsigned long error) const;
     bool fill();
     void dropBuffer();
     bool moveTo(__int64 position) const;
@@ -80,6 +84,7 @@ private:
     mutable __int64 m_wstart;
     mutable int m_wlen;
     mutable bool m_writeFailed;
+    mutable unsigned long m_writeError = 0;
     bool m_writeBehind;
     // The file's length, read once at open and moved on by our own writes:
     // the file is opened without write sharing, so nobody else changes it,

@@ -97,9 +97,12 @@ public:
     // that failed (the other intervals are cut all the same): -1 bad source
     // or destination id, -96 the start lies beyond the source's end, -7 no
     // group of pictures after the start, -90 a destination could not be
-    // written, or an analysis code. The destinations are flushed, so that
-    // others can open them at once.
+    // written (it is removed; writeError() says why), or an analysis code.
+    // The destinations are flushed, so that others can open them at once.
     virtual int generateDestination(qorv::ProgressCallback callback, int split);
+    // The system's error of the last generation's first failed write; 0 when
+    // none failed.
+    unsigned long writeError() const { return m_writeError; }
     // Splits the cut list into pieces of about pieceSize bytes (by the first
     // source's bytes per second of audio): the number of pieces, or -1.
     virtual int cutToPieces(int pieceSize, int unused, int keepWhole);
@@ -134,6 +137,7 @@ protected:
 
     std::vector<qorv::CutListElement*> m_cutList;
     std::vector<qorv::CutListElement*> m_splitList;
+    unsigned long m_writeError = 0;
 };
 
 #endif

@@ -46,7 +46,8 @@ SW_DECLARE(int, SW_addInterval, (void* handle, int sourceId, int startMs, int en
 // SW_cutToPieces). 0, or a negative code when an interval could not be cut
 // (the others are cut all the same): -1 bad id, -96 the start lies beyond
 // the source's end, -7 no group of pictures after the start, -90 a
-// destination could not be written, or an analysis code.
+// destination could not be written (it is removed, and the thread's last
+// error says why), or an analysis code.
 SW_DECLARE(int, SW_generateDestination, (void* handle, qorv::ProgressCallback callback, int split))
 // The number of pieces, or -1. Piece k goes to destination k.
 SW_DECLARE(int, SW_cutToPieces, (void* handle, int pieceSize, int unused, int keepWhole))

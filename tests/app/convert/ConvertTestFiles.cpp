@@ -1,5 +1,7 @@
 #include "ConvertTestFiles.h"
 
+#include "MplexFrontEnd.h"
+
 #include <cstdio>
 
 #include <windows.h>
@@ -42,6 +44,16 @@ void removeParts(const std::string& path)
 void recordBox(const char* message)
 {
     g_boxes.push_back(message ? message : "");
+}
+
+RecordedMuxBoxes::RecordedMuxBoxes() : previous_(SetMuxErrorBox(recordBox))
+{
+    g_boxes.clear();
+}
+
+RecordedMuxBoxes::~RecordedMuxBoxes()
+{
+    SetMuxErrorBox(previous_);
 }
 
 }  // namespace cvtest

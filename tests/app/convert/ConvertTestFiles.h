@@ -17,5 +17,14 @@ void removeParts(const std::string& path);
 // A mux error box that records instead of showing.
 extern std::vector<std::string> g_boxes;
 void recordBox(const char* message);
+// While it lives, the mux error boxes are recorded in g_boxes (emptied first).
+class RecordedMuxBoxes {
+public:
+    RecordedMuxBoxes();
+    ~RecordedMuxBoxes();
+
+private:
+    void (*previous_)(const char*);
+};
 
 }  // namespace cvtest

@@ -16,13 +16,7 @@ namespace {
 
 class MplexFrontEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = SetMuxErrorBox(recordBox);
-        g_boxes.clear();
-    }
-    void TearDown() override { SetMuxErrorBox(previous_); }
-    MuxErrorBoxProc previous_ = nullptr;
+    RecordedMuxBoxes boxes_;
 };
 
 TEST_F(MplexFrontEnd, ResultsForInputsAndOutputs)

@@ -591,7 +591,8 @@ TEST(ProfileRun, Mp4JobWhoseEncoderCannotStartFails)
         EXPECT_TRUE(track.notify.failed);
         EXPECT_TRUE(track.notify.results.empty());
         EXPECT_EQ(0, track.profile.m_nState);
-        EXPECT_EQ(1, quiet.Count("E_INVALIDARG: An invalid parameter was passed to the returning function"));
+        EXPECT_EQ(1, quiet.Count("Conversion to " + output +
+                                 " failed: E_INVALIDARG: An invalid parameter was passed to the returning function"));
         EXPECT_EQ(1, quiet.Count("Conversion failed, its files removed"));
         EXPECT_FALSE(Exists(output));
 

@@ -13,6 +13,7 @@
 #include "DvCaptureController.h"
 #include "DvCaptureGraph.h"
 #include "RegistryTestKey.h"
+#include "SmallDrive.h"
 #include "ShellDoubles.h"
 #include "TestFiles.h"
 #include "camcorder/TestCamcorderModule.h"
@@ -197,6 +198,51 @@ TEST_F(DvCaptureTest, RecordingTwiceGivesOneFileInTheConvertList)
     EXPECT_EQ(convert.added, std::vector<std::string>{file});
     EXPECT_EQ(controller.GetState(), DvCaptureController::StateIdle);
     EXPECT_EQ(app->GetUIMode(), UIMODE_CONVERTER);
+    app->m_pDvCapture = nullptr;
+    g_pDvCaptureController = programs;
+}
+
+// A recording onto a disk that fills: no file joins the list, the log says
+// where and why, nothing of it stays, and the next recording with room does.
+TEST_F(DvCaptureTest, ARecordingThatFillsTheDiskLeavesNothingAndTheNextOneRecords)
+{
+    MVX_REQUIRE_SMALL_DRIVE();
+    Register(TestDeviceCamcorder);
+    mvxtest::SmallDrive drive;
+    const std::string folder = drive.Folder("dvcapture");
+    const std::string file = folder + "\\capture.avi";
+    controller.SetOutputFile(file.c_str());
+    ASSERT_EQ(controller.StartPreview(), S_OK);
+    DvCaptureController* programs = g_pDvCaptureController;
+    g_pDvCaptureController = &controller;
+    app->m_pDvCapture = &controller;
+    CCmdUI ui;
+    ui.m_nID = 2400;
+    app->m_nUIMode = UIMODE_DV;
+
+    for (const bool roomy : {false, true}) {
+        SCOPED_TRACE(roomy ? "with room" : "full");
+        if (!roomy)
+            ASSERT_TRUE(drive.LeaveFree(1 << 20));  // under a second of DV
+        else
+            drive.RemoveBallast();
+        EXPECT_FALSE(Command(2413));
+        ASSERT_EQ(controller.GetState(), DvCaptureController::StateRecording);
+        Sleep(2000);
+        EXPECT_FALSE(Command(2413));
+        app->OnCmdMsg(2400, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        EXPECT_EQ(controller.GetState(), DvCaptureController::StateIdle);
+        if (!roomy) {
+            EXPECT_TRUE(convert.added.empty());
+            EXPECT_TRUE(Logged("Could not record to " + file + ": " + mvxtest::SmallDrive::DiskFullText()));
+            EXPECT_TRUE(mvxtest::SmallDrive::FilesUnder(folder).empty());
+        } else {
+            EXPECT_EQ(convert.added, std::vector<std::string>{file});
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+            EXPECT_GT(data.nFileSizeLow, 1u << 20);
+        }
+    }
     app->m_pDvCapture = nullptr;
     g_pDvCaptureController = programs;
 }
