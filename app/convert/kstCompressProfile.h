@@ -172,8 +172,8 @@ public:
                                      int passThrough2, int requantPercent);
     // The compress section of the current format (the pins leave the
     // preprocessing); the AVI builder takes the third value.
-    int BuildFormatSection(const char* outputPath, IPin* videoPin, IPin* audioPin, int passThrough1,
-                           int passThrough2, int requantPercent, int aviValue);
+    int BuildFormatSection(const char* outputPath, IPin* videoPin, IPin* audioPin, int passThrough1, int passThrough2,
+                           int requantPercent, int aviValue);
     // WMV, 3GP and MP4: the sub-profile's own builder.
     virtual int BuildOtherFormatSection(const char* outputPath, IPin* videoPin, IPin* audioPin, int passThrough1,
                                         int passThrough2);
@@ -228,7 +228,13 @@ public:
     // one of the kinds, posted to the profile's notify window.
     // The RealVideo end is a graph event followed, when the receiver
     // started nothing new, by the main window's "Cancel Conversion".
-    enum WorkerEventKind { WorkerGraphEvent, WorkerShrinkEvent, WorkerCopyPgcEvent, WorkerProgress, WorkerRealVideoEnd };
+    enum WorkerEventKind {
+        WorkerGraphEvent,
+        WorkerShrinkEvent,
+        WorkerCopyPgcEvent,
+        WorkerProgress,
+        WorkerRealVideoEnd
+    };
     bool PostWorkerEvent(int kind, long code, int64_t param1, int64_t param2);
     static constexpr int64_t kWorkerEventParam = 4711;
     static constexpr int64_t kWorkerEventTag = 4712;
@@ -277,7 +283,7 @@ public:
     nFilePath m_OutputPath;
     int64_t m_SourceSize = 0;
     int m_nSourceHeight = 0;  // lines of the source picture of the current build
-    int64_t m_Duration = 0;  // 100 ns
+    int64_t m_Duration = 0;   // 100 ns
     bool m_bFirstSample = true;
     DirectShow::nFilterGraph* m_pGraph = nullptr;  // the graph of the current conversion (owned)
     DirectShow::iPin* m_pPreviewPin = nullptr;     // the preview's preprocessed-video pin (owned)

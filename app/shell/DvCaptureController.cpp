@@ -20,17 +20,9 @@ const UINT kGraphNotifyMessage = 0x8002;
 DvCaptureController* g_pDvCaptureController = &g_Controller;
 
 DvCaptureController::DvCaptureController()
-    : m_pGraph(nullptr),
-      m_pMessage(nullptr),
-      m_bDeviceFound(false),
-      m_hHost(nullptr),
-      m_hVideoFrame(nullptr),
-      m_nKind(KindPreview),
-      m_Ids{},
-      m_szOutputFile{},
-      m_nState(StateIdle)
-{
-}
+    : m_pGraph(nullptr), m_pMessage(nullptr), m_bDeviceFound(false), m_hHost(nullptr), m_hVideoFrame(nullptr),
+      m_nKind(KindPreview), m_Ids{}, m_szOutputFile{}, m_nState(StateIdle)
+{}
 
 DvCaptureController::~DvCaptureController() = default;
 
@@ -90,8 +82,12 @@ bool DvCaptureController::RefreshDvMode()
         return false;
     }
     switch (mode) {
-    case DvCaptureGraph::DvModeCamera: Message(2, "Camera Mode"); return true;
-    case DvCaptureGraph::DvModeTapePlayer: Message(0, "You camera is in VCR mode"); return false;
+    case DvCaptureGraph::DvModeCamera:
+        Message(2, "Camera Mode");
+        return true;
+    case DvCaptureGraph::DvModeTapePlayer:
+        Message(0, "You camera is in VCR mode");
+        return false;
     default:
         Message(0, "Cannot determine camera / VCR mode");
         Message(2, "Unknown Mode");
@@ -269,8 +265,8 @@ BOOL DvCaptureController::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLE
         return FALSE;
     const int n = static_cast<int>(id);
     // The slot without function shares its id with step back, which wins.
-    const int ids[] = {m_Ids.play,        m_Ids.stop,     m_Ids.pause,  m_Ids.fastForward, m_Ids.rewind,
-                       m_Ids.shuttle,     m_Ids.stepForward, m_Ids.stepBack, m_Ids.record};
+    const int ids[] = {m_Ids.play,    m_Ids.stop,        m_Ids.pause,    m_Ids.fastForward, m_Ids.rewind,
+                       m_Ids.shuttle, m_Ids.stepForward, m_Ids.stepBack, m_Ids.record};
     bool ours = false;
     for (int i : ids)
         ours = ours || (i != 0 && i == n);

@@ -189,8 +189,8 @@ void kstTimeline::ExportLossless()
             if (g_Logger && reason.IsEmpty())
                 g_Logger->Error("Snipwise could not write '%s' (%d).", static_cast<const char*>(m_Target), generated);
             else if (g_Logger)
-                g_Logger->Error("Snipwise could not write '%s' (%d): %s", static_cast<const char*>(m_Target),
-                                generated, static_cast<const char*>(reason));
+                g_Logger->Error("Snipwise could not write '%s' (%d): %s", static_cast<const char*>(m_Target), generated,
+                                static_cast<const char*>(reason));
         }
     }
     sw.deleteCutList(editor);

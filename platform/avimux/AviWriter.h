@@ -84,9 +84,9 @@ private:
         std::vector<BYTE> format;  // the media type's format block
         DWORD bytesPerSecond = 0;  // audio
         int blockAlign = 1;        // audio
-        int64_t units = 0;        // frames (video) or bytes (audio) so far
+        int64_t units = 0;         // frames (video) or bytes (audio) so far
         int64_t lastPts = -1;
-        bool intraOnly = false;   // raw or DV video: every frame a key frame
+        bool intraOnly = false;  // raw or DV video: every frame a key frame
         // Audio of a fixed frame length (MPEG audio layers I/II, AC-3) is
         // cut into its frames, one chunk a frame, since the AVI's time
         // base is then a frame.

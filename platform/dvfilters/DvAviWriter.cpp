@@ -25,8 +25,7 @@ bool IsPcm(const CMediaType* mt)
 
 CDvAviWriterInput::CDvAviWriterInput(CDvAviWriter* writer, HRESULT* phr, LPCWSTR name, bool audio)
     : CBaseInputPin("DV AVI writer input", writer, &writer->m_Lock, phr, name), m_pWriter(writer), m_bAudio(audio)
-{
-}
+{}
 
 HRESULT CDvAviWriterInput::CheckMediaType(const CMediaType* mt)
 {

@@ -56,14 +56,15 @@ struct RealVideoJob {
 
 // Result codes of the three exports.
 #define RVQ_OK 0
-#define RVQ_BAD_BLOCK 1        // null block, missing paths or a setting out of range
-#define RVQ_SOURCE_ERROR 2     // the source is missing, damaged or holds no video
-#define RVQ_OUTPUT_ERROR 3     // the output could not be written (exists without replaceOutput too);
-                               // the calling thread's last error says why
-#define RVQ_ENCODE_ERROR 4     // the encoders refused the source's format
-#define RVQ_STOPPED 5          // the callback or rvqStop asked to stop; no output is left
-#define RVQ_DIALOG_CANCELLED 6 // rvqCreateDialog: the user cancelled
-#define RVQ_BUSY 7             // another conversion of this process is running
+#define RVQ_BAD_BLOCK 1     // null block, missing paths or a setting out of range
+#define RVQ_SOURCE_ERROR 2  // the source is missing, damaged or holds no video
+#define RVQ_OUTPUT_ERROR                                                                                               \
+    3                           // the output could not be written (exists without replaceOutput too);
+                                // the calling thread's last error says why
+#define RVQ_ENCODE_ERROR 4      // the encoders refused the source's format
+#define RVQ_STOPPED 5           // the callback or rvqStop asked to stop; no output is left
+#define RVQ_DIALOG_CANCELLED 6  // rvqCreateDialog: the user cancelled
+#define RVQ_BUSY 7              // another conversion of this process is running
 
 typedef int32_t(__cdecl* RvqConvertFn)(RealVideoJob* job);
 typedef int32_t(__cdecl* RvqStopFn)(RealVideoJob* job);

@@ -259,7 +259,7 @@ TEST(ProfileRun, SingleTracksThroughConvert)
     } cases[] = {
         {"vcd_avi", "clip.avi", 50, "vcd_avi.mpg"},   {"svcd_ps", "clip.mpg", 82, "svcd_ps.mpg"},
         {"dvd_avi", "clip.avi", 83, "dvd_avi.mpg"},   {"dvd_ps", "clip.mpg", 83, "dvd_ps.mpg"},
-        {"mp4_avi", "clip.avi", 4096, "mp4_avi.mp4"},   {"wmv_avi", "noisy.avi", 256, "wmv_avi.wmv"},
+        {"mp4_avi", "clip.avi", 4096, "mp4_avi.mp4"}, {"wmv_avi", "noisy.avi", 256, "wmv_avi.wmv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -693,12 +693,12 @@ TEST(ProfileRun, GrabbedSamplesMoveThePositionOnlyForward)
         LONG bytes;
         int64_t position, profilePosition, counted;
     } samples[] = {
-        {-1, 100, 0, 0, 100},                         // before the clock starts
-        {1000000, 10, 0, 0, 10},                      // starts it and the count
+        {-1, 100, 0, 0, 100},     // before the clock starts
+        {1000000, 10, 0, 0, 10},  // starts it and the count
         {3000000, 10, 2000000, 2000000, 20},
-        {2500000, 10, 2000000, 2000000, 30},          // out of order
+        {2500000, 10, 2000000, 2000000, 30},  // out of order
         {-1, 5, 2000000, 2000000, 35},
-        {9000000, 10, 8000000, length, 45},           // past the profile's length
+        {9000000, 10, 8000000, length, 45},  // past the profile's length
     };
     kstCompressProfile profile;
     profile.SetDuration(length);
@@ -814,7 +814,10 @@ struct DvdJobRun {
         request.m_DvdSource.pgc = 0;
         request.m_DvdSource.lengthinseconds = 9;
     }
-    bool Finish(DWORD timeoutMs = 240000) { return PumpUntil([&] { return notify.completions > 0; }, timeoutMs); }
+    bool Finish(DWORD timeoutMs = 240000)
+    {
+        return PumpUntil([&] { return notify.completions > 0; }, timeoutMs);
+    }
 };
 
 std::string VobBytes()
@@ -908,7 +911,9 @@ TEST(ProfileRun, EveryFormatAsksBeforeItReplacesAnOutput)
         const char* name;
         int format;
         const char* output;
-    } cases[] = {{"AVI", 128, "replace.avi"}, {"WMV", 256, "replace.wmv"}, {"RealVideo", 512, "replace.rm"},
+    } cases[] = {{"AVI", 128, "replace.avi"},
+                 {"WMV", 256, "replace.wmv"},
+                 {"RealVideo", 512, "replace.rm"},
                  {"raw copy", 83, "replace\\title.vob"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -951,7 +956,8 @@ TEST(DvdJobs, RawCopyOfATruncatedTitleFails)
     const std::string folder = out("truncated\\VIDEO_TS");
     CreateDirectoryA(folder.c_str(), nullptr);
     for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
-        ASSERT_TRUE(CopyFileA(in(std::string("dvd\\VIDEO_TS\\") + name).c_str(), (folder + "\\" + name).c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileA(in(std::string("dvd\\VIDEO_TS\\") + name).c_str(), (folder + "\\" + name).c_str(), FALSE));
     HANDLE vob = CreateFileA((folder + "\\VTS_01_1.VOB").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, vob);
     SetFilePointer(vob, 1 << 20, nullptr, FILE_BEGIN);
