@@ -227,11 +227,7 @@ function(mvx_com_dll)
   if(D_OUTPUT_NAME)
     set_target_properties(${D_NAME} PROPERTIES OUTPUT_NAME ${D_OUTPUT_NAME})
   endif()
-  # The registration exports come from the base classes' defaults unless the
-  # module defines its own: naming them undefined makes the linker take the
-  # defaults from the library (an export alone does not).
-  target_link_options(${D_NAME} PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-at
-    -Wl,-u,_DllRegisterServer@0 -Wl,-u,_DllUnregisterServer@0)
+  target_link_options(${D_NAME} PRIVATE -Wl,--enable-stdcall-fixup -Wl,--kill-at)
   target_link_libraries(${D_NAME} PRIVATE ${D_LIBS} ole32 oleaut32 uuid strmiids advapi32 user32 gdi32 winmm)
   if(NOT D_NO_REGISTER)
     set_property(GLOBAL APPEND PROPERTY MVX_COM_DLLS ${D_NAME})

@@ -25,3 +25,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Audio Decoder 3", &CLSID_Ac3Decoder, CAvAudioDecoder::CreateAc3Instance, nullptr, &sudDecoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -21,3 +21,13 @@ CFactoryTemplate g_Templates[] = {
     {L"vexaPEG AMR Audio Encoder", &CLSID_AmrNbEncoder, CPcmEncoderFilter::CreateAmrInstance, nullptr, &sudEncoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

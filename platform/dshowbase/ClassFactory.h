@@ -4,8 +4,7 @@
 //     CFactoryTemplate g_Templates[] = { { L"Name", &CLSID_X, CreateX, nullptr, &sudX }, ... };
 //     int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 // and exports DllGetClassObject, DllCanUnloadNow, DllRegisterServer and
-// DllUnregisterServer. The base classes define all four; a module with more
-// to register than its table defines both registration exports itself.
+// DllUnregisterServer (the last two usually as AMovieDllRegisterServer2).
 #pragma once
 
 #include "ComBase.h"

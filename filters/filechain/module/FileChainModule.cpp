@@ -26,6 +26,16 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}
+
 // A host that runs unattended (and the graph tests) installs its own
 // message function in the module it loaded, so that a failing read never
 // waits for a click. Returns the function it replaced.

@@ -22,3 +22,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Tervalis MP4 Multiplexer", &CLSID_Mp4Muxer, CFilterMP4Muxer::CreateInstance, nullptr, &sudMp4Muxer},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -30,3 +30,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Multiplexer Property Page", &CLSID_MpegMuxerPropertyPage, CMuxProperties::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -32,3 +32,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Resize Filter Property Page", &CLSID_ResizerPropertyPage, ResizerPropertyPage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -21,3 +21,13 @@ CFactoryTemplate g_Templates[] = {
     {L"vexaPEG AAC Audio Encoder", &CLSID_AacEncoder, CPcmEncoderFilter::CreateAacInstance, nullptr, &sudEncoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -12,3 +12,13 @@ CFactoryTemplate g_Templates[] = {
     {L"WM ASF Writer", &CLSID_WMAsfWriterFilter, CAsfWriterFilter::CreateInstance, nullptr, &sudWriter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -18,3 +18,13 @@ CFactoryTemplate g_Templates[] = {
     {L"vexaPEG AudioEnh", &CLSID_AudioEnhancer, CreateInstanceOf<AudioEnhancerFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

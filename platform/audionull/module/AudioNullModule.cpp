@@ -20,3 +20,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Vexa Audio Null", &CLSID_AudioNull, CAudioNullFilter::CreateInstance, nullptr, &sudAudioNull},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -22,3 +22,13 @@ CFactoryTemplate g_Templates[] = {
     {L"AVI Splitter", &CLSID_AviSplitterStandIn, AviSplitterFilter::CreateInstance, nullptr, &sudSplitter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -23,3 +23,13 @@ CFactoryTemplate g_Templates[] = {
     {L"FlipFilter", &CLSID_FlipFilter, CreateInstanceOf<FlipFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

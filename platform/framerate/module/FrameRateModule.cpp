@@ -9,3 +9,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Frame Rate Converter Property Page", &CLSID_FrameRatePage, CreateInstanceOf<FrameRatePage>, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

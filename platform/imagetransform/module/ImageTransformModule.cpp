@@ -18,3 +18,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Image Transform Filter", &CLSID_ImageTransform, CreateInstanceOf<ImageTransformFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -36,3 +36,13 @@ CFactoryTemplate g_Templates[] = {
     {L"MPEG Audio Decoder", &CLSID_CMpegAudioCodec, CAvAudioDecoder::CreateMpegInstance, nullptr, &sudPlatformDecoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

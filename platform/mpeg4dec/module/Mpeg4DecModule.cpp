@@ -53,3 +53,13 @@ CFactoryTemplate g_Templates[] = {
     {L"MPEG Video Decoder", &CLSID_CMpegVideoCodec, CMpeg1VideoDecoder::CreateInstance, nullptr, &sudMpeg1Decoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -31,3 +31,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Tervalis MPEG Requant", &CLSID_MpegRequant, MpegRequantFilter::CreateInstance, nullptr, &sudRequant},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -18,3 +18,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Tervalis NULL Filter", &CLSID_NullTransform, CreateInstanceOf<NullTransformFilter>, nullptr, &sudFilter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

@@ -19,3 +19,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Tervalis Stream File Writer", &CLSID_StreamFileWriter, CStreamFileWriter::CreateInstance, nullptr, &sudWriter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

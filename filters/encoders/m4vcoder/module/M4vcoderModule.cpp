@@ -28,3 +28,13 @@ CFactoryTemplate g_Templates[] = {
     {L"Codec Properties", &CLSID_Mpeg4EncoderPropertyPage, CBaseCodecPropertyPage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}
