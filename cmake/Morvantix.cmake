@@ -99,7 +99,7 @@ endfunction()
 
 # mvx_gtest(NAME n SOURCES ... [LIBS ...] [LABELS ...] [FIXTURES ...]
 #           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [CRASHES] [RESOURCES x.rc ...]
-#           [RESOURCE_LOCK r ...] [SETUP f] [ENVIRONMENT VAR=value ...])
+#           [RESOURCE_LOCK r ...] [SETUP f] [ENVIRONMENT VAR=value ...] [SMALL_DRIVE])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
 # labelled after its folder (and "window" with WINDOW); SERIAL runs each
 # case alone (for state the prefix shares, such as one registry value).
@@ -109,9 +109,10 @@ endfunction()
 # its processes (and of the programs they start). A case whose process (or a
 # program it started) dies of an unhandled exception fails, whatever exit
 # code Wine's debugger leaves; CRASHES marks an exe whose cases start
-# programs that crash on purpose.
+# programs that crash on purpose. SMALL_DRIVE gives the cases drive S:, the
+# small disk of SmallDrive.h, one case at a time.
 function(mvx_gtest)
-  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL;CRASHES" "NAME;TIMEOUT;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;NO_MAIN;SERIAL;CRASHES;SMALL_DRIVE" "NAME;TIMEOUT;SETUP" "SOURCES;LIBS;LABELS;FIXTURES;RESOURCES;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -127,6 +128,10 @@ function(mvx_gtest)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mvx_gtest_main)
   endif()
   set(fixtures mvx_com_registered ${T_FIXTURES})
+  if(T_SMALL_DRIVE)
+    list(APPEND fixtures mvx_small_drive)
+    list(APPEND T_RESOURCE_LOCK mvx_small_drive)
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
