@@ -89,8 +89,21 @@ HANDLE FileCreate(const char* name)
 
 BOOL FileWrite(HANDLE file, const void* buffer, DWORD count, DWORD* written)
 {
-    DWORD ignored = 0;
-    return WriteFile(file, buffer, count, written ? written : &ignored, nullptr);
+    const char* bytes = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    BOOL ok = TRUE;
+    while (ok && done < count) {
+        DWORD step = 0;
+        ok = WriteFile(file, bytes + done, count - done, &step, nullptr);
+        done += step;
+        if (ok && step == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            ok = FALSE;
+        }
+    }
+    if (written)
+        *written = done;
+    return ok;
 }
 
 BOOL FileClose(HANDLE file)

@@ -28,6 +28,9 @@ int GetModuleFolder(HMODULE module, char* out, DWORD size);
 
 // Creates or truncates a file for writing (shared for reading and writing).
 HANDLE FileCreate(const char* name);
+// Writes all count bytes, going on after a short write; FALSE with the
+// system's error when they do not all go (a disk that takes no more bytes
+// without saying why counts as full: ERROR_DISK_FULL). *written is what went.
 BOOL FileWrite(HANDLE file, const void* buffer, DWORD count, DWORD* written);
 BOOL FileClose(HANDLE file);
 // The current position of the file pointer, the whole 64 bits; 0 when the

@@ -36,7 +36,8 @@ int CountChildElements(const TiXmlElement* element)
 }
 
 // Writes the whole text to a temporary file beside the target and moves it
-// over the target; false (and the target untouched) on any failure.
+// over the target; false (and the target untouched) on any failure, with
+// the system's error of the step that failed as the last error.
 bool WriteFileReplacing(const char* fileName, const std::string& text)
 {
     std::string temporary = std::string(fileName) + TemporaryFileSuffix();
@@ -49,15 +50,20 @@ bool WriteFileReplacing(const char* fileName, const std::string& text)
     while (ok && done < text.size()) {
         DWORD chunk = static_cast<DWORD>(text.size() - done > 0x100000 ? 0x100000 : text.size() - done);
         DWORD written = 0;
-        ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) && written == chunk;
+        ok = FileWrite(file, text.data() + done, chunk, &written) != FALSE;
         done += written;
     }
     if (!CloseHandle(file))
         ok = false;
     if (ok)
         ok = MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok)
+    if (!ok) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SUCCESS)
+            error = ERROR_WRITE_FAULT;  // a short write that set no error
         DeleteFileA(temporary.c_str());
+        SetLastError(error);
+    }
     return ok;
 }
 

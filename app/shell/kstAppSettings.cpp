@@ -5,6 +5,7 @@
 
 #include "AfxException.h"
 #include "Branding.h"
+#include "FileHelpers.h"
 #include "ShellNeighbours.h"
 #include "ShellResource.h"
 #include "kstOptions.h"
@@ -92,13 +93,18 @@ bool kstApp::LoadSaveSettings(bool load)
         nAppSettingsLayout layout(m_Settings);
         archive->SerializeItem("Windows", &layout);
         result = archive->Save(file);
+        const DWORD error = GetLastError();
         delete archive;
         archive = nullptr;
         // A file that cannot be written is no crash: the marker goes, and the
         // earlier file is left as it was (the archive replaces it only once
         // the new one is complete).
-        if (!result)
-            Error("Could not save the settings file %s", static_cast<const char*>(file));
+        if (!result) {
+            CString reason;
+            GetSystemErrorText(error, reason);
+            Error("Could not save the settings file %s: %s", static_cast<const char*>(file),
+                  static_cast<const char*>(reason));
+        }
         DeleteFileA(marker);
         return result;
     } catch (CArchiveException* e) {

@@ -51,6 +51,8 @@ SmallDrive::SmallDrive() = default;
 SmallDrive::~SmallDrive()
 {
     RemoveBallast();
+    for (const std::string& folder : m_Folders)
+        RemoveTree(folder);
 }
 
 std::string SmallDrive::Folder(const std::string& name)
@@ -58,6 +60,7 @@ std::string SmallDrive::Folder(const std::string& name)
     std::string folder = Root() + name;
     RemoveTree(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
+    m_Folders.push_back(folder);
     return folder;
 }
 

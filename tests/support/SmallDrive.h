@@ -48,14 +48,14 @@ public:
 
 private:
     std::vector<std::string> m_Ballast;
+    std::vector<std::string> m_Folders;
 };
 
 }  // namespace mvxtest
 
-#define MVX_REQUIRE_SMALL_DRIVE()                                      \
-    do {                                                               \
-        const std::string mvx_small_drive_reason_ =                    \
-            mvxtest::SmallDrive::Unavailable();                        \
-        if (!mvx_small_drive_reason_.empty())                          \
-            GTEST_SKIP() << mvx_small_drive_reason_;                   \
+#define MVX_REQUIRE_SMALL_DRIVE()                                                                                      \
+    do {                                                                                                               \
+        const std::string mvx_small_drive_reason_ = mvxtest::SmallDrive::Unavailable();                                \
+        if (!mvx_small_drive_reason_.empty())                                                                          \
+            GTEST_SKIP() << mvx_small_drive_reason_;                                                                   \
     } while (0)
