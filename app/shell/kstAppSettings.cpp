@@ -47,7 +47,8 @@ bool kstApp::LoadSaveSettings(bool load)
                 ShowMessage(IDS_CRASH_RESET, MB_OK | MB_ICONSTOP);
                 DeleteFileA(file);
             } else {
-                HANDLE created = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                HANDLE created =
+                    CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (created != INVALID_HANDLE_VALUE)
                     CloseHandle(created);
             }
