@@ -13,6 +13,7 @@
 #include "DvdCreate.h"
 #include "DvdCreateMux.h"
 #include "FileHelpers.h"
+#include "FileWriter.h"
 #include "LpcmAudio.h"
 #include "MpegDemux.h"
 #include "StreamProbes.h"
@@ -95,6 +96,15 @@ void RemoveVideoTs(const std::string& dvdFolder)
     ::RemoveDirectoryA(dvdFolder.c_str());
 }
 
+// A run that failed for a file it could not write says which and why (a
+// full disk: the system's reason).
+void LogWriteFailure()
+{
+    const qorv::WriteFailure failure = qorv::lastWriteFailure();
+    if (failure.error != 0 && g_Logger)
+        g_Logger->Error("Could not write %s", failure.text().c_str());
+}
+
 std::string TempFolder()
 {
     std::string folder = static_cast<const char*>(GetDiscProjectHost().GetTempDir());
@@ -136,6 +146,7 @@ bool MasterArchiveImage(DvdAuthorParams& params)
 bool kstArchiveModule::DVDImageCreate()
 {
     LogInfo("DVDImageCreate");
+    qorv::clearWriteFailure();
     DiscProjectHost& host = GetDiscProjectHost();
     dlgArchiveProgress* progress = g_pArchiveProgress;
     const nFilePath image(m_Request.m_ImageFile ? m_Request.m_ImageFile : m_ImagePath.GetPath());
@@ -162,6 +173,8 @@ bool kstArchiveModule::DVDImageCreate()
             progress->SetStatusText("Mastering...");
         }
         bool result = MasterArchiveImage(params);
+        if (!result && !ArchiveStopped())
+            LogWriteFailure();
         ClearArchiveCallbacks(params);
         if (progress)
             progress->ShowWindow(SW_HIDE);
@@ -348,13 +361,17 @@ bool kstArchiveModule::DVDImageCreate()
     const bool stopped = ArchiveStopped();
     if (stopped && g_Logger)
         g_Logger->Warning("DVD image creation stopped: the image %s was not made", image.GetPath());
+    else if (!result)
+        LogWriteFailure();
     // Temporary authoring output: what the image was made of goes once it
     // stands (when "DeleteTempFiles" says so), and all of it after a stop
-    // or a failure.
+    // or a failure, the rendered menu with it.
     if (!result || host.GetDeleteTempFiles()) {
         RemoveWorkVobs(vobs, params.titleTracks);
         if (authored)
             RemoveVideoTs(params.dvdFolder);
+        if (!menuTrack.file.empty())
+            ::DeleteFileA(menuTrack.file.c_str());
     }
     ClearArchiveCallbacks(params);
     return result;

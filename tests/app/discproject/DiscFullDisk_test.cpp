@@ -1,0 +1,126 @@
+// Disc projects whose work folders and image are on a disk that fills in the
+// middle of the run, one table a job, each row filling at another step: the
+// run fails, a message names the file and the system's reason, nothing of
+// the run stays on the disk, its titles are as they were, and the same
+// project is made once there is room again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DiscTestSupport.h"
+#include "SmallDrive.h"
+#include "TestFiles.h"
+#include "kstArchiveMenu.h"
+#include "kstArchiveModule.h"
+#include "nLogger.h"
+
+using namespace disctest;
+
+namespace {
+
+void QuietErrors(const char*) {}
+
+struct FullDiskRow {
+    const char* name;
+    unsigned freeKilobytes;  // left on the drive when the run starts
+    const char* says;        // what the failure says of its step
+};
+
+std::ostream& operator<<(std::ostream& os, const FullDiskRow& row)
+{
+    return os << row.name;
+}
+
+std::string RowName(const ::testing::TestParamInfo<FullDiskRow>& info)
+{
+    return info.param.name;
+}
+
+// A project whose item, work and image folders are on the small drive.
+class SmallDriveProject {
+public:
+    SmallDriveProject(mvxtest::SmallDrive& drive, const std::string& name) : host_(name)
+    {
+        folder_ = drive.Folder(name);
+        host_.m_Item = folder_ + "\\item";
+        host_.m_Temp = folder_ + "\\temp";
+        host_.m_Image = folder_ + "\\image";
+        ::CreateDirectoryA(host_.m_Item.c_str(), nullptr);
+        ::CreateDirectoryA(host_.m_Temp.c_str(), nullptr);
+        host_.m_DeleteTempFiles = true;
+    }
+
+    // The titles, under a start menu, made into an image of the project's
+    // type as the convert list asks for it; the log's texts of the run in
+    // `said`.
+    bool Make(int projectType, const std::vector<std::string>& titles, const std::string& image, std::string& said)
+    {
+        std::vector<std::unique_ptr<TestTrack>> tracks;
+        for (const std::string& title : titles)
+            tracks.emplace_back(new TestTrack(title));
+        std::vector<TestTrack*> pointers;
+        for (auto& track : tracks)
+            pointers.push_back(track.get());
+        ProjectRequest project(host_, pointers, projectType, 1, image.c_str());
+        const int before = log_.GetCount();
+        const bool made = DoArchive(&project.request);
+        said.clear();
+        for (int i = before; i < log_.GetCount(); ++i)
+            said += std::string(log_.GetItem(i)->GetText(0)) + "\n";
+        return made;
+    }
+
+    const std::string& Folder() const { return folder_; }
+    const TestHost& Host() const { return host_; }
+
+private:
+    nLogger log_;
+    TestHost host_;
+    std::string folder_;
+};
+
+class DvdFullDisk : public ::testing::TestWithParam<FullDiskRow> {};
+
+const FullDiskRow kDvdRows[] = {
+    {"demultiplexing", 160, "Demultiplex error"},
+    {"multiplexing", 400, "Multiplex Error"},
+    {"authoring", 900, "\\DVDVolume/VIDEO_TS/"},
+    {"mastering", 1800, "\\image\\disc.iso: "},
+};
+
+TEST_P(DvdFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunMakesTheImage)
+{
+    MVX_REQUIRE_SMALL_DRIVE();
+    nLogger::SetErrorPresenter(QuietErrors);
+    const FullDiskRow& row = GetParam();
+    const std::vector<std::string> titles = {In("title2.mpg"), In("elem.m2v")};
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const std::string& title : titles)
+        before.push_back(mvxtest::readWholeFile(title));
+
+    mvxtest::SmallDrive drive;
+    SmallDriveProject project(drive, std::string("dvd_") + row.name);
+    const std::string image = project.Host().m_Image + "\\disc.iso";
+    ASSERT_TRUE(drive.LeaveFree(row.freeKilobytes * 1024ull));
+    std::string said;
+    EXPECT_FALSE(project.Make(2, titles, "disc.iso", said));
+    EXPECT_NE(said.find(row.says), std::string::npos) << said;
+    EXPECT_NE(said.find(project.Folder() + "\\"), std::string::npos) << said;
+    EXPECT_NE(said.find(mvxtest::SmallDrive::DiskFullText()), std::string::npos) << said;
+    const std::vector<std::string> left = mvxtest::SmallDrive::FilesUnder(project.Folder());
+    EXPECT_TRUE(left.empty()) << left.front();
+    for (size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(mvxtest::readWholeFile(titles[i]), before[i]) << titles[i];
+
+    drive.RemoveBallast();
+    ASSERT_TRUE(project.Make(2, titles, "disc.iso", said)) << said;
+    EXPECT_TRUE(FileExists(image));
+    EXPECT_EQ(mvxtest::SmallDrive::FilesUnder(project.Folder()), std::vector<std::string>{"image\\disc.iso"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DvdFullDisk, ::testing::ValuesIn(kDvdRows), RowName);
+
+}  // namespace
