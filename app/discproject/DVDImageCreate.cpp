@@ -97,12 +97,13 @@ void RemoveVideoTs(const std::string& dvdFolder)
 }
 
 // A run that failed for a file it could not write says which and why (a
-// full disk: the system's reason).
+// full disk: the system's reason), once.
 void LogWriteFailure()
 {
     const qorv::WriteFailure failure = qorv::lastWriteFailure();
     if (failure.error != 0 && g_Logger)
         g_Logger->Error("Could not write %s", failure.text().c_str());
+    qorv::clearWriteFailure();
 }
 
 std::string TempFolder()
@@ -132,14 +133,18 @@ void ClearArchiveCallbacks(DvdAuthorParams& params)
 bool MasterArchiveImage(DvdAuthorParams& params)
 {
     int result = -1;
+    qorv::clearWriteFailure();
     try {
         result = udfimage(&params);
     } catch (...) {
         result = -1;
     }
     // A stop is the user's, and the image writer has removed its image.
-    if (result != 0 && result != kUdfImageStopped && g_Logger)
-        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.imageFile.c_str());
+    if (result != 0 && result != kUdfImageStopped) {
+        if (g_Logger)
+            g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.imageFile.c_str());
+        LogWriteFailure();
+    }
     return result == 0;
 }
 
@@ -173,8 +178,6 @@ bool kstArchiveModule::DVDImageCreate()
             progress->SetStatusText("Mastering...");
         }
         bool result = MasterArchiveImage(params);
-        if (!result && !ArchiveStopped())
-            LogWriteFailure();
         ClearArchiveCallbacks(params);
         if (progress)
             progress->ShowWindow(SW_HIDE);

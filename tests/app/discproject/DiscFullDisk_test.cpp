@@ -56,7 +56,8 @@ public:
     // The titles, under a start menu, made into an image of the project's
     // type as the convert list asks for it; the log's texts of the run in
     // `said`.
-    bool Make(int projectType, const std::vector<std::string>& titles, const std::string& image, std::string& said)
+    bool Make(int projectType, const std::vector<std::string>& titles, const std::string& image, std::string& said,
+              bool dvdFolder = false)
     {
         std::vector<std::unique_ptr<TestTrack>> tracks;
         for (const std::string& title : titles)
@@ -65,6 +66,7 @@ public:
         for (auto& track : tracks)
             pointers.push_back(track.get());
         ProjectRequest project(host_, pointers, projectType, 1, image.c_str());
+        project.request.m_bDvdFolder = dvdFolder;
         const int before = log_.GetCount();
         const bool made = DoArchive(&project.request);
         said.clear();
@@ -74,7 +76,7 @@ public:
     }
 
     const std::string& Folder() const { return folder_; }
-    const TestHost& Host() const { return host_; }
+    TestHost& Host() { return host_; }
 
 private:
     nLogger log_;
@@ -122,5 +124,64 @@ TEST_P(DvdFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunMakesTheImag
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DvdFullDisk, ::testing::ValuesIn(kDvdRows), RowName);
+
+// Images of what stands: a finished DVD folder into a UDF/ISO image, and
+// data files into an ISO 9660 image through the burn library.
+struct ImageRow {
+    FullDiskRow disk;
+    int projectType;
+    bool dvdFolder;
+    std::vector<const char*> sources;
+};
+
+std::ostream& operator<<(std::ostream& os, const ImageRow& row)
+{
+    return os << row.disk.name;
+}
+
+class ImageFullDisk : public ::testing::TestWithParam<ImageRow> {};
+
+const ImageRow kImageRows[] = {
+    {{"dvd_folder_header", 300, "udfimage: writing the image file"}, 2, true, {"dvdfolder"}},
+    {{"dvd_folder_files", 1300, "udfimage: writing the image file"}, 2, true, {"dvdfolder"}},
+    {{"data_files", 600, "data image"}, 3, false, {"title1.vob", "elem.m2v", "title2.mpg"}},
+};
+
+TEST_P(ImageFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunMakesTheImage)
+{
+    MVX_REQUIRE_SMALL_DRIVE();
+    nLogger::SetErrorPresenter(QuietErrors);
+    const ImageRow& row = GetParam();
+    std::vector<std::string> sources;
+    for (const char* source : row.sources)
+        sources.push_back(In(source));
+    const std::string probe = row.dvdFolder ? sources[0] + "\\VIDEO_TS\\VTS_01_1.VOB" : sources[0];
+    const std::vector<std::uint8_t> before = mvxtest::readWholeFile(probe);
+    ASSERT_FALSE(before.empty()) << probe;
+
+    mvxtest::SmallDrive drive;
+    SmallDriveProject project(drive, std::string("image_") + row.disk.name);
+    project.Host().m_BurnLibrary = "vexaBurn.dll";
+    ASSERT_TRUE(drive.LeaveFree(row.disk.freeKilobytes * 1024ull));
+    std::string said;
+    EXPECT_FALSE(project.Make(row.projectType, sources, "disc.iso", said, row.dvdFolder));
+    EXPECT_NE(said.find(row.disk.says), std::string::npos) << said;
+    EXPECT_NE(said.find(project.Folder() + "\\image\\disc.iso"), std::string::npos) << said;
+    EXPECT_NE(said.find(mvxtest::SmallDrive::DiskFullText()), std::string::npos) << said;
+    const std::vector<std::string> left = mvxtest::SmallDrive::FilesUnder(project.Folder());
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_EQ(mvxtest::readWholeFile(probe), before) << probe;
+
+    drive.RemoveBallast();
+    ASSERT_TRUE(project.Make(row.projectType, sources, "disc.iso", said, row.dvdFolder)) << said;
+    EXPECT_EQ(mvxtest::SmallDrive::FilesUnder(project.Folder()), std::vector<std::string>{"image\\disc.iso"});
+}
+
+std::string ImageRowName(const ::testing::TestParamInfo<ImageRow>& info)
+{
+    return info.param.disk.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ImageFullDisk, ::testing::ValuesIn(kImageRows), ImageRowName);
 
 }  // namespace
