@@ -373,8 +373,7 @@ bool kstArchiveModule::DVDImageCreate()
         RemoveWorkVobs(vobs, params.titleTracks);
         if (authored)
             RemoveVideoTs(params.dvdFolder);
-        if (!menuTrack.file.empty())
-            ::DeleteFileA(menuTrack.file.c_str());
+        m_Request.m_pMenu->RemoveMenuFiles();
     }
     ClearArchiveCallbacks(params);
     return result;

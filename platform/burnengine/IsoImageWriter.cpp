@@ -45,8 +45,11 @@ struct ImageOut {
     FILE* file = nullptr;
     unsigned long error = 0;
 
+    // The error is cleared before each call: a write that comes up short
+    // without failing leaves an older one standing.
     bool Put(const void* data, size_t size)
     {
+        SetLastError(ERROR_SUCCESS);
         if (std::fwrite(data, 1, size, file) == size)
             return true;
         Failed();
@@ -54,11 +57,13 @@ struct ImageOut {
     }
     bool Close()
     {
+        SetLastError(ERROR_SUCCESS);
         const bool closed = std::fclose(file) == 0;
         if (!closed)
             Failed();
         return closed;
     }
+    // A short write that names no error is a full disk.
     void Failed()
     {
         if (error == 0)

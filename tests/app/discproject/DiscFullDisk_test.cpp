@@ -125,13 +125,16 @@ TEST_P(DvdFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunMakesTheImag
 
 INSTANTIATE_TEST_SUITE_P(Steps, DvdFullDisk, ::testing::ValuesIn(kDvdRows), RowName);
 
-// Images of what stands: a finished DVD folder into a UDF/ISO image, and
-// data files into an ISO 9660 image through the burn library.
+// Images of what stands, one table a job: a finished DVD folder into a
+// UDF/ISO image, data files into an ISO 9660 image through the burn library,
+// and a VCD's or SVCD's cue sheet and bin file through the VCD image library.
 struct ImageRow {
     FullDiskRow disk;
     int projectType;
     bool dvdFolder;
     std::vector<const char*> sources;
+    const char* image;                 // in the image folder
+    std::vector<std::string> results;  // what a run with room leaves
 };
 
 std::ostream& operator<<(std::ostream& os, const ImageRow& row)
@@ -139,12 +142,27 @@ std::ostream& operator<<(std::ostream& os, const ImageRow& row)
     return os << row.disk.name;
 }
 
+std::string ImageRowName(const ::testing::TestParamInfo<ImageRow>& info)
+{
+    return info.param.disk.name;
+}
+
 class ImageFullDisk : public ::testing::TestWithParam<ImageRow> {};
 
-const ImageRow kImageRows[] = {
-    {{"dvd_folder_header", 300, "udfimage: writing the image file"}, 2, true, {"dvdfolder"}},
-    {{"dvd_folder_files", 1300, "udfimage: writing the image file"}, 2, true, {"dvdfolder"}},
-    {{"data_files", 600, "data image"}, 3, false, {"title1.vob", "elem.m2v", "title2.mpg"}},
+const char kUdfSays[] = "udfimage: writing the image file";
+const std::vector<std::string> kIso = {"image\\disc.iso"};
+const ImageRow kUdfIsoRows[] = {
+    {{"dvd_folder_header", 300, kUdfSays}, 2, true, {"dvdfolder"}, "disc.iso", kIso},
+    {{"dvd_folder_files", 1300, kUdfSays}, 2, true, {"dvdfolder"}, "disc.iso", kIso},
+    {{"data_files", 600, "Burn: the data image"}, 3, false, {"title1.vob", "elem.m2v", "title2.mpg"}, "disc.iso", kIso},
+};
+
+const char kVcdSays[] = "writing the image file";
+const std::vector<std::string> kCueBin = {"image\\disc.bin", "image\\disc.cue"};
+const ImageRow kVcdRows[] = {
+    {{"vcd_start", 200, kVcdSays}, 0, false, {"vcd1.mpg", "vcd2.mpg"}, "disc.bin", kCueBin},
+    {{"vcd_tracks", 1000, kVcdSays}, 0, false, {"vcd1.mpg", "vcd2.mpg"}, "disc.bin", kCueBin},
+    {{"svcd", 400, kVcdSays}, 1, false, {"svcd1.mpg"}, "disc.bin", kCueBin},
 };
 
 TEST_P(ImageFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunMakesTheImage)
@@ -164,24 +182,20 @@ TEST_P(ImageFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextRunMakesTheIm
     project.Host().m_BurnLibrary = "vexaBurn.dll";
     ASSERT_TRUE(drive.LeaveFree(row.disk.freeKilobytes * 1024ull));
     std::string said;
-    EXPECT_FALSE(project.Make(row.projectType, sources, "disc.iso", said, row.dvdFolder));
+    EXPECT_FALSE(project.Make(row.projectType, sources, row.image, said, row.dvdFolder));
     EXPECT_NE(said.find(row.disk.says), std::string::npos) << said;
-    EXPECT_NE(said.find(project.Folder() + "\\image\\disc.iso"), std::string::npos) << said;
+    EXPECT_NE(said.find(project.Folder() + "\\image\\" + row.image), std::string::npos) << said;
     EXPECT_NE(said.find(mvxtest::SmallDrive::DiskFullText()), std::string::npos) << said;
     const std::vector<std::string> left = mvxtest::SmallDrive::FilesUnder(project.Folder());
     EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_EQ(mvxtest::readWholeFile(probe), before) << probe;
 
     drive.RemoveBallast();
-    ASSERT_TRUE(project.Make(row.projectType, sources, "disc.iso", said, row.dvdFolder)) << said;
-    EXPECT_EQ(mvxtest::SmallDrive::FilesUnder(project.Folder()), std::vector<std::string>{"image\\disc.iso"});
+    ASSERT_TRUE(project.Make(row.projectType, sources, row.image, said, row.dvdFolder)) << said;
+    EXPECT_EQ(mvxtest::SmallDrive::FilesUnder(project.Folder()), row.results);
 }
 
-std::string ImageRowName(const ::testing::TestParamInfo<ImageRow>& info)
-{
-    return info.param.disk.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, ImageFullDisk, ::testing::ValuesIn(kImageRows), ImageRowName);
+INSTANTIATE_TEST_SUITE_P(UdfIso, ImageFullDisk, ::testing::ValuesIn(kUdfIsoRows), ImageRowName);
+INSTANTIATE_TEST_SUITE_P(Vcd, ImageFullDisk, ::testing::ValuesIn(kVcdRows), ImageRowName);
 
 }  // namespace
