@@ -17,6 +17,7 @@
 #include "DvdQuickCopy.h"
 #include "DvdTitleReader.h"
 #include "FileHelpers.h"
+#include "FileWriter.h"
 #include "PreviewSource.h"
 #include "ShrinkDvd.h"
 #include "SkinColors.h"
@@ -157,9 +158,14 @@ DWORD WINAPI ShrinkDvdThread(LPVOID parameter)
 {
     std::unique_ptr<DvdJob> job(static_cast<DvdJob*>(parameter));
     g_pConvertingProfile = job->profile;
-    job->result = shrinkdvd(job->source.c_str(), job->destination.c_str(), job->temp.c_str(), job->targetSize,
-                            job->title, RequantFile, ShrinkLogCallback, ShrinkProgressCallback, ShrinkStepCallback,
-                            DvdJobAbortCallback);
+    qorv::clearWriteFailure();
+    job->result =
+        shrinkdvd(job->source.c_str(), job->destination.c_str(), job->temp.c_str(), job->targetSize, job->title,
+                  RequantFile, ShrinkLogCallback, ShrinkProgressCallback, ShrinkStepCallback, DvdJobAbortCallback);
+    // A shrink that failed for a file it could not write says which and why.
+    const qorv::WriteFailure failure = qorv::lastWriteFailure();
+    if (job->result == 1 && failure.error != 0)
+        ConvertError("Shrink error: could not write %s", failure.text().c_str());
     job->profile->PostWorkerEvent(kstCompressProfile::WorkerShrinkEvent, 1, 0, job->result == 0 ? 0 : 1);
     return static_cast<DWORD>(job->result);
 }
@@ -168,8 +174,8 @@ DWORD WINAPI CopyPgcThread(LPVOID parameter)
 {
     std::unique_ptr<DvdJob> job(static_cast<DvdJob*>(parameter));
     g_pConvertingProfile = job->profile;
-    job->result = quickcopydvd(job->source.c_str(), job->destination.c_str(), job->title, job->pgc + 1,
-                               job->targetSize, nullptr, CopyPgcProgressCallback, CopyPgcStepCallback);
+    job->result = quickcopydvd(job->source.c_str(), job->destination.c_str(), job->title, job->pgc + 1, job->targetSize,
+                               nullptr, CopyPgcProgressCallback, CopyPgcStepCallback);
     // The library answers success alone; the parts it wrote are its folders.
     const int parts = job->result > 0 ? CountParts(job->destination) : 0;
     job->profile->PostWorkerEvent(kstCompressProfile::WorkerCopyPgcEvent, 1, parts, parts > 0 ? 0 : 1);
@@ -198,8 +204,8 @@ DWORD WINAPI DvdRawCopyThread(LPVOID parameter)
             break;
         }
         profile->m_Position = copied;
-        profile->PostWorkerEvent(kstCompressProfile::WorkerProgress, 0,
-                                 job->total > 0 ? copied * 100 / job->total : 0, 0);
+        profile->PostWorkerEvent(kstCompressProfile::WorkerProgress, 0, job->total > 0 ? copied * 100 / job->total : 0,
+                                 0);
         const int read = job->reader.read(buffer.get(), kChunk);
         if (read <= 0) {
             DbgLog((LOG_TRACE, 0, "DVDCopy: 0 read, stop. Total = %I64d", copied));
