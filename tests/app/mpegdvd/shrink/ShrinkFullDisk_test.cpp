@@ -39,15 +39,6 @@ const ShrinkRow kRows[] = {
     {"title_vobs", 3100, "\\out/VTS_01_1.VOB"},
 };
 
-std::string Errors()
-{
-    std::string text;
-    for (const auto& line : Log::lines)
-        if (line.first == 0)
-            text += line.second + "\n";
-    return text;
-}
-
 int Shrink(const std::string& in, const std::string& out, const std::string& tmp)
 {
     Requant::reset();
@@ -75,7 +66,7 @@ TEST_P(ShrinkFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextShrinkWrites
     CreateDirectoryA(tmp.c_str(), nullptr);
     ASSERT_TRUE(drive.LeaveFree(row.freeKilobytes * 1024ull));
     EXPECT_EQ(Shrink(in, out, tmp), 1);
-    const std::string said = Errors() + lastWriteFailure().text();
+    const std::string said = Log::errors() + lastWriteFailure().text();
     EXPECT_NE(said.find(folder + row.file), std::string::npos) << said;
     EXPECT_NE(said.find(mvxtest::SmallDrive::DiskFullText()), std::string::npos) << said;
     const std::vector<std::string> left = mvxtest::SmallDrive::FilesUnder(folder);
@@ -84,7 +75,7 @@ TEST_P(ShrinkFullDisk, FailsSayingWhereAndWhyLeavesNothingAndTheNextShrinkWrites
         EXPECT_EQ(shrinktest::readAll(in + "\\" + sources[i]), before[i]) << sources[i];
 
     drive.RemoveBallast();
-    EXPECT_EQ(Shrink(in, out, tmp), 0) << Errors();
+    EXPECT_EQ(Shrink(in, out, tmp), 0) << Log::errors();
     EXPECT_EQ(shrinktest::filesIn(out), sources);
 }
 
