@@ -18,6 +18,7 @@
 #include "DvdQuickCopy.h"
 #include "DvdTitleReader.h"
 #include "FileHelpers.h"
+#include "FileWriter.h"
 #include "PreviewSource.h"
 #include "ProcessUtilities.h"
 #include "ShrinkDvd.h"
@@ -163,6 +164,14 @@ int CountParts(const std::string& volume)
     }
 }
 
+// A DVD job that failed for a file it could not write says which and why.
+void LogWriteFailure(const char* job)
+{
+    const qorv::WriteFailure failure = qorv::lastWriteFailure();
+    if (failure.error != 0)
+        ConvertError("%s: could not write %s", job, failure.text().c_str());
+}
+
 DWORD WINAPI ShrinkDvdThread(LPVOID parameter)
 {
     std::unique_ptr<DvdJob> job(static_cast<DvdJob*>(parameter));
@@ -170,9 +179,12 @@ DWORD WINAPI ShrinkDvdThread(LPVOID parameter)
     // Each temporary stream is requantised by a graph of its own, one per
     // processor at a time; the result is the same as one after the other.
     const int threads = static_cast<int>(std::thread::hardware_concurrency());
+    qorv::clearWriteFailure();
     job->result = shrinkdvdOnThreads(job->source.c_str(), job->destination.c_str(), job->temp.c_str(), job->targetSize,
                                      job->title, RequantFile, ShrinkLogCallback, ShrinkProgressCallback,
                                      ShrinkStepCallback, DvdJobAbortCallback, threads);
+    if (job->result == 1)
+        LogWriteFailure("Shrink error");
     job->profile->PostWorkerEvent(kstCompressProfile::WorkerShrinkEvent, 1, 0, job->result == 0 ? 0 : 1);
     return static_cast<DWORD>(job->result);
 }
@@ -181,10 +193,13 @@ DWORD WINAPI CopyPgcThread(LPVOID parameter)
 {
     std::unique_ptr<DvdJob> job(static_cast<DvdJob*>(parameter));
     g_pConvertingProfile = job->profile;
+    qorv::clearWriteFailure();
     job->result = quickcopydvd(job->source.c_str(), job->destination.c_str(), job->title, job->pgc + 1, job->targetSize,
                                nullptr, CopyPgcProgressCallback, CopyPgcStepCallback);
     // The library answers success alone; the parts it wrote are its folders.
     const int parts = job->result > 0 ? CountParts(job->destination) : 0;
+    if (parts == 0)
+        LogWriteFailure("Quick copy error");
     job->profile->PostWorkerEvent(kstCompressProfile::WorkerCopyPgcEvent, 1, parts, parts > 0 ? 0 : 1);
     return static_cast<DWORD>(job->result);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DebugTrace.h"
+#include "FileWriter.h"
 #include "snipwise/MpegProbe.h"
 #include "mpegcore/StartCodes.h"
 
@@ -183,10 +184,15 @@ struct Output {
         bool injected = g_failWritesAfter >= 0 && static_cast<long long>(n) > g_failWritesAfter;
         if (g_failWritesAfter >= 0)
             g_failWritesAfter = injected ? 0 : g_failWritesAfter - static_cast<long long>(n);
+        // Cleared first: a write that comes up short without failing leaves
+        // an older error standing (recorded as a full disk then).
+        SetLastError(ERROR_SUCCESS);
         size_t wrote = injected ? 0 : std::fwrite(buf.data(), 1, n, file);
+        const DWORD error = wrote != n && !injected ? GetLastError() : ERROR_SUCCESS;
         buf.clear();
         if (wrote != n) {
             failed = true;
+            qorv::recordWriteFailure(name, error);
             DbgLog((LOG_ERROR, 0, "Error writing to output file %s.", name.c_str()));
             throw WriteFailed();
         }

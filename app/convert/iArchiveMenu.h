@@ -29,6 +29,8 @@ public:
     virtual bool Create(const ArchiveTrackArray* tracks, int projectType, int tvStandard) = 0;
     // The MPEG still (".m2v") of a DVD project, else its program stream.
     virtual const char* GetMenuFile() = 0;
+    // Deletes the files the last Create wrote (a run's temporary files).
+    virtual void RemoveMenuFiles() = 0;
     // Deletes the menu.
     virtual void Destroy() = 0;
 

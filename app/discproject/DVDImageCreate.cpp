@@ -13,6 +13,7 @@
 #include "DvdCreate.h"
 #include "DvdCreateMux.h"
 #include "FileHelpers.h"
+#include "FileWriter.h"
 #include "LpcmAudio.h"
 #include "MpegDemux.h"
 #include "StreamProbes.h"
@@ -96,6 +97,16 @@ void RemoveVideoTs(const std::string& dvdFolder)
     ::RemoveDirectoryA(dvdFolder.c_str());
 }
 
+// A run that failed for a file it could not write says which and why (a
+// full disk: the system's reason), once.
+void LogWriteFailure()
+{
+    const qorv::WriteFailure failure = qorv::lastWriteFailure();
+    if (failure.error != 0 && g_Logger)
+        g_Logger->Error("Could not write %s", failure.text().c_str());
+    qorv::clearWriteFailure();
+}
+
 std::string TempFolder()
 {
     std::string folder = static_cast<const char*>(GetDiscProjectHost().GetTempDir());
@@ -126,6 +137,7 @@ bool MasterArchiveImage(DvdAuthorParams& params)
     // Listed as unfinished until the writer has returned: a run killed
     // meanwhile leaves the image to be removed at the next start.
     nUnfinishedOutputs::Begin(params.imageFile);
+    qorv::clearWriteFailure();
     try {
         result = udfimage(&params);
     } catch (...) {
@@ -133,14 +145,18 @@ bool MasterArchiveImage(DvdAuthorParams& params)
     }
     nUnfinishedOutputs::End(params.imageFile);
     // A stop is the user's, and the image writer has removed its image.
-    if (result != 0 && result != kUdfImageStopped && g_Logger)
-        g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.imageFile.c_str());
+    if (result != 0 && result != kUdfImageStopped) {
+        if (g_Logger)
+            g_Logger->ErrorId(IDS_DVD_CREATE_ERROR, params.imageFile.c_str());
+        LogWriteFailure();
+    }
     return result == 0;
 }
 
 bool kstArchiveModule::DVDImageCreate()
 {
     LogInfo("DVDImageCreate");
+    qorv::clearWriteFailure();
     DiscProjectHost& host = GetDiscProjectHost();
     dlgArchiveProgress* progress = g_pArchiveProgress;
     const nFilePath image(m_Request.m_ImageFile ? m_Request.m_ImageFile : m_ImagePath.GetPath());
@@ -358,13 +374,16 @@ bool kstArchiveModule::DVDImageCreate()
     const bool stopped = ArchiveStopped();
     if (stopped && g_Logger)
         g_Logger->Warning("DVD image creation stopped: the image %s was not made", image.GetPath());
+    else if (!result)
+        LogWriteFailure();
     // Temporary authoring output: what the image was made of goes once it
     // stands (when "DeleteTempFiles" says so), and all of it after a stop
-    // or a failure.
+    // or a failure, the rendered menu with it.
     if (!result || host.GetDeleteTempFiles()) {
         RemoveWorkVobs(vobs, params.titleTracks);
         if (authored)
             RemoveVideoTs(params.dvdFolder);
+        m_Request.m_pMenu->RemoveMenuFiles();
     }
     nUnfinishedOutputs::End(videoTs);
     ClearArchiveCallbacks(params);

@@ -11,6 +11,7 @@
 #include "DiscProjectHost.h"
 #include "DiscProjectResource.h"
 #include "ExportBinding.h"
+#include "FileHelpers.h"
 #include "iArchiveTrack.h"
 #include "kstArchiveModule.h"
 #include "nLogger.h"
@@ -78,14 +79,21 @@ bool kstArchiveModule::DataImageCreate()
     options->volumeName = volume.c_str();
     if (g_Logger)
         g_Logger->Log("Calling BurnDLL");
+    // A failure's reason is the system's error the library leaves, if any.
+    ::SetLastError(ERROR_SUCCESS);
     int result = show(options);
+    const DWORD error = result != 0 ? ::GetLastError() : ERROR_SUCCESS;
     // The record is the library's: nothing of ours stays in it.
     options->path = nullptr;
     options->files = nullptr;
     options->volumeName = nullptr;
     if (result != 0) {
+        CString reason;
+        if (error != ERROR_SUCCESS && GetSystemErrorText(error, reason))
+            reason = ": " + reason;
         if (g_Logger)
-            g_Logger->Error("Burn: the data image failed (%d)", result);
+            g_Logger->Error("Burn: the data image %s failed (%d)%s", imageFile.c_str(), result,
+                            static_cast<const char*>(reason));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The VCD/SVCD road of the archive module: the start menu as a still-picture
 // program stream and the tracks handed to the VCD image library, which
 // writes the cue sheet and its bin file.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,23 @@ namespace {
 // itself after it, and the creation then fails with it.
 bool g_VcdFatal = false;
 CString g_VcdFatalText;
+
+// The last write time of a file, 0 when there is none.
+std::uint64_t WriteStamp(const char* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!::GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Removes a file the failed run wrote; an earlier image it never touched stays.
+void RemoveIfWritten(const char* path, std::uint64_t before)
+{
+    const std::uint64_t now = WriteStamp(path);
+    if (now != 0 && now != before)
+        ::DeleteFileA(path);
+}
 
 void ErrorText(const char* text)
 {
@@ -180,6 +198,7 @@ bool kstArchiveModule::VCDImageCreate()
         // meanwhile leaves the image to be removed at the next start.
         nUnfinishedOutputs::Begin(static_cast<const char*>(cue));
         nUnfinishedOutputs::Begin(static_cast<const char*>(bin));
+        const std::uint64_t cueBefore = WriteStamp(cue), binBefore = WriteStamp(bin);
         library->Create(handle, VcdProgressCallback);
         if (ArchiveStopped()) {
             // Whatever the library made of the stop, nothing half written stays.
@@ -190,7 +209,10 @@ bool kstArchiveModule::VCDImageCreate()
                                   static_cast<const char*>(bin));
             result = false;
         } else if (g_VcdFatal) {
+            // A failed image is no result: neither of its files stays.
             ErrorText(g_VcdFatalText);
+            RemoveIfWritten(cue, cueBefore);
+            RemoveIfWritten(bin, binBefore);
             result = false;
         } else {
             if (g_Logger)
@@ -203,6 +225,9 @@ bool kstArchiveModule::VCDImageCreate()
         nUnfinishedOutputs::End(static_cast<const char*>(bin));
     }
     library->ReleaseVideoCD(handle);
+    // The rendered menu is the run's temporary file.
+    if (menu && (!result || host.GetDeleteTempFiles()))
+        menu->RemoveMenuFiles();
     if (g_pArchiveProgress)
         g_pArchiveProgress->ShowWindow(SW_HIDE);
     return result;

@@ -185,6 +185,13 @@ const char* kstArchiveMenu::GetMenuFile()
     return m_ProjectType == 2 ? m_MenuVideoFile.GetPath() : m_MenuProgramFile.GetPath();
 }
 
+void kstArchiveMenu::RemoveMenuFiles()
+{
+    for (const nFilePath* file : {&m_MenuVideoFile, &m_MenuProgramFile})
+        if (!file->IsEmpty())
+            ::DeleteFileA(file->GetPath());
+}
+
 int kstArchiveMenu::MenuStandard(int projectType, int tvStandard)
 {
     bool pal = tvStandard == 1;
@@ -360,7 +367,7 @@ BOOL kstArchiveMenu::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO
     case 1221: {
         nFilePath chosen(m_Background);
         if (chosen.BrowseOpen(TranslateText(4015).IsEmpty() ? CString("Bitmap files (*.bmp)|*.bmp||")
-                                                           : TranslateText(4015))) {
+                                                            : TranslateText(4015))) {
             m_Background = chosen;
             RefreshPreview();
         }

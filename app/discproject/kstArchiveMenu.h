@@ -52,6 +52,7 @@ public:
               int projectType, int tvStandard, const TitleArray* titles) override;
     bool Create(const ArchiveTrackArray* tracks, int projectType, int tvStandard) override;
     const char* GetMenuFile() override;
+    void RemoveMenuFiles() override;
     void Destroy() override;
 
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SystemErrorText.h"
+
 namespace {
 
 const char* LastSeparator(const char* path)
@@ -298,18 +300,6 @@ std::string SafeFileName(const char* name)
 
 bool GetSystemErrorText(DWORD code, CString& text)
 {
-    text.Empty();
-    char* buffer = nullptr;
-    DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    if (length == 0 || !buffer) {
-        if (buffer)
-            LocalFree(buffer);
-        return false;
-    }
-    text = CString(buffer, static_cast<int>(length));
-    LocalFree(buffer);
-    text.TrimRight();
-    return true;
+    text = SystemErrorText(code).c_str();
+    return !text.IsEmpty();
 }

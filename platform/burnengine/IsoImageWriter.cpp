@@ -9,6 +9,8 @@
 
 #include <cdio/iso9660.h>
 
+#include <windows.h>
+
 namespace {
 
 const unsigned kBlock = ISO_BLOCKSIZE;
@@ -37,12 +39,46 @@ std::string DChars(const std::string& text, size_t length)
     return out;
 }
 
-bool Copy(FILE* from, FILE* to, unsigned long long size)
+// The image being written, and the system's error of the first write that
+// failed (the buffered writes fail where the disk fills, or in the close).
+struct ImageOut {
+    FILE* file = nullptr;
+    unsigned long error = 0;
+
+    // The error is cleared before each call: a write that comes up short
+    // without failing leaves an older one standing.
+    bool Put(const void* data, size_t size)
+    {
+        SetLastError(ERROR_SUCCESS);
+        if (std::fwrite(data, 1, size, file) == size)
+            return true;
+        Failed();
+        return false;
+    }
+    bool Close()
+    {
+        SetLastError(ERROR_SUCCESS);
+        const bool closed = std::fclose(file) == 0;
+        if (!closed)
+            Failed();
+        return closed;
+    }
+    // A short write that names no error is a full disk.
+    void Failed()
+    {
+        if (error == 0)
+            error = GetLastError();
+        if (error == 0)
+            error = ERROR_DISK_FULL;
+    }
+};
+
+bool Copy(FILE* from, ImageOut& to, unsigned long long size)
 {
     std::vector<char> buffer(1 << 16);
     while (size > 0) {
         size_t want = static_cast<size_t>(std::min<unsigned long long>(size, buffer.size()));
-        if (std::fread(buffer.data(), 1, want, from) != want || std::fwrite(buffer.data(), 1, want, to) != want)
+        if (std::fread(buffer.data(), 1, want, from) != want || !to.Put(buffer.data(), want))
             return false;
         size -= want;
     }
@@ -63,8 +99,9 @@ std::string IsoLevel1Name(const std::string& path)
 }
 
 int WriteIsoImage(const std::string& image, const std::vector<std::string>& files, const std::string& volume,
-                  std::string& error)
+                  std::string& error, unsigned long& systemError)
 {
+    systemError = 0;
     std::vector<Entry> entries;
     for (const std::string& path : files) {
         Entry entry;
@@ -129,18 +166,19 @@ int WriteIsoImage(const std::string& image, const std::vector<std::string>& file
                     iso9660_pathtable_get_size(pathL.data()), &now);
     iso9660_set_evd(evd.data());
 
-    FILE* out = std::fopen(image.c_str(), "wb");
-    if (!out) {
+    ImageOut out;
+    out.file = std::fopen(image.c_str(), "wb");
+    if (!out.file) {
+        systemError = GetLastError();
         error = "cannot create " + image;
         return -1;
     }
     std::vector<unsigned char> zeros(kBlock, 0);
     bool ok = true;
     for (int i = 0; i < 16 && ok; ++i)
-        ok = std::fwrite(zeros.data(), 1, kBlock, out) == kBlock;
-    ok = ok && std::fwrite(pvd.data(), 1, kBlock, out) == kBlock && std::fwrite(evd.data(), 1, kBlock, out) == kBlock &&
-         std::fwrite(pathL.data(), 1, kBlock, out) == kBlock && std::fwrite(pathM.data(), 1, kBlock, out) == kBlock &&
-         std::fwrite(dir.data(), 1, dir.size(), out) == dir.size();
+        ok = out.Put(zeros.data(), kBlock);
+    ok = ok && out.Put(pvd.data(), kBlock) && out.Put(evd.data(), kBlock) && out.Put(pathL.data(), kBlock) &&
+         out.Put(pathM.data(), kBlock) && out.Put(dir.data(), dir.size());
     for (const Entry& entry : entries) {
         if (!ok)
             break;
@@ -148,12 +186,14 @@ int WriteIsoImage(const std::string& image, const std::vector<std::string>& file
         ok = in && Copy(in, out, entry.size);
         if (in)
             std::fclose(in);
-        unsigned long long pad = static_cast<unsigned long long>(std::max(1u, Blocks(entry.size))) * kBlock - entry.size;
-        ok = ok && std::fwrite(zeros.data(), 1, static_cast<size_t>(pad), out) == pad;
+        unsigned long long pad =
+            static_cast<unsigned long long>(std::max(1u, Blocks(entry.size))) * kBlock - entry.size;
+        ok = ok && out.Put(zeros.data(), static_cast<size_t>(pad));
     }
-    ok = std::fclose(out) == 0 && ok;
+    ok = out.Close() && ok;
     if (!ok) {
         std::remove(image.c_str());
+        systemError = out.error;
         error = "cannot write " + image;
         return -1;
     }

@@ -9,8 +9,10 @@
 
 // 0 on success; otherwise -1 and the reason in error (an input that cannot
 // be read, an image that cannot be written, names that cannot be told
-// apart). A failed image is removed.
+// apart), with the system's error code in systemError when the image could
+// not be created or written (a short write that names none: a full disk).
+// A failed image is removed.
 int WriteIsoImage(const std::string& image, const std::vector<std::string>& files, const std::string& volume,
-                  std::string& error);
+                  std::string& error, unsigned long& systemError);
 // The level 1 name of a file name (the folder part is dropped).
 std::string IsoLevel1Name(const std::string& path);

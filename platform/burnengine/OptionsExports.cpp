@@ -73,8 +73,8 @@ extern "C" int __stdcall Show(BurnOptions* options)
         const char* device = options->device && *options->device ? options->device : 0;
         LogLine(std::string("Show: burning ") + (options->mode == BURN_MODE_CUE_SHEET ? "cue sheet " : "image ") +
                 options->path + " on " + (device ? device : "the first recorder"));
-        int result = RecorderBurn(device, options->mode == BURN_MODE_CUE_SHEET ? RECORDER_CUE_SHEET : RECORDER_ISO_IMAGE,
-                                  options->path);
+        int result = RecorderBurn(
+            device, options->mode == BURN_MODE_CUE_SHEET ? RECORDER_CUE_SHEET : RECORDER_ISO_IMAGE, options->path);
         if (result != RECORDER_OK)
             return Fail(options, RecorderResultText(result));
         LogLine("Show: burned");
@@ -87,8 +87,14 @@ extern "C" int __stdcall Show(BurnOptions* options)
         files.push_back(*file);
     LogLine("Show: data image " + std::string(options->path) + " of " + std::to_string(files.size()) + " files");
     std::string error;
-    if (WriteIsoImage(options->path, files, options->volumeName ? options->volumeName : "", error) != 0)
-        return Fail(options, error);
+    unsigned long systemError = 0;
+    if (WriteIsoImage(options->path, files, options->volumeName ? options->volumeName : "", error, systemError) != 0) {
+        Fail(options, error);
+        // The caller's one way to learn the system's reason, as for any
+        // Win32 call that fails.
+        SetLastError(systemError);
+        return -1;
+    }
     LogLine("Show: done");
     return 0;
 }

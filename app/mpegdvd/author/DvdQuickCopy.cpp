@@ -219,9 +219,15 @@ void DvdQuickCopy::removeParts(const std::string& dstDir, int count)
 int DvdQuickCopy::quickcopyParts(const std::string& dstDir, int vts, int pgc, const PartList& parts)
 {
     const int result = copyParts(dstDir, vts, pgc, parts);
-    // A failed or stopped copy leaves no part that looks whole.
-    if (result != 0)
+    // A failed or stopped copy leaves no part that looks whole, and none of
+    // the backup of this title set it began.
+    if (result != 0) {
         removeParts(dstDir, int(parts.size()));
+        const std::string backupDir = dstDir + "/backup", nn = TwoDigits(vts);
+        for (const std::string& name : {"vts" + nn + "bgn.vob", "nav" + nn + ".vob", "vts" + nn + "end.vob"})
+            removeFile(backupDir + "/" + name);
+        removeDir(backupDir);
+    }
     return result;
 }
 

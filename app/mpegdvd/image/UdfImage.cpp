@@ -394,8 +394,10 @@ int udfimage(DvdAuthorParams* params)
     HeaderLayout layout;
     const int udfBlocks = layoutUdf(log, buffer, label, *root, layout);
     layoutIso(log, buffer, label, *root, udfBlocks, layout);
-    if (!writeHeader(*out, buffer, layout.headerSectors))
+    if (!writeHeader(*out, buffer, layout.headerSectors)) {
+        out.reset();  // an open file cannot be deleted
         return failImage(log, image, writeFailed, true);
+    }
 
     const ImageNode& videoTs = *root->children.front();
     bool stopped = false;
@@ -416,8 +418,10 @@ int udfimage(DvdAuthorParams* params)
     finishDescriptors(log, buffer, layout.P, N);
     {
         FileWriter final(image.c_str(), false);
-        if (!final.isOpen() || !writeHeader(final, buffer, layout.headerSectors))
+        if (!final.isOpen() || !writeHeader(final, buffer, layout.headerSectors)) {
+            final.close();
             return failImage(log, image, "rewriting the image header of " + image + " failed.", true);
+        }
         final.close();
     }
 

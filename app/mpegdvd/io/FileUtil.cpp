@@ -37,6 +37,24 @@ bool isDirectory(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::map<std::string, u64> filesWithWriteTimes(const std::string& folder)
+{
+    std::map<std::string, u64> files;
+    if (folder.empty())
+        return files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[found.cFileName] =
+                u64(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
 int writeFile(std::string fileName, const void* data, int size)
 {
     if (!data)

@@ -3,6 +3,7 @@
 
 #include "DvdTypes.h"
 
+#include <map>
 #include <string>
 
 namespace qorv {
@@ -21,6 +22,9 @@ bool removeDir(const std::string& path);
 bool fileOrFolderExists(const std::string& path);
 // True when a folder of that name exists.
 bool isDirectory(const std::string& path);
+// The files of a folder (not of its subfolders) by name, each with its last
+// write time; none for an empty or missing folder.
+std::map<std::string, u64> filesWithWriteTimes(const std::string& folder);
 
 // 0 without creating anything when data is null; otherwise creates (or
 // empties) the file, writes size bytes and returns the bytes written (a

@@ -2,20 +2,55 @@
 
 #include "FileHandle.h"
 
+#include "SystemErrorText.h"
 #include "mpegcore/OutputFile.h"
 
 #include <windows.h>
 
 namespace qorv {
 
-FileWriter::FileWriter(const char* fileName, bool create) : handleCell_(new void*(INVALID_HANDLE_VALUE)), failed_(false)
+namespace {
+
+thread_local WriteFailure t_lastFailure;
+
+}  // namespace
+
+std::string WriteFailure::text() const
+{
+    return file + ": " + SystemErrorText(error);
+}
+
+WriteFailure lastWriteFailure()
+{
+    return t_lastFailure;
+}
+
+void clearWriteFailure()
+{
+    t_lastFailure = WriteFailure();
+}
+
+void recordWriteFailure(const std::string& file, unsigned long error)
+{
+    t_lastFailure.file = file;
+    t_lastFailure.error = error != ERROR_SUCCESS ? error : ERROR_DISK_FULL;
+}
+
+FileWriter::FileWriter(const char* fileName, bool create)
+    : handleCell_(new void*(INVALID_HANDLE_VALUE)), failed_(false), name_(fileName ? fileName : "")
 {
     if (fileName && *fileName)
         *handleCell_ = create ? mpegcore::createEmptyFile(fileName, GENERIC_WRITE, FILE_SHARE_WRITE)
                               : CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!isOpen())
-        failed_ = true;
+        fail(GetLastError());
+}
+
+void FileWriter::fail(unsigned long error)
+{
+    failed_ = true;
+    recordWriteFailure(name_, error);
 }
 
 FileWriter::~FileWriter()
@@ -36,10 +71,13 @@ int FileWriter::write(const void* data, int count)
     if (count <= 0)
         return 0;
     DWORD written = 0;
-    if (!WriteFile(*handleCell_, data, DWORD(count), &written, nullptr))
+    DWORD error = ERROR_SUCCESS;
+    if (!WriteFile(*handleCell_, data, DWORD(count), &written, nullptr)) {
+        error = GetLastError();
         written = 0;
+    }
     if (int(written) != count)
-        failed_ = true;
+        fail(error);
     return int(written);
 }
 

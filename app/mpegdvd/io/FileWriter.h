@@ -4,7 +4,22 @@
 
 #include "DvdTypes.h"
 
+#include <string>
+
 namespace qorv {
+
+// The last file that a writer of this thread could not create or write, and
+// the system's reason, for the message of the job that fails because of it.
+struct WriteFailure {
+    std::string file;
+    unsigned long error = 0;  // the system's error code; 0: none since cleared
+    // "FILE: the system's message".
+    std::string text() const;
+};
+WriteFailure lastWriteFailure();
+void clearWriteFailure();
+// For writers of other kinds (0 as the error: a short write, a full disk).
+void recordWriteFailure(const std::string& file, unsigned long error);
 
 class FileWriter {
 public:
@@ -21,7 +36,8 @@ public:
     bool good() const { return isOpen() && !failed_; }
 
     // One platform write: the bytes written (0 when not open); a count
-    // below the one asked for marks the writer as failed.
+    // below the one asked for marks the writer as failed (a short write that
+    // sets no error counts as a full disk) and is the thread's last failure.
     int write(const void* data, int count);
     // Always 1.
     int close();
@@ -37,8 +53,11 @@ public:
     s64 size();
 
 private:
+    void fail(unsigned long error);
+
     void** handleCell_;
     bool failed_;
+    std::string name_;
 };
 
 }  // namespace qorv

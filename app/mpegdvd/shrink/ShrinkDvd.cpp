@@ -3,9 +3,39 @@
 #include "FileUtil.h"
 #include "ShrinkDvdParams.h"
 
+#include <map>
 #include <sstream>
+#include <string>
 
 using namespace qorv;
+
+namespace {
+
+// The files of a folder as they were, so that a shrink that fails can take
+// away what it wrote (new files and files it wrote over) and leave what was
+// there before it.
+class FolderFiles {
+public:
+    explicit FolderFiles(const char* folder) : folder_(folder ? folder : ""), files_(filesWithWriteTimes(folder_)) {}
+    void removeWritten() const
+    {
+        for (const auto& file : filesWithWriteTimes(folder_)) {
+            const auto before = files_.find(file.first);
+            if (before == files_.end() || before->second != file.second)
+                removeFile(folder_ + "\\" + file.first);
+        }
+    }
+
+private:
+    std::string folder_;
+    std::map<std::string, u64> files_;
+};
+
+int shrinkSteps(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize,
+                dvdcl::RequantCBCallback* requant, dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress,
+                dvdcl::StepCBCallback* step, dvdcl::AbortCBCallback* abort, int requantThreads);
+
+}  // namespace
 
 int shrinkdvd(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize, int jobTag, DvdRequantFn requant,
               DvdLogFn log, DvdProgressFn progress, DvdStepFn step, DvdAbortFn abort)
@@ -29,6 +59,24 @@ int shrinkdvdOnThreads(const char* inDir, const char* outDir, const char* tmpDir
 int shrinkdvdImpl(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize, int,
                   dvdcl::RequantCBCallback* requant, dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress,
                   dvdcl::StepCBCallback* step, dvdcl::AbortCBCallback* abort, int requantThreads)
+{
+    // A failed or stopped shrink leaves neither a half result nor its
+    // temporary streams.
+    const FolderFiles outBefore(outDir), tmpBefore(tmpDir);
+    const int result =
+        shrinkSteps(inDir, outDir, tmpDir, destSize, requant, log, progress, step, abort, requantThreads);
+    if (result != 0) {
+        outBefore.removeWritten();
+        tmpBefore.removeWritten();
+    }
+    return result;
+}
+
+namespace {
+
+int shrinkSteps(const char* inDir, const char* outDir, const char* tmpDir, s64 destSize,
+                dvdcl::RequantCBCallback* requant, dvdcl::LogCBCallback* log, dvdcl::ProgressCBCallback* progress,
+                dvdcl::StepCBCallback* step, dvdcl::AbortCBCallback* abort, int requantThreads)
 {
     auto error = [&](const char* text) {
         if (log)
@@ -76,3 +124,5 @@ int shrinkdvdImpl(const char* inDir, const char* outDir, const char* tmpDir, s64
     announce(5, "write result.");
     return params.writeResult(outDir);
 }
+
+}  // namespace

@@ -42,13 +42,49 @@ void VcdImageLog(VcdImageJob* job, int type, const char* format, ...)
         job->log(type, text);
 }
 
+/* The system's error of the first write of the image that failed (0: none).
+ * The library's stdio streams report a failed fwrite or fclose as an error
+ * and go on, their state whole: the writing goes on to its end, which closes
+ * the files, and the job then fails saying which file and why. */
+static DWORD g_WriteError;
+
+/* Why a write of the image came up short. The run-time library sets no
+ * error of its own for a short write and leaves an older one standing, so
+ * the disk says it: one without room for the streams' buffer is full. */
+static DWORD WriteErrorOf(const char* file)
+{
+    char folder[MAX_PATH];
+    char* name = NULL;
+    ULARGE_INTEGER available, total, free;
+    if (!file || !GetFullPathNameA(file, sizeof(folder), folder, &name) || !name)
+        return ERROR_WRITE_FAULT;
+    *name = 0;
+    if (GetDiskFreeSpaceExA(folder, &available, &total, &free) && available.QuadPart < 128 * 1024)
+        return ERROR_DISK_FULL;
+    return ERROR_WRITE_FAULT;
+}
+
+static int IsWriteError(const char* message)
+{
+    return strncmp(message, "fwrite ()", 9) == 0 || strncmp(message, "fclose ()", 9) == 0;
+}
+
 static void LibraryLog(vcd_log_level_t level, const char message[])
 {
-    int type = level == VCD_LOG_DEBUG ? VCD_MSG_DEBUG
+    int type = level == VCD_LOG_DEBUG                           ? VCD_MSG_DEBUG
                : level == VCD_LOG_INFO || level == VCD_LOG_WARN ? VCD_MSG_INFO
-               : level == VCD_LOG_ERROR ? VCD_MSG_FATAL
-                                        : VCD_MSG_ASSERT;
-    VcdImageLog(g_Job, type, "%s", message ? message : "");
+               : level == VCD_LOG_ERROR                         ? VCD_MSG_FATAL
+                                                                : VCD_MSG_ASSERT;
+    if (!message)
+        message = "";
+    if (type == VCD_MSG_FATAL && IsWriteError(message)) {
+        if (g_WriteError == 0) {
+            g_WriteError = WriteErrorOf(g_Job ? g_Job->binFile : NULL);
+            VcdImageLog(g_Job, VCD_MSG_DEBUG, "%s", message);
+        }
+        return;
+    }
+    VcdImageLog(g_Job, type, "%s", message);
     if (type >= VCD_MSG_FATAL && g_FatalArmed)
         __builtin_longjmp(g_Fatal, 1);
 }
@@ -188,8 +224,17 @@ int VcdImageWrite(VcdImageJob* job, VcdProgressFn progress)
                         Capacity(job->cdSize));
         now = time(NULL);
         g_Stopped = 0;
+        g_WriteError = 0;
         if (vcd_obj_write_image(obj, sink, LibraryProgress, (void*)progress, &now) == 0) {
-            result = 0;
+            if (g_WriteError == 0) {
+                result = 0;
+            } else {
+                char reason[512] = "";
+                FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, g_WriteError, 0,
+                               reason, sizeof(reason), NULL);
+                reason[strcspn(reason, "\r\n")] = 0;
+                VcdImageLog(job, VCD_MSG_FATAL, "writing the image file %s failed: %s", job->binFile, reason);
+            }
         } else {
             /* The library leaves its sink open when it ends early: closed
              * here, so that the caller can remove the files. */

@@ -11,6 +11,7 @@
 #include "MpegRequantFilter.h"
 #include "TestFiles.h"
 
+#include <FileUtil.h>
 #include <ShrinkDvd.h>
 
 #include <irequant.h>
@@ -223,15 +224,8 @@ namespace {
 std::vector<std::string> FilesIn(const std::string& dir)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(d.cFileName);
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
+    for (const auto& file : qorv::filesWithWriteTimes(dir))
+        names.push_back(file.first);
     return names;
 }
 

@@ -27,6 +27,15 @@ bool Log::has(int type, const std::string& text)
     return false;
 }
 
+std::string Log::errors()
+{
+    std::string text;
+    for (const auto& l : lines)
+        if (l.first == 0)
+            text += l.second + "\n";
+    return text;
+}
+
 std::string folder(const std::string& name)
 {
     return mvxtest::fixturePath("mpegdvd_copy", name + "/VIDEO_TS");

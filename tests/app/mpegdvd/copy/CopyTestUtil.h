@@ -25,6 +25,8 @@ struct Log {
     static std::vector<std::pair<int, std::string>> lines;
     static int record(int type, const char* text);
     static bool has(int type, const std::string& text);
+    // The error lines (type 0), each ended by a line break.
+    static std::string errors();
 };
 
 bool fileExists(const std::string& path);

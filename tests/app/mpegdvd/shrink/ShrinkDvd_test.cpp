@@ -243,13 +243,10 @@ TEST(ShrinkDvd, RequantiserFailingOnTheSecondTitleSet)
     EXPECT_EQ(run.shrink(2 * run.sourceSize(), Requant::failSecondSet), 1);
     EXPECT_EQ(Steps::seen, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(Log::has(0, "requant failed."));
-    // The first title set went through: its demultiplexed stream is gone,
-    // its requantised one stays; the second's demultiplexed stream stays.
-    const std::string t = run.tmp + "\\";
-    EXPECT_FALSE(mpegdvdtest::fileExists(t + "track01_0.m2v"));
-    EXPECT_TRUE(mpegdvdtest::fileExists(t + "track01_0_q.m2v"));
-    EXPECT_TRUE(mpegdvdtest::fileExists(t + "track02_0.m2v"));
-    EXPECT_FALSE(mpegdvdtest::fileExists(t + "track02_0_q.m2v"));
+    // The first title set went through, but a failed shrink keeps none of
+    // its streams: neither the first set's requantised one nor the second's
+    // demultiplexed one.
+    EXPECT_TRUE(shrinktest::filesIn(run.tmp).empty());
     EXPECT_TRUE(shrinktest::filesIn(run.out).empty());
 }
 

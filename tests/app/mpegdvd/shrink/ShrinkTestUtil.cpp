@@ -2,6 +2,7 @@
 
 #include "EngineRequant.h"
 
+#include <FileUtil.h>
 #include <NavViews.h>
 
 #include <TestFiles.h>
@@ -41,15 +42,8 @@ Bytes readAll(const std::string& path)
 std::vector<std::string> filesIn(const std::string& dir)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(d.cFileName);
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
+    for (const auto& file : qorv::filesWithWriteTimes(dir))
+        names.push_back(file.first);
     return names;
 }
 
