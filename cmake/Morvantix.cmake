@@ -32,9 +32,9 @@ add_library(mvx_gtest INTERFACE)
 target_include_directories(mvx_gtest SYSTEM INTERFACE ${MVX_DEPS_PREFIX}/include)
 target_link_libraries(mvx_gtest INTERFACE
   ${MVX_DEPS_PREFIX}/lib/libgmock.a ${MVX_DEPS_PREFIX}/lib/libgtest.a)
-# Our own main (tests/support/GTestMain.cpp): gtest's, and an exit on the
+# Our own main (tests/support/main/GTestMain.cpp): gtest's, and an exit on the
 # way through the cases fails the exe.
-add_library(mvx_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/GTestMain.cpp)
+add_library(mvx_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/main/GTestMain.cpp)
 target_link_libraries(mvx_gtest_main PUBLIC mvx_gtest)
 
 # The media libraries of tools/setup.d, all static, so that a program or DLL
