@@ -6,6 +6,9 @@ set(MVX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 # The prefix of the program-level suite: a user of its own (documents,
 # videos, registry), apart from the prefix every other test shares.
 set(MVX_PROGRAM_PREFIX ${CMAKE_BINARY_DIR}/programprefix)
+# The launcher that gives a window test a Wine desktop of its own
+# (tests/support/desktop).
+set(MVX_DESKTOP_RUN ${CMAKE_BINARY_DIR}/mvx_desktop_run.exe)
 configure_file(${MVX_TOOLS_DIR}/wine-emulator.in ${MVX_EMULATOR} @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MVX_EMULATOR})
@@ -92,7 +95,8 @@ endfunction()
 #           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [CRASHES] [RESOURCES x.rc ...]
 #           [RESOURCE_LOCK r ...] [SETUP f] [ENVIRONMENT VAR=value ...])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
-# labelled after its folder (and "window" with WINDOW); SERIAL runs each
+# labelled after its folder (and "window" with WINDOW, which runs each case
+# on a desktop of its own); SERIAL runs each
 # case alone (for state the prefix shares, such as one registry value).
 # Cases of exes that name a common RESOURCE_LOCK never run at the same time;
 # with SETUP every case sets up fixture f (host checks of their outputs
@@ -108,10 +112,16 @@ function(mvx_gtest)
   endif()
   mvx_folder_label(label)
   set(labels ${label} ${T_LABELS})
+  set(environment "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_WINDOW)
     list(APPEND labels window)
+    # Each case on a display and a Wine desktop of its own (wine-emulator).
+    string(APPEND environment ";MVX_OWN_DESKTOP=1")
   endif()
   add_executable(${T_NAME} ${T_SOURCES} ${T_RESOURCES})
+  if(T_WINDOW)
+    add_dependencies(${T_NAME} mvx_desktop_run)
+  endif()
   if(T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mvx_gtest)
   else()
@@ -138,7 +148,6 @@ function(mvx_gtest)
   if(NOT T_CRASHES)
     string(APPEND extra " FAIL_REGULAR_EXPRESSION \"wine: Unhandled \"")
   endif()
-  set(environment "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   foreach(e IN LISTS T_ENVIRONMENT)
     string(APPEND environment ";${e}")
   endforeach()
