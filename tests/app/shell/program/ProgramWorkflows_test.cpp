@@ -602,7 +602,9 @@ TEST_F(ProgramSuite, CutterExportsTwoRangesLosslessly)
         ASSERT_TRUE(ClickZone(main, kBtnPlayer, "btn_player", 90));
         ASSERT_TRUE(ClickZone(main, kBtnPlayer, "btn_player", 100));
     }
-    EXPECT_EQ(ListCount(main, 1208), 2);
+    // The clicks queue up behind a busy program: the list fills when it
+    // has taken them all.
+    EXPECT_TRUE(WaitUntil([&] { return ListCount(main, 1208) == 2; }, 30000)) << ListCount(main, 1208);
     programshots::Save(main, "two_clips");
 
     // "Render Timeline": the render dialog, lossless, Render.
