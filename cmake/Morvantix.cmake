@@ -177,14 +177,17 @@ function(mvx_host_fixture)
     FIXTURES_REQUIRED "${F_DEPENDS_FIXTURES}")
 endfunction()
 
-# mvx_host_test(NAME n COMMAND ... [FIXTURES ...] [LABELS ...])
+# mvx_host_test(NAME n COMMAND ... [FIXTURES ...] [LABELS ...] [TIMEOUT s])
 # A host-side check (ffprobe, libdvdread tools, isoinfo) of outputs that
 # Wine-side tests leave behind.
 function(mvx_host_test)
-  cmake_parse_arguments(H "" "NAME" "COMMAND;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(H "" "NAME;TIMEOUT" "COMMAND;FIXTURES;LABELS" ${ARGN})
+  if(NOT H_TIMEOUT)
+    set(H_TIMEOUT 300)
+  endif()
   mvx_folder_label(label)
   add_test(NAME ${H_NAME} COMMAND ${H_COMMAND} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT 300
+  set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT ${H_TIMEOUT}
     FIXTURES_REQUIRED "${H_FIXTURES}"
     ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_EMULATOR=${MVX_EMULATOR}")
 endfunction()
