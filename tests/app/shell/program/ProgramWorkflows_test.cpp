@@ -843,7 +843,10 @@ TEST_P(ProgramHosts, Workflow)
         ASSERT_TRUE(MenuOpens(main, 'F', 312, [&] { return FileDialogOpen(Process()); }));
         ASSERT_TRUE(AnswerOpenDialog(Process(), {In("clip.mpg"), In("second.mpg")}));
         ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 2; }, 20000));
-        ASSERT_TRUE(MenuByKeyboard(main, 'C', 1902));
+        // A busy program may let the menu go without its command: the pick
+        // counts once the program has taken the format.
+        ASSERT_TRUE(MenuOpens(main, 'C', 1902,
+                              [&] { return Program().TraceHas("Selected Output Format Change: DVD"); }));
         const std::vector<std::string> results = ConvertList(main, name, 400);
         ASSERT_EQ(results.size(), 2u);
         const char* seconds[] = {"2", "3"};
