@@ -6,6 +6,9 @@ set(MVX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 # The prefix of the program-level suite: a user of its own (documents,
 # videos, registry), apart from the prefix every other test shares.
 set(MVX_PROGRAM_PREFIX ${CMAKE_BINARY_DIR}/programprefix)
+# The launcher that gives a window test a Wine desktop of its own
+# (tests/support/desktop).
+set(MVX_DESKTOP_RUN ${CMAKE_BINARY_DIR}/mvx_desktop_run.exe)
 configure_file(${MVX_TOOLS_DIR}/wine-emulator.in ${MVX_EMULATOR} @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MVX_EMULATOR})
@@ -103,7 +106,8 @@ endfunction()
 #           [TIMEOUT s] [WINDOW] [NO_MAIN] [SERIAL] [CRASHES] [RESOURCES x.rc ...]
 #           [RESOURCE_LOCK r ...] [SETUP f] [ENVIRONMENT VAR=value ...] [SMALL_DRIVE])
 # A GoogleTest exe run under Wine; each test case becomes a ctest test
-# labelled after its folder (and "window" with WINDOW); SERIAL runs each
+# labelled after its folder (and "window" with WINDOW, which runs each case
+# on a desktop of its own); SERIAL runs each
 # case alone (for state the prefix shares, such as one registry value).
 # Cases of exes that name a common RESOURCE_LOCK never run at the same time;
 # with SETUP every case sets up fixture f (host checks of their outputs
@@ -120,10 +124,16 @@ function(mvx_gtest)
   endif()
   mvx_folder_label(label)
   set(labels ${label} ${T_LABELS})
+  set(environment "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_WINDOW)
     list(APPEND labels window)
+    # Each case on a display and a Wine desktop of its own (wine-emulator).
+    string(APPEND environment ";MVX_OWN_DESKTOP=1")
   endif()
   add_executable(${T_NAME} ${T_SOURCES} ${T_RESOURCES})
+  if(T_WINDOW)
+    add_dependencies(${T_NAME} mvx_desktop_run)
+  endif()
   if(T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} mvx_gtest)
   else()
@@ -154,7 +164,6 @@ function(mvx_gtest)
   if(NOT T_CRASHES)
     string(APPEND extra " FAIL_REGULAR_EXPRESSION \"wine: Unhandled \"")
   endif()
-  set(environment "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   foreach(e IN LISTS T_ENVIRONMENT)
     string(APPEND environment ";${e}")
   endforeach()
@@ -184,14 +193,17 @@ function(mvx_host_fixture)
     FIXTURES_REQUIRED "${F_DEPENDS_FIXTURES}")
 endfunction()
 
-# mvx_host_test(NAME n COMMAND ... [FIXTURES ...] [LABELS ...])
+# mvx_host_test(NAME n COMMAND ... [FIXTURES ...] [LABELS ...] [TIMEOUT s])
 # A host-side check (ffprobe, libdvdread tools, isoinfo) of outputs that
 # Wine-side tests leave behind.
 function(mvx_host_test)
-  cmake_parse_arguments(H "" "NAME" "COMMAND;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(H "" "NAME;TIMEOUT" "COMMAND;FIXTURES;LABELS" ${ARGN})
+  if(NOT H_TIMEOUT)
+    set(H_TIMEOUT 300)
+  endif()
   mvx_folder_label(label)
   add_test(NAME ${H_NAME} COMMAND ${H_COMMAND} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT 300
+  set_tests_properties(${H_NAME} PROPERTIES LABELS "${label};${H_LABELS}" TIMEOUT ${H_TIMEOUT}
     FIXTURES_REQUIRED "${H_FIXTURES}"
     ENVIRONMENT "MVX_FIXTURE_DIR=${MVX_FIXTURE_DIR};MVX_EMULATOR=${MVX_EMULATOR}")
 endfunction()

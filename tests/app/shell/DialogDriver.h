@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "nLogger.h"
 
 namespace dialogdriver {
@@ -165,38 +166,7 @@ inline int CountOf(const std::vector<std::string>& texts, const std::string& tex
 // What `reg query "<ROOT\key>" /v <value>` prints.
 inline std::string RegQuery(const std::string& key, const std::string& value)
 {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return "";
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA start = {};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdOutput = writeEnd;
-    start.hStdError = writeEnd;
-    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::string command = "reg.exe query \"" + key + "\" /v " + value;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    std::string output;
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start,
-                       &process)) {
-        CloseHandle(writeEnd);
-        writeEnd = nullptr;
-        char buffer[512];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
-            output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, 30000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    if (writeEnd)
-        CloseHandle(writeEnd);
-    CloseHandle(readEnd);
-    return output;
+    return mvxtest::commandOutput("reg.exe query \"" + key + "\" /v " + value);
 }
 
 // The same of a key under HKEY_CURRENT_USER.

@@ -565,8 +565,9 @@ TEST_F(ProgramCommandsTest, EveryMenuCommandInConverterModeOpensWhatItShould)
             continue;
         PostMessageA(main, WM_COMMAND, row.id, 0);
         if (row.window) {
-            // Some dialogs (the encoding options) take seconds to build on a busy machine.
-            HWND window = WaitDialog(program, main, row.window, 30000);
+            // Some dialogs (the encoding options) take half a minute and more
+            // to build on a busy machine.
+            HWND window = WaitDialog(program, main, row.window, 90000);
             EXPECT_NE(window, nullptr) << "nothing opened";
             if (window)
                 Shoot(window, "menu_" + std::to_string(row.id));

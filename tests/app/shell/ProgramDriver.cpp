@@ -67,16 +67,20 @@ BOOL CALLBACK FindVisible(HWND child, LPARAM data)
     return TRUE;
 }
 
+// Waits by the clock: on a loaded machine each look at the windows takes
+// far longer than the pause between them.
 HWND WaitFor(DWORD process, bool messageBox, int milliseconds)
 {
-    for (int waited = 0; waited <= milliseconds; waited += 50) {
+    const DWORD start = GetTickCount();
+    for (;;) {
         Search search = {process, messageBox, nullptr};
         EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
         if (search.found)
             return search.found;
+        if (GetTickCount() - start > static_cast<DWORD>(milliseconds))
+            return nullptr;
         Sleep(50);
     }
-    return nullptr;
 }
 
 }  // namespace

@@ -50,12 +50,13 @@ public:
     HANDLE Process() const { return m_process.hProcess; }
 
     // The main window (title "Tervalis Morvantix Pro" or a mode's title) of
-    // this process; null after the time-out.
-    HWND WaitMainWindow(int milliseconds = 20000);
+    // this process; null after the time-out (a start on a loaded machine
+    // takes seconds).
+    HWND WaitMainWindow(int milliseconds = 60000);
     // The control of the id on a visible page of the main window, or null.
     static HWND VisibleControl(HWND main, int id);
     // A message box of this process; null after the time-out.
-    HWND WaitMessageBox(int milliseconds = 20000);
+    HWND WaitMessageBox(int milliseconds = 60000);
     static std::string MessageBoxText(HWND box);
     // Waits until the process has ended; its exit code, or STILL_ACTIVE.
     DWORD WaitExit(int milliseconds = 20000);

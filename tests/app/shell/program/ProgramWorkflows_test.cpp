@@ -571,7 +571,9 @@ TEST_F(ProgramSuite, CutterExportsTwoRangesLosslessly)
         ASSERT_TRUE(ClickZone(main, kBtnPlayer, "btn_player", 90));
         ASSERT_TRUE(ClickZone(main, kBtnPlayer, "btn_player", 100));
     }
-    EXPECT_EQ(ListCount(main, 1208), 2);
+    // The clicks queue up behind a busy program: the list fills when it
+    // has taken them all.
+    EXPECT_TRUE(WaitUntil([&] { return ListCount(main, 1208) == 2; }, 30000)) << ListCount(main, 1208);
     programshots::Save(main, "two_clips");
 
     // "Render Timeline": the render dialog, lossless, Render.
@@ -905,7 +907,10 @@ TEST_P(ProgramHosts, Workflow)
         ASSERT_TRUE(MenuOpens(main, 'F', 312, [&] { return FileDialogOpen(Process()); }));
         ASSERT_TRUE(AnswerOpenDialog(Process(), {In("clip.mpg"), In("second.mpg")}));
         ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 2; }, 20000));
-        ASSERT_TRUE(MenuByKeyboard(main, 'C', 1902));
+        // A busy program may let the menu go without its command: the pick
+        // counts once the program has taken the format.
+        ASSERT_TRUE(MenuOpens(main, 'C', 1902,
+                              [&] { return Program().TraceHas("Selected Output Format Change: DVD"); }));
         const std::vector<std::string> results = ConvertList(main, name, 400);
         ASSERT_EQ(results.size(), 2u);
         const char* seconds[] = {"2", "3"};
