@@ -32,8 +32,7 @@ const char* const kTestSkins = "../testskin";
 
 // Calls pixel(x, y, colour) for every pixel of a skin picture; false when
 // the picture cannot be loaded.
-template <typename Visit>
-bool VisitSkinPicture(const std::string& path, Visit pixel)
+template <typename Visit> bool VisitSkinPicture(const std::string& path, Visit pixel)
 {
     HBITMAP map = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!map)

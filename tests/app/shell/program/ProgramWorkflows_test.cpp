@@ -185,11 +185,14 @@ protected:
                 code = Program().WaitExit(10000);
         if (code == STILL_ACTIVE)
             // What holds it: the windows it shows.
-            WaitWindow(Process(), [&](HWND window) {
-                ADD_FAILURE() << "still open: \"" << Text(window) << "\"";
-                programshots::Save(window, "still_open");
-                return false;
-            }, 0);
+            WaitWindow(
+                Process(),
+                [&](HWND window) {
+                    ADD_FAILURE() << "still open: \"" << Text(window) << "\"";
+                    programshots::Save(window, "still_open");
+                    return false;
+                },
+                0);
         return code;
     }
 
@@ -231,7 +234,6 @@ struct FormatRow {
     const char* pending;  // why the row cannot pass yet, or null
 };
 
-
 const FormatRow kFormatRows[] = {
     {"VcdByFlag", "VCD", 1900, Choice::CommandLine, nullptr},
     {"SvcdByFlag", "SVCD", 1901, Choice::CommandLine, nullptr},
@@ -269,7 +271,8 @@ TEST_P(ProgramFormats, TheChosenFormatIsTheFormatWritten)
     programshots::Save(main, "list");
     // The first RealVideo track of a run asks for the converter's settings.
     const auto answer = [&] {
-        if (HWND settings = WaitWindow(Process(), [](HWND w) { return Text(w) == "RealVideo settings"; }, 0)) {
+        if (HWND settings = WaitWindow(
+                Process(), [](HWND w) { return Text(w) == "RealVideo settings"; }, 0)) {
             programshots::Save(settings, "real_settings");
             ClickButton(GetDlgItem(settings, IDOK));
             WaitUntil([&] { return !IsWindowVisible(settings); }, 5000);
@@ -434,8 +437,9 @@ TEST_F(ProgramSuite, PlayerPlaysPausesSeeksAndStepsAndThePositionFollows)
     ASSERT_EQ(ListCount(main, kPlaylist), 1);
     // A double click on the entry plays it; Enter on the chosen entry too.
     DoubleClick(playlist, RowPoint(playlist, 0, 17));
-    if (!WaitUntil([&] { return !PanelTexts(main, kPlayerPanel).empty() && !PanelTexts(main, kPlayerPanel)[0].empty(); },
-                   3000))
+    if (!WaitUntil(
+            [&] { return !PanelTexts(main, kPlayerPanel).empty() && !PanelTexts(main, kPlayerPanel)[0].empty(); },
+            3000))
         Key(playlist, VK_RETURN);
     auto position = [&] {
         const std::vector<std::string> texts = PanelTexts(main, kPlayerPanel);
@@ -443,8 +447,8 @@ TEST_F(ProgramSuite, PlayerPlaysPausesSeeksAndStepsAndThePositionFollows)
     };
     const bool playing = WaitUntil([&] { return position() >= 1; }, 15000);
     programshots::Save(main, "playing");
-    ASSERT_TRUE(playing) << "playing, the panel shows \"" << AskedText(ProgramDriver::VisibleControl(main, kPlayerPanel))
-                         << "\"";
+    ASSERT_TRUE(playing) << "playing, the panel shows \""
+                         << AskedText(ProgramDriver::VisibleControl(main, kPlayerPanel)) << "\"";
 
     // Pause: the position stands.
     ASSERT_TRUE(ClickZone(main, kBtnPlayer, "btn_player", 119));
@@ -650,7 +654,8 @@ TEST_F(ProgramSuite, HoveredZonesShowTheirCommandsTexts)
         SCOPED_TRACE(row.text);
         if (row.tab && row.tab != shown) {
             ASSERT_TRUE(ClickZone(main, kTabStrip, "tabs", row.tab));
-            const std::string title = row.tab == kTabPlayer ? "Tervalis Morvantix - Player" : "Tervalis Morvantix - Cutter";
+            const std::string title =
+                row.tab == kTabPlayer ? "Tervalis Morvantix - Player" : "Tervalis Morvantix - Cutter";
             ASSERT_TRUE(WaitUntil(
                 [&] { return Text(main) == title && ProgramDriver::VisibleControl(main, row.panel) != nullptr; }, 5000))
                 << "the tab did not show its page: " << Text(main);
@@ -685,9 +690,9 @@ TEST_F(ProgramSuite, EachMenusItemsOpenByTheMouse)
         const char* shot;
     };
     const MouseRow rows[] = {
-        {'F', 312, "Open", "media_file"},          {'C', 2321, "Edit Title Menu", "title_menu"},
-        {'P', 2253, "Open", "add_media_files"},    {'T', 32804, "Archive", "archive_burn"},
-        {'H', 57664, "Info", "about"},             {'V', 32801, "Tervalis Morvantix - Player", "player"},
+        {'F', 312, "Open", "media_file"},       {'C', 2321, "Edit Title Menu", "title_menu"},
+        {'P', 2253, "Open", "add_media_files"}, {'T', 32804, "Archive", "archive_burn"},
+        {'H', 57664, "Info", "about"},          {'V', 32801, "Tervalis Morvantix - Player", "player"},
         {'V', 32800, kTitle, "converter"},
     };
     HWND main = Start();
@@ -696,7 +701,8 @@ TEST_F(ProgramSuite, EachMenusItemsOpenByTheMouse)
         SCOPED_TRACE(row.shot);
         HWND opened = nullptr;
         auto find = [&] {
-            opened = WaitWindow(Process(), [&](HWND w) { return Text(w).find(row.opens) != std::string::npos; }, 0);
+            opened = WaitWindow(
+                Process(), [&](HWND w) { return Text(w).find(row.opens) != std::string::npos; }, 0);
             return opened != nullptr;
         };
         ASSERT_TRUE(MenuOpensByMouse(main, row.menu, row.command, find)) << "nothing showed \"" << row.opens << "\"";
@@ -788,12 +794,8 @@ struct HostRow {
 };
 
 const HostRow kHostRows[] = {
-    {"TwoMediaFilesToDvd", nullptr},
-    {"DvdFolderSecondTitle", nullptr},
-    {"TrackEditorDvdProjectImage", nullptr},
-    {"ArchiveBurn", nullptr},
-    {"UdfImageFromFolder", nullptr},
-    {"BurnImage", nullptr},
+    {"TwoMediaFilesToDvd", nullptr}, {"DvdFolderSecondTitle", nullptr}, {"TrackEditorDvdProjectImage", nullptr},
+    {"ArchiveBurn", nullptr},        {"UdfImageFromFolder", nullptr},   {"BurnImage", nullptr},
 };
 
 // A list box's row clicked at its middle.
@@ -909,8 +911,8 @@ TEST_P(ProgramHosts, Workflow)
         ASSERT_TRUE(WaitUntil([&] { return ListCount(main, kConvertList) == 2; }, 20000));
         // A busy program may let the menu go without its command: the pick
         // counts once the program has taken the format.
-        ASSERT_TRUE(MenuOpens(main, 'C', 1902,
-                              [&] { return Program().TraceHas("Selected Output Format Change: DVD"); }));
+        ASSERT_TRUE(
+            MenuOpens(main, 'C', 1902, [&] { return Program().TraceHas("Selected Output Format Change: DVD"); }));
         const std::vector<std::string> results = ConvertList(main, name, 400);
         ASSERT_EQ(results.size(), 2u);
         const char* seconds[] = {"2", "3"};
@@ -1032,8 +1034,8 @@ TEST_P(ProgramHosts, Workflow)
         HWND project = WaitDialogWith(Process(), 1200);
         ASSERT_NE(project, nullptr);
         ClickButton(GetDlgItem(project, 1200));
-        EXPECT_TRUE(WaitUntil([&] { return SendMessageA(GetDlgItem(project, 1200), BM_GETCHECK, 0, 0) == BST_CHECKED; },
-                              5000));
+        EXPECT_TRUE(
+            WaitUntil([&] { return SendMessageA(GetDlgItem(project, 1200), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
         programshots::Save(project, "archive_project");
         ClickButton(GetDlgItem(project, 4005));
         HWND tracks = WaitDialogWith(Process(), 1192);
@@ -1043,7 +1045,8 @@ TEST_P(ProgramHosts, Workflow)
         ASSERT_TRUE(AnswerOpenDialog(Process(), {In("clip.mpg"), In("second.mpg")}));
         HWND trackList = GetDlgItem(tracks, 4005);
         ASSERT_TRUE(WaitUntil([&] { return SendMessageA(trackList, LVM_GETITEMCOUNT, 0, 0) == 2; }, 10000));
-        EditTheStartMenu(Process(), [&] { ClickButton(GetDlgItem(tracks, 1189)); }, "Archive");
+        EditTheStartMenu(
+            Process(), [&] { ClickButton(GetDlgItem(tracks, 1189)); }, "Archive");
         EXPECT_TRUE(TypeInto(GetDlgItem(tracks, 1194), image));
         programshots::Save(tracks, "archive_tracks");
         ClickButton(GetDlgItem(tracks, 1192));
