@@ -387,6 +387,7 @@ void nMediaPlayer::FinishLoad(const LoadOptions& o)
         }
         m_Graph.SetOwnerWindow(m_VideoWnd.GetSafeHwnd(), nullptr, WS_CHILD);
         static_cast<iVideoWindow&>(m_Graph).put_MessageDrain(reinterpret_cast<OAHWND>(m_VideoWnd.GetSafeHwnd()));
+        KeepPictureOnRepaint();
     }
     SetVideoDestination();
     SendControlMessage(ControlIds::DurationText, WM_SETTEXT, 0,

@@ -220,6 +220,13 @@ private:
 
     void OnDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void OnVideoWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The renderer's window draws each picture as it arrives but nothing
+    // when it is only repainted: a paused or stepped picture would vanish
+    // at the first repaint. Its paints go through RendererProc, which draws
+    // the renderer's current picture while the graph is not running.
+    void KeepPictureOnRepaint();
+    bool PaintCurrentPicture(HWND window);
+    static LRESULT CALLBACK RendererProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Snapshot();
     void Unhook();
     static LRESULT CALLBACK MediaProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

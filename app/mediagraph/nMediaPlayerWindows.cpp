@@ -11,6 +11,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 using namespace DirectShow;
 
 namespace {
@@ -345,6 +347,91 @@ void nMediaPlayer::OnVideoWindowMessage(UINT message, WPARAM, LPARAM)
     default:
         break;
     }
+}
+
+namespace {
+
+const char kRendererPlayer[] = "MvxRendererPlayer";
+const char kRendererProc[] = "MvxRendererProc";
+
+}  // namespace
+
+void nMediaPlayer::KeepPictureOnRepaint()
+{
+    HWND renderer = m_VideoWnd.GetSafeHwnd() ? ::GetWindow(m_VideoWnd.GetSafeHwnd(), GW_CHILD) : nullptr;
+    if (!renderer)
+        return;
+    ::SetPropA(renderer, kRendererPlayer, this);
+    if (::GetPropA(renderer, kRendererProc))
+        return;
+    LONG_PTR previous =
+        ::SetWindowLongPtrW(renderer, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&nMediaPlayer::RendererProc));
+    if (previous)
+        ::SetPropA(renderer, kRendererProc, reinterpret_cast<HANDLE>(previous));
+    else
+        ::RemovePropA(renderer, kRendererPlayer);
+}
+
+LRESULT CALLBACK nMediaPlayer::RendererProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    nMediaPlayer* player = static_cast<nMediaPlayer*>(::GetPropA(window, kRendererPlayer));
+    WNDPROC previous = reinterpret_cast<WNDPROC>(::GetPropA(window, kRendererProc));
+    if (message == WM_PAINT && player && player->PaintCurrentPicture(window))
+        return 0;
+    if (message == WM_NCDESTROY) {
+        ::RemovePropA(window, kRendererPlayer);
+        ::RemovePropA(window, kRendererProc);
+        if (previous)
+            ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    }
+    return previous ? ::CallWindowProcW(previous, window, message, wParam, lParam)
+                    : ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool nMediaPlayer::PaintCurrentPicture(HWND window)
+{
+    // While the graph runs the next picture comes soon enough.
+    if (m_nState == 0 || m_nState == 1)
+        return false;
+    iBasicVideo2& wrapper = m_Graph;
+    IBasicVideo2* video = wrapper.IsValid() ? static_cast<IBasicVideo2*>(wrapper) : nullptr;
+    // Room for the largest picture the renderer can hold: the native size
+    // at 32 bits with a header and colour masks (some renderers do not
+    // answer a size query without a buffer).
+    const SIZE native = wrapper.GetVideoSize();
+    if (!video || native.cx <= 0 || native.cy <= 0)
+        return false;
+    long size = static_cast<long>(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + 4L * native.cx * native.cy);
+    std::vector<long> image((static_cast<size_t>(size) + sizeof(long) - 1) / sizeof(long));
+    const HRESULT hr = video->GetCurrentImage(&size, image.data());
+    if (FAILED(hr) || size <= static_cast<long>(sizeof(BITMAPINFOHEADER)))
+        return false;
+    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(image.data());
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    size_t colours = header.biClrUsed ? header.biClrUsed : (header.biBitCount <= 8 ? 1u << header.biBitCount : 0);
+    if (header.biCompression == BI_BITFIELDS && !header.biClrUsed)
+        colours = 3;
+    const size_t offset = header.biSize + colours * sizeof(RGBQUAD);
+    const int rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || offset >= static_cast<size_t>(size) || header.biWidth <= 0 ||
+        rows == 0)
+        return false;
+    RECT client;
+    ::GetClientRect(window, &client);
+    long left = 0, top = 0, width = client.right, height = client.bottom;
+    if (FAILED(video->GetDestinationPosition(&left, &top, &width, &height)) || width <= 0 || height <= 0) {
+        left = top = 0;
+        width = client.right;
+        height = client.bottom;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(window, &paint);
+    ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::SetStretchBltMode(dc, COLORONCOLOR);
+    ::StretchDIBits(dc, left, top, width, height, 0, 0, header.biWidth, rows,
+                    reinterpret_cast<const BYTE*>(info) + offset, info, DIB_RGB_COLORS, SRCCOPY);
+    ::EndPaint(window, &paint);
+    return true;
 }
 
 void nMediaPlayer::Snapshot()

@@ -112,8 +112,7 @@ inline bool SaveWindowShot(HWND window, const std::string& path, ShotArea area =
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return false;
-    RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HDC source = area == ShotArea::Window ? GetWindowDC(window) : GetDC(window);
     const std::string pixels = ReadPixels(source, 0, 0, w, h);
     ReleaseDC(window, source);
@@ -188,6 +187,44 @@ inline unsigned ProbeColour(HWND window, int x, int y, std::initializer_list<uns
             return colour;
         Sleep(100);
     }
+}
+
+// The share (0 to 1) of a video area's pixels on the screen that are
+// neither black nor the background of the area's parent, a moment after
+// the whole top-level window was erased and repainted: a picture that
+// lasts only until the next repaint counts for nothing. The window may be
+// another process's.
+inline double PictureShare(HWND video)
+{
+    HWND top = video ? GetAncestor(video, GA_ROOT) : nullptr;
+    if (!top)
+        return 0;
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    RECT area;
+    GetWindowRect(video, &area);
+    POINT outside = {1, 1};  // the parent's own background
+    ClientToScreen(GetParent(video), &outside);
+    const POINT centre = {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0 || !ScreenPointIsOurs(top, centre))
+        return 0;
+    HDC screen = GetDC(nullptr);
+    const COLORREF background = GetPixel(screen, outside.x, outside.y);
+    const std::string pixels = ReadPixels(screen, area.left, area.top, w, h);
+    ReleaseDC(nullptr, screen);
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (pixels.size() < stride * size_t(h))
+        return 0;
+    size_t picture = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const BYTE* p = reinterpret_cast<const BYTE*>(pixels.data()) + stride * y + x * 3;
+            if (RGB(p[2], p[1], p[0]) != background && (p[0] > 16 || p[1] > 16 || p[2] > 16))
+                ++picture;
+        }
+    return static_cast<double>(picture) / (double(w) * h);
 }
 
 }  // namespace mvxtest

@@ -25,6 +25,7 @@
 #include "ProgramInput.h"
 #include "ProgramShots.h"
 #include "ProgramSuiteFiles.h"
+#include "PageWindows.h"
 #include "RecorderScript.h"
 #include "TestFiles.h"
 
@@ -44,6 +45,7 @@ const int kPlaylist = 1206;
 const int kBtnPlayer = 1210;
 const int kPageControl = 1201;
 const int kPlayerPanel = 1382;
+const int kPlayerVideo = 1204, kCutterVideo = 1283;
 const int kPositionSlider = 1024;
 // Zones: the tab strip's, the converter's start button.
 const int kTabPlayer = 127, kTabCutter = 195, kTabConverter = 255;
@@ -456,6 +458,11 @@ TEST_F(ProgramSuite, PlayerPlaysPausesSeeksAndStepsAndThePositionFollows)
     const double paused = position();
     Sleep(1500);
     EXPECT_EQ(position(), paused);
+    double share = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (share = mvxtest::PictureShare(ProgramDriver::VisibleControl(main, kPlayerVideo))) > 0.5; },
+        10000))
+        << share;
     programshots::Save(main, "paused");
 
     // The slider clicked near its end: the position jumps forward.
@@ -555,9 +562,15 @@ TEST_F(ProgramSuite, CutterExportsTwoRangesLosslessly)
     ASSERT_TRUE(WaitUntil(
         [&] {
             const std::vector<std::string> texts = PanelTexts(main, kPlayerPanel);
-            return texts.size() > 1 && Seconds(texts[1]) >= 10;
+            return texts.size() > 1 && Seconds(texts[1]) >= 39 && Seconds(texts[1]) <= 40;
         },
         15000));
+    // The clip's first picture fills the video area and stays there.
+    double share = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (share = mvxtest::PictureShare(ProgramDriver::VisibleControl(main, kCutterVideo))) > 0.5; },
+        10000))
+        << share;
     programshots::Save(main, "loaded");
 
     // Two ranges: each "Forward" goes on half a second; "Start Time",
