@@ -1008,6 +1008,10 @@ TEST_P(ProgramHosts, Workflow)
         ClickButton(GetDlgItem(editor, 1427));
         // 0, 3 and 6 s of the 10 s.
         ASSERT_TRUE(WaitUntil([&] { return SendMessageA(chapters, LB_GETCOUNT, 0, 0) == 3; }, 5000));
+        // The preview shows the track's first picture.
+        double share = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (share = mvxtest::PictureShare(GetDlgItem(editor, 1189))) > 0.5; }, 10000))
+            << share;
         programshots::Save(editor, "track_editor");
         ClickButton(GetDlgItem(editor, IDOK));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 10000));
