@@ -20,21 +20,19 @@
 
 #include "ProgramDriver.h"
 #include "ProgramInput.h"
+#include "ProgramIds.h"
 #include "ProgramShots.h"
 #include "ProgramSuiteFiles.h"
 #include "TestFiles.h"
 
 using namespace programfiles;
+using namespace programids;
 using namespace programinput;
 
 namespace {
 
 const char kCrashText[] = "A crash occured in the last run. The settings will be reset.";
-const int kConvertList = 1249;
-const int kConvertControl = 1201;
-const int kConvertPanel = 1286;
-const int kStartZone = 255, kCreateImageZone = 206;
-const int kUdfFolder = 1195, kUdfImage = 1417, kUdfSaveImage = 1418;
+const int kCreateImageZone = 206;
 
 // Every file under the folder, with its path.
 void FilesUnder(const std::string& folder, std::vector<std::string>& files)

@@ -23,6 +23,7 @@
 
 #include "ProgramDriver.h"
 #include "ProgramInput.h"
+#include "ProgramIds.h"
 #include "ProgramShots.h"
 #include "ProgramSuiteFiles.h"
 #include "PageWindows.h"
@@ -30,6 +31,7 @@
 #include "TestFiles.h"
 
 using namespace programfiles;
+using namespace programids;
 using namespace programinput;
 
 namespace {
@@ -37,9 +39,6 @@ namespace {
 const char kTitle[] = "Tervalis Morvantix Pro";
 // Windows of the main window's pages.
 const int kTabStrip = 1202;
-const int kConvertList = 1249;
-const int kConvertControl = 1201;
-const int kConvertPanel = 1286;
 const int kConvertLength = 1251;
 const int kPlaylist = 1206;
 const int kBtnPlayer = 1210;
@@ -47,11 +46,8 @@ const int kPageControl = 1201;
 const int kPlayerPanel = 1382;
 const int kPlayerVideo = 1204, kCutterVideo = 1283;
 const int kPositionSlider = 1024;
-// Zones: the tab strip's, the converter's start button.
+// Zones of the tab strip.
 const int kTabPlayer = 127, kTabCutter = 195, kTabConverter = 255;
-const int kStartZone = 255;
-// "UDF Image from Folder...": its folder and image fields, "Save Image".
-const int kUdfFolder = 1195, kUdfImage = 1417, kUdfSaveImage = 1418;
 // The title dialog's lists of titles and audio tracks.
 const int kIfoTitles = 6262, kIfoAudio = 6264;
 // "Burn Image": the image's browse button, "Burn", the log.
